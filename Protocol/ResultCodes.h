@@ -1,0 +1,85 @@
+#pragma once
+// Result codes and progress stage codes shared by every layer.
+//
+// Every device, file and record operation returns an int: 0 is success.
+// Negative values come from the transports (no reply, socket error, broken
+// frame); 1 to 255 are the device's own status byte and pass through
+// unchanged, as do positive system error codes of a failed serial write or
+// UDP send. The user interface turns these numbers into its texts.
+
+#include <cstdint>
+
+// ---- result codes -----------------------------------------------------------
+constexpr int RC_OK = 0;
+constexpr int RC_TRANSPORT_ERROR = -1;           // no reply in time, socket error, closed link, bad frame
+
+constexpr int RC_FILE_MISSING = 1002;            // file to import or device file missing
+constexpr int RC_IMPORT_NO_RECORD = 1003;        // nothing to apply from an imported file
+constexpr int RC_FILE_OPEN_FAILED = 1004;        // file cannot be opened, read or decoded
+constexpr int RC_TYPE_MISMATCH = 1005;           // model or device type mismatch
+constexpr int RC_MODEL_UNKNOWN = 1006;           // device type not in the catalogue
+
+constexpr int RC_NO_INTERFACE = 5000;            // no transport or function object
+constexpr int RC_REPLY_TOO_SHORT = 5001;
+constexpr int RC_REPLY_INDEX_MISMATCH = 5002;
+constexpr int RC_REPLY_SOURCE_MISMATCH = 5003;
+constexpr int RC_REPLY_NOT_FOR_HOST = 5004;
+constexpr int RC_REPLY_SEQUENCE_MISMATCH = 5005;
+constexpr int RC_REPLY_COMMAND_MISMATCH = 5006;
+constexpr int RC_NOT_SUPPORTED = 5008;           // not offered by this protocol family
+constexpr int RC_AT_ERROR = 5011;                // WiFi module answered "ERR+"
+constexpr int RC_AT_UNEXPECTED = 5012;           // WiFi module answered something else
+constexpr int RC_BAD_IP_ADDRESS = 5014;
+constexpr int RC_BLOCK_BAD_MARK = 5100;          // stored block without its 0xAAAA mark
+constexpr int RC_REPLY_DATA_SHORT = 5101;        // reply (or device file) length not as required
+constexpr int RC_NOTHING_TO_WRITE = 5102;
+constexpr int RC_FILE_WRITE_REFUSED = 5103;      // device refused opening a file for writing
+constexpr int RC_FILE_WRITE_REFUSED2 = 5104;     // device refused a file chunk
+constexpr int RC_FILE_CLOSE_FAILED = 5105;       // device refused the close or its MD5
+
+constexpr int RC_CONFIG_UNREADABLE = 6000;       // model capability file cannot be read
+
+constexpr int RC_NOT_CONTROLLER_FILE = 7000;
+constexpr int RC_MAC_MISMATCH = 7001;
+constexpr int RC_NOT_CONNECTED = 7002;
+constexpr int RC_COMM_MODE_UNSUPPORTED = 7003;
+
+constexpr int RC_SOURCE_NOT_FOUND = 7100;
+constexpr int RC_SOURCE_IN_USE = 7101;           // source already feeds as many windows as it may
+constexpr int RC_CROP_INDEX = 7103;              // crop index out of range or no free crop
+constexpr int RC_CROP_NOT_SUPPORTED = 7105;      // source type cannot be cropped
+constexpr int RC_CROP_NOT_ACTIVE = 7106;
+constexpr int RC_WINDOW_INDEX = 7107;
+constexpr int RC_USERMODE_INDEX = 7110;
+constexpr int RC_USERMODE_IMAGE = 7111;
+constexpr int RC_LOGO_TYPE = 7115;
+constexpr int RC_LOGO_SIZE = 7116;
+
+constexpr int RC_FW_HEADER_KIND = 7200;
+constexpr int RC_FW_HEADER_VERSION = 7201;
+constexpr int RC_FW_SEGMENT = 7202;
+constexpr int RC_FW_CHECKSUM = 7203;
+constexpr int RC_FW_VERIFY = 7204;
+
+// ---- progress stage codes ---------------------------------------------------
+// Written into the controller's progress record by the running function object;
+// the user interface turns them into label texts.
+constexpr int STEP_OPERATION = 0;
+constexpr int STEP_WRITE_LOGO = 2;
+constexpr int STEP_READ_NET_INFO = 3;
+constexpr int STEP_READ_LCD_IMAGE = 4;
+constexpr int STEP_READ_LIMITS = 5;
+constexpr int STEP_SET_CUSTOM_NAMES = 6;
+constexpr int STEP_READ_CUSTOM_NAMES = 7;
+constexpr int STEP_SET_MODE_PARAMS = 8;
+constexpr int STEP_READ_MODE_PARAMS = 9;
+constexpr int STEP_SET_LED_SCREEN = 10;
+constexpr int STEP_SET_WINDOW_PARAMS = 11;
+constexpr int STEP_READ_WINDOW_PARAMS = 12;
+constexpr int STEP_READ_CROP_PARAMS = 13;
+constexpr int STEP_SET_WINDOW_LEVELS = 14;       // no label text
+constexpr int STEP_SET_WINDOW_RECT = 15;         // no label text
+constexpr int STEP_WRITE_USER_MODE = 0x803;      // step argument: user mode number
+constexpr int STEP_READ_USER_MODE = 0x804;       // step argument: user mode number
+constexpr int STEP_QUERY_VERSION = 0x8001;       // step argument: firmware part
+constexpr int STEP_UPGRADE_PART = 0x8002;        // step argument: firmware part

@@ -1,0 +1,59 @@
+#include "support/TestSupport.h"
+
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+namespace testsupport {
+
+std::string fixturePath(const std::string &relative)
+{
+    return std::string(KYR_TEST_FIXTURES) + "/" + relative;
+}
+
+std::string sourcePath(const std::string &relative)
+{
+    return std::string(KYR_SOURCE_DIR) + "/" + relative;
+}
+
+std::vector<uint8_t> hex(const std::string &text)
+{
+    std::vector<uint8_t> out;
+    int high = -1;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)) || c == ',')
+            continue;
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else throw std::invalid_argument("bad hex digit in test data");
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(uint8_t(high * 16 + v));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        throw std::invalid_argument("odd number of hex digits in test data");
+    return out;
+}
+
+std::string toHex(const uint8_t *bytes, size_t count)
+{
+    std::string s;
+    char buf[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
+        s += buf;
+    }
+    return s;
+}
+
+std::string toHex(const std::vector<uint8_t> &bytes)
+{
+    return toHex(bytes.data(), bytes.size());
+}
+
+} // namespace testsupport

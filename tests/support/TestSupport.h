@@ -1,0 +1,27 @@
+#pragma once
+// Shared bits of the test programs: fixture paths, hex byte strings and a
+// temporary folder that cleans itself up.
+
+#include <QTemporaryDir>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Folder of the test fixtures in the source tree.
+std::string fixturePath(const std::string &relative);
+
+// Folder of the shipped Configuration/ in the source tree.
+std::string sourcePath(const std::string &relative);
+
+// "A5 A5 10 F0" -> bytes; blanks, commas and newlines are ignored.
+std::vector<uint8_t> hex(const std::string &text);
+
+// Bytes -> "A5 A5 10 F0", for readable failure messages.
+std::string toHex(const std::vector<uint8_t> &bytes);
+std::string toHex(const uint8_t *bytes, size_t count);
+
+} // namespace testsupport
