@@ -1,0 +1,85 @@
+#pragma once
+// The operator's custom names of sources, user modes, windows and crops, and
+// their JSON document "alias.json" (kept on fourth-family processors as the
+// device file "ALIS").
+//
+// Two levels are offered:
+//  - tree level: CustNamesToJson / JsonToCustNames convert between the list
+//    and a wide property tree of the document;
+//  - text level: the document as UTF-8 bytes, exactly what the device file
+//    holds. The function set that moves "ALIS" should use these two:
+//    CustNamesToJsonUtf8 before writing, JsonUtf8ToCustNames after reading.
+//
+// Nothing here throws: a malformed document is a false result and leaves the
+// caller's list as it was.
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One entry: key low byte = the number of the named thing, high byte = its
+// category (see CustNameCategory). An empty name means "no custom name".
+struct CustNameEntry
+{
+    uint16_t key = 0;
+    std::wstring name;
+
+    CustNameEntry() = default;
+    CustNameEntry(uint16_t k, std::wstring n) : key(k), name(std::move(n)) {}
+
+    uint8_t category() const { return static_cast<uint8_t>(key >> 8); }
+    uint8_t id() const { return static_cast<uint8_t>(key & 0xFF); }
+    bool operator==(const CustNameEntry &o) const { return key == o.key && name == o.name; }
+};
+
+using CustNameList = std::vector<CustNameEntry>;
+
+// Categories (high byte of the key).
+enum CustNameCategory : uint8_t {
+    CUSTNAME_SOURCE = 0,   // low byte = Source_ID
+    CUSTNAME_USERMODE = 1, // low byte = user-mode number
+    CUSTNAME_WINDOW = 2,   // low byte = window index
+    CUSTNAME_CROP = 3,     // low byte = crop index
+};
+
+inline uint16_t MakeCustNameKey(uint8_t category, uint8_t id)
+{
+    return static_cast<uint16_t>((category << 8) | id);
+}
+
+// Fills `tree` with the "alias.json" document of the list (entries of an
+// unknown category are skipped). False, with `tree` untouched, when no entry
+// lands in the document (an empty list or only unknown categories).
+bool CustNamesToJson(CustNameList list, boost::property_tree::wptree &tree);
+
+// Appends the entries of an "alias.json" document to `list` (it is not
+// cleared). A document whose "filename" is some other text adds nothing and
+// answers true. A tree without "filename" is malformed: false, and the list is
+// unchanged.
+bool JsonToCustNames(boost::property_tree::wptree tree, CustNameList &list);
+
+// ---- text level -------------------------------------------------------------
+
+// Writes a tree as compact JSON (no whitespace) followed by one line feed, in
+// the form of the property-tree JSON writer: every value a string, "/" and
+// every character above U+00FF escaped, but characters beyond U+FFFF written
+// as a surrogate pair "\uD83D\uDE00" so that no name is lost. A node holding
+// both a value and children cannot be written: false.
+bool WriteJsonText(const boost::property_tree::wptree &tree, std::wstring &text);
+
+// Parses JSON text into a tree (surrogate pairs are joined). False on any
+// syntax error, with `tree` untouched.
+bool ReadJsonText(const std::wstring &text, boost::property_tree::wptree &tree);
+
+// The device file's content for the list: the compact document and a line
+// feed, as UTF-8 bytes. False (text untouched) when the list gives no
+// document; the device write then has nothing to send.
+bool CustNamesToJsonUtf8(const CustNameList &list, std::string &utf8);
+
+// Reads the device file's content (UTF-8; invalid bytes become U+FFFD;
+// trailing NUL bytes of a fixed-size buffer are ignored) and appends its
+// names to `list`. False, with the list unchanged, when the text is not JSON
+// or is not such a document (no "filename").
+bool JsonUtf8ToCustNames(const std::string &utf8, CustNameList &list);

@@ -1,0 +1,256 @@
+#include "JxCore/JxKYRCustName.h"
+
+#include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace pt = boost::property_tree;
+
+Q_DECLARE_METATYPE(CustNameList)
+
+namespace {
+
+// "会议室😀": three BMP characters and one beyond U+FFFF.
+const std::wstring kMeetingRoom = L"\u4F1A\u8BAE\u5BA4\U0001F600";
+
+QString dump(const CustNameList &list)
+{
+    QStringList parts;
+    for (const auto &e : list)
+        parts << QString("%1:%2").arg(e.key, 4, 16, QChar('0')).arg(QString::fromStdWString(e.name));
+    return parts.join(", ");
+}
+
+} // namespace
+
+class CustNameTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The device file's exact text for a small list: category arrays in
+    // document order whatever the list order, every value a string, "/"
+    // escaped, characters above U+00FF as \u escapes and the emoji as a
+    // surrogate pair; unknown categories are left out.
+    void goldenDocument()
+    {
+        const CustNameList list = {
+            {MakeCustNameKey(CUSTNAME_CROP, 1), L"a/b"},
+            {0x0003, L"PC"},
+            {0x0401, L"dropped"},
+            {MakeCustNameKey(CUSTNAME_WINDOW, 0), kMeetingRoom},
+            {MakeCustNameKey(CUSTNAME_USERMODE, 5), L""},
+        };
+        const std::string golden =
+            "{\"filename\":\"alias.json\",\"namelist\":{"
+            "\"source\":[{\"id\":\"3\",\"valid\":\"on\",\"name\":\"PC\"}],"
+            "\"usermode\":[{\"id\":\"5\",\"valid\":\"off\",\"name\":\"\"}],"
+            "\"win\":[{\"id\":\"0\",\"valid\":\"on\",\"name\":\"\\u4F1A\\u8BAE\\u5BA4\\uD83D\\uDE00\"}],"
+            "\"crop\":[{\"id\":\"1\",\"valid\":\"on\",\"name\":\"a\\/b\"}]}}\n";
+
+        std::string utf8;
+        QVERIFY(CustNamesToJsonUtf8(list, utf8));
+        QCOMPARE(QString::fromStdString(utf8), QString::fromStdString(golden));
+
+        // An independent JSON parser accepts it and sees the real characters.
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(utf8), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonObject win = doc.object()["namelist"].toObject()["win"].toArray().at(0).toObject();
+        QCOMPARE(win["name"].toString(), QString::fromStdWString(kMeetingRoom));
+        QCOMPARE(win["name"].toString(), QString::fromUtf8("会议室😀"));
+    }
+
+    void treeShape()
+    {
+        pt::wptree tree;
+        QVERIFY(CustNamesToJson({{0x0003, L"PC"}}, tree));
+        QCOMPARE(tree.size(), size_t(2));
+        QVERIFY(tree.begin()->first == L"filename");
+        QVERIFY(tree.get<std::wstring>(L"filename") == L"alias.json");
+        const pt::wptree &namelist = tree.get_child(L"namelist");
+        QCOMPARE(namelist.size(), size_t(1)); // only "source"
+        const pt::wptree &element = namelist.get_child(L"source").begin()->second;
+        QVERIFY(element.get<std::wstring>(L"id") == L"3");
+        QVERIFY(element.get<std::wstring>(L"valid") == L"on");
+        QVERIFY(element.get<std::wstring>(L"name") == L"PC");
+    }
+
+    void nothingToWrite_data()
+    {
+        QTest::addColumn<CustNameList>("list");
+        QTest::newRow("empty list") << CustNameList{};
+        QTest::newRow("only unknown categories") << CustNameList{{0x0400, L"a"}, {0xFF01, L"b"}};
+    }
+    void nothingToWrite()
+    {
+        QFETCH(CustNameList, list);
+        pt::wptree tree;
+        tree.put(L"keep", std::wstring(L"me"));
+        QVERIFY(!CustNamesToJson(list, tree));
+        QVERIFY(tree.get<std::wstring>(L"keep") == L"me");
+        std::string utf8 = "untouched";
+        QVERIFY(!CustNamesToJsonUtf8(list, utf8));
+        QCOMPARE(utf8, std::string("untouched"));
+    }
+
+    // Every kind of name comes back as it went out, through the bytes the
+    // device stores.
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ascii") << "PC";
+        QTest::newRow("chinese") << QString::fromUtf8("会议室");
+        QTest::newRow("chinese and emoji") << QString::fromUtf8("会议室😀");
+        QTest::newRow("two astral in a row") << QString::fromUtf8("𝄞😀");
+        QTest::newRow("latin-1 kept raw") << QString::fromUtf8("Café ÿ");
+        QTest::newRow("escapes") << QString("tab\there \"q\" back\\slash /x\n\r\b\f");
+        QTest::newRow("control char") << QString(QChar(0x01)) + "x" + QString(QChar(0x7F));
+        QTest::newRow("empty") << "";
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, name);
+        const CustNameList list = {{0x0207, name.toStdWString()}, {0x0000, L"src"}};
+        std::string utf8;
+        QVERIFY(CustNamesToJsonUtf8(list, utf8));
+        QJsonParseError error{};
+        QJsonDocument::fromJson(QByteArray::fromStdString(utf8), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+
+        CustNameList back;
+        QVERIFY(JsonUtf8ToCustNames(utf8, back));
+        // read in document order: source first, then windows
+        const CustNameList expected = {{0x0000, L"src"}, {0x0207, name.toStdWString()}};
+        QCOMPARE(dump(back), dump(expected));
+        QVERIFY(back == expected);
+    }
+
+    // A character that is not one (a lone surrogate in a wide string) is
+    // written as U+FFFD instead of making the whole document unreadable.
+    void loneSurrogateStaysReadable()
+    {
+        std::wstring name = L"a";
+        name += static_cast<wchar_t>(0xD800);
+        std::string utf8;
+        QVERIFY(CustNamesToJsonUtf8({{0x0001, name}}, utf8));
+        CustNameList back;
+        QVERIFY(JsonUtf8ToCustNames(utf8, back));
+        QCOMPARE(back.size(), size_t(1));
+        QVERIFY(back[0].name == L"a\uFFFD");
+    }
+
+    void readRules_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<CustNameList>("expected");
+        QTest::newRow("id 300 keeps its low byte")
+            << R"({"filename":"alias.json","namelist":{"win":[{"id":"300","valid":"on","name":"W"}]}})"
+            << CustNameList{{0x022C, L"W"}};
+        QTest::newRow("missing id is skipped")
+            << R"({"filename":"alias.json","namelist":{"source":[{"valid":"on","name":"x"},{"id":"2","valid":"on","name":"y"}]}})"
+            << CustNameList{{0x0002, L"y"}};
+        QTest::newRow("id not a number or 65535 is skipped")
+            << R"({"filename":"alias.json","namelist":{"source":[{"id":"1a","valid":"on","name":"x"},{"id":"65535","valid":"on","name":"z"},{"id":"70000","valid":"on","name":"w"}]}})"
+            << CustNameList{};
+        QTest::newRow("missing valid reads as off")
+            << R"({"filename":"alias.json","namelist":{"crop":[{"id":"4","name":"ignored"}]}})"
+            << CustNameList{{0x0304, L""}};
+        QTest::newRow("off drops the name")
+            << R"({"filename":"alias.json","namelist":{"usermode":[{"id":"1","valid":"off","name":"old"}]}})"
+            << CustNameList{{0x0101, L""}};
+        QTest::newRow("other valid text is skipped")
+            << R"({"filename":"alias.json","namelist":{"source":[{"id":"1","valid":"yes","name":"a"}]}})"
+            << CustNameList{};
+        QTest::newRow("on without name")
+            << R"({"filename":"alias.json","namelist":{"source":[{"id":"1","valid":"on"}]}})"
+            << CustNameList{{0x0001, L""}};
+        QTest::newRow("categories in fixed order, unknown arrays ignored")
+            << R"({"filename":"alias.json","namelist":{"crop":[{"id":"0","valid":"on","name":"c"}],"other":[{"id":"1","valid":"on","name":"o"}],"source":[{"id":"9","valid":"on","name":"s"}]}})"
+            << CustNameList{{0x0009, L"s"}, {0x0300, L"c"}};
+        QTest::newRow("other filename adds nothing")
+            << R"({"filename":"names.json","namelist":{"source":[{"id":"1","valid":"on","name":"a"}]}})"
+            << CustNameList{};
+        QTest::newRow("no namelist")
+            << R"({"filename":"alias.json"})"
+            << CustNameList{};
+        QTest::newRow("numbers as JSON numbers")
+            << R"({"filename":"alias.json","namelist":{"source":[{"id":5,"valid":"on","name":"n"}]}})"
+            << CustNameList{{0x0005, L"n"}};
+    }
+    void readRules()
+    {
+        QFETCH(QString, json);
+        QFETCH(CustNameList, expected);
+        // reading appends to what the caller holds
+        CustNameList list = {{0x0100, L"kept"}};
+        QVERIFY(JsonUtf8ToCustNames(json.toStdString(), list));
+        expected.insert(expected.begin(), CustNameEntry{0x0100, L"kept"});
+        QCOMPARE(dump(list), dump(expected));
+    }
+
+    // A document that is not JSON, or has no "filename", is refused and
+    // leaves the list exactly as it was.
+    void malformed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("syntaxError");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("not json") << QByteArray("hello") << true;
+        QTest::newRow("cut short") << QByteArray(R"({"filename":"alias.json","namelist":{"source":[{"id":"1")") << true;
+        QTest::newRow("stray high surrogate") << QByteArray(R"({"filename":"alias.json","namelist":{"source":[{"id":"1","valid":"on","name":"\uD83D"}]}})") << true;
+        QTest::newRow("trailing garbage") << QByteArray(R"({"filename":"alias.json"} x)") << true;
+        QTest::newRow("no filename") << QByteArray(R"({"namelist":{"source":[{"id":"1","valid":"on","name":"a"}]}})") << false;
+        QTest::newRow("top-level array") << QByteArray(R"([{"filename":"alias.json"}])") << false;
+    }
+    void malformed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, syntaxError);
+        CustNameList list = {{0x0001, L"a"}, {0x0202, L"b"}};
+        const CustNameList before = list;
+        QVERIFY(!JsonUtf8ToCustNames(bytes.toStdString(), list));
+        QVERIFY(list == before);
+
+        pt::wptree tree;
+        tree.put(L"keep", std::wstring(L"me"));
+        QCOMPARE(ReadJsonText(QString::fromUtf8(bytes).toStdWString(), tree), !syntaxError);
+        if (syntaxError)
+            QVERIFY(tree.get<std::wstring>(L"keep") == L"me");
+    }
+
+    void missingFilenameInTree()
+    {
+        pt::wptree tree;
+        tree.put(L"namelist.source", std::wstring());
+        CustNameList list = {{0x0001, L"a"}};
+        QVERIFY(!JsonToCustNames(tree, list));
+        QCOMPARE(list.size(), size_t(1));
+    }
+
+    // Bytes that are not UTF-8 do not stop the read: they become U+FFFD.
+    // Trailing NULs of a zero-filled transfer buffer are ignored.
+    void deviceBytes()
+    {
+        std::string bytes = "{\"filename\":\"alias.json\",\"namelist\":{\"source\":[{\"id\":\"1\",\"valid\":\"on\",\"name\":\"A\xFF\"}]}}\n";
+        bytes.append(16, '\0');
+        CustNameList list;
+        QVERIFY(JsonUtf8ToCustNames(bytes, list));
+        QCOMPARE(list.size(), size_t(1));
+        QVERIFY(list[0].name == L"A\uFFFD");
+    }
+
+    void writerRefusesValueWithChildren()
+    {
+        pt::wptree tree;
+        tree.put(L"a", std::wstring(L"value"));
+        tree.put(L"a.b", std::wstring(L"child"));
+        std::wstring text = L"untouched";
+        QVERIFY(!WriteJsonText(tree, text));
+        QVERIFY(text == L"untouched");
+    }
+};
+
+QTEST_GUILESS_MAIN(CustNameTest)
+#include "custname_test.moc"
