@@ -1,0 +1,204 @@
+#include "Protocol/JxTcpPeer.h"
+
+#include "Protocol/Ipv4.h"
+#include "Protocol/ResultCodes.h"
+#include "Protocol/Sleep.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The first exchange waits this long for a connection still pending.
+constexpr int kWritableWaitMs = 3000;
+
+bool makeAddress(const std::string &text, int port, sockaddr_in &out)
+{
+    std::array<uint8_t, 4> bytes{};
+    if (!ParseIPv4(text, bytes))
+        return false;
+    std::memset(&out, 0, sizeof out);
+    out.sin_family = AF_INET;
+    out.sin_port = htons(static_cast<uint16_t>(port));
+    std::memcpy(&out.sin_addr, bytes.data(), 4); // dotted order is network order
+    return true;
+}
+
+bool setNonBlocking(int fd, bool on)
+{
+    const int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0)
+        return false;
+    return fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) == 0;
+}
+
+// Linux reports a refused or reset connect as writable; the pending error
+// tells it apart from a connection that is up.
+int pendingError(int fd)
+{
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+        return errno;
+    return err;
+}
+
+int pollFor(int fd, short events, int timeoutMs, short &revents)
+{
+    pollfd p {fd, events, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    revents = p.revents;
+    return r;
+}
+
+} // namespace
+
+JxTcpPeer::~JxTcpPeer()
+{
+    if (m_nSocket >= 0)
+        closeSocket();
+}
+
+void JxTcpPeer::closeSocket()
+{
+    ::shutdown(m_nSocket, SHUT_RDWR);
+    ::close(m_nSocket);
+    SleepMs(10);
+    m_nSocket = -1;
+}
+
+int JxTcpPeer::Connect(const std::string &localAddress, const std::string &remoteAddress, int port, int seconds)
+{
+    return connectFrom(&localAddress, remoteAddress, port, seconds);
+}
+
+int JxTcpPeer::Connect(const std::string &remoteAddress, int port, int seconds)
+{
+    return connectFrom(nullptr, remoteAddress, port, seconds);
+}
+
+int JxTcpPeer::connectFrom(const std::string *localAddress, const std::string &remoteAddress, int port,
+                           int seconds)
+{
+    m_strRemoteAddress = remoteAddress;
+    if (m_nSocket >= 0)
+        closeSocket();
+
+    sockaddr_in remote {};
+    sockaddr_in local {};
+    if (!makeAddress(remoteAddress, port, remote))
+        return RC_TRANSPORT_ERROR;
+    if (localAddress) {
+        if (!makeAddress(*localAddress, 0, local))
+            return RC_TRANSPORT_ERROR;
+    } else {
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        local.sin_port = 0;
+    }
+
+    m_nSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_nSocket < 0) {
+        m_nSocket = -1;
+        return RC_TRANSPORT_ERROR;
+    }
+    if (::bind(m_nSocket, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
+        !setNonBlocking(m_nSocket, true)) {
+        closeSocket();
+        return RC_TRANSPORT_ERROR;
+    }
+
+    if (::connect(m_nSocket, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) {
+            closeSocket();
+            return RC_TRANSPORT_ERROR;
+        }
+        short revents = 0;
+        const int ready = pollFor(m_nSocket, POLLOUT, seconds > 0 ? seconds * 1000 : 0, revents);
+        // A wait that runs out is no failure: the connection may still come
+        // up, and the first exchange waits for it.
+        if (ready > 0 && ((revents & POLLERR) || pendingError(m_nSocket) != 0)) {
+            std::fputs("TCP connect to select to FD_ISSET failed\n", stdout);
+            std::fflush(stdout);
+            closeSocket();
+            return RC_TRANSPORT_ERROR;
+        }
+    }
+
+    setNonBlocking(m_nSocket, false);
+    SleepMs(5);
+    return RC_OK;
+}
+
+int JxTcpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer,
+                        uint32_t &recvLength, int timeoutSeconds)
+{
+    const uint32_t capacity = recvLength;
+    recvLength = 0;
+    if (m_nSocket < 0)
+        return RC_TRANSPORT_ERROR;
+
+    short revents = 0;
+    int ready = pollFor(m_nSocket, POLLOUT, kWritableWaitMs, revents);
+    if (ready <= 0)
+        return RC_TRANSPORT_ERROR; // not writable yet: the socket stays open
+    if ((revents & POLLERR) || pendingError(m_nSocket) != 0) {
+        closeSocket();
+        return RC_TRANSPORT_ERROR;
+    }
+
+    uint32_t sent = 0;
+    while (sent < sendLength) {
+        const ssize_t n = ::send(m_nSocket, sendBuffer + sent, sendLength - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            closeSocket();
+            return RC_TRANSPORT_ERROR;
+        }
+        sent += static_cast<uint32_t>(n);
+    }
+
+    const int waitMs = timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0;
+    uint32_t count = 0;
+    for (;;) {
+        if (count >= capacity)
+            return RC_TRANSPORT_ERROR; // full buffer without an end byte
+        ready = pollFor(m_nSocket, POLLIN, waitMs, revents);
+        if (ready <= 0)
+            return RC_TRANSPORT_ERROR;
+        if ((revents & POLLERR) && !(revents & POLLIN)) {
+            closeSocket();
+            return RC_TRANSPORT_ERROR;
+        }
+        ssize_t n;
+        do {
+            n = ::recv(m_nSocket, recvBuffer + count, capacity - count, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0)
+            return RC_TRANSPORT_ERROR; // peer closed the connection, or an error
+        const uint32_t got = static_cast<uint32_t>(n);
+        // Pieces are scanned from their end: a piece holding two frames ends
+        // at the second one.
+        for (uint32_t i = got; i-- > 0;) {
+            if (recvBuffer[count + i] == kReplyEndByte) {
+                recvLength = count + i + 1;
+                return RC_OK;
+            }
+        }
+        count += got;
+        recvLength = count;
+    }
+}

@@ -1,0 +1,148 @@
+#include "Protocol/JxUdpPeer.h"
+
+#include "Protocol/Ipv4.h"
+#include "Protocol/ResultCodes.h"
+#include "Protocol/Sleep.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kBroadcastAddress = "255.255.255.255";
+// One receive round; a silent processor costs timeoutSeconds of them.
+constexpr int kRoundMs = 1000;
+
+int lastError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+} // namespace
+
+JxUdpPeer::JxUdpPeer(int remotePort, const std::string &localAddress, int localPort)
+    : m_strRemoteAddress(kBroadcastAddress)
+    , m_nRemotePort(remotePort)
+    , m_strLocalAddress(localAddress)
+    , m_nLocalPort(localPort)
+{
+}
+
+JxUdpPeer::~JxUdpPeer()
+{
+    if (m_nSocket >= 0)
+        closeSocket();
+}
+
+void JxUdpPeer::closeSocket()
+{
+    ::shutdown(m_nSocket, SHUT_RDWR);
+    ::close(m_nSocket);
+    SleepMs(10);
+    m_nSocket = -1;
+}
+
+int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer,
+                        uint32_t &recvLength, int timeoutSeconds)
+{
+    const uint32_t capacity = recvLength;
+    recvLength = 0;
+    if (m_nSocket >= 0)
+        closeSocket();
+
+    m_nSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (m_nSocket < 0) {
+        const int err = lastError();
+        m_nSocket = -1;
+        return err;
+    }
+
+    const int on = 1;
+    setsockopt(m_nSocket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(static_cast<uint16_t>(m_nLocalPort));
+    // A bind failure is not fatal: the request still goes out, only replies
+    // to the local port may then miss us.
+    (void)::bind(m_nSocket, reinterpret_cast<const sockaddr *>(&local), sizeof local);
+
+    sockaddr_in remote {};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    remote.sin_port = htons(static_cast<uint16_t>(m_nRemotePort));
+
+    iovec iov {const_cast<uint8_t *>(sendBuffer), sendLength};
+    msghdr msg {};
+    msg.msg_name = &remote;
+    msg.msg_namelen = sizeof remote;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    // The adapter address goes along as the sender: with it the system sends
+    // the broadcast out of that adapter.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    std::array<uint8_t, 4> adapter{};
+    if (ParseIPv4(m_strLocalAddress, adapter)) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr *c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info {};
+        std::memcpy(&info.ipi_spec_dst, adapter.data(), 4);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(m_nSocket, &msg, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        const int err = lastError();
+        closeSocket();
+        return err;
+    }
+
+    // Bounds a stray blocking receive; the one-second rounds decide the
+    // time-out.
+    timeval tv {};
+    tv.tv_sec = 0;
+    tv.tv_usec = timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0;
+    setsockopt(m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+
+    uint32_t count = 0;
+    for (int round = 0; round < timeoutSeconds; ++round) {
+        if (count >= capacity)
+            break; // full buffer without an end byte
+        pollfd p {m_nSocket, POLLIN, 0};
+        if (::poll(&p, 1, kRoundMs) <= 0 || !(p.revents & POLLIN))
+            continue;
+        // The sender's address is not looked at: the processor may answer
+        // from any address, by unicast or broadcast.
+        const ssize_t n = ::recvfrom(m_nSocket, recvBuffer + count, capacity - count, MSG_DONTWAIT, nullptr,
+                                     nullptr);
+        if (n <= 0)
+            continue;
+        const uint32_t got = static_cast<uint32_t>(n);
+        for (uint32_t i = got; i-- > 0;) {
+            if (recvBuffer[count + i] == kReplyEndByte) {
+                recvLength = count + i + 1;
+                closeSocket();
+                return RC_OK;
+            }
+        }
+        count += got;
+        recvLength = count;
+    }
+    closeSocket();
+    return RC_TRANSPORT_ERROR;
+}
