@@ -1,0 +1,136 @@
+#include "Protocol/TextCodec.h"
+
+#include <cstdint>
+
+static_assert(sizeof(wchar_t) == 4, "wide texts are expected to hold UTF-32");
+
+namespace {
+
+// Text up to the first NUL, as a C-string conversion would see it.
+size_t lengthToNul(const std::string &text)
+{
+    const size_t nul = text.find('\0');
+    return nul == std::string::npos ? text.size() : nul;
+}
+
+size_t lengthToNul(const std::wstring &text)
+{
+    const size_t nul = text.find(L'\0');
+    return nul == std::wstring::npos ? text.size() : nul;
+}
+
+void appendUtf8(std::string &out, uint32_t cp)
+{
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::wstring DecodeUtf8Bytes(const char *data, size_t length)
+{
+    std::wstring out;
+    if (data == nullptr)
+        return out;
+    out.reserve(length);
+    const auto *s = reinterpret_cast<const unsigned char *>(data);
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            out.push_back(static_cast<wchar_t>(b));
+            ++i;
+            continue;
+        }
+        // Well-formed sequences (Unicode table 3-7): the lead byte fixes the
+        // number of continuation bytes and the range of the first of them,
+        // which excludes overlongs, surrogates and values above U+10FFFF.
+        int need;
+        unsigned char lo = 0x80, hi = 0xBF;
+        uint32_t cp;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            cp = b & 0x0F;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            cp = b & 0x07;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            out.push_back(kReplacementChar);
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool complete = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            if (j >= length || s[j] < lo || s[j] > hi) {
+                complete = false;
+                break;
+            }
+            cp = (cp << 6) | (s[j] & 0x3F);
+            lo = 0x80;
+            hi = 0xBF;
+        }
+        // An ill-formed part (the lead byte and the continuation bytes that
+        // fitted) becomes one replacement; the byte that broke it is read anew.
+        out.push_back(complete ? static_cast<wchar_t>(cp) : kReplacementChar);
+        i = j;
+    }
+    return out;
+}
+
+std::string EncodeUtf8Bytes(const wchar_t *data, size_t length)
+{
+    std::string out;
+    if (data == nullptr)
+        return out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i)
+        appendUtf8(out, static_cast<uint32_t>(data[i]));
+    return out;
+}
+
+std::wstring AnsiToWide(const std::string &text)
+{
+    return DecodeUtf8Bytes(text.data(), lengthToNul(text));
+}
+
+std::string WideToAnsi(const std::wstring &text)
+{
+    return EncodeUtf8Bytes(text.data(), lengthToNul(text));
+}
+
+std::wstring Utf8ToWide(const std::string &text)
+{
+    return DecodeUtf8Bytes(text.data(), lengthToNul(text));
+}
+
+std::string WideToUtf8(const std::wstring &text)
+{
+    return EncodeUtf8Bytes(text.data(), lengthToNul(text));
+}

@@ -1,0 +1,22 @@
+#pragma once
+// XML files of the core: catalogue, capability files, project and controller
+// files. Always UTF-8 on disk, a wide property tree in memory.
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <string>
+
+// Reads the whole file into tree with Boost.PropertyTree's XML reader and no
+// flags: attributes are the child "<xmlattr>", comments children
+// "<xmlcomment>", text keeps its whitespace. Invalid UTF-8 in the file reads
+// as U+FFFD. Returns false when the file cannot be opened or read or is not
+// well-formed XML; tree is then untouched. Never throws.
+bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree);
+
+// Writes tree as UTF-8 XML with one tab per level and encoding "utf-8" in
+// the declaration. The text goes to a temporary file in the same folder that
+// is then renamed over path, so a failed save leaves the old file whole.
+// ownerOnly creates the file with mode 0600 (for files holding a password);
+// otherwise the usual mode of a new file (0666 less the umask). Returns false
+// on any failure (nothing at path changed). Never throws.
+bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &path, bool ownerOnly = false);
