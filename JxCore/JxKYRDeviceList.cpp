@@ -1,0 +1,194 @@
+// Device catalogue lookups and the cache of model capability files.
+
+#include "JxCore/JxKYRDeviceList.h"
+
+#include "JxCore/JxKYRDeviceCaps.h"
+#include "Protocol/XmlFile.h"
+
+#include <map>
+#include <mutex>
+
+using boost::property_tree::wptree;
+
+std::wstring g_wstrAppDir;
+wptree g_ptDeviceList;
+const wchar_t g_szDeviceFamily[] = L"jxkyr";
+
+namespace {
+
+// One lock for the catalogue, the cache and the folder they were read from.
+std::mutex g_mutexDeviceConfig;
+// Model name -> tree of the whole model file, for files that loaded.
+std::map<std::wstring, wptree> g_mapConfigCache;
+
+// Property-tree bookkeeping nodes ("<xmlattr>", "<xmlcomment>") are no elements.
+bool isElement(const std::wstring &name)
+{
+    return !name.empty() && name[0] != L'<';
+}
+
+// The first catalogue entry of the type; the caller holds the lock.
+const wptree *findEntryLocked(uint16_t type, const std::wstring &family)
+{
+    if (type == 0)
+        return nullptr;
+    auto list = g_ptDeviceList.get_child_optional(L"Device_List");
+    if (!list)
+        return nullptr;
+    for (const auto &fam : *list) {
+        if (!isElement(fam.first))
+            continue;
+        if (!family.empty() && fam.first != family)
+            continue;
+        for (const auto &entry : fam.second) {
+            if (!isElement(entry.first))
+                continue;
+            if (CapAttrU16(entry.second, L"Controller_Type", 0) == type)
+                return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+// The first direct child with this name (no path splitting at ".").
+const wptree *firstChild(const wptree &tree, const std::wstring &name)
+{
+    auto it = tree.find(name);
+    return it == tree.not_found() ? nullptr : &it->second;
+}
+
+} // namespace
+
+bool InitDeviceCatalog(const std::wstring &appDir)
+{
+    // Sockets need no start-up here.
+    std::wstring dir = appDir;
+    if (!dir.empty() && dir.back() != L'/')
+        dir += L'/';
+
+    wptree catalogue;
+    bool loaded = false;
+    try {
+        loaded = LoadXmlFile(dir + L"Configuration/DeviceList.xml", catalogue);
+    } catch (...) {
+        loaded = false;
+    }
+
+    std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+    g_wstrAppDir = dir;
+    // Cached model files belong to the folder they came from.
+    g_mapConfigCache.clear();
+    if (loaded)
+        g_ptDeviceList.swap(catalogue);
+    else
+        g_ptDeviceList.clear();
+    return loaded;
+}
+
+std::wstring GetControllerName(uint16_t type, const std::wstring &family)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        const wptree *entry = findEntryLocked(type, family);
+        if (!entry)
+            return L"Unknown";
+        auto name = entry->get_optional<std::wstring>(L"<xmlattr>.Controller_Name");
+        return name ? *name : std::wstring(L"Unknown");
+    } catch (...) {
+        return L"Unknown";
+    }
+}
+
+bool FindDeviceEntry(uint16_t type, const std::wstring &family, wptree &entry)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        const wptree *found = findEntryLocked(type, family);
+        if (!found)
+            return false;
+        wptree copy = *found;
+        entry.swap(copy);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsValidModelName(const std::wstring &modelName)
+{
+    if (modelName.empty() || modelName.find(L"..") != std::wstring::npos)
+        return false;
+    for (wchar_t c : modelName) {
+        const bool ok = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') ||
+                        c == L' ' || c == L'_' || c == L'.' || c == L'-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool LoadDeviceConfig(const std::wstring &modelName, wptree &out)
+{
+    // The name becomes part of a path: refuse anything that could leave
+    // Configuration/ or name something other than a plain file there.
+    if (!IsValidModelName(modelName))
+        return false;
+    try {
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        auto it = g_mapConfigCache.find(modelName);
+        if (it == g_mapConfigCache.end()) {
+            wptree tree;
+            if (!LoadXmlFile(g_wstrAppDir + L"Configuration/" + modelName + L".xml", tree))
+                return false; // not cached: a repaired file is read next time
+            it = g_mapConfigCache.emplace(modelName, std::move(tree)).first;
+        }
+        wptree copy = it->second;
+        out.swap(copy);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool GetControllerConfig(const std::wstring &modelName, wptree &out)
+{
+    try {
+        wptree file;
+        if (!LoadDeviceConfig(modelName, file))
+            return false;
+        const wptree *controller = firstChild(file, L"Controller");
+        if (!controller)
+            return false;
+        wptree copy = *controller;
+        out.swap(copy);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool GetControllerConfigSection(const std::wstring &modelName, const std::wstring &childName, wptree &out)
+{
+    try {
+        wptree controller;
+        if (!GetControllerConfig(modelName, controller))
+            return false;
+        const wptree *section = firstChild(controller, childName);
+        if (!section)
+            return false;
+        wptree copy = *section;
+        out.swap(copy);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool GetControllerConfigByType(uint16_t type, const std::wstring &family, const std::wstring &childName,
+                               wptree &out)
+{
+    const std::wstring name = GetControllerName(type, family);
+    if (name.empty() || name == L"Unknown")
+        return false;
+    return GetControllerConfigSection(name, childName, out);
+}
