@@ -1,0 +1,579 @@
+#include "Protocol/JxKYRCommand.h"
+
+#include "Protocol/Ipv4.h"
+#include "Protocol/JxBackendPacket.h"
+#include "Protocol/ResultCodes.h"
+#include "Protocol/Sleep.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+namespace {
+
+// Pause after every piece of a chunked transfer and every erase step, so the
+// processor can finish writing before the next request arrives.
+constexpr uint32_t kPiecePauseMs = 50;
+constexpr uint32_t kSectorSize = 4096;
+// Header of a block request: 4-byte address, 2-byte length, two 0 bytes.
+constexpr uint32_t kBlockHeaderSize = 8;
+// The version read's inner byte: the digit 8.
+constexpr uint8_t kVersionInner = 0x38;
+// Tunnel inner bytes whose echo is not compared: the letters W and X.
+constexpr uint8_t kInnerW = 0x57;
+constexpr uint8_t kInnerX = 0x58;
+
+void putLe16(std::vector<uint8_t> &out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void putLe32(std::vector<uint8_t> &out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint8_t toBcd(int value)
+{
+    const int v = value < 0 ? 0 : value % 100;
+    return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
+}
+
+bool isFramed(const uint8_t *reply, uint32_t length)
+{
+    return length > 0 && reply[0] == g_ucFrameStart && reply[length - 1] == g_ucFrameEnd;
+}
+
+int64_t microsecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace
+
+JxKYRCommand::JxKYRCommand(JxPeer *peer)
+    : m_pPeer(peer)
+    , m_recvBuffer(kKYRRecvBufferSize)
+{
+}
+
+JxKYRCommand::~JxKYRCommand() = default;
+
+void JxKYRCommand::SetAddressing(uint16_t destination, uint16_t expectedSource, uint8_t addressingType,
+                                 uint8_t port, uint16_t mode, int timeoutSeconds, uint8_t checkSource,
+                                 uint16_t retries)
+{
+    m_usDestination = destination;
+    m_usExpectedSource = expectedSource;
+    m_ucType = addressingType;
+    m_ucPort = port;
+    m_usMode = mode;
+    m_nTimeout = timeoutSeconds;
+    m_ucCheckSource = checkSource;
+    m_usRetries = retries;
+    m_ullBytesDone = 0;
+    m_ullBytesTotal = 0;
+    m_ucProgress = 0;
+
+    // Types 1, 3 and 255 address through a bus: the destination keeps its
+    // 12-bit unit address, and the port travels either in the port byte
+    // (mode 1, counted from 1) or in bits 12 and 13 of the destination.
+    if (addressingType == 1 || addressingType == 3 || addressingType == 255) {
+        m_usDestination &= 0x0FFF;
+        if (addressingType == 3)
+            m_usDestination = static_cast<uint16_t>(m_usDestination + 0x4000);
+        if (mode == 1) {
+            if (port != 255)
+                m_ucPort = static_cast<uint8_t>(port + 1);
+        } else if (mode == 0) {
+            if (port >= 1 && port <= 3)
+                m_usDestination = static_cast<uint16_t>(m_usDestination + port * 0x1000);
+        }
+    }
+}
+
+void JxKYRCommand::AddressMainUnit(uint16_t deviceAddress)
+{
+    const uint16_t a = KYRMainUnitAddress(deviceAddress);
+    SetAddressing(a, a, KYR_UNIT_ADDRESSING_TYPE, 0, 0, KYR_UNIT_TIMEOUT_SECONDS, 1, 1);
+}
+
+void JxKYRCommand::AddressDsp(uint16_t deviceAddress)
+{
+    const uint16_t a = KYRDspAddress(deviceAddress);
+    SetAddressing(a, a, KYR_UNIT_ADDRESSING_TYPE, 0, 0, KYR_UNIT_TIMEOUT_SECONDS, 1, 1);
+}
+
+void JxKYRCommand::AddressTxCard(uint16_t deviceAddress, uint8_t port)
+{
+    const uint16_t a = KYRTxCardAddress(deviceAddress);
+    SetAddressing(a, a, KYR_TXCARD_ADDRESSING_TYPE, port, 0, KYR_UNIT_TIMEOUT_SECONDS, 1, 1);
+}
+
+void JxKYRCommand::SetProgressTargets(JxProgressFloat *percent, JxProgressFloat *speed)
+{
+    m_pPercent = percent;
+    m_pSpeed = speed;
+}
+
+// ---- the exchange ---------------------------------------------------------------
+
+int JxKYRCommand::SendPacket(uint8_t command, const uint8_t *payload, uint32_t payloadLength,
+                             std::vector<uint8_t> &body, uint8_t &status)
+{
+    body.clear();
+    if (m_pPeer == nullptr)
+        return RC_NO_INTERFACE;
+    // Nothing the program sends comes near this; a longer payload would not
+    // fit the packet's length limit, so it is refused before anything goes out.
+    if (payloadLength > kKYRMaxPayload || (payloadLength != 0 && payload == nullptr))
+        return RC_TRANSPORT_ERROR;
+
+    // One packet, one sequence number, one frame for every attempt.
+    JxBackendPacket packet(m_usDestination, m_usExpectedSource, m_ucType, m_ucPort, m_usMode);
+    std::vector<uint8_t> built(payloadLength + kPacketOverhead);
+    uint32_t builtLength = 0;
+    packet.Build(command, payload, payloadLength, built.data(), builtLength);
+    std::vector<uint8_t> frame(2 * builtLength + kFrameOverhead);
+    uint32_t frameLength = 0;
+    BuildFrame(built.data(), builtLength, frame.data(), frameLength);
+
+    std::vector<uint8_t> reply(kKYRRecvBufferSize);
+    int result = RC_TRANSPORT_ERROR;
+    const uint32_t attempts = uint32_t(m_usRetries) + 1;
+    for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
+        uint32_t received = kKYRRecvBufferSize;
+        result = m_pPeer->SendRecv(frame.data(), frameLength, m_recvBuffer.data(), received, m_nTimeout);
+        if (result != RC_OK)
+            continue;
+        if (!isFramed(m_recvBuffer.data(), received))
+            return RC_TRANSPORT_ERROR; // garbage is not worth a second try
+
+        // Replies to addressed requests are counted in 16 signed bits; a
+        // longer one unstuffs to nothing and fails the check as too short.
+        const int16_t frameLength16 =
+            received > uint32_t(std::numeric_limits<int16_t>::max()) ? int16_t(-1) : int16_t(received);
+        int16_t replyLength = 0;
+        UnstuffFrame(m_recvBuffer.data(), frameLength16, reply.data(), replyLength);
+
+        uint32_t bodyLength = 0;
+        uint8_t replyStatus = 0;
+        body.resize(kKYRRecvBufferSize);
+        result = packet.Check(reply.data(), uint32_t(std::max<int16_t>(replyLength, 0)), command, body.data(),
+                              bodyLength, replyStatus, m_ucCheckSource);
+        if (result == RC_OK) {
+            body.resize(bodyLength);
+            status = replyStatus;
+            return RC_OK;
+        }
+        body.clear();
+    }
+    return result;
+}
+
+int JxKYRCommand::SendRaw(const uint8_t *packet, uint32_t length, std::vector<uint8_t> &reply)
+{
+    reply.clear();
+    if (m_pPeer == nullptr)
+        return RC_NO_INTERFACE;
+    if (length > kKYRRecvBufferSize || (length != 0 && packet == nullptr))
+        return RC_TRANSPORT_ERROR;
+
+    std::vector<uint8_t> frame(2 * size_t(length) + kFrameOverhead);
+    uint32_t frameLength = 0;
+    BuildFrame(packet, length, frame.data(), frameLength);
+
+    uint32_t received = kKYRRecvBufferSize;
+    const int result = m_pPeer->SendRecv(frame.data(), frameLength, m_recvBuffer.data(), received, m_nTimeout);
+    if (result != RC_OK)
+        return result;
+    if (received == 0)
+        return RC_OK;
+    if (!isFramed(m_recvBuffer.data(), received))
+        return RC_TRANSPORT_ERROR;
+    reply.resize(received);
+    uint32_t replyLength = 0;
+    UnstuffFrame(m_recvBuffer.data(), received, reply.data(), replyLength);
+    reply.resize(replyLength);
+    return RC_OK;
+}
+
+// ---- family slots -------------------------------------------------------------------
+
+int JxKYRCommand::WriteParam(uint16_t, uint16_t) { return RC_NOT_SUPPORTED; }
+int JxKYRCommand::ReadParams(uint16_t, uint16_t, std::vector<uint8_t> &) { return RC_NOT_SUPPORTED; }
+int JxKYRCommand::SelectParamPage(uint16_t) { return RC_NOT_SUPPORTED; }
+int JxKYRCommand::SendTrigger() { return RC_NOT_SUPPORTED; }
+int JxKYRCommand::ReadParamBlock(uint8_t, std::vector<uint8_t> &) { return RC_NOT_SUPPORTED; }
+int JxKYRCommand::WriteParamList(const std::map<uint16_t, uint16_t> &, uint8_t) { return RC_NOT_SUPPORTED; }
+
+int JxKYRCommand::ReadInfoBlock(std::vector<uint8_t> &data)
+{
+    static const uint8_t kPayload[] = {0x1F, 0x00, 0x00};
+    return sendWithEcho(KYR_CMD_INFO_BLOCK, kPayload, sizeof kPayload, true, data);
+}
+
+// ---- requests ---------------------------------------------------------------------------
+
+int JxKYRCommand::sendWithEcho(uint8_t code, const uint8_t *payload, uint32_t payloadLength, bool echoChecked,
+                               std::vector<uint8_t> &data)
+{
+    data.clear();
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(code, payload, payloadLength, body, status);
+    if (result != RC_OK)
+        return result;
+    if (status != 0)
+        return status;
+    if (body.size() < 2)
+        return RC_REPLY_DATA_SHORT;
+    if (echoChecked && payloadLength > 0 && body[1] != payload[0])
+        return RC_REPLY_COMMAND_MISMATCH;
+    data.assign(body.begin() + 2, body.end());
+    return RC_OK;
+}
+
+int JxKYRCommand::writeBlock(uint8_t code, uint32_t address, uint16_t length, const uint8_t *data)
+{
+    if (length != 0 && data == nullptr)
+        return RC_NOTHING_TO_WRITE;
+    std::vector<uint8_t> payload;
+    payload.reserve(kBlockHeaderSize + length);
+    putLe32(payload, address);
+    putLe16(payload, length);
+    payload.push_back(0);
+    payload.push_back(0);
+    payload.insert(payload.end(), data, data + length);
+
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(code, payload.data(), uint32_t(payload.size()), body, status);
+    if (result != RC_OK)
+        return result;
+    return status;
+}
+
+int JxKYRCommand::readBlock(uint8_t code, uint32_t address, uint16_t length, uint8_t *destination)
+{
+    std::vector<uint8_t> payload;
+    payload.reserve(kBlockHeaderSize);
+    putLe32(payload, address);
+    putLe16(payload, length);
+    payload.push_back(0);
+    payload.push_back(0);
+
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(code, payload.data(), uint32_t(payload.size()), body, status);
+    if (result != RC_OK)
+        return result;
+    if (status != 0)
+        return status;
+    // A reply of another size than asked for is not our block: taking it
+    // would leave zeros (or a stranger's bytes) where the registers go.
+    if (body.size() != size_t(length) + 1)
+        return RC_REPLY_DATA_SHORT;
+    if (length != 0 && destination != nullptr)
+        std::memcpy(destination, body.data() + 1, length);
+    return RC_OK;
+}
+
+int JxKYRCommand::WriteMemory(uint32_t address, uint16_t length, const uint8_t *data)
+{
+    return writeBlock(KYR_CMD_WRITE_MEMORY, address, length, data);
+}
+
+int JxKYRCommand::WriteFlash(uint32_t address, uint16_t length, const uint8_t *data)
+{
+    return writeBlock(KYR_CMD_WRITE_FLASH, address, length, data);
+}
+
+int JxKYRCommand::ReadMemory(uint32_t address, uint16_t length, uint8_t *destination)
+{
+    return readBlock(KYR_CMD_READ_MEMORY, address, length, destination);
+}
+
+int JxKYRCommand::ReadFlash(uint32_t address, uint16_t length, uint8_t *destination)
+{
+    return readBlock(KYR_CMD_READ_FLASH, address, length, destination);
+}
+
+int JxKYRCommand::EraseFlash(uint32_t address, uint8_t kind)
+{
+    std::vector<uint8_t> payload;
+    putLe32(payload, address);
+    payload.push_back(kind);
+    payload.push_back(0);
+    payload.push_back(0);
+    payload.push_back(0);
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(KYR_CMD_ERASE_FLASH, payload.data(), uint32_t(payload.size()), body, status);
+    if (result != RC_OK)
+        return result;
+    return status;
+}
+
+int JxKYRCommand::QueryDeviceInfo(std::vector<uint8_t> &data)
+{
+    data.clear();
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(KYR_CMD_DEVICE_INFO, nullptr, 0, body, status);
+    if (result != RC_OK)
+        return result;
+    if (!body.empty())
+        data.assign(body.begin() + 1, body.end());
+    return status;
+}
+
+int JxKYRCommand::ReadDeviceInfo(DeviceInfo &info)
+{
+    std::vector<uint8_t> data;
+    const int result = QueryDeviceInfo(data);
+    if (result < 0 || result > 255)
+        return result; // no reply to take a record from
+    info.fill(0);
+    std::copy_n(data.begin(), std::min(data.size(), info.size()), info.begin());
+    return result;
+}
+
+int JxKYRCommand::ResetDevice()
+{
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(KYR_CMD_RESET, nullptr, 0, body, status);
+    if (result != RC_OK)
+        return result;
+    return status;
+}
+
+int JxKYRCommand::SetDeviceTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return SetDeviceTime(local);
+}
+
+int JxKYRCommand::SetDeviceTime(const std::tm &localTime)
+{
+    const int year = localTime.tm_year + 1900;
+    const uint8_t payload[8] = {
+        toBcd(year % 100),        toBcd(year / 100),    toBcd(localTime.tm_mon + 1), toBcd(localTime.tm_mday),
+        toBcd(localTime.tm_hour), toBcd(localTime.tm_min), toBcd(localTime.tm_sec),  toBcd(localTime.tm_wday),
+    };
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(KYR_CMD_SET_TIME, payload, sizeof payload, body, status);
+    if (result != RC_OK)
+        return result;
+    return status;
+}
+
+int JxKYRCommand::SetControlBits(uint8_t subCommand, uint8_t mask, uint8_t third, uint8_t value)
+{
+    const uint8_t payload[4] = {subCommand, mask, third, value};
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(KYR_CMD_CONTROL_BITS, payload, sizeof payload, body, status);
+    if (result != RC_OK)
+        return result;
+    return status;
+}
+
+int JxKYRCommand::GetNetworkInfo(std::vector<uint8_t> &data)
+{
+    static const uint8_t kPayload[] = {0x03, 0x00, 0x00};
+    return sendWithEcho(KYR_CMD_NETWORK, kPayload, sizeof kPayload, true, data);
+}
+
+int JxKYRCommand::SetNetworkInfo(const std::string &ip, const std::string &mask, const std::string &gateway,
+                                 int port)
+{
+    // A text that is no address must not reach the processor as some other
+    // address (every field 0xFF would be a broadcast address).
+    std::array<uint8_t, 4> ipBytes{}, maskBytes{}, gatewayBytes{};
+    if (!ParseIPv4(ip, ipBytes) || !ParseIPv4(mask, maskBytes) || !ParseIPv4(gateway, gatewayBytes))
+        return RC_BAD_IP_ADDRESS;
+
+    std::vector<uint8_t> payload = {0x01, 0x0F, 0x00, 0x02};
+    payload.insert(payload.end(), ipBytes.begin(), ipBytes.end());
+    payload.insert(payload.end(), maskBytes.begin(), maskBytes.end());
+    payload.insert(payload.end(), gatewayBytes.begin(), gatewayBytes.end());
+    putLe16(payload, static_cast<uint16_t>(port));
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = SendPacket(KYR_CMD_NETWORK, payload.data(), uint32_t(payload.size()), body, status);
+    if (result != RC_OK)
+        return result;
+    return status;
+}
+
+int JxKYRCommand::SendSubCommand(uint8_t code, uint8_t inner, const uint8_t *payload, uint32_t payloadLength,
+                                 std::vector<uint8_t> &data)
+{
+    data.clear();
+    if (payloadLength != 0 && payload == nullptr)
+        return RC_NOTHING_TO_WRITE;
+    std::vector<uint8_t> request;
+    request.reserve(1 + payloadLength);
+    request.push_back(inner);
+    request.insert(request.end(), payload, payload + payloadLength);
+    const bool echoChecked = !(code == KYR_CMD_TUNNEL && inner == kInnerW);
+    return sendWithEcho(code, request.data(), uint32_t(request.size()), echoChecked, data);
+}
+
+int JxKYRCommand::SendTunnel(uint8_t inner, const uint8_t *payload, uint32_t payloadLength,
+                             std::vector<uint8_t> &data)
+{
+    data.clear();
+    if (payloadLength != 0 && payload == nullptr)
+        return RC_NOTHING_TO_WRITE;
+    std::vector<uint8_t> request;
+    request.reserve(1 + payloadLength);
+    request.push_back(inner);
+    request.insert(request.end(), payload, payload + payloadLength);
+    const bool echoChecked = inner != kInnerW && inner != kInnerX;
+    return sendWithEcho(KYR_CMD_TUNNEL, request.data(), uint32_t(request.size()), echoChecked, data);
+}
+
+int JxKYRCommand::ReadUnitVersion(uint8_t code, std::vector<uint8_t> &data)
+{
+    static const uint8_t kZeros[] = {0x00, 0x00, 0x00};
+    return SendSubCommand(code, kVersionInner, kZeros, sizeof kZeros, data);
+}
+
+// ---- chunked transfers --------------------------------------------------------------------
+
+void JxKYRCommand::startProgress(uint64_t total)
+{
+    StoreProgress(m_pPercent, 0.0f);
+    StoreProgress(m_pSpeed, 0.0f);
+    m_ullBytesDone = 0;
+    m_ullBytesTotal = total;
+}
+
+void JxKYRCommand::endProgress()
+{
+    StoreProgress(m_pPercent, 0.0f);
+    StoreProgress(m_pSpeed, 0.0f);
+    m_ullBytesDone = 0;
+    m_ullBytesTotal = 0;
+}
+
+void JxKYRCommand::reportPiece(uint64_t bytes, int64_t elapsedMicroseconds)
+{
+    if (m_ucProgress != 1)
+        return;
+    // A piece faster than the clock's resolution still has a finite speed.
+    const double seconds = double(std::max<int64_t>(elapsedMicroseconds, 1)) / 1000000.0;
+    const float speed = float((double(bytes) / 1048576.0) / seconds);
+    m_ullBytesDone += bytes;
+    const float percent =
+        m_ullBytesTotal == 0 ? 0.0f : float(double(m_ullBytesDone) * 100.0 / double(m_ullBytesTotal));
+    StoreProgress(m_pSpeed, speed);
+    StoreProgress(m_pPercent, percent);
+    if (m_pPercent != nullptr && m_pSpeed != nullptr)
+        std::cout << "上传字节数百分比" << percent << "%   速度" << speed << std::endl;
+}
+
+int JxKYRCommand::transferChunked(uint8_t code, bool write, uint32_t chunk, uint32_t address, uint32_t total,
+                                  const uint8_t *source, uint8_t *destination)
+{
+    startProgress(total);
+    if (total == 0) {
+        endProgress();
+        return RC_OK;
+    }
+    if (write ? source == nullptr : destination == nullptr) {
+        endProgress();
+        return RC_NOTHING_TO_WRITE;
+    }
+    // A piece is counted in the request's 16-bit length field and must fit
+    // one packet together with the block header; a chunk of 0 would never
+    // finish.
+    const uint32_t largest = write ? kKYRMaxPayload - kBlockHeaderSize : 0xFFFFu;
+    chunk = std::min(std::max<uint32_t>(chunk, 1), largest);
+
+    uint32_t remaining = total;
+    uint32_t piece = std::min(chunk, total);
+    uint32_t offset = 0;
+    int result = RC_OK;
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        result = write ? writeBlock(code, address, uint16_t(piece), source + offset)
+                       : readBlock(code, address, uint16_t(piece), destination + offset);
+        reportPiece(piece, microsecondsSince(start));
+        if (result != RC_OK)
+            break;
+        SleepMs(kPiecePauseMs);
+        if (remaining == piece)
+            break;
+        address += piece;
+        offset += piece;
+        remaining -= piece;
+        piece = std::min(piece, remaining);
+    }
+    endProgress();
+    return result;
+}
+
+int JxKYRCommand::WriteMemoryChunked(uint32_t chunk, uint32_t address, uint32_t total, const uint8_t *data)
+{
+    return transferChunked(KYR_CMD_WRITE_MEMORY, true, chunk, address, total, data, nullptr);
+}
+
+int JxKYRCommand::ReadMemoryChunked(uint32_t chunk, uint32_t address, uint32_t total, uint8_t *buffer)
+{
+    return transferChunked(KYR_CMD_READ_MEMORY, false, chunk, address, total, nullptr, buffer);
+}
+
+int JxKYRCommand::WriteFlashChunked(uint32_t chunk, uint32_t address, uint32_t total, const uint8_t *data)
+{
+    return transferChunked(KYR_CMD_WRITE_FLASH, true, chunk, address, total, data, nullptr);
+}
+
+int JxKYRCommand::ReadFlashChunked(uint32_t chunk, uint32_t address, uint32_t total, uint8_t *buffer)
+{
+    return transferChunked(KYR_CMD_READ_FLASH, false, chunk, address, total, nullptr, buffer);
+}
+
+int JxKYRCommand::EraseSectors(uint32_t address, uint32_t sectorCount)
+{
+    startProgress(uint64_t(sectorCount) * kSectorSize);
+    int result = RC_OK;
+    uint32_t remaining = sectorCount;
+    while (remaining > 0) {
+        // The largest erase whose alignment the address allows; only bits 12
+        // to 15 matter, the start is a whole sector.
+        uint8_t kind = KYR_ERASE_4K;
+        uint32_t step = 1;
+        if (remaining >= 16 && (address & 0xF000) == 0) {
+            kind = KYR_ERASE_64K;
+            step = 16;
+        } else if (remaining >= 8 && (address & 0x7000) == 0) {
+            kind = KYR_ERASE_32K;
+            step = 8;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        result = EraseFlash(address, kind);
+        reportPiece(uint64_t(step) * kSectorSize, microsecondsSince(start));
+        if (result != RC_OK)
+            break;
+        SleepMs(kPiecePauseMs);
+        if (remaining == step)
+            break;
+        address += step * kSectorSize;
+        remaining -= step;
+    }
+    endProgress();
+    return result;
+}
