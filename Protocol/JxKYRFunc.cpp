@@ -1,10 +1,37 @@
 #include "Protocol/JxKYRFunc.h"
 
+#include "Protocol/JxHelpers.h"
+#include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxPeer.h"
 #include "Protocol/ResultCodes.h"
 
-// Compiling stand-in until the command engine lands: every operation answers
-// RC_NOT_SUPPORTED.
+#include <algorithm>
+
+namespace {
+
+// Information block 0x1F: the bar code block is a 16-bit length (always 18)
+// followed by 16 bytes of text, NUL-padded.
+constexpr size_t kBarCodeBlockSize = 18;
+constexpr size_t kBarCodeTextSize = 16;
+
+// Tunnel codes of the version reads.
+constexpr uint8_t kVersionDsp1 = 0xB0;
+constexpr uint8_t kVersionDsp2 = 0xB4;
+constexpr uint8_t kVersionFpga1 = 0xB2;
+constexpr uint8_t kVersionFpga2 = 0xB3;
+constexpr uint8_t kVersionFpga3 = 0xB5;
+// A version answer carries six bytes: three BCD-coded date bytes, then the
+// version number bytes.
+constexpr size_t kVersionDataSize = 6;
+
+// Text of a fixed field: up to the first NUL, at most size bytes.
+std::wstring fieldText(const uint8_t *data, size_t size)
+{
+    const uint8_t *end = std::find(data, data + size, uint8_t(0));
+    return AnsiToWide(std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(end - data)));
+}
+
+} // namespace
 
 NetworkInfo NetworkInfo::FromWire(const uint8_t *data)
 {
@@ -23,6 +50,7 @@ NetworkInfo NetworkInfo::FromWire(const uint8_t *data)
 JxKYRFunc::JxKYRFunc(JxPeer *peer, uint16_t packetLength, uint16_t deviceAddress)
     : m_pPeer(peer), m_nPacketLen(packetLength == 0 ? kDefaultPacketLength : packetLength), m_nAddress(deviceAddress)
 {
+    // A serial link's buffers are sized for 2048-byte pieces.
     if (m_pPeer && m_pPeer->PeerType() == PEER_TYPE_RS232 && m_nPacketLen > kSerialMaxPacketLength)
         m_nPacketLen = kSerialMaxPacketLength;
 }
@@ -33,6 +61,8 @@ JxKYRFunc::~JxKYRFunc()
 {
     delete m_pPeer;
 }
+
+// ---- progress --------------------------------------------------------------------
 
 void JxKYRFunc::SetProgressTargets(JxProgressFloat *percent, JxProgressFloat *speed, JxProgressStage *stage,
                                    JxProgressStep *step)
@@ -53,41 +83,6 @@ void JxKYRFunc::SetProgressFlag(bool on)
     m_bProgress = on ? 1 : 0;
 }
 
-int JxKYRFunc::ReadCapabilities(CapabilityBlock &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadSourceList(std::vector<uint16_t> &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadUserModeImage(uint16_t, uint8_t *, uint16_t &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::Reserved3(uint32_t, uint32_t, uint32_t, uint32_t) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::CommitUserModes() { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadKYRCustNames(CustNameList &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::WriteKYRCustNames(CustNameList names)
-{
-    names.clear();
-    return RC_NOT_SUPPORTED;
-}
-int JxKYRFunc::WriteFile(const std::string &, uint8_t, uint32_t, const uint8_t *, uint8_t) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadFile(const std::string &, uint8_t, uint32_t &, uint8_t *) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::SwitchCastDevice() { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::FactoryReset() { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ResetEdid() { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ResetPictureQuality() { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::WriteVgaDdc() { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::CalibrateVgaAdc() { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::WriteBlock(uint32_t, uint32_t, const uint8_t *) { return RC_NOT_SUPPORTED; }
-
-int JxKYRFunc::CheckDeviceType(uint16_t) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::SetDeviceTime() { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadDspVersion(uint16_t, DeviceInfo &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadFpgaVersion(uint16_t, DeviceInfo &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadDeviceInfo(DeviceInfo &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadTxCardInfo(uint16_t, DeviceInfo &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadBarCode(std::wstring &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::ReadNetworkInfo(std::wstring &, NetworkInfo &) { return RC_NOT_SUPPORTED; }
-int JxKYRFunc::WriteNetworkConfig(const std::wstring &, const std::wstring &, const std::wstring &, int)
-{
-    return RC_NOT_SUPPORTED;
-}
-int JxKYRFunc::ReadBlock(uint32_t, uint32_t, uint8_t *) { return RC_NOT_SUPPORTED; }
-
 void JxKYRFunc::ClearStage()
 {
     StoreProgress(m_pStage, 0);
@@ -100,8 +95,198 @@ void JxKYRFunc::SetStage(int stage, uint16_t step)
     StoreProgress(m_pStep, step);
 }
 
-void JxKYRFunc::AddressMainUnit(JxKYRCommand &, int) const {}
-void JxKYRFunc::AddressDsp(JxKYRCommand &, int) const {}
-void JxKYRFunc::AddressTxCard(JxKYRCommand &, uint8_t, int) const {}
-void JxKYRFunc::AttachProgress(JxKYRCommand &) const {}
-int JxKYRFunc::ReadUnitVersion(bool, uint8_t, DeviceInfo &) { return RC_NOT_SUPPORTED; }
+void JxKYRFunc::AttachProgress(JxKYRCommand &cmd) const
+{
+    if (m_bProgress != 1)
+        return;
+    cmd.SetProgressTargets(m_pPercent, m_pSpeed);
+    cmd.SetProgressEnabled(true);
+}
+
+// ---- unit addressing -------------------------------------------------------------
+
+void JxKYRFunc::AddressMainUnit(JxKYRCommand &cmd, int timeoutSeconds) const
+{
+    const uint16_t unit = MainUnitAddress();
+    cmd.SetAddressing(unit, unit, KYR_UNIT_ADDRESSING_TYPE, 0, 0, timeoutSeconds, 1, 1);
+}
+
+void JxKYRFunc::AddressDsp(JxKYRCommand &cmd, int timeoutSeconds) const
+{
+    const uint16_t unit = DspUnitAddress();
+    cmd.SetAddressing(unit, unit, KYR_UNIT_ADDRESSING_TYPE, 0, 0, timeoutSeconds, 1, 1);
+}
+
+void JxKYRFunc::AddressTxCard(JxKYRCommand &cmd, uint8_t port, int timeoutSeconds) const
+{
+    const uint16_t unit = TxCardAddress();
+    cmd.SetAddressing(unit, unit, KYR_TXCARD_ADDRESSING_TYPE, port, 0, timeoutSeconds, 1, 1);
+}
+
+// ---- family slots: not offered by the base -----------------------------------------
+
+int JxKYRFunc::ReadCapabilities(CapabilityBlock &) { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::ReadSourceList(std::vector<uint16_t> &) { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::ReadUserModeImage(uint16_t, uint8_t *, uint16_t &) { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::Reserved3(uint32_t, uint32_t, uint32_t, uint32_t) { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::CommitUserModes() { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::ReadKYRCustNames(CustNameList &) { return RC_NOT_SUPPORTED; }
+
+int JxKYRFunc::WriteKYRCustNames(CustNameList names)
+{
+    names.clear(); // the list was handed over; it goes with this call
+    return RC_NOT_SUPPORTED;
+}
+
+int JxKYRFunc::WriteFile(const std::string &, uint8_t, uint32_t, const uint8_t *, uint8_t) { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::ReadFile(const std::string &, uint8_t, uint32_t &, uint8_t *) { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::SwitchCastDevice() { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::FactoryReset() { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::ResetEdid() { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::ResetPictureQuality() { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::WriteVgaDdc() { return RC_NOT_SUPPORTED; }
+int JxKYRFunc::CalibrateVgaAdc() { return RC_NOT_SUPPORTED; }
+
+// ---- register blocks -------------------------------------------------------------
+
+int JxKYRFunc::WriteBlock(uint32_t address, uint32_t length, const uint8_t *data)
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    AttachProgress(cmd);
+    return cmd.WriteMemoryChunked(m_nPacketLen, address, length, data);
+}
+
+int JxKYRFunc::ReadBlock(uint32_t address, uint32_t length, uint8_t *buffer)
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    AttachProgress(cmd);
+    return cmd.ReadMemoryChunked(m_nPacketLen, address, length, buffer);
+}
+
+// ---- identity, clock and versions --------------------------------------------------
+
+int JxKYRFunc::CheckDeviceType(uint16_t deviceType)
+{
+    DeviceInfo info{};
+    const int rc = ReadDeviceInfo(info);
+    if (rc != RC_OK)
+        return rc;
+    return DeviceInfoType(info) == deviceType ? RC_OK : RC_TYPE_MISMATCH;
+}
+
+int JxKYRFunc::SetDeviceTime()
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    return cmd.SetDeviceTime();
+}
+
+int JxKYRFunc::SetDeviceTime(const std::tm &localTime)
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    return cmd.SetDeviceTime(localTime);
+}
+
+int JxKYRFunc::ReadDeviceInfo(DeviceInfo &record)
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    DeviceInfo info{};
+    const int rc = cmd.ReadDeviceInfo(info);
+    if (rc == RC_OK)
+        record = info;
+    return rc;
+}
+
+int JxKYRFunc::ReadTxCardInfo(uint16_t port, DeviceInfo &record)
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressTxCard(cmd, static_cast<uint8_t>(port));
+    DeviceInfo info{};
+    const int rc = cmd.ReadDeviceInfo(info);
+    if (rc == RC_OK)
+        record = info;
+    return rc;
+}
+
+int JxKYRFunc::ReadDspVersion(uint16_t dspNumber, DeviceInfo &record)
+{
+    return ReadUnitVersion(true, dspNumber == 2 ? kVersionDsp2 : kVersionDsp1, record);
+}
+
+int JxKYRFunc::ReadFpgaVersion(uint16_t fpgaNumber, DeviceInfo &record)
+{
+    const uint8_t code = fpgaNumber == 2 ? kVersionFpga2 : fpgaNumber == 3 ? kVersionFpga3 : kVersionFpga1;
+    return ReadUnitVersion(false, code, record);
+}
+
+int JxKYRFunc::ReadUnitVersion(bool dsp, uint8_t code, DeviceInfo &record)
+{
+    JxKYRCommand cmd(m_pPeer);
+    if (dsp)
+        AddressDsp(cmd);
+    else
+        AddressMainUnit(cmd);
+    std::vector<uint8_t> d;
+    const int rc = cmd.ReadUnitVersion(code, d);
+    if (rc != RC_OK)
+        return rc;
+    // A shorter answer would leave part of the version undefined.
+    if (d.size() < kVersionDataSize)
+        return RC_REPLY_DATA_SHORT;
+    record[0] |= DEVICEINFO_FLAG_VERSION_READ;
+    record[8] = ByteToBcd(d[0]);
+    record[7] = ByteToBcd(d[1]);
+    record[6] = ByteToBcd(d[2]);
+    record[9] = d[3];
+    record[4] = d[4];
+    record[5] = d[5];
+    return RC_OK;
+}
+
+// ---- bar code and network ------------------------------------------------------------
+
+int JxKYRFunc::ReadBarCode(std::wstring &barCode)
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    std::vector<uint8_t> data;
+    const int rc = cmd.ReadInfoBlock(data);
+    if (rc != RC_OK)
+        return rc;
+    if (data.size() != kBarCodeBlockSize || (data[0] | (data[1] << 8)) != kBarCodeBlockSize)
+        return RC_REPLY_DATA_SHORT;
+    barCode = fieldText(data.data() + 2, kBarCodeTextSize);
+    return RC_OK;
+}
+
+int JxKYRFunc::ReadNetworkInfo(std::wstring &name, NetworkInfo &record)
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    std::vector<uint8_t> data;
+    const int rc = cmd.GetNetworkInfo(data);
+    if (rc != RC_OK)
+        return rc;
+    // Two bytes not interpreted, the name length L, L name bytes, then the
+    // 20-byte record: all of it must have arrived before anything is read.
+    if (data.size() < 3)
+        return RC_REPLY_DATA_SHORT;
+    const size_t nameLength = data[2];
+    if (data.size() < 3 + nameLength + NetworkInfo::kWireSize)
+        return RC_REPLY_DATA_SHORT;
+    name = fieldText(data.data() + 3, nameLength);
+    record = NetworkInfo::FromWire(data.data() + 3 + nameLength);
+    return RC_OK;
+}
+
+int JxKYRFunc::WriteNetworkConfig(const std::wstring &ip, const std::wstring &mask, const std::wstring &gateway,
+                                  int port)
+{
+    JxKYRCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    return cmd.SetNetworkInfo(WideToAnsi(ip), WideToAnsi(mask), WideToAnsi(gateway), port);
+}

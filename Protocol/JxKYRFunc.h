@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ public:
     int CheckDeviceType(uint16_t deviceType);
     // Sets the processor's clock to the PC's local time (request 0x87).
     int SetDeviceTime();
+    // The same with a given local time (year, month, day, hour, minute,
+    // second and weekday are sent).
+    int SetDeviceTime(const std::tm &localTime);
     // Version of DSP dspNumber (2: tunnel code 0xB4, otherwise 0xB0), written
     // into record in the device-information layout (bit 0 of byte 0 set,
     // bytes 4..9 the version); other bytes keep their values.
