@@ -1,0 +1,203 @@
+#include "Protocol/JxZCommand.h"
+
+#include "Protocol/ResultCodes.h"
+#include "Protocol/Sleep.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// Pause after every chunk, so the processor can store it before the next one.
+constexpr uint32_t kChunkPauseMs = 50;
+// The length word of sub-requests 1 and 4 counts the bytes that follow it.
+constexpr uint16_t kOpenWriteFollowing = 10;
+constexpr uint16_t kOpenReadFollowing = 5;
+
+void putLe16(std::vector<uint8_t> &out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void putLe32(std::vector<uint8_t> &out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t le32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void putName(std::vector<uint8_t> &out, const std::string &name)
+{
+    uint8_t bytes[4];
+    JxZCommand::FileNameBytes(name, bytes);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+int64_t microsecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace
+
+JxZCommand::JxZCommand(JxPeer *peer) : JxKYRCommand(peer) {}
+
+JxZCommand::~JxZCommand() = default;
+
+void JxZCommand::FileNameBytes(const std::string &name, uint8_t out[4])
+{
+    for (size_t i = 0; i < 4; ++i)
+        out[i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0;
+}
+
+int JxZCommand::fileRequest(const std::vector<uint8_t> &payload, size_t minimumReply, std::vector<uint8_t> &reply)
+{
+    uint8_t status = 0;
+    const int rc = SendPacket(KYR_CMD_FILE, payload.data(), static_cast<uint32_t>(payload.size()), reply, status);
+    if (rc != RC_OK)
+        return rc;
+    if (status != 0)
+        return status;
+    if (reply.size() < minimumReply)
+        return RC_REPLY_DATA_SHORT;
+    if (reply[1] != payload[0])
+        return RC_REPLY_COMMAND_MISMATCH;
+    return RC_OK;
+}
+
+int JxZCommand::FileOpenWrite(const std::string &name, uint8_t type, uint32_t size, uint8_t flag)
+{
+    std::vector<uint8_t> payload{KYR_FILE_OPEN_WRITE};
+    putLe16(payload, kOpenWriteFollowing);
+    putName(payload, name);
+    payload.push_back(type);
+    putLe32(payload, size);
+    payload.push_back(flag);
+
+    std::vector<uint8_t> reply;
+    const int rc = fileRequest(payload, 3, reply);
+    if (rc != RC_OK)
+        return rc;
+    if (reply[2] == 1)
+        return RC_FILE_WRITE_REFUSED;
+    if (reply[2] == 2)
+        return RC_FILE_WRITE_REFUSED2;
+    return RC_OK;
+}
+
+int JxZCommand::FileCloseWrite(const std::string &name, const Md5::DigestBytes &digest)
+{
+    std::vector<uint8_t> payload{KYR_FILE_CLOSE_WRITE};
+    putName(payload, name);
+    payload.insert(payload.end(), digest.begin(), digest.end());
+
+    std::vector<uint8_t> reply;
+    const int rc = fileRequest(payload, 3, reply);
+    if (rc != RC_OK)
+        return rc;
+    return reply[2] == 0 ? RC_OK : RC_FILE_CLOSE_FAILED;
+}
+
+int JxZCommand::FileOpenRead(const std::string &name, uint8_t type, uint32_t &size)
+{
+    std::vector<uint8_t> payload{KYR_FILE_OPEN_READ};
+    putLe16(payload, kOpenReadFollowing);
+    putName(payload, name);
+    payload.push_back(type);
+
+    std::vector<uint8_t> reply;
+    const int rc = fileRequest(payload, 7, reply);
+    if (rc != RC_OK)
+        return rc;
+    const uint8_t found = reply[2];
+    if (found == 0)
+        return RC_FILE_MISSING;
+    if (found == 1) {
+        const uint32_t reported = le32(reply.data() + 3);
+        if (reported == 0)
+            return RC_FILE_MISSING;
+        size = reported;
+    }
+    return RC_OK;
+}
+
+int JxZCommand::FileVerifyMd5(const std::string &name, const Md5::DigestBytes &digest)
+{
+    std::vector<uint8_t> payload{KYR_FILE_VERIFY_MD5};
+    putName(payload, name);
+
+    std::vector<uint8_t> reply;
+    const int rc = fileRequest(payload, 2 + Md5::kDigestSize, reply);
+    if (rc != RC_OK)
+        return rc;
+    return std::equal(digest.begin(), digest.end(), reply.begin() + 2) ? RC_OK : RC_FW_CHECKSUM;
+}
+
+int JxZCommand::FileWriteChunked(uint32_t chunk, const std::string &name, uint32_t size, const uint8_t *data,
+                                 Md5::DigestBytes &digest)
+{
+    return fileChunked(true, chunk, name, size, data, nullptr, digest);
+}
+
+int JxZCommand::FileReadChunked(uint32_t chunk, const std::string &name, uint32_t size, uint8_t *buffer,
+                                Md5::DigestBytes &digest)
+{
+    return fileChunked(false, chunk, name, size, nullptr, buffer, digest);
+}
+
+int JxZCommand::fileChunked(bool write, uint32_t chunk, const std::string &name, uint32_t size,
+                            const uint8_t *data, uint8_t *buffer, Md5::DigestBytes &digest)
+{
+    Md5 md5;
+    startProgress(size);
+    if (size > 0 && (write ? data == nullptr : buffer == nullptr)) {
+        endProgress();
+        return RC_NOTHING_TO_WRITE;
+    }
+    // A chunk must fit one packet behind its 13-byte header; 0 would never end.
+    chunk = std::min<uint32_t>(std::max<uint32_t>(chunk, 1), std::min<uint32_t>(65536, kFileMaxChunk));
+
+    const uint8_t sub = write ? KYR_FILE_WRITE_CHUNK : KYR_FILE_READ_CHUNK;
+    uint32_t offset = 0;
+    uint32_t remaining = size;
+    uint32_t piece = std::min(size, chunk);
+    int result = RC_OK;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> reply;
+    while (remaining > 0) {
+        payload.clear();
+        payload.push_back(sub);
+        putName(payload, name);
+        putLe32(payload, offset);
+        putLe32(payload, piece);
+        if (write) {
+            md5.Update(data + offset, piece);
+            payload.insert(payload.end(), data + offset, data + offset + piece);
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        result = fileRequest(payload, write ? 2 : size_t(piece) + 2, reply);
+        reportPiece(piece, microsecondsSince(start));
+        if (result != RC_OK)
+            break;
+        if (!write) {
+            md5.Update(reply.data() + 2, piece);
+            std::memcpy(buffer + offset, reply.data() + 2, piece);
+        }
+        offset += piece;
+        SleepMs(kChunkPauseMs);
+        remaining -= piece;
+        piece = std::min(remaining, piece);
+    }
+    if (result == RC_OK)
+        digest = md5.Digest();
+    endProgress();
+    return result;
+}
