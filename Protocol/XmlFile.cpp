@@ -83,6 +83,32 @@ int createTempBeside(const std::string &target, mode_t mode, std::string &tempPa
     return -1;
 }
 
+bool isXmlBlank(const std::wstring &text)
+{
+    for (wchar_t c : text)
+        if (c != L' ' && c != L'\t' && c != L'\n' && c != L'\r')
+            return false;
+    return true;
+}
+
+// The reader keeps the line breaks and tabs that lay out child elements as
+// the text of their parent; written again with indentation they would come
+// back as extra blank lines, so a file would grow each time a loaded tree is
+// saved. Text of an element with children that is only layout is dropped;
+// every other text stays exactly as read.
+void dropLayoutText(boost::property_tree::wptree &node)
+{
+    bool hasContent = false;
+    for (auto &child : node) {
+        if (child.first == L"<xmlattr>")
+            continue;
+        hasContent = true;
+        dropLayoutText(child.second);
+    }
+    if (hasContent && isXmlBlank(node.data()))
+        node.data().clear();
+}
+
 } // namespace
 
 bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
@@ -96,6 +122,7 @@ bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
         std::wistringstream in(DecodeUtf8Bytes(bytes.data(), bytes.size()));
         boost::property_tree::wptree loaded;
         boost::property_tree::read_xml(in, loaded);
+        dropLayoutText(loaded);
         tree.swap(loaded);
         return true;
     } catch (...) {

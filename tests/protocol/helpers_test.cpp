@@ -1,0 +1,423 @@
+#include "Protocol/JxHelpers.h"
+#include "support/TestSupport.h"
+
+#include <boost/lexical_cast.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using boost::property_tree::wptree;
+using testsupport::hex;
+using testsupport::toHex;
+
+Q_DECLARE_METATYPE(std::vector<uint8_t>)
+Q_DECLARE_METATYPE(std::vector<uint16_t>)
+
+namespace {
+
+std::string bytesOf(const std::string &hexText)
+{
+    const std::vector<uint8_t> b = hex(hexText);
+    return std::string(b.begin(), b.end());
+}
+
+std::string hexOf(const std::string &bytes)
+{
+    return toHex(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+}
+
+// Wide text from code points, so the expectations do not depend on how the
+// compiler reads the source file.
+std::wstring codePoints(std::initializer_list<uint32_t> cps)
+{
+    std::wstring s;
+    for (uint32_t cp : cps)
+        s.push_back(static_cast<wchar_t>(cp));
+    return s;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+} // namespace
+
+class HelpersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bcdAndBits()
+    {
+        QCOMPARE(int(BcdToByte(0x59)), 59);
+        QCOMPARE(int(BcdToByte(0xAF)), 115); // nibbles above 9 taken as they are
+        QCOMPARE(int(ByteToBcd(59)), 0x59);
+        QCOMPARE(int(ByteToBcd(0)), 0x00);
+        QCOMPARE(int(ByteToBcd(123)), 0xC3);
+
+        QVERIFY(TestBit16(0x8000, 15));
+        QVERIFY(!TestBit16(0x8000, 14));
+        QVERIFY(!TestBit16(0xFFFF, 16));
+        QVERIFY(TestBit8(0x80, 7));
+        QVERIFY(!TestBit8(0xFF, 8));
+
+        uint16_t w = 0x1234;
+        SetBit16(w, 16, 1);
+        QCOMPARE(w, uint16_t(0x1234));
+        SetBit16(w, 15, 1);
+        QCOMPARE(w, uint16_t(0x9234));
+        SetBit16(w, 15, 2); // only exactly 1 sets
+        QCOMPARE(w, uint16_t(0x1234));
+        uint8_t b = 0;
+        SetBit8(b, 8, 1);
+        QCOMPARE(int(b), 0);
+        SetBit8(b, 0, 1);
+        SetBit8(b, 7, 1);
+        QCOMPARE(int(b), 0x81);
+        SetBit8(b, 0, 0);
+        QCOMPARE(int(b), 0x80);
+    }
+
+    void hexTexts()
+    {
+        QCOMPARE(ByteToHexWString(10), std::wstring(L"0A"));
+        QCOMPARE(ByteToHexWString(0xFF), std::wstring(L"FF"));
+        const uint8_t three[] = {0x00, 0xAB, 0x05};
+        QCOMPARE(BytesToHexString(three, 3, L"-"), std::wstring(L"00-AB-05"));
+        QCOMPARE(BytesToHexString(three, 1, L"-"), std::wstring(L"00"));
+        QCOMPARE(BytesToHexString(three, 0, L"-"), std::wstring());
+        QCOMPARE(BytesToHexString(nullptr, 3, L"-"), std::wstring());
+        QCOMPARE(BytesToHexString(std::vector<uint8_t>{0x0A, 0xFF, 0x10}, L" "), std::wstring(L"0A FF 10"));
+    }
+
+    void hexToUInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("value");
+        QTest::newRow("digits") << "1A" << 26u;
+        QTest::newRow("blanks and 0x") << "  0x1f" << 31u;
+        QTest::newRow("stops at non-digit") << "ffzz" << 255u;
+        QTest::newRow("empty") << "" << 0u;
+        QTest::newRow("no digits") << "zz" << 0u;
+        QTest::newRow("plus sign") << "+10" << 16u;
+        QTest::newRow("minus one wraps") << "-1" << 0xFFFFFFFFu;
+        QTest::newRow("32 bits") << "FFFFFFFF" << 0xFFFFFFFFu;
+        QTest::newRow("above 32 bits saturates") << "123456789" << 0xFFFFFFFFu;
+    }
+    void hexToUInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(uint, value);
+        QCOMPARE(HexToUInt(text.toStdString()), uint32_t(value));
+    }
+
+    void parseHexBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("bytes");
+        QTest::newRow("one blank") << "12 34" << "12 34";
+        QTest::newRow("two commas enclose an empty token") << "12,,34" << "12 00 34";
+        QTest::newRow("full-width comma") << QString::fromUtf8("12\xEF\xBC\x8C" "34") << "12 34";
+        QTest::newRow("token with its own 0x") << "0x12" << "00";
+        QTest::newRow("empty text") << "" << "";
+        QTest::newRow("leading separator") << " 12" << "00 12";
+        QTest::newRow("trailing separator") << "12," << "12 00";
+        QTest::newRow("long token keeps the low byte") << "1234" << "34";
+        QTest::newRow("tab does not separate") << "AB\t01" << "AB";
+        QTest::newRow("not hex") << "zz 7" << "00 07";
+        QTest::newRow("lower case") << "ab cd" << "AB CD";
+    }
+    void parseHexBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, bytes);
+        std::vector<uint8_t> out{0x99};
+        QVERIFY(ParseHexBytes(text.toStdWString(), out, 16));
+        QCOMPARE(toHex(out), toHex(hex(bytes.toStdString())));
+    }
+
+    void parseHexBytesIsBounded()
+    {
+        std::vector<uint8_t> out{0x99};
+        QVERIFY(ParseHexBytes(L"01 02 03", out, 3));
+        QCOMPARE(toHex(out), std::string("01 02 03"));
+        QVERIFY(!ParseHexBytes(L"01 02 03", out, 2));
+        QVERIFY(out.empty());
+        QVERIFY(!ParseHexBytes(L",", out, 1)); // two empty tokens
+        QVERIFY(ParseHexBytes(L"", out, 0));
+        QVERIFY(out.empty());
+    }
+
+    void parseIntList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<std::vector<uint16_t>>("list");
+        using L = std::vector<uint16_t>;
+        QTest::newRow("comma and full stop") << "1,2.3" << true << L{1, 2, 3};
+        QTest::newRow("all four separators") << QString::fromUtf8("1,2\xEF\xBC\x8C" "8.0 5") << true
+                                             << L{1, 2, 8, 0, 5};
+        QTest::newRow("empty text") << "" << true << L{};
+        QTest::newRow("minus one") << "-1" << true << L{65535};
+        QTest::newRow("minus zero") << "-0" << true << L{0};
+        QTest::newRow("plus seven") << "+7" << true << L{7};
+        QTest::newRow("largest") << "65535" << true << L{65535};
+        QTest::newRow("leading zeros") << "007" << true << L{7};
+        QTest::newRow("comma then blank") << "1, 2" << false << L{};
+        QTest::newRow("above 65535") << "70000" << false << L{};
+        QTest::newRow("sign only") << "-" << false << L{};
+        QTest::newRow("two signs") << "+-5" << false << L{};
+        QTest::newRow("trailing separator") << "1 " << false << L{};
+        QTest::newRow("letters") << "1,a" << false << L{};
+        QTest::newRow("tab inside") << "1\t2" << false << L{};
+    }
+    void parseIntList()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(std::vector<uint16_t>, list);
+        const std::wstring w = text.toStdWString();
+        if (ok) {
+            QCOMPARE(ParseIntList(w), list);
+        } else {
+            QVERIFY_EXCEPTION_THROWN(ParseIntList(w), boost::bad_lexical_cast);
+            QVERIFY_EXCEPTION_THROWN(ParseIntList(w), std::bad_cast);
+        }
+        std::vector<uint16_t> out{42};
+        QCOMPARE(TryParseIntList(w, out), ok);
+        QCOMPARE(out, ok ? list : std::vector<uint16_t>{42}); // untouched on failure
+    }
+
+    void fileExtension_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("plain name") << "logo.bmp" << "bmp";
+        QTest::newRow("dot in a folder only") << "C:/dir.old/logo" << "";
+        QTest::newRow("dot in a folder, backslashes") << "C:\\dir.old\\logo" << "";
+        QTest::newRow("ends in a full stop") << "logo." << "";
+        QTest::newRow("no dot") << "logo" << "";
+        QTest::newRow("case kept") << "/home/u/pics.d/Logo.PNG" << "PNG";
+        QTest::newRow("last dot wins") << "a/b.tar.gz" << "gz";
+        QTest::newRow("empty") << "" << "";
+    }
+    void fileExtension()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, extension);
+        QCOMPARE(QString::fromStdWString(GetFileExtension(path.toStdWString())), extension);
+    }
+
+    // Well-formed text: one table for both directions.
+    void codecRoundTrip_data()
+    {
+        QTest::addColumn<QString>("utf8");
+        QTest::addColumn<QVector<uint>>("codePoints");
+        QTest::newRow("ascii") << "41 62" << QVector<uint>{0x41, 0x62};
+        QTest::newRow("U+4E2D") << "E4 B8 AD" << QVector<uint>{0x4E2D};
+        QTest::newRow("Chinese word") << "E8 A7 86 E9 A2 91" << QVector<uint>{0x89C6, 0x9891};
+        QTest::newRow("U+1F600 astral") << "F0 9F 98 80" << QVector<uint>{0x1F600};
+        QTest::newRow("two-byte U+00E9") << "C3 A9" << QVector<uint>{0xE9};
+        QTest::newRow("edges") << "7F C2 80 EF BF BF F4 8F BF BF" << QVector<uint>{0x7F, 0x80, 0xFFFF, 0x10FFFF};
+        QTest::newRow("empty") << "" << QVector<uint>{};
+    }
+    void codecRoundTrip()
+    {
+        QFETCH(QString, utf8);
+        QFETCH(QVector<uint>, codePoints);
+        std::wstring wide;
+        for (uint cp : codePoints)
+            wide.push_back(static_cast<wchar_t>(cp));
+        const std::string bytes = bytesOf(utf8.toStdString());
+        QCOMPARE(hexOf(WideToUtf8(wide)), hexOf(bytes));
+        QCOMPARE(hexOf(WideToAnsi(wide)), hexOf(bytes));
+        QVERIFY(Utf8ToWide(bytes) == wide);
+        QVERIFY(AnsiToWide(bytes) == wide);
+    }
+
+    // Ill-formed UTF-8: one U+FFFD per maximal ill-formed part, the rest kept.
+    void malformedUtf8_data()
+    {
+        QTest::addColumn<QString>("utf8");
+        QTest::addColumn<QVector<uint>>("codePoints");
+        const uint R = 0xFFFD;
+        QTest::newRow("bad continuation") << "C3 28" << QVector<uint>{R, 0x28};
+        QTest::newRow("stray continuation") << "80 41" << QVector<uint>{R, 0x41};
+        QTest::newRow("truncated at end") << "41 E4 B8" << QVector<uint>{0x41, R};
+        QTest::newRow("truncated before ascii") << "E4 B8 41" << QVector<uint>{R, 0x41};
+        QTest::newRow("truncated astral") << "F0 9F 98" << QVector<uint>{R};
+        QTest::newRow("overlong slash") << "C0 AF" << QVector<uint>{R, R};
+        QTest::newRow("overlong three bytes") << "E0 80 AF" << QVector<uint>{R, R, R};
+        QTest::newRow("encoded surrogate") << "ED A0 80" << QVector<uint>{R, R, R};
+        QTest::newRow("above U+10FFFF") << "F4 90 80 80" << QVector<uint>{R, R, R, R};
+        QTest::newRow("FE and FF") << "FE FF" << QVector<uint>{R, R};
+        QTest::newRow("good after bad") << "FF E4 B8 AD" << QVector<uint>{R, 0x4E2D};
+    }
+    void malformedUtf8()
+    {
+        QFETCH(QString, utf8);
+        QFETCH(QVector<uint>, codePoints);
+        std::wstring expected;
+        for (uint cp : codePoints)
+            expected.push_back(static_cast<wchar_t>(cp));
+        const std::string bytes = bytesOf(utf8.toStdString());
+        QVERIFY(Utf8ToWide(bytes) == expected);
+        QVERIFY(AnsiToWide(bytes) == expected);
+    }
+
+    void wideThatIsNoCharacter()
+    {
+        // surrogates, values above U+10FFFF and negative wchar_t values
+        const std::wstring bad = codePoints({0x41, 0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF, 0x42});
+        QCOMPARE(hexOf(WideToUtf8(bad)), std::string("41 EF BF BD EF BF BD EF BF BD EF BF BD 42"));
+    }
+
+    void conversionsStopAtNul()
+    {
+        QVERIFY(Utf8ToWide(std::string("ab\0cd", 5)) == L"ab");
+        QCOMPARE(WideToUtf8(std::wstring(L"ab\0cd", 5)), std::string("ab"));
+        QVERIFY(DecodeUtf8Bytes("ab\0cd", 5) == std::wstring(L"ab\0cd", 5));
+    }
+
+    void xmlRoundTripOfChineseText()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::wstring path = (dir.path() + "/项目.xml").toStdWString();
+
+        const std::wstring name = codePoints({0x89C6, 0x9891, 0x5904, 0x7406, 0x5668}); // 视频处理器
+        const std::wstring smile = codePoints({0x41, 0x1F600});
+        wptree tree;
+        tree.put(L"jxkyr.device.<xmlattr>.name", name);
+        tree.put(L"jxkyr.device.note", smile + L" <&>\"");
+        tree.put(L"jxkyr.device.count", L"3");
+        QVERIFY(SaveXmlFile(tree, path));
+
+        const QByteArray raw = readFile(QString::fromStdWString(path));
+        QVERIFY2(raw.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<jxkyr>\n\t<device"), raw.constData());
+        QVERIFY(raw.contains("\n\t\t<note>"));        // one tab per level
+        QVERIFY(raw.contains("\xE8\xA7\x86\xE9\xA2\x91")); // written as UTF-8
+        QVERIFY(raw.contains("\xF0\x9F\x98\x80"));
+        QVERIFY(raw.contains("&lt;&amp;&gt;"));
+
+        wptree loaded;
+        QVERIFY(LoadXmlFile(path, loaded));
+        QVERIFY(loaded.get<std::wstring>(L"jxkyr.device.<xmlattr>.name") == name);
+        QVERIFY(loaded.get<std::wstring>(L"jxkyr.device.note") == smile + L" <&>\"");
+        QVERIFY(loaded == tree);
+
+        // saving what was loaded gives the same bytes, so files do not drift
+        QVERIFY(SaveXmlFile(loaded, path));
+        QCOMPARE(readFile(QString::fromStdWString(path)), raw);
+        // no temporary file is left beside it
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void xmlLoadFailuresLeaveTreeUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::newRow("missing file") << QByteArray();
+        QTest::newRow("not XML") << QByteArray("hello <");
+        QTest::newRow("unclosed element") << QByteArray("<a><b></a>");
+        QTest::newRow("unquoted attribute") << QByteArray("<a x=1/>");
+    }
+    void xmlLoadFailuresLeaveTreeUntouched()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/bad.xml";
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        wptree tree;
+        tree.put(L"keep", L"me");
+        const wptree before = tree;
+        QVERIFY(!LoadXmlFile(path.toStdWString(), tree));
+        QVERIFY(tree == before);
+    }
+
+    void xmlLoadOddFiles()
+    {
+        QTemporaryDir dir;
+        wptree tree;
+        QVERIFY(!LoadXmlFile(dir.path().toStdWString(), tree)); // a folder
+        QVERIFY(!LoadXmlFile(L"", tree));
+
+        // invalid UTF-8 in a value reads as U+FFFD; a BOM is skipped;
+        // comments are kept as children
+        const QString path = dir.path() + "/odd.xml";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF<a>\n\t<!--note-->\n\t<b>x\xFFy</b>\n\t<c> \t</c>\n\t<d k=\"v\"> 1 </d>\n</a>\n");
+        f.close();
+        QVERIFY(LoadXmlFile(path.toStdWString(), tree));
+        QVERIFY(tree.get<std::wstring>(L"a.b") == codePoints({'x', 0xFFFD, 'y'}));
+        QCOMPARE(int(tree.get_child(L"a").count(L"<xmlcomment>")), 1);
+        // text keeps its whitespace; only the layout between child elements goes
+        QVERIFY(tree.get<std::wstring>(L"a.c") == L" \t");
+        QVERIFY(tree.get<std::wstring>(L"a.d") == L" 1 ");
+        QVERIFY(tree.get<std::wstring>(L"a") == L"");
+    }
+
+    void xmlSaveFailuresAndModes()
+    {
+        QTemporaryDir dir;
+        wptree tree;
+        tree.put(L"a.b", L"1");
+        QVERIFY(!SaveXmlFile(tree, (dir.path() + "/no/such/folder/x.xml").toStdWString()));
+        QVERIFY(!SaveXmlFile(tree, L""));
+        QVERIFY(!SaveXmlFile(tree, dir.path().toStdWString())); // a folder is not replaced
+        QVERIFY(QFileInfo(dir.path()).isDir());
+
+        const QString path = dir.path() + "/secret.xml";
+        QVERIFY(SaveXmlFile(tree, path.toStdWString(), true));
+        struct stat st{};
+        QCOMPARE(::stat(path.toLocal8Bit().constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+
+        // replacing keeps the old content until the new one is complete
+        tree.put(L"a.b", L"2");
+        QVERIFY(SaveXmlFile(tree, path.toStdWString()));
+        wptree loaded;
+        QVERIFY(LoadXmlFile(path.toStdWString(), loaded));
+        QCOMPARE(loaded.get<int>(L"a.b"), 2);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void writeBuffer()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/buf.bin";
+        const uint8_t data[] = {0x00, 0x5A, 0xFF};
+        QVERIFY(WriteBufferToFile(data, 3, path.toStdString()));
+        QCOMPARE(readFile(path), QByteArray("\x00\x5A\xFF", 3));
+        QVERIFY(WriteBufferToFile(data, 0, path.toStdString()));
+        QCOMPARE(readFile(path).size(), 0);
+        QVERIFY(!WriteBufferToFile(data, 3, (dir.path() + "/missing/buf.bin").toStdString()));
+    }
+
+    void uuid()
+    {
+        const QRegularExpression form("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+        const std::wstring a = NewUuidString();
+        const std::wstring b = NewUuidString();
+        QVERIFY2(form.match(QString::fromStdWString(a)).hasMatch(), QString::fromStdWString(a).toUtf8());
+        QVERIFY(form.match(QString::fromStdWString(b)).hasMatch());
+        QVERIFY(a != b);
+    }
+};
+
+QTEST_GUILESS_MAIN(HelpersTest)
+#include "helpers_test.moc"
