@@ -2,24 +2,39 @@
 
 #include "Protocol/Ipv4.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
-// The device stores only the year within its century; the century shown is
-// the PC's own.
-std::wstring centuryText()
+std::atomic<VersionYearSource> g_yearSource{nullptr};
+
+int localClockYear()
 {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    wchar_t buf[8];
-    std::swprintf(buf, 8, L"%02d", (local.tm_year + 1900) / 100);
+    return local.tm_year + 1900;
+}
+
+// The device stores only the year within its century; the century shown is
+// the PC's own.
+std::wstring centuryText()
+{
+    const VersionYearSource source = g_yearSource.load(std::memory_order_relaxed);
+    const int year = source != nullptr ? source() : localClockYear();
+    wchar_t buf[16];
+    std::swprintf(buf, 16, L"%02d", year / 100);
     return buf;
 }
 
 } // namespace
+
+void SetVersionYearSource(VersionYearSource source)
+{
+    g_yearSource.store(source, std::memory_order_relaxed);
+}
 
 std::wstring FormatVersionText(std::array<uint8_t, 16> block)
 {

@@ -13,5 +13,11 @@ std::wstring FormatVersionText(std::array<uint8_t, 16> block);
 // three version numbers (the low byte of each is shown).
 std::wstring FormatVersionRecordText(std::wstring date, uint32_t v1, uint32_t v2, uint32_t v3);
 
+// Where the formatters take the current year from (the century shown is the
+// year / 100). Null, the default, reads the PC's local clock; tests install a
+// fixed year.
+using VersionYearSource = int (*)();
+void SetVersionYearSource(VersionYearSource source);
+
 // True for a strict dotted IPv4 address (see ParseIPv4).
 bool IsValidIPv4(std::wstring text);

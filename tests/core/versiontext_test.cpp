@@ -32,6 +32,39 @@ private slots:
         QCOMPARE(QString::fromStdWString(FormatVersionText(block)), "V123.02.1A " + century() + "22-06-15");
     }
 
+    // The century comes from the year source: a fixed year shows its own.
+    void centuryFromInjectedYear_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2026") << 2026 << "20";
+        QTest::newRow("2099") << 2099 << "20";
+        QTest::newRow("2105") << 2105 << "21";
+        QTest::newRow("1999") << 1999 << "19";
+    }
+    void centuryFromInjectedYear()
+    {
+        QFETCH(int, year);
+        QFETCH(QString, shown);
+        static int fixedYear;
+        fixedYear = year;
+        SetVersionYearSource([] { return fixedYear; });
+        std::array<uint8_t, 16> block{};
+        block[4] = 1;
+        block[9] = 2;
+        block[5] = 0x1A;
+        block[8] = 0x22;
+        block[7] = 0x06;
+        block[6] = 0x15;
+        const QString firmware = QString::fromStdWString(FormatVersionText(block));
+        const QString wifi = QString::fromStdWString(FormatVersionRecordText(L"220615", 3, 10, 7));
+        SetVersionYearSource(nullptr);
+        QCOMPARE(firmware, "V01.02.1A " + shown + "22-06-15");
+        QCOMPARE(wifi, "V03.10.07 " + shown + "22-06-15");
+        // back on the local clock
+        QCOMPARE(QString::fromStdWString(FormatVersionText(block)), "V01.02.1A " + century() + "22-06-15");
+    }
+
     void wifiRecord_data()
     {
         QTest::addColumn<QString>("date");
