@@ -1,0 +1,588 @@
+#include "emulator/Device.h"
+#include "emulator/Wire.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace emu {
+
+namespace {
+
+struct FeatureEntry
+{
+    std::string name;
+    FeatureInstaller installer;
+};
+
+std::vector<FeatureEntry> &featureRegistry()
+{
+    static std::vector<FeatureEntry> registry;
+    return registry;
+}
+
+const char *faultName(Fault::Kind kind)
+{
+    switch (kind) {
+    case Fault::Silence: return "silence";
+    case Fault::Delay: return "delay";
+    case Fault::WrongSequence: return "wrong-sequence";
+    case Fault::WrongDestination: return "wrong-destination";
+    case Fault::WrongSource: return "wrong-source";
+    case Fault::WrongPort: return "wrong-port";
+    case Fault::WrongCommand: return "wrong-command";
+    case Fault::Status: return "status";
+    case Fault::ShortBody: return "short-body";
+    case Fault::TruncatePacket: return "truncate-packet";
+    case Fault::Split: return "split";
+    case Fault::TwoFrames: return "two-frames";
+    case Fault::NoLeadingStart: return "no-leading-start";
+    case Fault::DropConnection: return "drop-connection";
+    case Fault::RawReply: return "raw-reply";
+    }
+    return "?";
+}
+
+// Applies the faults that shape what goes on the wire once the frame bytes
+// are known: a raw replacement, a second frame, pieces and a delay.
+ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
+{
+    ReplyPlan plan;
+    int delayMs = 0;
+    int pieces = 1;
+    int gapMs = 0;
+    for (const Fault &f : faults) {
+        switch (f.kind) {
+        case Fault::Silence:
+            return ReplyPlan();
+        case Fault::DropConnection:
+            plan.dropConnection = true;
+            return plan;
+        case Fault::RawReply:
+            bytes = f.bytes;
+            break;
+        case Fault::TwoFrames: {
+            const std::vector<uint8_t> second = f.bytes.empty() ? bytes : f.bytes;
+            bytes.insert(bytes.end(), second.begin(), second.end());
+            break;
+        }
+        case Fault::Delay:
+            delayMs += f.value >= 0 ? f.value : 100;
+            break;
+        case Fault::Split:
+            pieces = f.value > 0 ? f.value : 3;
+            gapMs = std::max(0, f.gapMs);
+            break;
+        default:
+            break;
+        }
+    }
+    if (bytes.empty())
+        return plan;
+    pieces = int(std::min<size_t>(size_t(pieces), bytes.size()));
+    const size_t step = bytes.size() / size_t(pieces);
+    size_t at = 0;
+    for (int i = 0; i < pieces; ++i) {
+        const size_t end = i + 1 == pieces ? bytes.size() : at + step;
+        ReplyPlan::Piece piece;
+        piece.delayMs = i == 0 ? delayMs : gapMs;
+        piece.bytes.assign(bytes.begin() + long(at), bytes.begin() + long(end));
+        plan.pieces.push_back(std::move(piece));
+        at = end;
+    }
+    return plan;
+}
+
+std::vector<uint8_t> joined(const ReplyPlan &plan)
+{
+    std::vector<uint8_t> all;
+    for (const auto &p : plan.pieces)
+        all.insert(all.end(), p.bytes.begin(), p.bytes.end());
+    return all;
+}
+
+} // namespace
+
+bool registerFeature(const char *name, FeatureInstaller installer)
+{
+    featureRegistry().push_back(FeatureEntry{name, installer});
+    return true;
+}
+
+const char *unitName(int unit)
+{
+    switch (unit) {
+    case UnitMain: return "main";
+    case UnitDsp: return "dsp";
+    case UnitTxCard1: return "tx1";
+    case UnitTxCard2: return "tx2";
+    case UnitNone: return "none";
+    default: return "user";
+    }
+}
+
+Device::Device(uint16_t address)
+    : m_address(address)
+{
+    resetStandardUnits();
+    std::vector<FeatureEntry> features = featureRegistry();
+    std::stable_sort(features.begin(), features.end(),
+                     [](const FeatureEntry &a, const FeatureEntry &b) { return a.name < b.name; });
+    for (const FeatureEntry &f : features)
+        f.installer(*this);
+}
+
+Device::~Device() = default;
+
+void Device::resetStandardUnits()
+{
+    m_units.erase(std::remove_if(m_units.begin(), m_units.end(),
+                                 [](const UnitAddress &u) { return u.unit >= UnitMain && u.unit < UnitUser; }),
+                  m_units.end());
+    const uint16_t a = m_address;
+    m_units.push_back(UnitAddress{UnitMain, uint16_t(a + 0xF100), 8, 0});
+    m_units.push_back(UnitAddress{UnitDsp, uint16_t(a + 0xF200), 8, 0});
+    m_units.push_back(UnitAddress{UnitTxCard1, uint16_t(a + 0xEFFF), 0, 1});
+    m_units.push_back(UnitAddress{UnitTxCard2, uint16_t(a + 0xEFFF), 0, 2});
+}
+
+void Device::setAddress(uint16_t address)
+{
+    auto guard = lock();
+    m_address = address;
+    resetStandardUnits();
+}
+
+uint16_t Device::address() const
+{
+    auto guard = lock();
+    return m_address;
+}
+
+void Device::addUnit(const UnitAddress &unit)
+{
+    auto guard = lock();
+    m_units.push_back(unit);
+}
+
+std::vector<UnitAddress> Device::units() const
+{
+    auto guard = lock();
+    return m_units;
+}
+
+int Device::resolveUnit(uint16_t destination, uint8_t type, uint8_t port) const
+{
+    auto guard = lock();
+    for (const UnitAddress &u : m_units)
+        if (u.address == destination && u.type == type && u.port == port)
+            return u.unit;
+    return UnitNone;
+}
+
+void Device::setHandler(uint8_t command, Handler handler)
+{
+    auto guard = lock();
+    m_handlers[command] = std::move(handler);
+}
+
+void Device::removeHandler(uint8_t command)
+{
+    auto guard = lock();
+    m_handlers.erase(command);
+}
+
+bool Device::hasHandler(uint8_t command) const
+{
+    auto guard = lock();
+    return m_handlers.count(command) != 0;
+}
+
+void Device::setUnknownCommandStatus(uint8_t status)
+{
+    auto guard = lock();
+    m_unknownCommandStatus = status;
+}
+
+void Device::setTextHandler(TextHandler handler)
+{
+    auto guard = lock();
+    m_textHandler = std::move(handler);
+}
+
+void Device::setUnitInfo(int unit, std::vector<uint8_t> record)
+{
+    auto guard = lock();
+    m_unitInfo[unit] = std::move(record);
+}
+
+std::vector<uint8_t> Device::unitInfo(int unit) const
+{
+    auto guard = lock();
+    auto it = m_unitInfo.find(unit);
+    return it == m_unitInfo.end() ? std::vector<uint8_t>(16, 0) : it->second;
+}
+
+void Device::setFill(uint8_t fill)
+{
+    auto guard = lock();
+    m_fill = fill;
+}
+
+uint8_t Device::fill() const
+{
+    auto guard = lock();
+    return m_fill;
+}
+
+void Device::writeRegisters(uint32_t address, const std::vector<uint8_t> &bytes)
+{
+    auto guard = lock();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        m_registers[uint32_t(address + i)] = bytes[i];
+}
+
+std::vector<uint8_t> Device::readRegisters(uint32_t address, size_t size) const
+{
+    auto guard = lock();
+    std::vector<uint8_t> out(size, m_fill);
+    if (m_registers.empty())
+        return out;
+    for (size_t i = 0; i < size; ++i) {
+        auto it = m_registers.find(uint32_t(address + i));
+        if (it != m_registers.end())
+            out[i] = it->second;
+    }
+    return out;
+}
+
+bool Device::hasRegister(uint32_t address) const
+{
+    auto guard = lock();
+    return m_registers.count(address) != 0;
+}
+
+size_t Device::registerCount() const
+{
+    auto guard = lock();
+    return m_registers.size();
+}
+
+void Device::clearRegisters()
+{
+    auto guard = lock();
+    m_registers.clear();
+}
+
+void Device::recordControlBits(const ControlBitsRecord &record)
+{
+    auto guard = lock();
+    m_controlBits.push_back(record);
+}
+
+std::vector<ControlBitsRecord> Device::controlBits() const
+{
+    auto guard = lock();
+    return m_controlBits;
+}
+
+void Device::clearControlBits()
+{
+    auto guard = lock();
+    m_controlBits.clear();
+}
+
+void Device::addFault(const Fault &fault)
+{
+    auto guard = lock();
+    m_faults.push_back(fault);
+}
+
+void Device::clearFaults()
+{
+    auto guard = lock();
+    m_faults.clear();
+}
+
+size_t Device::pendingFaults() const
+{
+    auto guard = lock();
+    return m_faults.size();
+}
+
+std::vector<RequestRecord> Device::requests() const
+{
+    auto guard = lock();
+    return m_requests;
+}
+
+size_t Device::requestCount() const
+{
+    auto guard = lock();
+    return m_requests.size();
+}
+
+std::vector<TextRecord> Device::textRequests() const
+{
+    auto guard = lock();
+    return m_textRequests;
+}
+
+void Device::clearLog()
+{
+    auto guard = lock();
+    m_requests.clear();
+    m_textRequests.clear();
+    m_nextIndex = 0;
+}
+
+bool Device::waitForRequests(size_t count, int timeoutMs) const
+{
+    auto guard = lock();
+    return m_logChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return m_requests.size() >= count; });
+}
+
+void Device::setObserver(std::function<void(const RequestRecord &)> observer)
+{
+    auto guard = lock();
+    m_observer = std::move(observer);
+}
+
+void Device::setTextObserver(std::function<void(const TextRecord &)> observer)
+{
+    auto guard = lock();
+    m_textObserver = std::move(observer);
+}
+
+void Device::setBlob(const std::string &key, std::vector<uint8_t> bytes)
+{
+    auto guard = lock();
+    m_blobs[key] = std::move(bytes);
+}
+
+std::vector<uint8_t> Device::blob(const std::string &key) const
+{
+    auto guard = lock();
+    auto it = m_blobs.find(key);
+    return it == m_blobs.end() ? std::vector<uint8_t>() : it->second;
+}
+
+bool Device::hasBlob(const std::string &key) const
+{
+    auto guard = lock();
+    return m_blobs.count(key) != 0;
+}
+
+void Device::addFixtureKeyword(const std::string &keyword, FixtureKeyword parser)
+{
+    auto guard = lock();
+    m_fixtureKeywords[keyword] = std::move(parser);
+}
+
+std::vector<Fault> Device::takeFaults(bool text, int command, int unit)
+{
+    std::vector<Fault> hit;
+    for (auto it = m_faults.begin(); it != m_faults.end();) {
+        Fault &f = *it;
+        const bool matches = f.text == text && (!f.command || int(*f.command) == command)
+                             && (!f.unit || *f.unit == unit);
+        if (!matches) {
+            ++it;
+            continue;
+        }
+        if (f.skip > 0) {
+            --f.skip;
+            ++it;
+            continue;
+        }
+        hit.push_back(f);
+        if (f.count > 0 && --f.count == 0)
+            it = m_faults.erase(it);
+        else
+            ++it;
+    }
+    return hit;
+}
+
+ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t *data, size_t size)
+{
+    auto guard = lock();
+    RequestRecord rec;
+    rec.index = m_nextIndex++;
+    rec.linkId = linkId;
+    rec.link = link;
+    rec.frame.assign(data, data + size);
+
+    ReplyPlan plan;
+    auto finish = [&](ReplyPlan result) {
+        rec.answered = !result.empty();
+        rec.replyBytes = joined(result);
+        m_requests.push_back(rec);
+        if (m_observer)
+            m_observer(m_requests.back());
+        m_logChanged.notify_all();
+        return result;
+    };
+
+    // Tolerate noise before the frame; a frame needs at least one 0xA5.
+    size_t i = 0;
+    while (i < size && data[i] != wire::kFrameStart)
+        ++i;
+    rec.junkBytes = i;
+    const size_t startRun = i;
+    while (i < size && data[i] == wire::kFrameStart)
+        ++i;
+    rec.leadingStarts = i - startRun;
+    size_t end = size;
+    while (end > i && data[end - 1] == wire::kFrameEnd)
+        --end;
+    if (rec.leadingStarts == 0) {
+        rec.note = "no frame start";
+        return finish(plan);
+    }
+    std::vector<uint8_t> packet;
+    if (!wire::unstuff(data + i, end - i, packet)) {
+        rec.note = "bad escape";
+        return finish(plan);
+    }
+    if (packet.size() < wire::kHeaderSize + 1) {
+        rec.note = "packet too short";
+        return finish(plan);
+    }
+    const uint8_t *p = packet.data();
+    rec.destination = wire::le16(p);
+    rec.source = wire::le16(p + 2);
+    rec.hostByte = p[4];
+    rec.seq = p[5];
+    rec.type = p[6];
+    rec.port = p[7];
+    rec.reserved = p[8];
+    rec.command = p[9];
+    rec.payload.assign(packet.begin() + wire::kHeaderSize, packet.end() - 1);
+    rec.checksumOk = wire::xorOf(p, packet.size() - 1) == packet.back();
+    if (!rec.checksumOk) {
+        // A device drops a packet whose check byte is wrong; the host then
+        // sees a time-out, which is how a wrong check byte should surface.
+        rec.note = "bad check byte";
+        return finish(plan);
+    }
+    rec.unit = resolveUnit(rec.destination, rec.type, rec.port);
+    if (rec.unit == UnitNone) {
+        rec.note = "no unit at this address";
+        return finish(plan);
+    }
+    rec.accepted = true;
+
+    const std::vector<Fault> faults = takeFaults(false, rec.command, rec.unit);
+    for (const Fault &f : faults)
+        rec.note += std::string(rec.note.empty() ? "" : " ") + faultName(f.kind);
+    for (const Fault &f : faults)
+        if (f.kind == Fault::Silence || f.kind == Fault::DropConnection)
+            return finish(planFor({}, faults));
+
+    Reply reply;
+    auto handler = m_handlers.find(rec.command);
+    if (handler == m_handlers.end()) {
+        reply = Reply::failed(m_unknownCommandStatus);
+    } else {
+        try {
+            reply = handler->second(*this, rec);
+        } catch (const std::exception &e) {
+            reply = Reply::failed(kStatusHandlerFailed);
+            rec.note += std::string(rec.note.empty() ? "" : " ") + "handler threw: " + e.what();
+        } catch (...) {
+            reply = Reply::failed(kStatusHandlerFailed);
+            rec.note += std::string(rec.note.empty() ? "" : " ") + "handler threw";
+        }
+    }
+    if (!reply.send)
+        return finish(plan);
+    if (reply.data.size() > kMaxReplyData)
+        reply = Reply::failed(kStatusBadRequest);
+
+    // The reply comes from the address the request went to, on its port and
+    // type, so the host's source and port checks hold for every addressing.
+    uint16_t destination = kHostAddress;
+    uint16_t source = rec.destination;
+    uint8_t seq = rec.seq;
+    uint8_t port = rec.port;
+    uint8_t command = rec.command;
+    uint8_t status = reply.status;
+    std::vector<uint8_t> body = std::move(reply.data);
+    int truncateTo = -1;
+    bool withStart = true;
+    for (const Fault &f : faults) {
+        switch (f.kind) {
+        case Fault::WrongSequence: seq = f.value >= 0 ? uint8_t(f.value) : uint8_t(seq + 1); break;
+        case Fault::WrongDestination: destination = f.value >= 0 ? uint16_t(f.value) : 0xF011; break;
+        case Fault::WrongSource: source = f.value >= 0 ? uint16_t(f.value) : uint16_t(source + 1); break;
+        case Fault::WrongPort: port = f.value >= 0 ? uint8_t(f.value) : uint8_t(port + 1); break;
+        case Fault::WrongCommand: command = f.value >= 0 ? uint8_t(f.value) : uint8_t(command + 1); break;
+        case Fault::Status: status = f.value >= 0 ? uint8_t(f.value) : 1; break;
+        case Fault::ShortBody:
+            body.resize(f.value >= 0 ? std::min(body.size(), size_t(f.value)) : (body.empty() ? 0 : body.size() - 1));
+            break;
+        case Fault::TruncatePacket: truncateTo = f.value >= 0 ? f.value : 10; break;
+        case Fault::NoLeadingStart: withStart = false; break;
+        default: break;
+        }
+    }
+
+    std::vector<uint8_t> out;
+    out.reserve(wire::kHeaderSize + 2 + body.size());
+    wire::putLe16(out, destination);
+    wire::putLe16(out, source);
+    out.push_back(0x10);
+    out.push_back(seq);
+    out.push_back(rec.type);
+    out.push_back(port);
+    out.push_back(0);
+    out.push_back(command);
+    out.push_back(status);
+    out.insert(out.end(), body.begin(), body.end());
+    out.push_back(wire::xorOf(out.data(), out.size()));
+    if (truncateTo >= 0 && size_t(truncateTo) < out.size())
+        out.resize(size_t(truncateTo));
+
+    return finish(planFor(wire::frame(out, withStart), faults));
+}
+
+ReplyPlan Device::handleText(int linkId, const std::string &link, const uint8_t *data, size_t size)
+{
+    auto guard = lock();
+    TextRecord rec;
+    rec.index = m_nextIndex++;
+    rec.linkId = linkId;
+    rec.link = link;
+    rec.data.assign(data, data + size);
+
+    ReplyPlan plan;
+    const std::vector<Fault> faults = takeFaults(true, -1, UnitNone);
+    bool silent = false;
+    for (const Fault &f : faults)
+        silent = silent || f.kind == Fault::Silence || f.kind == Fault::DropConnection;
+    if (!silent && m_textHandler) {
+        std::optional<std::vector<uint8_t>> answer;
+        try {
+            answer = m_textHandler(*this, rec);
+        } catch (...) {
+            answer.reset();
+        }
+        if (answer)
+            plan = planFor(std::move(*answer), faults);
+    } else if (silent) {
+        plan = planFor({}, faults);
+    }
+    rec.answered = !plan.empty();
+    rec.replyBytes = joined(plan);
+    m_textRequests.push_back(rec);
+    if (m_textObserver)
+        m_textObserver(m_textRequests.back());
+    m_logChanged.notify_all();
+    return plan;
+}
+
+// Fixture loading lives in Fixture.cpp.
+
+} // namespace emu

@@ -1,0 +1,60 @@
+#pragma once
+// Base of the emulator's links: a thread that serves one socket or terminal,
+// an eventfd that wakes it for stopping, and waits that end early on stop.
+
+#include "emulator/Device.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace emu {
+
+enum class Payload {
+    Framed,   // 0xA5 ... 0x5A frames, answered by Device::handleFrame
+    Text,     // unframed text; each datagram or received chunk is one request
+};
+
+class Link
+{
+public:
+    Link(Device &device, int id, std::string name, Payload payload);
+    virtual ~Link();
+    Link(const Link &) = delete;
+    Link &operator=(const Link &) = delete;
+
+    int id() const { return m_id; }
+    const std::string &name() const { return m_name; }
+    Payload payload() const { return m_payload; }
+
+    // Stops the thread and closes everything the link opened. Safe to call
+    // more than once.
+    virtual void close() = 0;
+
+protected:
+    bool createWake(std::string *error);
+    void startThread();
+    void stopThread();
+    void closeWake();
+    // Sleeps `ms` milliseconds unless the link is being stopped; false then.
+    bool pause(int ms) const;
+    bool stopping() const { return m_stop.load(); }
+    // Runs the device on one received chunk (framed: every complete frame of
+    // the splitter; text: the chunk itself).
+    ReplyPlan handleText(const uint8_t *data, size_t size);
+    ReplyPlan handleFrame(const std::vector<uint8_t> &frame);
+
+    virtual void run() = 0;
+
+    Device &m_device;
+    const int m_id;
+    const std::string m_name;
+    const Payload m_payload;
+    int m_wake = -1;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace emu

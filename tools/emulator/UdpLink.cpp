@@ -1,0 +1,116 @@
+#include "emulator/UdpLink.h"
+#include "emulator/Wire.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace emu {
+
+UdpLink::UdpLink(Device &device, int id, std::string name, Payload payload)
+    : Link(device, id, std::move(name), payload)
+{
+}
+
+UdpLink::~UdpLink()
+{
+    close();
+}
+
+bool UdpLink::open(const std::string &bindAddress, uint16_t port, std::string *error)
+{
+    auto fail = [&](const char *what) {
+        if (error)
+            *error = std::string(what) + ": " + std::strerror(errno);
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
+        closeWake();
+        return false;
+    };
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, bindAddress.c_str(), &addr.sin_addr) != 1) {
+        errno = EINVAL;
+        return fail("bind address");
+    }
+    if (!createWake(error))
+        return false;
+    m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (m_socket < 0)
+        return fail("socket");
+    const int on = 1;
+    ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    if (::bind(m_socket, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+        return fail("bind");
+    socklen_t len = sizeof addr;
+    if (::getsockname(m_socket, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        return fail("getsockname");
+    m_port = ntohs(addr.sin_port);
+    startThread();
+    return true;
+}
+
+void UdpLink::close()
+{
+    stopThread();
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+    closeWake();
+}
+
+void UdpLink::run()
+{
+    std::vector<uint8_t> buffer(65536);
+    while (!stopping()) {
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_socket, POLLIN, 0}};
+        const int rc = ::poll(fds, 2, -1);
+        if (rc < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents || stopping())
+            break;
+        if (!(fds[1].revents & POLLIN))
+            continue;
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t n = ::recvfrom(m_socket, buffer.data(), buffer.size(), 0,
+                                     reinterpret_cast<sockaddr *>(&from), &fromLen);
+        if (n <= 0)
+            continue;
+
+        std::vector<ReplyPlan> plans;
+        if (m_payload == Payload::Text) {
+            plans.push_back(handleText(buffer.data(), size_t(n)));
+        } else {
+            // A datagram is read on its own; bytes after its last 0x5A are noise.
+            wire::FrameSplitter splitter;
+            for (const std::vector<uint8_t> &frame : splitter.feed(buffer.data(), size_t(n)))
+                plans.push_back(handleFrame(frame));
+        }
+
+        sockaddr_in to = from;
+        if (m_broadcast)
+            to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+        for (const ReplyPlan &plan : plans) {
+            for (const ReplyPlan::Piece &piece : plan.pieces) {
+                if (!pause(piece.delayMs))
+                    return;
+                ::sendto(m_socket, piece.bytes.data(), piece.bytes.size(), 0,
+                         reinterpret_cast<sockaddr *>(&to), sizeof to);
+            }
+        }
+    }
+}
+
+} // namespace emu

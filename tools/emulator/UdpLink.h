@@ -1,0 +1,34 @@
+#pragma once
+// UDP link: one socket bound to the given address and port (0.0.0.0 by
+// default, so broadcasts to 255.255.255.255 arrive). Each datagram is
+// answered to the sender's address and port, or by broadcast to the
+// sender's port when broadcast replies are switched on (as a processor on
+// another subnet would answer).
+
+#include "emulator/Link.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace emu {
+
+class UdpLink : public Link
+{
+public:
+    UdpLink(Device &device, int id, std::string name, Payload payload);
+    ~UdpLink() override;
+
+    bool open(const std::string &bindAddress, uint16_t port, std::string *error);
+    void close() override;
+    uint16_t port() const { return m_port; }
+    void setBroadcastReplies(bool on) { m_broadcast = on; }
+
+private:
+    void run() override;
+
+    int m_socket = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_broadcast{false};
+};
+
+} // namespace emu
