@@ -6,7 +6,12 @@
 #include "JxCore/JxNetProperty.h"
 #include "JxCore/JxSerialProerty.h"
 
+#include "Protocol/JxHelpers.h"
+
 #include <QtTest>
+
+#include <fstream>
+#include <iterator>
 
 #include <boost/property_tree/xml_parser.hpp>
 
@@ -317,6 +322,52 @@ private slots:
         QVERIFY(empty.serialport.empty());
         QCOMPARE(empty.baudrate, 57600);
         QCOMPARE(empty.screenno, 1);
+    }
+
+    // The three records as the controller file keeps them, through a real
+    // UTF-8 file on disk and back.
+    void fileRoundTripWithChineseTexts()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::wstring path = (dir.path() + "/控制器.jxvpct").toStdWString();
+
+        JxNetProperty net(L"192.168.1.100", L"192.168.1.1", L"255.255.255.0");
+        net.customip = L"10.1.2.3";
+        JxAPProperty ap(L"192.168.4.1");
+        ap.apssid = L"展厅大屏WiFi";
+        ap.appassword = L"口令123";
+        JxSerialProerty serial(L"/dev/ttyUSB0", 115200);
+
+        Node root;
+        Node &jx = root.add_child(L"jxkyr", Node());
+        Node netNode, apNode, serialNode;
+        net.Save(netNode);
+        ap.Save(apNode);
+        serial.Save(serialNode);
+        jx.add_child(L"net", netNode);
+        jx.add_child(L"ap", apNode);
+        jx.add_child(L"serial", serialNode);
+        QVERIFY(SaveXmlFile(root, path, true));
+
+        std::ifstream in(QString::fromStdWString(path).toStdString(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY2(bytes.find("<apssid>\xE5\xB1\x95\xE5\x8E\x85\xE5\xA4\xA7\xE5\xB1\x8FWiFi</apssid>") != std::string::npos,
+                 "the SSID is not stored as UTF-8");
+
+        Node loaded;
+        QVERIFY(LoadXmlFile(path, loaded));
+        JxNetProperty net2(loaded.get_child(L"jxkyr.net"));
+        JxAPProperty ap2(loaded.get_child(L"jxkyr.ap"));
+        JxSerialProerty serial2(loaded.get_child(L"jxkyr.serial"));
+        QCOMPARE(q(net2.ip), QString("192.168.1.100"));
+        QCOMPARE(q(net2.customip), QString("10.1.2.3"));
+        QCOMPARE(net2.customport, 5005);
+        QCOMPARE(q(ap2.apssid), QString::fromUtf8("展厅大屏WiFi"));
+        QCOMPARE(q(ap2.appassword), QString::fromUtf8("口令123"));
+        QCOMPARE(q(ap2.apip), QString("192.168.4.1"));
+        QCOMPARE(q(serial2.serialport), QString("/dev/ttyUSB0"));
+        QCOMPARE(serial2.baudrate, 115200);
     }
 
     void recordsAreValues()
