@@ -1,0 +1,155 @@
+#pragma once
+// Fourth-family (register-map) processor features of the emulator:
+//
+//   0xC0  device file store: named files with a type byte, written and read
+//         whole through six sub-requests and proved by MD5:
+//           01 open for writing  (01, u16 10, name, type, u32 size, flag)
+//              -> 01, answer (0 ok, 1 refused, 2 too large for the store)
+//           02 chunk             (02, name, u32 offset, u32 n, data)
+//              -> 02; the offset must be where the last chunk ended and
+//              the chunk must stay within the announced size (else status 2)
+//           03 close with MD5    (03, name, digest)
+//              -> 03, answer 0 when every byte arrived and the digest is the
+//              MD5 of them (the file is then stored, replacing the old one);
+//              otherwise 1 and the old file stays as it was
+//           04 open for reading  (04, u16 5, name, type) -> 04, found, u32 size
+//           05 chunk             (05, name, u32 offset, u32 n) -> 05, n bytes
+//           06 MD5 of a file     (06, name) -> 06, digest
+//
+// Everything else of the family lives in the register store (requests
+// 0x60 / 0x61) and the control-bits log (0xA0), both served by the core;
+// this file adds helpers that lay out the family's areas:
+//
+//   0x1000 * (n + 1)   user-mode slot n (n < 80): u16 mark (0xAAAA stored,
+//                      0xFFFF empty), then 1760 bytes
+//   0x600000           40 input-type bytes, one per source slot
+//   0x600040           42-byte capability block
+//   0x800000           LCD picture header: u16 mark, u16, u16, .., byte 11,
+//                      u32 length at 12; the picture at 0x800080 behind its
+//                      own u16 mark
+//
+// and a reading of the 0xA0 log as the family's apply, commit and actions.
+//
+// Faults: FileStoreFaults below (refused open or close, a wrong digest from
+// the verify, a reported size other than the file's); everything else is
+// device state a test sets up (a missing file, an oversize or non-UTF-8 or
+// malformed "ALIS", a slot or picture with a bad mark) or a core Fault
+// (status, silence, short body ...) aimed at command 0xC0 or 0xA0.
+//
+// Fixture keywords:
+//   file NAME TYPE HEX..          device file NAME (four characters) of TYPE
+//   filetext NAME TYPE TEXT..     the same with the rest of the line as text
+//   usermode N HEX..              slot N stored (mark 0xAAAA), data zero-filled to 1760
+//   capabilities HEX..            the 42-byte capability block
+//   sourcetypes HEX..             input-type bytes from 0x600000
+//   lcdpicture HEX..              LCD picture with good marks and its length
+
+#include "emulator/Device.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+// ---- device files ---------------------------------------------------------------------------
+
+constexpr uint8_t kFileCommand = 0xC0;
+
+struct DeviceFile
+{
+    uint8_t type = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct FileStoreFaults
+{
+    uint8_t openWriteAnswer = 0;            // non-zero: every open for writing answers it
+    uint8_t closeAnswer = 0;                // non-zero: every close answers it (nothing stored)
+    bool wrongVerifyDigest = false;         // verify answers the digest with its first byte inverted
+    std::optional<uint8_t> openReadFound;   // answer this found byte instead of the truth
+    std::optional<uint32_t> openReadSize;   // report this size instead of the file's
+};
+
+// One line per file request, e.g. "open-write ALIS type 5 size 1300",
+// "chunk ALIS 0+512", "close ALIS stored", "close ALIS refused: digest".
+struct FileStoreLogEntry
+{
+    uint8_t sub = 0;
+    std::string name;
+    std::string text;
+};
+
+// Largest file the store takes (open for writing answers 2 beyond it).
+constexpr uint32_t kFileStoreDefaultCapacity = 16u * 1024 * 1024;
+
+// The store's content and knobs. Each takes the device lock.
+void putFile(Device &device, const std::string &name, uint8_t type, std::vector<uint8_t> bytes);
+std::optional<DeviceFile> getFile(Device &device, const std::string &name);
+bool removeFile(Device &device, const std::string &name);
+std::vector<std::string> fileNames(Device &device);
+void setFileStoreFaults(Device &device, const FileStoreFaults &faults);
+void setFileStoreCapacity(Device &device, uint32_t bytes);
+std::vector<FileStoreLogEntry> fileStoreLog(Device &device);
+// True while a write was opened and not yet closed.
+bool fileUploadPending(Device &device);
+
+// ---- register areas -------------------------------------------------------------------------
+
+constexpr uint16_t kUserModeSlots = 80;
+constexpr uint16_t kUserModeMarkStored = 0xAAAA;
+constexpr uint16_t kUserModeMarkEmpty = 0xFFFF;
+constexpr uint32_t kUserModeDataSize = 1760;
+constexpr uint32_t userModeSlotAddress(uint16_t n) { return 0x1000u * (uint32_t(n) + 1); }
+
+constexpr uint32_t kSourceTypesAddress = 0x600000;
+constexpr uint32_t kSourceTypesSize = 40;
+constexpr uint32_t kCapabilityAddress = 0x600040;
+constexpr uint32_t kCapabilitySize = 42;
+constexpr uint32_t kLcdHeaderAddress = 0x800000;
+constexpr uint32_t kLcdPictureAddress = 0x800080;
+
+// Slot n stored with data (zero-filled or cut to 1760 bytes).
+void storeUserMode(Device &device, uint16_t n, const std::vector<uint8_t> &data);
+// Slot n empty (mark 0xFFFF; the data bytes are left alone, as a processor does).
+void clearUserMode(Device &device, uint16_t n);
+void setUserModeMark(Device &device, uint16_t n, uint16_t mark);
+uint16_t userModeMark(Device &device, uint16_t n);
+std::vector<uint8_t> userModeData(Device &device, uint16_t n);
+
+void setCapabilityBlock(Device &device, const std::vector<uint8_t> &block);
+void setSourceTypes(Device &device, const std::vector<uint8_t> &types);
+
+struct LcdPicture
+{
+    std::vector<uint8_t> bytes;
+    uint16_t headerMark = 0xAAAA;
+    uint16_t pictureMark = 0xAAAA;
+    std::optional<uint32_t> length;   // header length; default bytes.size()
+    uint16_t word2 = 0;
+    uint16_t word4 = 0;
+    uint8_t byte11 = 0;
+};
+void setLcdPicture(Device &device, const LcdPicture &picture);
+
+// ---- control bits as the family's commands ---------------------------------------------------
+
+enum class ZAction {
+    Apply,                 // 11, bit 1
+    CommitUserModes,       // 11, bit 2
+    FactoryReset,          // 16, bit 0
+    ResetEdid,             // 16, bit 1
+    CalibrateVgaAdc,       // 16, bit 2
+    WriteVgaDdc,           // 16, bit 3
+    ResetPictureQuality,   // 16, bit 4
+    SwitchCastDevice,      // 17, bit 0
+    Unknown,               // any other combination, or mask and value that differ
+};
+const char *zActionName(ZAction action);
+ZAction zActionOf(const ControlBitsRecord &record);
+// The 0xA0 log read as the family's commands, in order.
+std::vector<ZAction> zActions(Device &device);
+
+} // namespace emu
