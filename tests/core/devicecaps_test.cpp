@@ -76,10 +76,10 @@ qint64 field(const JxKYRDeviceCaps &c, const QString &name)
 }
 
 // "2=1920 6=0" -> words; "Max_Width=1920 ..." -> checks.
-std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> words(const QString &spec)
+std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> words(const QString &text)
 {
     std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> w{};
-    for (const QString &pair : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString &pair : text.split(' ', Qt::SkipEmptyParts)) {
         const QStringList kv = pair.split('=');
         w[size_t(kv[0].toInt())] = uint16_t(kv[1].toInt(nullptr, 0));
     }
