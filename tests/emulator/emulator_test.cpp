@@ -25,6 +25,7 @@ using testsupport::toHex;
 
 using Bytes = std::vector<uint8_t>;
 Q_DECLARE_METATYPE(Bytes)
+Q_DECLARE_METATYPE(emu::Fault)
 
 namespace {
 
@@ -226,6 +227,21 @@ private:
 private slots:
     void goldenExchange_data();
     void goldenExchange();
+    void replyFaults_data();
+    void replyFaults();
+    void silenceOnceThenTheRetryIsAnswered();
+    void lateAnswer();
+    void splitReply_data();
+    void splitReply();
+    void dropConnection();
+    void faultSelection();
+    void tcpConnectionsAndStreams();
+    void udpBroadcast();
+    void addressChange();
+    void customHandlerStateAndText();
+    void fixtureErrors_data();
+    void fixtureErrors();
+    void stopLeavesNothingOpen();
 };
 
 // Every row goes over all three links. Requests and replies are worked out
@@ -282,7 +298,7 @@ void EmulatorTest::goldenExchange()
         emu::Emulator emulator;
         startAll(emulator);
         const Received got = exchange(emulator, link, request, reply.empty() ? 1 : reply.size(),
-                                      reply.empty() ? 300 : 2000);
+                                      reply.empty() ? 150 : 2000);
         QVERIFY2(got.bytes == reply, qPrintable(link + ": got " + QString::fromStdString(toHex(got.bytes))));
         QVERIFY2(emulator.device().waitForRequests(1, 1000), qPrintable(link));
         const emu::RequestRecord rec = emulator.device().requests().at(0);
@@ -304,6 +320,365 @@ void EmulatorTest::goldenExchange()
             QCOMPARE(bits[0].value, uint8_t(0x02));
         }
     }
+}
+
+// Fault rows: the memory read of 4 bytes at 0x1000 (seq 7) whose clean reply
+// is 10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80.
+void EmulatorTest::replyFaults_data()
+{
+    QTest::addColumn<emu::Fault>("fault");
+    QTest::addColumn<Bytes>("reply");
+    const std::string s = kStart;
+    QTest::newRow("wrong sequence") << emu::Fault::wrongSequence()
+        << hex(s + "10 F0 01 F1 10 08 08 00 00 61 00 11 22 33 EE 8F 5A");
+    QTest::newRow("wrong destination") << emu::Fault::wrongDestination()
+        << hex(s + "11 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 81 5A");
+    QTest::newRow("wrong source") << emu::Fault::wrongSource()
+        << hex(s + "10 F0 02 F1 10 07 08 00 00 61 00 11 22 33 EE 83 5A");
+    QTest::newRow("wrong source given") << emu::Fault::make(emu::Fault::WrongSource, 0x1101)
+        << hex(s + "10 F0 01 11 10 07 08 00 00 61 00 11 22 33 EE 60 5A");
+    QTest::newRow("wrong port") << emu::Fault::wrongPort()
+        << hex(s + "10 F0 01 F1 10 07 08 01 00 61 00 11 22 33 EE 81 5A");
+    QTest::newRow("wrong command") << emu::Fault::wrongCommand()
+        << hex(s + "10 F0 01 F1 10 07 08 00 00 62 00 11 22 33 EE 83 5A");
+    QTest::newRow("status 5 keeps the data") << emu::Fault::status(5)
+        << hex(s + "10 F0 01 F1 10 07 08 00 00 61 05 11 22 33 EE 85 5A");
+    QTest::newRow("short body, one data byte less") << emu::Fault::shortBody()
+        << hex(s + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 6E 5A");
+    QTest::newRow("short body, one data byte kept") << emu::Fault::shortBody(1)
+        << hex(s + "10 F0 01 F1 10 07 08 00 00 61 00 11 7F 5A");
+    QTest::newRow("packet cut to 10 bytes") << emu::Fault::truncatePacket()
+        << hex(s + "10 F0 01 F1 10 07 08 00 00 61 5A");
+    QTest::newRow("no leading A5") << emu::Fault::noLeadingStart()
+        << hex("10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A");
+    QTest::newRow("two frames in one piece") << emu::Fault::twoFrames()
+        << hex(s + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A"
+               + s + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A");
+    QTest::newRow("frame and given bytes in one piece") << emu::Fault::twoFrames(hex("A5 A5 01 5A"))
+        << hex(s + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A A5 A5 01 5A");
+    QTest::newRow("raw reply without end byte") << emu::Fault::rawReply(hex("A5 A5 A5 01 02 03"))
+        << hex("A5 A5 A5 01 02 03");
+}
+
+void EmulatorTest::replyFaults()
+{
+    QFETCH(emu::Fault, fault);
+    QFETCH(Bytes, reply);
+    emu::Emulator emulator;
+    startAll(emulator);
+    emulator.device().addFault(fault);
+    Received got = exchange(emulator, "tcp", memoryReadRequest(), reply.size());
+    QVERIFY2(got.bytes == reply, toHex(got.bytes).c_str());
+    // Once by default: the next request is answered cleanly.
+    QCOMPARE(emulator.device().pendingFaults(), size_t(0));
+    got = exchange(emulator, "tcp", memoryReadRequest(), 1);
+    QCOMPARE(got.bytes, hex(std::string(kStart) + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A"));
+}
+
+void EmulatorTest::silenceOnceThenTheRetryIsAnswered()
+{
+    emu::Emulator emulator;
+    startAll(emulator);
+    emulator.device().addFault(emu::Fault::silence());
+    const int fd = connectTcp(emulator.port(m_tcp));
+    QVERIFY(fd >= 0);
+    QVERIFY(sendAll(fd, memoryReadRequest()));
+    QVERIFY(readReply(fd, 1, 300).bytes.empty());
+    QVERIFY(sendAll(fd, memoryReadRequest()));
+    QCOMPARE(readReply(fd, 25, 2000).bytes.size(), size_t(25));
+    ::close(fd);
+    const auto log = emulator.device().requests();
+    QCOMPARE(log.size(), size_t(2));
+    QVERIFY(!log[0].answered);
+    QCOMPARE(QString::fromStdString(log[0].note), QString("silence"));
+    QVERIFY(log[1].answered);
+    QCOMPARE(log[0].seq, log[1].seq);
+    QCOMPARE(log[0].frame, log[1].frame);
+}
+
+void EmulatorTest::lateAnswer()
+{
+    emu::Emulator emulator;
+    startAll(emulator);
+    emulator.device().addFault(emu::Fault::delay(400).forCommand(0x61));
+    const int fd = connectTcp(emulator.port(m_tcp));
+    const auto start = Clock::now();
+    QVERIFY(sendAll(fd, memoryReadRequest()));
+    QVERIFY(readReply(fd, 1, 250, 0).bytes.empty());
+    const Received got = readReply(fd, 25, 2000);
+    QCOMPARE(got.bytes.size(), size_t(25));
+    QVERIFY2(elapsedMs(start) >= 390, QByteArray::number(elapsedMs(start)));
+    ::close(fd);
+}
+
+void EmulatorTest::splitReply_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("udp") << "udp";
+    QTest::newRow("pty") << "pty";
+}
+
+// Pieces must arrive one by one; only the last one holds the end byte.
+void EmulatorTest::splitReply()
+{
+    QFETCH(QString, link);
+    emu::Emulator emulator;
+    startAll(emulator);
+    emulator.device().addFault(emu::Fault::split(3, 80));
+    const auto start = Clock::now();
+    const Received got = exchange(emulator, link, memoryReadRequest(), 25);
+    QCOMPARE(got.bytes, hex(std::string(kStart) + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A"));
+    QVERIFY2(got.pieces.size() >= 3, QByteArray::number(int(got.pieces.size())));
+    QVERIFY(elapsedMs(start) >= 150);
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < got.pieces.size(); ++i) {
+        at += got.pieces[i];
+        QVERIFY(std::find(got.bytes.begin(), got.bytes.begin() + long(at), 0x5A) == got.bytes.begin() + long(at));
+    }
+}
+
+void EmulatorTest::dropConnection()
+{
+    emu::Emulator emulator;
+    startAll(emulator);
+    emulator.device().addFault(emu::Fault::dropConnection().forCommand(0x61));
+    int fd = connectTcp(emulator.port(m_tcp));
+    QVERIFY(sendAll(fd, memoryReadRequest()));
+    const Received got = readReply(fd, 1, 2000);
+    QVERIFY(got.closed);
+    QVERIFY(got.bytes.empty());
+    ::close(fd);
+    QTRY_COMPARE_WITH_TIMEOUT(emulator.openConnections(m_tcp), size_t(0), 2000);
+    // The server goes on accepting.
+    fd = connectTcp(emulator.port(m_tcp));
+    QVERIFY(sendAll(fd, memoryReadRequest()));
+    QCOMPARE(readReply(fd, 25, 2000).bytes.size(), size_t(25));
+    ::close(fd);
+    QCOMPARE(emulator.acceptedConnections(m_tcp), size_t(2));
+    // On a link without connections a drop is silence.
+    emulator.device().addFault(emu::Fault::dropConnection());
+    QVERIFY(exchange(emulator, "udp", memoryReadRequest(), 1, 300).bytes.empty());
+}
+
+// Which requests a fault hits: command and unit filters, skipping, counting.
+void EmulatorTest::faultSelection()
+{
+    emu::Emulator emulator;
+    startAll(emulator);
+    emu::Device &d = emulator.device();
+    const Bytes infoRequest = hex(std::string(kStart) + "01 F1 10 F0 10 01 08 00 00 82 8B 5A");
+    const Bytes dspInfoRequest = hex(std::string(kStart) + "01 F2 10 F0 10 0C 08 00 00 82 85 5A");
+    auto answered = [&](const Bytes &request) {
+        return !exchange(emulator, "tcp", request, 1, 250).bytes.empty();
+    };
+
+    d.addFault(emu::Fault::silence().forCommand(0x82).after(1).times(2));
+    QVERIFY(answered(memoryReadRequest()));   // other command: not counted
+    QVERIFY(answered(infoRequest));           // skipped
+    QVERIFY(!answered(infoRequest));
+    QVERIFY(!answered(infoRequest));
+    QVERIFY(answered(infoRequest));
+    QCOMPARE(d.pendingFaults(), size_t(0));
+
+    d.addFault(emu::Fault::silence().forUnit(emu::UnitDsp).always());
+    QVERIFY(answered(infoRequest));
+    QVERIFY(!answered(dspInfoRequest));
+    QVERIFY(!answered(dspInfoRequest));
+    QCOMPARE(d.pendingFaults(), size_t(1));
+    d.clearFaults();
+    QVERIFY(answered(dspInfoRequest));
+
+    // Faults combine: a bad status with a wrong sequence number.
+    d.addFault(emu::Fault::status(5));
+    d.addFault(emu::Fault::wrongSequence());
+    QCOMPARE(exchange(emulator, "tcp", memoryReadRequest(), 25).bytes,
+             hex(std::string(kStart) + "10 F0 01 F1 10 08 08 00 00 61 05 11 22 33 EE 8A 5A"));
+}
+
+// Many connections one after another and side by side, several requests on
+// one, a request cut into pieces, two requests in one piece.
+void EmulatorTest::tcpConnectionsAndStreams()
+{
+    emu::Emulator emulator;
+    startAll(emulator);
+    const Bytes request = memoryReadRequest();
+    for (int round = 0; round < 3; ++round) {
+        const int fd = connectTcp(emulator.port(m_tcp));
+        QVERIFY(fd >= 0);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(sendAll(fd, request));
+            QCOMPARE(readReply(fd, 25, 2000, 0).bytes.size(), size_t(25));
+        }
+        ::close(fd);
+    }
+    QCOMPARE(emulator.acceptedConnections(m_tcp), size_t(3));
+
+    const int a = connectTcp(emulator.port(m_tcp));
+    const int b = connectTcp(emulator.port(m_tcp));
+    QVERIFY(sendAll(b, request));
+    QCOMPARE(readReply(b, 25, 2000, 0).bytes.size(), size_t(25));
+    QTRY_COMPARE_WITH_TIMEOUT(emulator.openConnections(m_tcp), size_t(2), 2000);
+
+    Bytes head(request.begin(), request.begin() + 5), middle(request.begin() + 5, request.begin() + 15),
+        tail(request.begin() + 15, request.end());
+    for (const Bytes &piece : {head, middle, tail}) {
+        QVERIFY(sendAll(a, piece));
+        QTest::qWait(30);
+    }
+    QCOMPARE(readReply(a, 25, 2000).bytes.size(), size_t(25));
+    Bytes twice = request;
+    twice.insert(twice.end(), request.begin(), request.end());
+    QVERIFY(sendAll(a, twice));
+    QCOMPARE(readReply(a, 50, 2000).bytes.size(), size_t(50));
+    ::close(a);
+    ::close(b);
+    QTRY_COMPARE_WITH_TIMEOUT(emulator.openConnections(m_tcp), size_t(0), 2000);
+    QCOMPARE(emulator.device().requestCount(), size_t(10));
+}
+
+// Inside the private namespace a broadcast reaches the emulator; it answers
+// by unicast, or by broadcast when told.
+void EmulatorTest::udpBroadcast()
+{
+    if (!onlyLoopback())
+        QSKIP("broadcasts only run inside the private network namespace");
+    emu::Emulator emulator;
+    startAll(emulator);
+    const int fd = udpSocket(0, "0.0.0.0");
+    const Bytes clean = hex(std::string(kStart) + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A");
+    QVERIFY(sendUdp(fd, "255.255.255.255", emulator.port(m_udp), memoryReadRequest()));
+    QCOMPARE(readReply(fd, clean.size(), 2000).bytes, clean);
+    emulator.setBroadcastReplies(m_udp, true);
+    QVERIFY(sendUdp(fd, "255.255.255.255", emulator.port(m_udp), memoryReadRequest()));
+    QCOMPARE(readReply(fd, clean.size(), 2000).bytes, clean);
+    ::close(fd);
+}
+
+// Units follow the device address, modulo 0x10000.
+void EmulatorTest::addressChange()
+{
+    emu::Device d(0x1000);
+    QCOMPARE(d.resolveUnit(0x0100, 8, 0), int(emu::UnitMain));
+    QCOMPARE(d.resolveUnit(0x0200, 8, 0), int(emu::UnitDsp));
+    QCOMPARE(d.resolveUnit(0xFFFF, 0, 1), int(emu::UnitTxCard1));
+    QCOMPARE(d.resolveUnit(0xFFFF, 0, 2), int(emu::UnitTxCard2));
+    QCOMPARE(d.resolveUnit(0x0100, 0, 0), int(emu::UnitNone));
+    d.addUnit(emu::UnitAddress{emu::UnitUser, 0x4123, 3, 2});
+    d.setAddress(2);
+    QCOMPARE(d.resolveUnit(0xF102, 8, 0), int(emu::UnitMain));
+    QCOMPARE(d.resolveUnit(0x0100, 8, 0), int(emu::UnitNone));
+    QCOMPARE(d.resolveUnit(0x4123, 3, 2), int(emu::UnitUser));
+}
+
+// What other feature files rely on: replacing and adding handlers, feature
+// state, no-reply answers, the text hook and faults on text.
+void EmulatorTest::customHandlerStateAndText()
+{
+    struct Seen { std::vector<Bytes> payloads; };
+    emu::Emulator emulator;
+    startAll(emulator);
+    emu::Device &d = emulator.device();
+    QVERIFY(d.hasHandler(0x60) && d.hasHandler(0x61) && d.hasHandler(0x82) && d.hasHandler(0xA0));
+    d.setHandler(0x99, [](emu::Device &dev, const emu::Request &r) {
+        dev.state<Seen>().payloads.push_back(r.payload);
+        if (r.payload.empty())
+            return emu::Reply::none();
+        return emu::Reply::ok({uint8_t(r.unit), r.port, 0x5A});
+    });
+    // Request 0x99 to the transmitter card on port 1 (F000), seq 0x10, payload 01.
+    const Bytes request = hex(std::string(kStart) + "00 F0 10 F0 10 10 00 01 00 99 01 89 5A");
+    QCOMPARE(exchange(emulator, "tcp", request, 25).bytes,
+             hex(std::string(kStart) + "10 F0 00 F0 10 10 00 01 00 99 00 02 01 5B 02 D1 5A"));
+    QVERIFY(exchange(emulator, "tcp", hex(std::string(kStart) + "01 F1 10 F0 10 11 08 00 00 99 80 5A"), 1, 300)
+                .bytes.empty());
+    {
+        auto guard = d.lock();
+        QCOMPARE(d.state<Seen>().payloads.size(), size_t(2));
+        QCOMPARE(d.state<Seen>().payloads[0], hex("01"));
+    }
+
+    std::string error;
+    const int text = emulator.openUdp(0, "127.0.0.1", emu::Payload::Text, &error);
+    QVERIFY2(text >= 0, error.c_str());
+    d.setTextHandler([](emu::Device &, const emu::TextRequest &r) -> std::optional<Bytes> {
+        if (r.text() == "AT+GETVER")
+            return hex("4F 4B 2B 47 45 54 56 45 52 3D 31");   // "OK+GETVER=1"
+        return std::nullopt;
+    });
+    const int fd = udpSocket();
+    QVERIFY(sendUdp(fd, "127.0.0.1", emulator.port(text), hex("41 54 2B 47 45 54 56 45 52")));
+    QCOMPARE(readReply(fd, 11, 2000).bytes, hex("4F 4B 2B 47 45 54 56 45 52 3D 31"));
+    d.addFault(emu::Fault::silence().forText());
+    QVERIFY(sendUdp(fd, "127.0.0.1", emulator.port(text), hex("41 54 2B 47 45 54 56 45 52")));
+    QVERIFY(readReply(fd, 1, 300).bytes.empty());
+    ::close(fd);
+    QCOMPARE(d.textRequests().size(), size_t(2));
+    QCOMPARE(QString::fromStdString(d.textRequests()[0].text()), QString("AT+GETVER"));
+    QCOMPARE(emulator.linkName(text), std::string("udp-text"));
+}
+
+void EmulatorTest::fixtureErrors_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("comments and blanks") << "# nothing\n\n   \nfill 0x10 # trailing\n" << true << "";
+    QTest::newRow("joined hex") << "reg 16 0102 03\n" << true << "";
+    QTest::newRow("custom keyword") << "answer 42\n" << true << "";
+    QTest::newRow("custom keyword refuses") << "answer 41\n" << false << "line 1: answer: not 42";
+    QTest::newRow("unknown keyword") << "fill 1\nbogus 1\n" << false << "line 2: unknown keyword bogus";
+    QTest::newRow("address too big") << "address 0x10000\n" << false
+                                     << "line 1: address needs one number 0..0xFFFF";
+    QTest::newRow("odd hex") << "info main 0 1\n" << false << "line 1: info bytes must be hex";
+    QTest::newRow("unknown unit") << "info side 00\n" << false
+                                  << "line 1: info needs a unit (main, dsp, tx1, tx2 or a number)";
+    QTest::newRow("negative register address") << "reg -1 00\n" << false << "line 1: reg needs an address";
+}
+
+void EmulatorTest::fixtureErrors()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    emu::Device d;
+    d.addFixtureKeyword("answer", [](emu::Device &, const std::vector<std::string> &args, std::string &why) {
+        if (args.size() == 1 && args[0] == "42")
+            return true;
+        why = "not 42";
+        return false;
+    });
+    std::string why;
+    QCOMPARE(d.loadFixtureText(text.toStdString(), &why), ok);
+    QCOMPARE(QString::fromStdString(why), error);
+    if (QByteArray(QTest::currentDataTag()) == "joined hex")
+        QCOMPARE(d.readRegisters(16, 3), hex("01 02 03"));
+    std::string missing;
+    QVERIFY(!d.loadFixture("/nonexistent/fixture.txt", &missing));
+}
+
+// Opening and stopping every link, with an answer still waiting on a delay
+// and a host connection still open, leaves no descriptor behind and does not
+// wait for the delay.
+void EmulatorTest::stopLeavesNothingOpen()
+{
+    const int before = openDescriptors();
+    int hostFd = -1;
+    {
+        emu::Emulator emulator;
+        startAll(emulator);
+        emulator.device().addFault(emu::Fault::delay(5000));
+        hostFd = connectTcp(emulator.port(m_tcp));
+        QVERIFY(sendAll(hostFd, memoryReadRequest()));
+        QVERIFY(emulator.device().waitForRequests(1, 2000));
+        const auto start = Clock::now();
+        emulator.stop();
+        QVERIFY2(elapsedMs(start) < 1000, QByteArray::number(elapsedMs(start)));
+        QVERIFY(readReply(hostFd, 1, 1000).closed);
+        emulator.stop();   // twice is harmless
+    }
+    ::close(hostFd);
+    QCOMPARE(openDescriptors(), before);
 }
 
 QTEST_GUILESS_MAIN(EmulatorTest)
