@@ -238,6 +238,7 @@ private slots:
     void tcpConnectionsAndStreams();
     void udpBroadcast();
     void addressChange();
+    void registerStore();
     void customHandlerStateAndText();
     void fixtureErrors_data();
     void fixtureErrors();
@@ -535,6 +536,34 @@ void EmulatorTest::tcpConnectionsAndStreams()
     ::close(b);
     QTRY_COMPARE_WITH_TIMEOUT(emulator.openConnections(m_tcp), size_t(0), 2000);
     QCOMPARE(emulator.device().requestCount(), size_t(10));
+    // The log keeps the newest records; the count goes on.
+    emulator.device().setLogLimit(3);
+    QCOMPARE(exchange(emulator, "tcp", request, 25).bytes.size(), size_t(25));
+    QCOMPARE(emulator.device().requestCount(), size_t(11));
+    const auto log = emulator.device().requests();
+    QCOMPARE(log.size(), size_t(3));
+    QCOMPARE(log.back().index, uint64_t(10));
+}
+
+// The sparse store: unset bytes read as the fill value, blocks wrap at the
+// top of the 32-bit address space, reads see only their own window.
+void EmulatorTest::registerStore()
+{
+    emu::Device d;
+    d.setFill(0xEE);
+    d.writeRegisters(0xFFFFFFFE, hex("01 02 03 04"));
+    d.writeRegisters(0x10, hex("AA"));
+    QCOMPARE(d.registerCount(), size_t(5));
+    QCOMPARE(d.readRegisters(0xFFFFFFFD, 6), hex("EE 01 02 03 04 EE"));
+    QCOMPARE(d.readRegisters(0, 3), hex("03 04 EE"));
+    QCOMPARE(d.readRegisters(0xFFFFFFFF, 1), hex("02"));
+    QCOMPARE(d.readRegisters(0x0F, 3), hex("EE AA EE"));
+    QCOMPARE(d.readRegisters(0x11, 2), hex("EE EE"));
+    QCOMPARE(d.readRegisters(0x10, 0), Bytes());
+    d.writeRegisters(0x0F, hex("BB CC"));
+    QCOMPARE(d.readRegisters(0x0F, 2), hex("BB CC"));
+    d.clearRegisters();
+    QCOMPARE(d.readRegisters(0xFFFFFFFE, 2), hex("EE EE"));
 }
 
 // Inside the private namespace a broadcast reaches the emulator; it answers
@@ -552,6 +581,21 @@ void EmulatorTest::udpBroadcast()
     emulator.setBroadcastReplies(m_udp, true);
     QVERIFY(sendUdp(fd, "255.255.255.255", emulator.port(m_udp), memoryReadRequest()));
     QCOMPARE(readReply(fd, clean.size(), 2000).bytes, clean);
+
+    // A reply from another address than the one asked.
+    emulator.setBroadcastReplies(m_udp, false);
+    std::string error;
+    QVERIFY2(emulator.setReplySourceAddress(m_udp, "127.0.0.5", &error), error.c_str());
+    QVERIFY(sendUdp(fd, "255.255.255.255", emulator.port(m_udp), memoryReadRequest()));
+    pollfd p{fd, POLLIN, 0};
+    QVERIFY(::poll(&p, 1, 2000) == 1);
+    uint8_t buf[100];
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fromLen);
+    QCOMPARE(Bytes(buf, buf + std::max<ssize_t>(n, 0)), clean);
+    QCOMPARE(ntohl(from.sin_addr.s_addr), uint32_t(0x7F000005));
+    QVERIFY(!emulator.setReplySourceAddress(m_tcp, "127.0.0.5"));
     ::close(fd);
 }
 

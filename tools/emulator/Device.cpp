@@ -238,21 +238,32 @@ uint8_t Device::fill() const
 void Device::writeRegisters(uint32_t address, const std::vector<uint8_t> &bytes)
 {
     auto guard = lock();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        m_registers[uint32_t(address + i)] = bytes[i];
+    auto hint = m_registers.end();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        hint = m_registers.insert_or_assign(hint, uint32_t(address + i), bytes[i]);
+        ++hint;
+    }
 }
 
 std::vector<uint8_t> Device::readRegisters(uint32_t address, size_t size) const
 {
     auto guard = lock();
     std::vector<uint8_t> out(size, m_fill);
-    if (m_registers.empty())
+    if (m_registers.empty() || size == 0)
         return out;
-    for (size_t i = 0; i < size; ++i) {
-        auto it = m_registers.find(uint32_t(address + i));
-        if (it != m_registers.end())
-            out[i] = it->second;
+    if (uint64_t(address) + size - 1 > 0xFFFFFFFFull) {
+        // A block running past the top of the address space wraps to 0.
+        for (size_t i = 0; i < size; ++i) {
+            auto it = m_registers.find(uint32_t(address + i));
+            if (it != m_registers.end())
+                out[i] = it->second;
+        }
+        return out;
     }
+    // Walk only the bytes that are set: chunked reads of large blocks stay cheap.
+    const uint32_t last = uint32_t(address + size - 1);
+    for (auto it = m_registers.lower_bound(address); it != m_registers.end() && it->first <= last; ++it)
+        out[it->first - address] = it->second;
     return out;
 }
 
@@ -319,7 +330,13 @@ std::vector<RequestRecord> Device::requests() const
 size_t Device::requestCount() const
 {
     auto guard = lock();
-    return m_requests.size();
+    return m_frameCount;
+}
+
+void Device::setLogLimit(size_t records)
+{
+    auto guard = lock();
+    m_logLimit = records == 0 ? 1 : records;
 }
 
 std::vector<TextRecord> Device::textRequests() const
@@ -334,13 +351,14 @@ void Device::clearLog()
     m_requests.clear();
     m_textRequests.clear();
     m_nextIndex = 0;
+    m_frameCount = 0;
 }
 
 bool Device::waitForRequests(size_t count, int timeoutMs) const
 {
     auto guard = lock();
     return m_logChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                 [&] { return m_requests.size() >= count; });
+                                 [&] { return m_frameCount >= count; });
 }
 
 void Device::setObserver(std::function<void(const RequestRecord &)> observer)
@@ -418,7 +436,10 @@ ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t
     auto finish = [&](ReplyPlan result) {
         rec.answered = !result.empty();
         rec.replyBytes = joined(result);
-        m_requests.push_back(rec);
+        if (m_requests.size() >= m_logLimit)
+            m_requests.erase(m_requests.begin(), m_requests.begin() + long(m_requests.size() - m_logLimit + 1));
+        m_requests.push_back(std::move(rec));
+        ++m_frameCount;
         if (m_observer)
             m_observer(m_requests.back());
         m_logChanged.notify_all();
@@ -576,7 +597,10 @@ ReplyPlan Device::handleText(int linkId, const std::string &link, const uint8_t 
     }
     rec.answered = !plan.empty();
     rec.replyBytes = joined(plan);
-    m_textRequests.push_back(rec);
+    if (m_textRequests.size() >= m_logLimit)
+        m_textRequests.erase(m_textRequests.begin(),
+                             m_textRequests.begin() + long(m_textRequests.size() - m_logLimit + 1));
+    m_textRequests.push_back(std::move(rec));
     if (m_textObserver)
         m_textObserver(m_textRequests.back());
     m_logChanged.notify_all();

@@ -134,7 +134,7 @@ struct ControlBitsRecord
 // A fault injected into the answers. It applies to the matching requests
 // (command code and unit when set; framed requests, or text requests when
 // `text` is set), after letting `skip` of them pass, for `count` of them
-// (-1: until cleared). Several faults can hit one request; they combine.
+// (-1 or 0: until cleared). Several faults can hit one request; they combine.
 // `value` -1 means the default noted at each kind.
 struct Fault
 {
@@ -262,9 +262,12 @@ public:
     void clearFaults();
     size_t pendingFaults() const;
 
-    // Request log.
+    // Request log. It keeps the newest `logLimit` frames and texts each
+    // (default 10000) so long runs stay bounded; requestCount() and
+    // waitForRequests() count every frame since start/clearLog() regardless.
     std::vector<RequestRecord> requests() const;
     size_t requestCount() const;
+    void setLogLimit(size_t records);
     std::vector<TextRecord> textRequests() const;
     void clearLog();
     // Waits until at least `count` frames were logged since start/clearLog();
@@ -327,6 +330,8 @@ private:
     std::vector<RequestRecord> m_requests;
     std::vector<TextRecord> m_textRequests;
     uint64_t m_nextIndex = 0;
+    size_t m_frameCount = 0;
+    size_t m_logLimit = 10000;
     std::function<void(const RequestRecord &)> m_observer;
     std::function<void(const TextRecord &)> m_textObserver;
     std::map<std::type_index, std::shared_ptr<void>> m_states;

@@ -110,6 +110,16 @@ void Emulator::setBroadcastReplies(int link, bool on)
         udp->setBroadcastReplies(on);
 }
 
+bool Emulator::setReplySourceAddress(int link, const std::string &address, std::string *error)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (auto *udp = dynamic_cast<UdpLink *>(find(link)))
+        return udp->setReplySource(address, error);
+    if (error)
+        *error = "not a UDP link";
+    return false;
+}
+
 size_t Emulator::openConnections(int link) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);

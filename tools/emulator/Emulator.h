@@ -94,6 +94,9 @@ public:
 
     // UDP: answer by broadcast to the sender's port instead of unicast.
     void setBroadcastReplies(int link, bool on);
+    // UDP: answer from a socket bound to this address (e.g. one added to lo
+    // in the private namespace) instead of the link's own; "" undoes it.
+    bool setReplySourceAddress(int link, const std::string &address, std::string *error = nullptr);
     // TCP: connections open right now / accepted since the link opened. The
     // count of open ones follows the host's closes within a poll round.
     size_t openConnections(int link) const;

@@ -57,9 +57,47 @@ bool UdpLink::open(const std::string &bindAddress, uint16_t port, std::string *e
     return true;
 }
 
+bool UdpLink::setReplySource(const std::string &address, std::string *error)
+{
+    std::lock_guard<std::mutex> guard(m_replyMutex);
+    if (m_replySocket >= 0) {
+        ::close(m_replySocket);
+        m_replySocket = -1;
+    }
+    if (address.empty())
+        return true;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+        if (error)
+            *error = "reply source address: " + address;
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        if (error)
+            *error = std::string("reply source: ") + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    m_replySocket = fd;
+    return true;
+}
+
 void UdpLink::close()
 {
     stopThread();
+    {
+        std::lock_guard<std::mutex> guard(m_replyMutex);
+        if (m_replySocket >= 0) {
+            ::close(m_replySocket);
+            m_replySocket = -1;
+        }
+    }
     if (m_socket >= 0) {
         ::close(m_socket);
         m_socket = -1;
@@ -106,7 +144,8 @@ void UdpLink::run()
             for (const ReplyPlan::Piece &piece : plan.pieces) {
                 if (!pause(piece.delayMs))
                     return;
-                ::sendto(m_socket, piece.bytes.data(), piece.bytes.size(), 0,
+                std::lock_guard<std::mutex> guard(m_replyMutex);
+                ::sendto(m_replySocket >= 0 ? m_replySocket : m_socket, piece.bytes.data(), piece.bytes.size(), 0,
                          reinterpret_cast<sockaddr *>(&to), sizeof to);
             }
         }

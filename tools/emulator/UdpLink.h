@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace emu {
 
@@ -22,11 +23,17 @@ public:
     void close() override;
     uint16_t port() const { return m_port; }
     void setBroadcastReplies(bool on) { m_broadcast = on; }
+    // Sends replies from a second socket bound to `address` (a free port),
+    // as a processor at another address would; empty: back to the link's
+    // own socket.
+    bool setReplySource(const std::string &address, std::string *error);
 
 private:
     void run() override;
 
     int m_socket = -1;
+    std::mutex m_replyMutex;
+    int m_replySocket = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_broadcast{false};
 };
