@@ -161,8 +161,8 @@ int JxZCommand::fileChunked(bool write, uint32_t chunk, const std::string &name,
         endProgress();
         return RC_NOTHING_TO_WRITE;
     }
-    // A chunk must fit one packet behind its 13-byte header; 0 would never end.
-    chunk = std::min<uint32_t>(std::max<uint32_t>(chunk, 1), std::min<uint32_t>(65536, kFileMaxChunk));
+    // A chunk must fit one frame whatever its bytes; 0 would never end.
+    chunk = std::min<uint32_t>(std::max<uint32_t>(chunk, 1), write ? kFileMaxChunk : kFileMaxReadChunk);
 
     const uint8_t sub = write ? KYR_FILE_WRITE_CHUNK : KYR_FILE_READ_CHUNK;
     uint32_t offset = 0;

@@ -38,8 +38,17 @@ constexpr uint8_t KYR_FILE_VERIFY_MD5 = 6;
 
 // Header of a chunk request (sub, name, offset, n) before its data.
 constexpr uint32_t kFileChunkHeaderSize = 13;
-// Largest chunk: what one packet carries after the chunk header.
-constexpr uint32_t kFileMaxChunk = kKYRMaxPayload - kFileChunkHeaderSize;
+// Largest chunks, so that a frame always fits whatever its bytes (stuffing
+// can double every byte):
+//  - a request's stuffed body must fit 65536 bytes: 10 header bytes, the
+//    13-byte chunk header, the data and the XOR byte in half of that;
+//  - a reply is unstuffed with a 16-bit signed length, so its whole frame
+//    (eight start bytes, stuffed header, status, echo, data, XOR, end byte)
+//    must stay within 32767 bytes.
+constexpr uint32_t kFileMaxChunk = 65536 / 2 - 10 - kFileChunkHeaderSize - 1;     // 32744
+constexpr uint32_t kFileMaxReadChunk = (32767 - 9) / 2 - 10 - 2 - 1;              // 16366
+// The same bound for a register block read (status and data in the reply).
+constexpr uint32_t kMaxSafeBlockReadChunk = (32767 - 9) / 2 - 10 - 1 - 1;         // 16367
 
 // Device file names and types in use.
 constexpr uint8_t KYR_FILE_TYPE_LOGO = 3;
@@ -60,8 +69,8 @@ public:
     // reply data shorter than 3 bytes: 5101; echo not 1: 5006.
     int FileOpenWrite(const std::string &name, uint8_t type, uint32_t size, uint8_t flag);
 
-    // Sub 2, repeated: size bytes of data in pieces of min(chunk, 65536,
-    // kFileMaxChunk) bytes at increasing offsets, 50 ms pause after each,
+    // Sub 2, repeated: size bytes of data in pieces of min(chunk, kFileMaxChunk)
+    // bytes (kFileMaxReadChunk when reading) at increasing offsets, 50 ms pause after each,
     // progress as the chunked transfers of the command engine. The MD5 of
     // the bytes sent goes to digest (the MD5 of empty input for size 0,
     // which sends no chunk). Stops at the first failed piece.

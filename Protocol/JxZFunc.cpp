@@ -71,6 +71,12 @@ bool isValidUtf8(const std::string &text)
     return true;
 }
 
+// Packet length of block reads, kept to replies that always unstuff whole.
+uint32_t readChunk(uint16_t packetLength)
+{
+    return std::min<uint32_t>(packetLength, kMaxSafeBlockReadChunk);
+}
+
 void printDigest(const std::string &name, const Md5::DigestBytes &digest)
 {
     char hex[4];
@@ -103,7 +109,7 @@ int JxZFunc::readBlock(uint32_t address, uint32_t length, uint8_t *buffer)
     JxZCommand cmd(m_pPeer);
     AddressMain(cmd);
     AttachProgress(cmd);
-    return cmd.ReadMemoryChunked(m_nPacketLen, address, length, buffer);
+    return cmd.ReadMemoryChunked(readChunk(m_nPacketLen), address, length, buffer);
 }
 
 int JxZFunc::sendControlBits(ZControlBits bits)
@@ -181,7 +187,7 @@ int JxZFunc::ReadUserModeImage(uint16_t index, uint8_t *image, uint16_t &length)
         return RC_OK;
     }
     std::vector<uint8_t> data(kZUserModeDataSize);
-    rc = cmd.ReadMemoryChunked(m_nPacketLen, slot + 2, kZUserModeDataSize, data.data());
+    rc = cmd.ReadMemoryChunked(readChunk(m_nPacketLen), slot + 2, kZUserModeDataSize, data.data());
     if (rc != RC_OK)
         return rc;
     std::memcpy(image, mark, 2);
@@ -383,7 +389,7 @@ int JxZFunc::ReadLcdImage(ZLcdHeader &header, uint8_t *picture, uint32_t &pictur
     ZLcdHeader head{};
     uint32_t length = 0;
     std::vector<uint8_t> work;
-    rc = cmd.ReadMemoryChunked(m_nPacketLen, kZLcdHeaderAddress, static_cast<uint32_t>(head.size()), head.data());
+    rc = cmd.ReadMemoryChunked(readChunk(m_nPacketLen), kZLcdHeaderAddress, static_cast<uint32_t>(head.size()), head.data());
     if (rc == RC_OK) {
         length = le32(head.data() + 12);
         if (le16(head.data()) != kZLcdMark)
@@ -395,7 +401,7 @@ int JxZFunc::ReadLcdImage(ZLcdHeader &header, uint8_t *picture, uint32_t &pictur
     }
     if (rc == RC_OK) {
         work.resize(length + 2);
-        rc = cmd.ReadMemoryChunked(m_nPacketLen, kZLcdPictureAddress, length + 2, work.data());
+        rc = cmd.ReadMemoryChunked(readChunk(m_nPacketLen), kZLcdPictureAddress, length + 2, work.data());
         if (rc == RC_OK && le16(work.data()) != kZLcdMark)
             rc = RC_BLOCK_BAD_MARK;
     }

@@ -180,15 +180,19 @@ Reply handleFile(Device &device, const Request &request)
     const std::vector<uint8_t> &p = request.payload;
     if (p.empty())
         return bad(s, 0, "", "empty payload");
+    Reply reply;
     switch (p[0]) {
-    case 1: return openWrite(s, p);
-    case 2: return writeChunk(s, p);
-    case 3: return closeWrite(s, p);
-    case 4: return openRead(s, p);
-    case 5: return readChunk(s, p);
-    case 6: return verify(s, p);
+    case 1: reply = openWrite(s, p); break;
+    case 2: reply = writeChunk(s, p); break;
+    case 3: reply = closeWrite(s, p); break;
+    case 4: reply = openRead(s, p); break;
+    case 5: reply = readChunk(s, p); break;
+    case 6: reply = verify(s, p); break;
     default: return bad(s, p[0], "", "unknown sub-request");
     }
+    if (s.faults.echo && !reply.data.empty())
+        reply.data[0] = *s.faults.echo;
+    return reply;
 }
 
 } // namespace

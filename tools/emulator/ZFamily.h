@@ -71,6 +71,7 @@ struct FileStoreFaults
     bool wrongVerifyDigest = false;         // verify answers the digest with its first byte inverted
     std::optional<uint8_t> openReadFound;   // answer this found byte instead of the truth
     std::optional<uint32_t> openReadSize;   // report this size instead of the file's
+    std::optional<uint8_t> echo;            // answer every sub-request with this echo byte
 };
 
 // One line per file request, e.g. "open-write ALIS type 5 size 1300",
