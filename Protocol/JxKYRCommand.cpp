@@ -60,6 +60,7 @@ int64_t microsecondsSince(std::chrono::steady_clock::time_point start)
 JxKYRCommand::JxKYRCommand(JxPeer *peer)
     : m_pPeer(peer)
     , m_recvBuffer(kKYRRecvBufferSize)
+    , m_replyBuffer(kKYRRecvBufferSize)
 {
 }
 
@@ -144,7 +145,6 @@ int JxKYRCommand::SendPacket(uint8_t command, const uint8_t *payload, uint32_t p
     uint32_t frameLength = 0;
     BuildFrame(built.data(), builtLength, frame.data(), frameLength);
 
-    std::vector<uint8_t> reply(kKYRRecvBufferSize);
     int result = RC_TRANSPORT_ERROR;
     const uint32_t attempts = uint32_t(m_usRetries) + 1;
     for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
@@ -160,13 +160,16 @@ int JxKYRCommand::SendPacket(uint8_t command, const uint8_t *payload, uint32_t p
         const int16_t frameLength16 =
             received > uint32_t(std::numeric_limits<int16_t>::max()) ? int16_t(-1) : int16_t(received);
         int16_t replyLength = 0;
-        UnstuffFrame(m_recvBuffer.data(), frameLength16, reply.data(), replyLength);
+        UnstuffFrame(m_recvBuffer.data(), frameLength16, m_replyBuffer.data(), replyLength);
+        const uint32_t packetLength = uint32_t(std::max<int16_t>(replyLength, 0));
 
+        // The body is the reply less its header and XOR byte, so the packet's
+        // length is always room enough.
         uint32_t bodyLength = 0;
         uint8_t replyStatus = 0;
-        body.resize(kKYRRecvBufferSize);
-        result = packet.Check(reply.data(), uint32_t(std::max<int16_t>(replyLength, 0)), command, body.data(),
-                              bodyLength, replyStatus, m_ucCheckSource);
+        body.resize(packetLength);
+        result = packet.Check(m_replyBuffer.data(), packetLength, command, body.data(), bodyLength, replyStatus,
+                              m_ucCheckSource);
         if (result == RC_OK) {
             body.resize(bodyLength);
             status = replyStatus;

@@ -224,6 +224,8 @@ protected:
     JxProgressFloat *m_pSpeed = nullptr;
     uint8_t m_ucProgress = 0;
 
-    // Receive buffer of the exchanges, kKYRRecvBufferSize bytes.
+    // Receive buffer of the exchanges and the unstuffed reply, each
+    // kKYRRecvBufferSize bytes.
     std::vector<uint8_t> m_recvBuffer;
+    std::vector<uint8_t> m_replyBuffer;
 };
