@@ -222,9 +222,15 @@ class TransportTest : public QObject
             return peer;
         }
         // UDP: the adapter is a loopback address; "broadcast" rows have the
-        // processor answer by broadcast instead of to the sender.
+        // processor answer by broadcast instead of to the sender, "other"
+        // rows answer from an address the request was not sent from.
         m_emulator->setBroadcastReplies(m_udp, kind.contains("broadcast"));
-        const std::string adapter = kind.contains("other") ? "127.0.0.5" : "127.0.0.1";
+        std::string adapter = "127.0.0.1";
+        if (kind.contains("other")) {
+            adapter = "127.0.0.5";
+            if (!m_emulator->setReplySourceAddress(m_udp, "127.0.0.9"))
+                return nullptr;
+        }
         return std::make_unique<JxUdpPeer>(m_emulator->port(m_udp), adapter, freeUdpPort());
     }
 
@@ -235,7 +241,8 @@ class TransportTest : public QObject
         QTest::newRow("udp unicast answer") << QString("udp");
         if (allUdpRows) {
             QTest::newRow("udp broadcast answer") << QString("udp broadcast");
-            QTest::newRow("udp from another adapter address") << QString("udp other");
+            QTest::newRow("udp answer from another address") << QString("udp other");
+            QTest::newRow("udp broadcast answer from another address") << QString("udp broadcast other");
         }
     }
 
