@@ -56,6 +56,16 @@
 // 5. More units (other addressing): device.addUnit({id >= emu::UnitUser,
 //    address, type, port}).
 //
+// Good to know:
+// - Handlers run with the device lock held, one request at a time across all
+//   links, like one processor. A late answer (Fault::delay) waits on the
+//   link's own thread, so other links keep answering meanwhile.
+// - Frames with a wrong check byte, no 0xA5 or a bad escape, and requests to
+//   an address that is no unit, are logged (accepted = false, note says why)
+//   and not answered. A command without handler answers status 1
+//   (kStatusUnknownCommand); a payload of the wrong size status 2.
+// - The log keeps the newest 10000 records (Device::setLogLimit).
+//
 // Tests go in tests/emulator/ (emulator itself) or beside the code they test.
 
 #include "emulator/Device.h"
