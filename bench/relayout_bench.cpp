@@ -1,0 +1,133 @@
+// The automatic window arrangement for 16 windows over an 8 x 8 output-channel
+// grid (a 3840 x 2160 LED area of 480 x 270 cells), in split and in float
+// mode, beside a trivial grid fill of the same 16 windows (a 4 x 4 tiling set
+// item by item, with the same cover and channel bookkeeping) measured in the
+// same run as this machine's baseline. The arrangement must stay well under
+// 1 ms per run.
+//
+// Run: bench_relayout_bench (time per arrangement; "x_fill" is the
+// arrangement's time divided by the grid fill's).
+
+#include "JxCore/JxKYRDeviceCaps.h"
+#include "JxCore/JxKYRParameter.h"
+#include "JxCore/JxKYRWinLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kWindows = 16;
+
+JxKYRDeviceCaps benchCaps()
+{
+    JxKYRDeviceCaps caps;
+    caps.Range_Win_Count = kWindows;
+    caps.Range_OCH_Count = 128;       // float mode needs twice the 64 cells
+    caps.Range_Channel_Count = 256;
+    caps.Range_WinMode_Type = 7;
+    caps.Range_Win_W_Min = 64;
+    caps.Range_Win_H_Min = 64;
+    caps.Range_Win_W_Max = 3840;
+    caps.Range_Win_H_Max = 2160;
+    return caps;
+}
+
+std::unique_ptr<JxKYRModeParas> benchParas(uint16_t mode)
+{
+    auto paras = std::make_unique<JxKYRModeParas>(nullptr);
+    paras->LED_W = 3840;
+    paras->LED_H = 2160;
+    paras->m_pOCH = std::make_unique<JxKYROCH>();
+    paras->m_pOCH->OCH_H_Count = 8;
+    paras->m_pOCH->OCH_V_Count = 8;
+    paras->m_pOCH->OCH_W = 480;
+    paras->m_pOCH->OCH_H = 270;
+    paras->Window_Mode = mode;
+    return paras;
+}
+
+std::unique_ptr<JxKYRWinLayout> benchLayout(uint16_t mode)
+{
+    static const JxKYRDeviceCaps caps = benchCaps();
+    auto paras = benchParas(mode);
+    auto layout = std::make_unique<JxKYRWinLayout>(&caps, paras.get());
+    uint16_t count = kWindows;
+    layout->SetWindowCount(count);
+    return layout;
+}
+
+// The 4 x 4 tiling of the same windows, set one by one.
+void gridFill(JxKYRWinLayout &layout)
+{
+    const auto &items = layout.GetItems();
+    for (uint16_t k = 0; k < kWindows; ++k) {
+        const auto col = uint16_t(k % 4), row = uint16_t(k / 4);
+        items[k]->SetHorizontal(uint16_t(col * 960), 960);
+        items[k]->SetVertical(uint16_t(row * 540), 540);
+    }
+    layout.UpdateChannelTotal();
+}
+
+// Seconds per grid fill, measured once per process on first use.
+double gridFillSeconds()
+{
+    static const double seconds = [] {
+        auto layout = benchLayout(0);
+        constexpr int runs = 200000;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < runs; ++i) {
+            gridFill(*layout);
+            benchmark::DoNotOptimize(layout->GetChannelTotal());
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    }();
+    return seconds;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Time per iteration of the loop that started at start, against the grid fill.
+void report(benchmark::State &state, Clock::time_point start)
+{
+    const double perRun = std::chrono::duration<double>(Clock::now() - start).count() / double(state.iterations());
+    state.counters["x_fill"] = perRun / gridFillSeconds();
+}
+
+void BM_GridFill16(benchmark::State &state)
+{
+    auto layout = benchLayout(0);
+    gridFillSeconds();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        gridFill(*layout);
+        benchmark::DoNotOptimize(layout->GetChannelTotal());
+    }
+    report(state, start);
+}
+
+void BM_Relayout16(benchmark::State &state)
+{
+    const auto mode = uint16_t(state.range(0));
+    auto layout = benchLayout(mode);
+    if (layout->GetMode() != mode || layout->GetWindowCount() != kWindows) {
+        state.SkipWithError("the model did not take the mode and the 16 windows");
+        return;
+    }
+    gridFillSeconds();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        layout->Relayout();
+        benchmark::DoNotOptimize(layout->GetChannelTotal());
+    }
+    report(state, start);
+}
+
+} // namespace
+
+BENCHMARK(BM_GridFill16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Relayout16)->ArgName("mode")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
