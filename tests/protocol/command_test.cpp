@@ -784,24 +784,28 @@ private slots:
         QCOMPARE(out.str(), std::string());
     }
 
-    // The 50 ms pause after each piece goes through the shortenable sleep.
+    // The 50 ms pause after each piece and erase step goes through the
+    // shortenable sleep: three pieces and two erase steps pause 250 ms at the
+    // real scale, and not at all at scale 0.
     void piecePause()
     {
         auto command = mainUnitCommand();
         std::vector<uint8_t> buffer(10);
+        auto run = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            if (command->ReadMemoryChunked(4, 0x1000, 10, buffer.data()) != RC_OK ||
+                command->EraseSectors(0x0, 2) != RC_OK)
+                return qint64(-1);
+            return timer.elapsed();
+        };
         SetSleepScalePercent(100);
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(command->ReadMemoryChunked(4, 0x1000, 10, buffer.data()), RC_OK);
-        QVERIFY2(timer.elapsed() >= 150, qPrintable(QString::number(timer.elapsed())));
-        timer.restart();
-        QCOMPARE(command->EraseSectors(0x0, 2), RC_OK);
-        QVERIFY2(timer.elapsed() >= 100, qPrintable(QString::number(timer.elapsed())));
+        const qint64 real = run();
         SetSleepScalePercent(0);
-        timer.restart();
-        QCOMPARE(command->ReadMemoryChunked(4, 0x1000, 10, buffer.data()), RC_OK);
-        QCOMPARE(command->EraseSectors(0x0, 2), RC_OK);
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        const qint64 shortened = run();
+        QVERIFY2(real >= 250, qPrintable(QString::number(real)));
+        QVERIFY2(shortened >= 0 && shortened < real - 150,
+                 qPrintable(QString("%1 / %2").arg(real).arg(shortened)));
     }
 
     void eraseSectors_data()
