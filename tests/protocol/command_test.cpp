@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <dirent.h>
+
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -32,6 +34,17 @@ namespace {
 
 // The record the main unit of the emulated processor answers to 0x82.
 const char *const kRecord = "00 00 34 12 01 05 15 06 22 03 00 00 00 00 00 00";
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
 
 // The next packet carries sequence number seq.
 void nextSequence(uint8_t seq)
@@ -153,6 +166,7 @@ class CommandTest : public QObject
     std::unique_ptr<emu::Emulator> m_emulator;
     std::unique_ptr<JxTcpPeer> m_peer;
     int m_tcp = -1;
+    int m_descriptorsBefore = 0;
 
     emu::Device &device() { return m_emulator->device(); }
 
@@ -198,6 +212,7 @@ private slots:
 
     void init()
     {
+        m_descriptorsBefore = openDescriptors();
         m_emulator = std::make_unique<emu::Emulator>(1);
         device().setUnitInfo(emu::UnitMain, hex(kRecord));
         // Flash and reset are not part of the emulated processor yet: the
@@ -222,11 +237,14 @@ private slots:
         QCOMPARE(m_peer->Connect("127.0.0.1", m_emulator->port(m_tcp), 2), RC_OK);
     }
 
+    // Whatever the reply did, no socket or descriptor stays open once the
+    // transport and the emulator are gone.
     void cleanup()
     {
         m_peer.reset();
         m_emulator.reset();
         SetSleepScalePercent(0);
+        QCOMPARE(openDescriptors(), m_descriptorsBefore);
     }
 
     // Runs first: nothing has been sent before in this process.
