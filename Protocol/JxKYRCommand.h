@@ -195,6 +195,22 @@ public:
     // the largest aligned erase that fits at each step: 64 KB, 32 KB or 4 KB.
     int EraseSectors(uint32_t address, uint32_t sectorCount);
 
+    // ---- the WiFi module's text dialogue (no framing, no addressing) ----------
+    // Each sends one text ("AT+" + name, "AT+" + name + "=" + value, "AT+RST",
+    // "AT+RESTORE") with the command's time-out, pauses 500 ms and judges the
+    // answer the transport collected (up to the received length, cut at the
+    // first NUL). Results: 0; RC_AT_ERROR (5011) for an "ERR+" answer;
+    // RC_AT_UNEXPECTED (5012) for anything else, a missing answer included;
+    // RC_BAD_TEXT (5015) when the command would be longer than 1023 bytes or
+    // holds a control character: then nothing is sent.
+    // Query: "OK+" + name + "=" + value gives the value (up to the next "=").
+    int GetATParam(const std::string &name, std::string &value);
+    // Set: the answer must be exactly "OK+" + name.
+    int SetATParam(const std::string &value, const std::string &name);
+    // The answer must be exactly "OK".
+    int ATRestart();
+    int ATRestore();
+
 protected:
     // One request whose reply is checked for the status, then the echo of
     // the inner byte (when echoChecked); data gets the bytes after the echo.

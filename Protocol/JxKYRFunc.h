@@ -31,6 +31,10 @@
 
 class JxPeer;
 class JxKYRCommand;
+class JxAPProperty;
+struct JxFirmwareCaps;
+struct WifiModuleSettings;
+struct WifiModuleVersion;
 
 // The 20-byte network record of the processor (request 0xA4, get).
 struct NetworkInfo
@@ -155,10 +159,17 @@ public:
     // Sets the stage and step targets to 0 where they are set.
     void ClearStage();
 
-    // The WiFi module's text commands (ReadWifiConfig, ReadWifiVersion,
-    // RestartWifiModule, RestoreWifiModule, WriteWifiConfig) and the firmware
-    // upgrade (UpgradeFirmware) are operations of this class too; they are
-    // declared with their own code.
+    // ---- the WiFi module's text commands (Protocol/JxWifiModule.h) --------
+    // Each is one text exchange with a 3-second time-out; see JxWifiModule.h
+    // for the answers and results.
+    int ReadWifiConfig(WifiModuleSettings &settings);
+    int ReadWifiVersion(WifiModuleVersion &version);
+    int WriteWifiConfig(JxAPProperty ap);
+    int RestartWifiModule();
+    int RestoreWifiModule();
+
+    // ---- firmware upgrade from a firmware file (Protocol/JxFirmware.h) -------
+    int UpgradeFirmware(const std::wstring &path, JxFirmwareCaps caps);
 
 protected:
     // Unit addresses of this processor.
@@ -191,5 +202,9 @@ protected:
     uint8_t m_bProgress = 0;
 
 private:
+    // The upgrade's steps (JxFirmware.cpp) use the unit addressing and the
+    // progress targets.
+    friend class JxFirmwareUpgrade;
+
     int ReadUnitVersion(bool dsp, uint8_t code, DeviceInfo &record);
 };

@@ -1,0 +1,112 @@
+// The WiFi module's text dialogue of JxKYRCommand: plain texts on the
+// command's transport, no framing. See Protocol/JxWifiModule.h.
+
+#include "Protocol/JxKYRCommand.h"
+
+#include "Protocol/JxWifiModule.h"
+#include "Protocol/ResultCodes.h"
+#include "Protocol/Sleep.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A control character (NUL included) would end or bend the command on the
+// module's side; such a text is never sent.
+bool hasControlByte(const std::string &text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+
+// One text exchange: sends text, then reads the answer from what the
+// transport collected. The transport's result is not used: the module's
+// answers carry no end byte, so a complete answer normally ends by time-out
+// and is still in the buffer. Only the received bytes are read, up to the
+// first NUL.
+int exchangeText(JxPeer *peer, std::vector<uint8_t> &buffer, int timeoutSeconds, const std::string &text,
+                 std::string &answer)
+{
+    answer.clear();
+    if (text.size() > kWifiMaxCommandLength || hasControlByte(text))
+        return RC_BAD_TEXT;
+    if (peer == nullptr)
+        return RC_NO_INTERFACE;
+
+    std::fill(buffer.begin(), buffer.end(), uint8_t(0));
+    uint32_t received = static_cast<uint32_t>(buffer.size());
+    peer->SendRecv(reinterpret_cast<const uint8_t *>(text.data()), static_cast<uint32_t>(text.size()), buffer.data(),
+                   received, timeoutSeconds);
+    received = std::min<uint32_t>(received, static_cast<uint32_t>(buffer.size()));
+    const uint8_t *end = std::find(buffer.data(), buffer.data() + received, uint8_t(0));
+    answer.assign(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(end - buffer.data()));
+
+    SleepMs(kWifiPauseMs);
+    return RC_OK;
+}
+
+} // namespace
+
+int JxKYRCommand::GetATParam(const std::string &name, std::string &value)
+{
+    value.clear();
+    std::string answer;
+    const int sent = exchangeText(m_pPeer, m_recvBuffer, m_nTimeout, "AT+" + name, answer);
+    if (sent != RC_OK)
+        return sent;
+
+    // The answer is split at every "="; the value is the piece after the
+    // first one, so a value cannot hold "=" itself.
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = answer.find('=', from);
+        pieces.push_back(answer.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    if (pieces.size() < 2)
+        return RC_AT_UNEXPECTED;
+    if (pieces[0] == "OK+" + name) {
+        value = pieces[1];
+        return RC_OK;
+    }
+    if (pieces[0] == "ERR+" + name)
+        return RC_AT_ERROR;
+    return RC_AT_UNEXPECTED;
+}
+
+int JxKYRCommand::SetATParam(const std::string &value, const std::string &name)
+{
+    std::string answer;
+    const int sent = exchangeText(m_pPeer, m_recvBuffer, m_nTimeout, "AT+" + name + "=" + value, answer);
+    if (sent != RC_OK)
+        return sent;
+    if (answer == "OK+" + name)
+        return RC_OK;
+    if (answer == "ERR+" + name)
+        return RC_AT_ERROR;
+    return RC_AT_UNEXPECTED;
+}
+
+int JxKYRCommand::ATRestart()
+{
+    std::string answer;
+    const int sent = exchangeText(m_pPeer, m_recvBuffer, m_nTimeout, "AT+RST", answer);
+    if (sent != RC_OK)
+        return sent;
+    return answer == "OK" ? RC_OK : RC_AT_UNEXPECTED;
+}
+
+int JxKYRCommand::ATRestore()
+{
+    std::string answer;
+    const int sent = exchangeText(m_pPeer, m_recvBuffer, m_nTimeout, "AT+RESTORE", answer);
+    if (sent != RC_OK)
+        return sent;
+    return answer == "OK" ? RC_OK : RC_AT_UNEXPECTED;
+}

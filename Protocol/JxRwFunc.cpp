@@ -1,0 +1,22 @@
+#include "Protocol/JxRwFunc.h"
+
+#include "Protocol/JxRwCommand.h"
+#include "Protocol/ResultCodes.h"
+
+JxRwFunc::JxRwFunc(JxPeer *peer, uint16_t packetLength, uint16_t deviceAddress)
+    : JxKYRFunc(peer, packetLength, deviceAddress)
+{
+}
+
+JxRwFunc::~JxRwFunc() = default;
+
+int JxRwFunc::ReadCapabilities(CapabilityBlock &block)
+{
+    JxRwCommand cmd(m_pPeer);
+    AddressMainUnit(cmd);
+    CapabilityBlock read{};
+    const int result = cmd.ReadMemoryChunked(m_nPacketLen, kRwDnCapabilitiesAddress, uint32_t(read.size()), read.data());
+    if (result == RC_OK)
+        block = read;
+    return result;
+}
