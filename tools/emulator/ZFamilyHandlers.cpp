@@ -84,9 +84,10 @@ bool fileKeyword(Device &device, const std::vector<std::string> &args, std::stri
 
 void storeUserMode(Device &device, uint16_t n, const std::vector<uint8_t> &data)
 {
-    std::vector<uint8_t> slot = le16Bytes(kUserModeMarkStored);
-    slot.insert(slot.end(), data.begin(), data.begin() + long(std::min<size_t>(data.size(), kUserModeDataSize)));
-    slot.resize(2 + kUserModeDataSize, 0);
+    std::vector<uint8_t> slot(2 + kUserModeDataSize, 0);
+    slot[0] = uint8_t(kUserModeMarkStored);
+    slot[1] = uint8_t(kUserModeMarkStored >> 8);
+    std::copy_n(data.begin(), std::min<size_t>(data.size(), kUserModeDataSize), slot.begin() + 2);
     device.writeRegisters(userModeSlotAddress(n), slot);
 }
 
@@ -141,8 +142,10 @@ void setLcdPicture(Device &device, const LcdPicture &picture)
         header[12 + i] = uint8_t(length >> (8 * i));
     auto guard = device.lock();
     device.writeRegisters(kLcdHeaderAddress, header);
-    std::vector<uint8_t> body = le16Bytes(picture.pictureMark);
-    body.insert(body.end(), picture.bytes.begin(), picture.bytes.end());
+    std::vector<uint8_t> body(2 + picture.bytes.size());
+    body[0] = uint8_t(picture.pictureMark);
+    body[1] = uint8_t(picture.pictureMark >> 8);
+    std::copy(picture.bytes.begin(), picture.bytes.end(), body.begin() + 2);
     device.writeRegisters(kLcdPictureAddress, body);
 }
 
