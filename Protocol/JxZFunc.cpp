@@ -298,11 +298,11 @@ int JxZFunc::SwitchCastDevice()
     return sendControlBits(kZSwitchCastDevice);
 }
 
-int JxZFunc::FactoryReset() { return runAction(STEP_ZACTION_FACTORY_RESET, kZFactoryReset); }
-int JxZFunc::ResetEdid() { return runAction(STEP_ZACTION_RESET, kZResetEdid); }
-int JxZFunc::ResetPictureQuality() { return runAction(STEP_ZACTION_RESET, kZResetPictureQuality); }
-int JxZFunc::WriteVgaDdc() { return runAction(STEP_ZACTION_VGA_DDC, kZWriteVgaDdc); }
-int JxZFunc::CalibrateVgaAdc() { return runAction(STEP_ZACTION_VGA_ADC, kZCalibrateVgaAdc); }
+int JxZFunc::FactoryReset() { return runAction(STEP_ACTION_FACTORY_RESET, kZFactoryReset); }
+int JxZFunc::ResetEdid() { return runAction(STEP_ACTION_RESET, kZResetEdid); }
+int JxZFunc::ResetPictureQuality() { return runAction(STEP_ACTION_RESET, kZResetPictureQuality); }
+int JxZFunc::WriteVgaDdc() { return runAction(STEP_ACTION_VGA_DDC, kZWriteVgaDdc); }
+int JxZFunc::CalibrateVgaAdc() { return runAction(STEP_ACTION_VGA_ADC, kZCalibrateVgaAdc); }
 
 int JxZFunc::WriteBlock(uint32_t address, uint32_t length, const uint8_t *data)
 {

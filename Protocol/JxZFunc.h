@@ -93,11 +93,6 @@ constexpr ZControlBits kZWriteVgaDdc{16, 0x08};
 constexpr ZControlBits kZResetPictureQuality{16, 0x10};
 constexpr ZControlBits kZSwitchCastDevice{17, 0x01};
 
-// Stage codes the actions show while they run (no label text).
-constexpr int STEP_ZACTION_VGA_ADC = 256;
-constexpr int STEP_ZACTION_VGA_DDC = 257;
-constexpr int STEP_ZACTION_RESET = 258;          // EDID reset and picture-quality defaults
-constexpr int STEP_ZACTION_FACTORY_RESET = 259;
 
 class JxZFunc : public JxKYRFunc
 {
@@ -133,7 +128,8 @@ public:
     // larger than the buffer gives 5101 before any chunk is read. The read
     // ends with the device's MD5 compared to ours (7203 when they differ).
     int ReadFile(const std::string &name, uint8_t type, uint32_t &size, uint8_t *buffer) override;
-    // Slots 9..14: actions (command 0xA0), each with its stage code.
+    // Slots 9..14: actions (command 0xA0), each with its stage code
+    // (STEP_ACTION_*; the cast switch only clears the stage before it).
     int SwitchCastDevice() override;
     int FactoryReset() override;
     int ResetEdid() override;

@@ -85,3 +85,8 @@ constexpr int STEP_WRITE_USER_MODE = 0x803;      // step argument: user mode num
 constexpr int STEP_READ_USER_MODE = 0x804;       // step argument: user mode number
 constexpr int STEP_QUERY_VERSION = 0x8001;       // step argument: firmware part
 constexpr int STEP_UPGRADE_PART = 0x8002;        // step argument: firmware part
+// Actions of the fourth family that run in the GUI thread; no label text.
+constexpr int STEP_ACTION_VGA_ADC = 256;         // VGA ADC calibration
+constexpr int STEP_ACTION_VGA_DDC = 257;         // VGA DDC write
+constexpr int STEP_ACTION_RESET = 258;           // EDID reset, picture-quality defaults
+constexpr int STEP_ACTION_FACTORY_RESET = 259;
