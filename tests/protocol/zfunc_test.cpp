@@ -752,6 +752,46 @@ private slots:
             QCOMPARE(LoadProgress(m_progress.stage), 0);
     }
 
+    // The emulator's fixture keywords lay out the same areas the function set reads.
+    void fixtureKeywords()
+    {
+        std::string error;
+        QVERIFY2(dev().loadFixtureText("usermode 2 0102\n"
+                                       "sourcetypes 01 02 00 05\n"
+                                       "capabilities 2A 00\n"
+                                       "lcdpicture 10 20 30\n"
+                                       "filetext ALIS 5 {\"filename\":\"alias.json\",\"namelist\":{\"win\":"
+                                       "[{\"id\":\"1\",\"valid\":\"on\",\"name\":\"Main hall\"}]}}\n"
+                                       "file LOGO 3 89 50 4E 47\n",
+                                       &error),
+                 error.c_str());
+        QVERIFY(!dev().loadFixtureText("usermode 80 00", &error));
+        auto f = func();
+        QVERIFY(f);
+        std::vector<uint8_t> image(1762);
+        uint16_t length = 0;
+        QCOMPARE(f->ReadUserModeImage(2, image.data(), length), RC_OK);
+        QCOMPARE(qhex({image[0], image[1], image[2], image[3], image[4]}), qhex(hex("AA AA 01 02 00")));
+        std::vector<uint16_t> sources;
+        QCOMPARE(f->ReadSourceList(sources), RC_OK);
+        QCOMPARE(sources, (std::vector<uint16_t>{1, 2, 0, 5}));
+        CapabilityBlock block{};
+        QCOMPARE(f->ReadCapabilities(block), RC_OK);
+        QCOMPARE(int(block[0]), 0x2A);
+        ZLcdHeader header{};
+        uint8_t picture[3] = {};
+        uint32_t pictureLength = 3;
+        QCOMPARE(f->ReadLcdImage(header, picture, pictureLength), RC_OK);
+        QCOMPARE(int(picture[2]), 0x30);
+        CustNameList names;
+        QCOMPARE(f->ReadKYRCustNames(names), RC_OK);
+        QVERIFY(names == CustNameList{CustNameEntry(0x201, L"Main hall")});
+        uint8_t logo[8] = {};
+        uint32_t logoSize = sizeof logo;
+        QCOMPARE(f->ReadFile("LOGO", 3, logoSize, logo), RC_OK);
+        QCOMPARE(logoSize, 4u);
+    }
+
     // Slot 3 is the one slot the family leaves to the base.
     void reservedSlot()
     {
