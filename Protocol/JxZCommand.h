@@ -69,8 +69,8 @@ public:
     // reply data shorter than 3 bytes: 5101; echo not 1: 5006.
     int FileOpenWrite(const std::string &name, uint8_t type, uint32_t size, uint8_t flag);
 
-    // Sub 2, repeated: size bytes of data in pieces of min(chunk, kFileMaxChunk)
-    // bytes (kFileMaxReadChunk when reading) at increasing offsets, 50 ms pause after each,
+    // Sub 2, repeated: size bytes of data in pieces of min(chunk,
+    // kFileMaxChunk) bytes at increasing offsets, 50 ms pause after each,
     // progress as the chunked transfers of the command engine. The MD5 of
     // the bytes sent goes to digest (the MD5 of empty input for size 0,
     // which sends no chunk). Stops at the first failed piece.
@@ -86,7 +86,7 @@ public:
     int FileOpenRead(const std::string &name, uint8_t type, uint32_t &size);
 
     // Sub 5, repeated: size bytes into buffer (which must hold them), as
-    // FileWriteChunked. A piece whose reply carries fewer than n data bytes
+    // FileWriteChunked in pieces of min(chunk, kFileMaxReadChunk) bytes. A piece whose reply carries fewer than n data bytes
     // fails with 5101; bytes already stored stay.
     int FileReadChunked(uint32_t chunk, const std::string &name, uint32_t size, uint8_t *buffer,
                         Md5::DigestBytes &digest);
