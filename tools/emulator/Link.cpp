@@ -1,9 +1,12 @@
 #include "emulator/Link.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace emu {
@@ -29,6 +32,45 @@ bool Link::createWake(std::string *error)
         return false;
     }
     return true;
+}
+
+int Link::openBoundSocket(int type, const std::string &bindAddress, uint16_t port, uint16_t &boundPort,
+                          std::string *error)
+{
+    int fd = -1;
+    auto fail = [&](const char *what) {
+        if (error)
+            *error = std::string(what) + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        closeWake();
+        return -1;
+    };
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, bindAddress.c_str(), &addr.sin_addr) != 1) {
+        errno = EINVAL;
+        return fail("bind address");
+    }
+    if (!createWake(error))
+        return -1;
+    fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail("socket");
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (type == SOCK_DGRAM)
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+        return fail("bind");
+    if (type == SOCK_STREAM && ::listen(fd, 16) != 0)
+        return fail("listen");
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        return fail("getsockname");
+    boundPort = ntohs(addr.sin_port);
+    return fd;
 }
 
 void Link::startThread()

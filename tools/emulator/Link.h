@@ -33,6 +33,13 @@ public:
 
 protected:
     bool createWake(std::string *error);
+    // Creates the wake descriptor and an IPv4 socket of `type` bound to
+    // bindAddress:port with SO_REUSEADDR; a SOCK_DGRAM socket may also send
+    // broadcasts, a SOCK_STREAM socket listens. Returns the socket and sets
+    // boundPort (port 0: the one the system picked); on failure -1, with the
+    // error text set and the wake closed again.
+    int openBoundSocket(int type, const std::string &bindAddress, uint16_t port, uint16_t &boundPort,
+                        std::string *error);
     void startThread();
     void stopThread();
     void closeWake();

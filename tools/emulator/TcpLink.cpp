@@ -1,8 +1,6 @@
 #include "emulator/TcpLink.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -23,37 +21,9 @@ TcpLink::~TcpLink()
 
 bool TcpLink::open(const std::string &bindAddress, uint16_t port, std::string *error)
 {
-    auto fail = [&](const char *what) {
-        if (error)
-            *error = std::string(what) + ": " + std::strerror(errno);
-        if (m_listen >= 0)
-            ::close(m_listen);
-        m_listen = -1;
-        closeWake();
-        return false;
-    };
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    if (::inet_pton(AF_INET, bindAddress.c_str(), &addr.sin_addr) != 1) {
-        errno = EINVAL;
-        return fail("bind address");
-    }
-    if (!createWake(error))
-        return false;
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen = openBoundSocket(SOCK_STREAM, bindAddress, port, m_port, error);
     if (m_listen < 0)
-        return fail("socket");
-    const int on = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-        return fail("bind");
-    if (::listen(m_listen, 16) != 0)
-        return fail("listen");
-    socklen_t len = sizeof addr;
-    if (::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-        return fail("getsockname");
-    m_port = ntohs(addr.sin_port);
+        return false;
     startThread();
     return true;
 }

@@ -23,36 +23,9 @@ UdpLink::~UdpLink()
 
 bool UdpLink::open(const std::string &bindAddress, uint16_t port, std::string *error)
 {
-    auto fail = [&](const char *what) {
-        if (error)
-            *error = std::string(what) + ": " + std::strerror(errno);
-        if (m_socket >= 0)
-            ::close(m_socket);
-        m_socket = -1;
-        closeWake();
-        return false;
-    };
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    if (::inet_pton(AF_INET, bindAddress.c_str(), &addr.sin_addr) != 1) {
-        errno = EINVAL;
-        return fail("bind address");
-    }
-    if (!createWake(error))
-        return false;
-    m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    m_socket = openBoundSocket(SOCK_DGRAM, bindAddress, port, m_port, error);
     if (m_socket < 0)
-        return fail("socket");
-    const int on = 1;
-    ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    if (::bind(m_socket, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-        return fail("bind");
-    socklen_t len = sizeof addr;
-    if (::getsockname(m_socket, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-        return fail("getsockname");
-    m_port = ntohs(addr.sin_port);
+        return false;
     startThread();
     return true;
 }
