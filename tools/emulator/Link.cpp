@@ -123,4 +123,29 @@ ReplyPlan Link::handleFrame(const std::vector<uint8_t> &frame)
     return m_device.handleFrame(m_id, m_name, frame.data(), frame.size());
 }
 
+std::vector<ReplyPlan> Link::handleChunk(wire::FrameSplitter &splitter, const uint8_t *data, size_t size)
+{
+    std::vector<ReplyPlan> plans;
+    if (m_payload == Payload::Text) {
+        plans.push_back(handleText(data, size));
+    } else {
+        for (const std::vector<uint8_t> &frame : splitter.feed(data, size))
+            plans.push_back(handleFrame(frame));
+    }
+    return plans;
+}
+
+bool Link::waitEvents(pollfd *fds, size_t count)
+{
+    for (;;) {
+        if (stopping())
+            return false;
+        if (::poll(fds, nfds_t(count), -1) >= 0)
+            break;
+        if (errno != EINTR)
+            return false;
+    }
+    return !fds[0].revents && !stopping();
+}
+
 } // namespace emu

@@ -3,10 +3,14 @@
 // an eventfd that wakes it for stopping, and waits that end early on stop.
 
 #include "emulator/Device.h"
+#include "emulator/Wire.h"
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <poll.h>
 
 namespace emu {
 
@@ -50,6 +54,12 @@ protected:
     // the splitter; text: the chunk itself).
     ReplyPlan handleText(const uint8_t *data, size_t size);
     ReplyPlan handleFrame(const std::vector<uint8_t> &frame);
+    // The replies to one received chunk: a text link's to the chunk itself, a
+    // framed link's to every complete frame `splitter` cuts from it.
+    std::vector<ReplyPlan> handleChunk(wire::FrameSplitter &splitter, const uint8_t *data, size_t size);
+    // Polls `fds` without a time limit (fds[0] must be the wake descriptor),
+    // again after a signal. False when the link is stopping or poll fails.
+    bool waitEvents(pollfd *fds, size_t count);
 
     virtual void run() = 0;
 

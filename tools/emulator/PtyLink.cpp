@@ -82,13 +82,7 @@ void PtyLink::run()
     std::vector<uint8_t> buffer(65536);
     while (!stopping()) {
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
-        const int rc = ::poll(fds, 2, -1);
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[0].revents || stopping())
+        if (!waitEvents(fds, 2))
             break;
         if (!fds[1].revents)
             continue;
@@ -99,14 +93,7 @@ void PtyLink::run()
                 break;
             continue;
         }
-        std::vector<ReplyPlan> plans;
-        if (m_payload == Payload::Text) {
-            plans.push_back(handleText(buffer.data(), size_t(n)));
-        } else {
-            for (const std::vector<uint8_t> &frame : m_splitter.feed(buffer.data(), size_t(n)))
-                plans.push_back(handleFrame(frame));
-        }
-        for (const ReplyPlan &plan : plans) {
+        for (const ReplyPlan &plan : handleChunk(m_splitter, buffer.data(), size_t(n))) {
             for (const ReplyPlan::Piece &piece : plan.pieces) {
                 if (!pause(piece.delayMs))
                     return;

@@ -52,13 +52,7 @@ void TcpLink::run()
         fds.push_back(pollfd{m_listen, POLLIN, 0});
         for (const Client &c : m_clients)
             fds.push_back(pollfd{c.fd, POLLIN, 0});
-        const int rc = ::poll(fds.data(), fds.size(), -1);
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[0].revents || stopping())
+        if (!waitEvents(fds.data(), fds.size()))
             break;
         if (fds[1].revents & POLLIN) {
             const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);

@@ -83,13 +83,7 @@ void UdpLink::run()
     std::vector<uint8_t> buffer(65536);
     while (!stopping()) {
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_socket, POLLIN, 0}};
-        const int rc = ::poll(fds, 2, -1);
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[0].revents || stopping())
+        if (!waitEvents(fds, 2))
             break;
         if (!(fds[1].revents & POLLIN))
             continue;
@@ -100,15 +94,9 @@ void UdpLink::run()
         if (n <= 0)
             continue;
 
-        std::vector<ReplyPlan> plans;
-        if (m_payload == Payload::Text) {
-            plans.push_back(handleText(buffer.data(), size_t(n)));
-        } else {
-            // A datagram is read on its own; bytes after its last 0x5A are noise.
-            wire::FrameSplitter splitter;
-            for (const std::vector<uint8_t> &frame : splitter.feed(buffer.data(), size_t(n)))
-                plans.push_back(handleFrame(frame));
-        }
+        // A datagram is read on its own; bytes after its last 0x5A are noise.
+        wire::FrameSplitter splitter;
+        const std::vector<ReplyPlan> plans = handleChunk(splitter, buffer.data(), size_t(n));
 
         sockaddr_in to = from;
         if (m_broadcast)
