@@ -93,9 +93,14 @@ void Link::stopThread()
 
 void Link::closeWake()
 {
-    if (m_wake >= 0) {
-        ::close(m_wake);
-        m_wake = -1;
+    closeDescriptor(m_wake);
+}
+
+void Link::closeDescriptor(int &fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
     }
 }
 

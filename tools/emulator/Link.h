@@ -47,6 +47,8 @@ protected:
     void startThread();
     void stopThread();
     void closeWake();
+    // Closes fd when it is open and marks it closed (-1).
+    static void closeDescriptor(int &fd);
     // Sleeps `ms` milliseconds unless the link is being stopped; false then.
     bool pause(int ms) const;
     bool stopping() const { return m_stop.load(); }

@@ -66,14 +66,8 @@ bool PtyLink::open(std::string *error)
 void PtyLink::close()
 {
     stopThread();
-    if (m_slave >= 0) {
-        ::close(m_slave);
-        m_slave = -1;
-    }
-    if (m_master >= 0) {
-        ::close(m_master);
-        m_master = -1;
-    }
+    closeDescriptor(m_slave);
+    closeDescriptor(m_master);
     closeWake();
 }
 

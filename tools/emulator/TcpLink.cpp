@@ -35,10 +35,7 @@ void TcpLink::close()
         ::close(c.fd);
     m_clients.clear();
     m_open = 0;
-    if (m_listen >= 0) {
-        ::close(m_listen);
-        m_listen = -1;
-    }
+    closeDescriptor(m_listen);
     closeWake();
 }
 

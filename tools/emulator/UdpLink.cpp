@@ -33,10 +33,7 @@ bool UdpLink::open(const std::string &bindAddress, uint16_t port, std::string *e
 bool UdpLink::setReplySource(const std::string &address, std::string *error)
 {
     std::lock_guard<std::mutex> guard(m_replyMutex);
-    if (m_replySocket >= 0) {
-        ::close(m_replySocket);
-        m_replySocket = -1;
-    }
+    closeDescriptor(m_replySocket);
     if (address.empty())
         return true;
     sockaddr_in addr{};
@@ -66,15 +63,9 @@ void UdpLink::close()
     stopThread();
     {
         std::lock_guard<std::mutex> guard(m_replyMutex);
-        if (m_replySocket >= 0) {
-            ::close(m_replySocket);
-            m_replySocket = -1;
-        }
+        closeDescriptor(m_replySocket);
     }
-    if (m_socket >= 0) {
-        ::close(m_socket);
-        m_socket = -1;
-    }
+    closeDescriptor(m_socket);
     closeWake();
 }
 
