@@ -209,6 +209,15 @@ struct ReplyPlan
 // sets the error text when they are not acceptable.
 using FixtureKeyword = std::function<bool(Device &, const std::vector<std::string> &args, std::string &error)>;
 
+// Words of fixture statements, read the same way by every keyword.
+// A number of at most `max`: decimal, 0x.. hex or 0.. octal, nothing after it.
+bool parseFixtureNumber(const std::string &word, unsigned long max, unsigned long &out);
+// main, dsp, tx1, tx2 or a unit number.
+bool parseFixtureUnit(const std::string &word, int &unit);
+// words[from..] as hex bytes, each word an even number of digits ("01 02"
+// or "0102"); false on anything else.
+bool parseFixtureHex(const std::vector<std::string> &words, size_t from, std::vector<uint8_t> &out);
+
 class Device
 {
 public:

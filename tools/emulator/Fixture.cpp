@@ -13,7 +13,17 @@ namespace emu {
 
 namespace {
 
-bool parseNumber(const std::string &word, unsigned long max, unsigned long &out)
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool parseFixtureNumber(const std::string &word, unsigned long max, unsigned long &out)
 {
     if (word.empty() || !std::isdigit(static_cast<unsigned char>(word[0])))
         return false;
@@ -26,15 +36,7 @@ bool parseNumber(const std::string &word, unsigned long max, unsigned long &out)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool parseHexWords(const std::vector<std::string> &words, size_t from, std::vector<uint8_t> &out)
+bool parseFixtureHex(const std::vector<std::string> &words, size_t from, std::vector<uint8_t> &out)
 {
     out.clear();
     for (size_t i = from; i < words.size(); ++i) {
@@ -52,7 +54,7 @@ bool parseHexWords(const std::vector<std::string> &words, size_t from, std::vect
     return true;
 }
 
-bool parseUnit(const std::string &word, int &unit)
+bool parseFixtureUnit(const std::string &word, int &unit)
 {
     if (word == "main") unit = UnitMain;
     else if (word == "dsp") unit = UnitDsp;
@@ -60,14 +62,12 @@ bool parseUnit(const std::string &word, int &unit)
     else if (word == "tx2") unit = UnitTxCard2;
     else {
         unsigned long v = 0;
-        if (!parseNumber(word, 0x7FFFFFFF, v))
+        if (!parseFixtureNumber(word, 0x7FFFFFFF, v))
             return false;
         unit = int(v);
     }
     return true;
 }
-
-} // namespace
 
 bool Device::loadFixture(const std::string &path, std::string *error)
 {
@@ -107,28 +107,28 @@ bool Device::loadFixtureText(const std::string &text, std::string *error)
         const std::string &key = words[0];
         if (key == "address") {
             unsigned long v = 0;
-            if (words.size() != 2 || !parseNumber(words[1], 0xFFFF, v))
+            if (words.size() != 2 || !parseFixtureNumber(words[1], 0xFFFF, v))
                 return fail("address needs one number 0..0xFFFF");
             setAddress(uint16_t(v));
         } else if (key == "fill") {
             unsigned long v = 0;
-            if (words.size() != 2 || !parseNumber(words[1], 0xFF, v))
+            if (words.size() != 2 || !parseFixtureNumber(words[1], 0xFF, v))
                 return fail("fill needs one byte value");
             setFill(uint8_t(v));
         } else if (key == "info") {
             int unit = UnitNone;
             std::vector<uint8_t> bytes;
-            if (words.size() < 2 || !parseUnit(words[1], unit))
+            if (words.size() < 2 || !parseFixtureUnit(words[1], unit))
                 return fail("info needs a unit (main, dsp, tx1, tx2 or a number)");
-            if (!parseHexWords(words, 2, bytes))
+            if (!parseFixtureHex(words, 2, bytes))
                 return fail("info bytes must be hex");
             setUnitInfo(unit, bytes);
         } else if (key == "reg") {
             unsigned long address = 0;
             std::vector<uint8_t> bytes;
-            if (words.size() < 2 || !parseNumber(words[1], 0xFFFFFFFFul, address))
+            if (words.size() < 2 || !parseFixtureNumber(words[1], 0xFFFFFFFFul, address))
                 return fail("reg needs an address");
-            if (!parseHexWords(words, 2, bytes))
+            if (!parseFixtureHex(words, 2, bytes))
                 return fail("reg bytes must be hex");
             writeRegisters(uint32_t(address), bytes);
         } else {

@@ -146,44 +146,6 @@ Reply subCommandHandler(Device &d, const Request &r)
     return Reply::failed(kStatusUnknownCommand);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool parseHexBytes(const std::vector<std::string> &words, size_t from, std::vector<uint8_t> &out)
-{
-    out.clear();
-    for (size_t i = from; i < words.size(); ++i) {
-        const std::string &w = words[i];
-        if (w.size() % 2 != 0)
-            return false;
-        for (size_t k = 0; k < w.size(); k += 2) {
-            const int hi = hexDigit(w[k]);
-            const int lo = hexDigit(w[k + 1]);
-            if (hi < 0 || lo < 0)
-                return false;
-            out.push_back(uint8_t(hi * 16 + lo));
-        }
-    }
-    return true;
-}
-
-bool parseNumber(const std::string &word, unsigned long max, unsigned long &out)
-{
-    if (word.empty() || word[0] < '0' || word[0] > '9')
-        return false;
-    char *end = nullptr;
-    const unsigned long v = std::strtoul(word.c_str(), &end, 0);
-    if (*end != '\0' || v > max)
-        return false;
-    out = v;
-    return true;
-}
-
 // "a.b.c.d" (each 0..255) or "aa-bb-.." (hex) into exactly n bytes.
 bool parseSeparated(const std::string &text, char separator, int base, size_t n, uint8_t *out)
 {
@@ -200,21 +162,6 @@ bool parseSeparated(const std::string &text, char separator, int base, size_t n,
         out[i++] = uint8_t(v);
     }
     return i == n && !text.empty() && text.back() != separator;
-}
-
-bool parseUnitWord(const std::string &word, int &unit)
-{
-    if (word == "main") unit = UnitMain;
-    else if (word == "dsp") unit = UnitDsp;
-    else if (word == "tx1") unit = UnitTxCard1;
-    else if (word == "tx2") unit = UnitTxCard2;
-    else {
-        unsigned long v = 0;
-        if (!parseNumber(word, 0x7FFFFFFF, v))
-            return false;
-        unit = int(v);
-    }
-    return true;
 }
 
 } // namespace
@@ -242,7 +189,7 @@ void installInfoHandlers(Device &device)
     device.addFixtureKeyword("infoblock", [](Device &d, const std::vector<std::string> &args, std::string &error) {
         unsigned long id = 0;
         std::vector<uint8_t> bytes;
-        if (args.empty() || !parseNumber(args[0], 0xFF, id) || !parseHexBytes(args, 1, bytes)) {
+        if (args.empty() || !parseFixtureNumber(args[0], 0xFF, id) || !parseFixtureHex(args, 1, bytes)) {
             error = "infoblock needs an id and hex bytes";
             return false;
         }
@@ -254,7 +201,7 @@ void installInfoHandlers(Device &device)
         unsigned long port = 0;
         if (args.size() != 6 || args[0].size() > 255 || !parseSeparated(args[1], '-', 16, 6, n.mac.data()) ||
             !parseSeparated(args[2], '.', 10, 4, n.ip.data()) || !parseSeparated(args[3], '.', 10, 4, n.mask.data()) ||
-            !parseSeparated(args[4], '.', 10, 4, n.gateway.data()) || !parseNumber(args[5], 0xFFFF, port)) {
+            !parseSeparated(args[4], '.', 10, 4, n.gateway.data()) || !parseFixtureNumber(args[5], 0xFFFF, port)) {
             error = "network needs NAME MAC IP MASK GATEWAY PORT";
             return false;
         }
@@ -267,8 +214,8 @@ void installInfoHandlers(Device &device)
         int unit = UnitNone;
         unsigned long code = 0;
         std::vector<uint8_t> bytes;
-        if (args.size() < 2 || !parseUnitWord(args[0], unit) || !parseNumber(args[1], 0xFF, code) ||
-            !parseHexBytes(args, 2, bytes) || bytes.size() != 6) {
+        if (args.size() < 2 || !parseFixtureUnit(args[0], unit) || !parseFixtureNumber(args[1], 0xFF, code) ||
+            !parseFixtureHex(args, 2, bytes) || bytes.size() != 6) {
             error = "version needs UNIT CODE and six hex bytes";
             return false;
         }
