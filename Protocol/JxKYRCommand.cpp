@@ -55,6 +55,39 @@ int64_t microsecondsSince(std::chrono::steady_clock::time_point start)
         .count();
 }
 
+// For requests whose reply carries nothing but the status: the exchange's
+// failure code, or else the processor's status byte.
+int sendForStatus(JxKYRCommand &command, uint8_t code, const uint8_t *payload, uint32_t payloadLength)
+{
+    std::vector<uint8_t> body;
+    uint8_t status = 0;
+    const int result = command.SendPacket(code, payload, payloadLength, body, status);
+    if (result != RC_OK)
+        return result;
+    return status;
+}
+
+// The kBlockHeaderSize bytes that open a block read or write.
+void putBlockHeader(std::vector<uint8_t> &out, uint32_t address, uint16_t length)
+{
+    putLe32(out, address);
+    putLe16(out, length);
+    out.push_back(0);
+    out.push_back(0);
+}
+
+// A sub-request: the inner byte, then the payload. False when the payload
+// is missing.
+bool innerRequest(uint8_t inner, const uint8_t *payload, uint32_t payloadLength, std::vector<uint8_t> &request)
+{
+    if (payloadLength != 0 && payload == nullptr)
+        return false;
+    request.reserve(1 + payloadLength);
+    request.push_back(inner);
+    request.insert(request.end(), payload, payload + payloadLength);
+    return true;
+}
+
 } // namespace
 
 JxKYRCommand::JxKYRCommand(JxPeer *peer)
@@ -249,28 +282,16 @@ int JxKYRCommand::writeBlock(uint8_t code, uint32_t address, uint16_t length, co
         return RC_NOTHING_TO_WRITE;
     std::vector<uint8_t> payload;
     payload.reserve(kBlockHeaderSize + length);
-    putLe32(payload, address);
-    putLe16(payload, length);
-    payload.push_back(0);
-    payload.push_back(0);
+    putBlockHeader(payload, address, length);
     payload.insert(payload.end(), data, data + length);
-
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(code, payload.data(), uint32_t(payload.size()), body, status);
-    if (result != RC_OK)
-        return result;
-    return status;
+    return sendForStatus(*this, code, payload.data(), uint32_t(payload.size()));
 }
 
 int JxKYRCommand::readBlock(uint8_t code, uint32_t address, uint16_t length, uint8_t *destination)
 {
     std::vector<uint8_t> payload;
     payload.reserve(kBlockHeaderSize);
-    putLe32(payload, address);
-    putLe16(payload, length);
-    payload.push_back(0);
-    payload.push_back(0);
+    putBlockHeader(payload, address, length);
 
     std::vector<uint8_t> body;
     uint8_t status = 0;
@@ -316,12 +337,7 @@ int JxKYRCommand::EraseFlash(uint32_t address, uint8_t kind)
     payload.push_back(0);
     payload.push_back(0);
     payload.push_back(0);
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(KYR_CMD_ERASE_FLASH, payload.data(), uint32_t(payload.size()), body, status);
-    if (result != RC_OK)
-        return result;
-    return status;
+    return sendForStatus(*this, KYR_CMD_ERASE_FLASH, payload.data(), uint32_t(payload.size()));
 }
 
 int JxKYRCommand::QueryDeviceInfo(std::vector<uint8_t> &data)
@@ -350,12 +366,7 @@ int JxKYRCommand::ReadDeviceInfo(DeviceInfo &info)
 
 int JxKYRCommand::ResetDevice()
 {
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(KYR_CMD_RESET, nullptr, 0, body, status);
-    if (result != RC_OK)
-        return result;
-    return status;
+    return sendForStatus(*this, KYR_CMD_RESET, nullptr, 0);
 }
 
 int JxKYRCommand::SetDeviceTime()
@@ -373,23 +384,13 @@ int JxKYRCommand::SetDeviceTime(const std::tm &localTime)
         toBcd(year % 100),        toBcd(year / 100),    toBcd(localTime.tm_mon + 1), toBcd(localTime.tm_mday),
         toBcd(localTime.tm_hour), toBcd(localTime.tm_min), toBcd(localTime.tm_sec),  toBcd(localTime.tm_wday),
     };
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(KYR_CMD_SET_TIME, payload, sizeof payload, body, status);
-    if (result != RC_OK)
-        return result;
-    return status;
+    return sendForStatus(*this, KYR_CMD_SET_TIME, payload, sizeof payload);
 }
 
 int JxKYRCommand::SetControlBits(uint8_t subCommand, uint8_t mask, uint8_t third, uint8_t value)
 {
     const uint8_t payload[4] = {subCommand, mask, third, value};
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(KYR_CMD_CONTROL_BITS, payload, sizeof payload, body, status);
-    if (result != RC_OK)
-        return result;
-    return status;
+    return sendForStatus(*this, KYR_CMD_CONTROL_BITS, payload, sizeof payload);
 }
 
 int JxKYRCommand::GetNetworkInfo(std::vector<uint8_t> &data)
@@ -412,24 +413,16 @@ int JxKYRCommand::SetNetworkInfo(const std::string &ip, const std::string &mask,
     payload.insert(payload.end(), maskBytes.begin(), maskBytes.end());
     payload.insert(payload.end(), gatewayBytes.begin(), gatewayBytes.end());
     putLe16(payload, static_cast<uint16_t>(port));
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(KYR_CMD_NETWORK, payload.data(), uint32_t(payload.size()), body, status);
-    if (result != RC_OK)
-        return result;
-    return status;
+    return sendForStatus(*this, KYR_CMD_NETWORK, payload.data(), uint32_t(payload.size()));
 }
 
 int JxKYRCommand::SendSubCommand(uint8_t code, uint8_t inner, const uint8_t *payload, uint32_t payloadLength,
                                  std::vector<uint8_t> &data)
 {
     data.clear();
-    if (payloadLength != 0 && payload == nullptr)
-        return RC_NOTHING_TO_WRITE;
     std::vector<uint8_t> request;
-    request.reserve(1 + payloadLength);
-    request.push_back(inner);
-    request.insert(request.end(), payload, payload + payloadLength);
+    if (!innerRequest(inner, payload, payloadLength, request))
+        return RC_NOTHING_TO_WRITE;
     const bool echoChecked = !(code == KYR_CMD_TUNNEL && inner == kInnerW);
     return sendWithEcho(code, request.data(), uint32_t(request.size()), echoChecked, data);
 }
@@ -438,12 +431,9 @@ int JxKYRCommand::SendTunnel(uint8_t inner, const uint8_t *payload, uint32_t pay
                              std::vector<uint8_t> &data)
 {
     data.clear();
-    if (payloadLength != 0 && payload == nullptr)
-        return RC_NOTHING_TO_WRITE;
     std::vector<uint8_t> request;
-    request.reserve(1 + payloadLength);
-    request.push_back(inner);
-    request.insert(request.end(), payload, payload + payloadLength);
+    if (!innerRequest(inner, payload, payloadLength, request))
+        return RC_NOTHING_TO_WRITE;
     const bool echoChecked = inner != kInnerW && inner != kInnerX;
     return sendWithEcho(KYR_CMD_TUNNEL, request.data(), uint32_t(request.size()), echoChecked, data);
 }
