@@ -31,6 +31,17 @@ std::wstring fieldText(const uint8_t *data, size_t size)
     return AnsiToWide(std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(end - data)));
 }
 
+// Device information of the unit cmd addresses; record is only written when
+// the read succeeds.
+int readInfoRecord(JxKYRCommand &cmd, DeviceInfo &record)
+{
+    DeviceInfo info{};
+    const int rc = cmd.ReadDeviceInfo(info);
+    if (rc == RC_OK)
+        record = info;
+    return rc;
+}
+
 } // namespace
 
 NetworkInfo NetworkInfo::FromWire(const uint8_t *data)
@@ -194,22 +205,14 @@ int JxKYRFunc::ReadDeviceInfo(DeviceInfo &record)
 {
     JxKYRCommand cmd(m_pPeer);
     AddressMainUnit(cmd);
-    DeviceInfo info{};
-    const int rc = cmd.ReadDeviceInfo(info);
-    if (rc == RC_OK)
-        record = info;
-    return rc;
+    return readInfoRecord(cmd, record);
 }
 
 int JxKYRFunc::ReadTxCardInfo(uint16_t port, DeviceInfo &record)
 {
     JxKYRCommand cmd(m_pPeer);
     AddressTxCard(cmd, static_cast<uint8_t>(port));
-    DeviceInfo info{};
-    const int rc = cmd.ReadDeviceInfo(info);
-    if (rc == RC_OK)
-        record = info;
-    return rc;
+    return readInfoRecord(cmd, record);
 }
 
 int JxKYRFunc::ReadDspVersion(uint16_t dspNumber, DeviceInfo &record)
