@@ -672,64 +672,44 @@ void JxKYRWinLayout::SetWindowHeight(uint16_t index, uint16_t h)
     SetWindowSize(Axis::Vertical, index, h);
 }
 
-void JxKYRWinLayout::MoveWindowLeft(uint16_t index, uint16_t &x)
+void JxKYRWinLayout::EditSpan(SpanEdit edit, Axis axis, uint16_t index, uint16_t &value)
 {
     if (index >= m_vecItems.size())
         return;
-    Num v = x;
+    Num v = value;
     MoveBudget budget;
-    MoveLow(Axis::Horizontal, index, v, budget, 0);
-    x = clampU16(v);
+    (this->*edit)(axis, index, v, budget, 0);
+    value = clampU16(v);
+}
+
+void JxKYRWinLayout::MoveWindowLeft(uint16_t index, uint16_t &x)
+{
+    EditSpan(&JxKYRWinLayout::MoveLow, Axis::Horizontal, index, x);
 }
 
 void JxKYRWinLayout::MoveWindowRight(uint16_t index, uint16_t &x)
 {
-    if (index >= m_vecItems.size())
-        return;
-    Num v = x;
-    MoveBudget budget;
-    MoveHigh(Axis::Horizontal, index, v, budget, 0);
-    x = clampU16(v);
+    EditSpan(&JxKYRWinLayout::MoveHigh, Axis::Horizontal, index, x);
 }
 
 void JxKYRWinLayout::MoveWindowUp(uint16_t index, uint16_t &y)
 {
-    if (index >= m_vecItems.size())
-        return;
-    Num v = y;
-    MoveBudget budget;
-    MoveLow(Axis::Vertical, index, v, budget, 0);
-    y = clampU16(v);
+    EditSpan(&JxKYRWinLayout::MoveLow, Axis::Vertical, index, y);
 }
 
 void JxKYRWinLayout::MoveWindowDown(uint16_t index, uint16_t &y)
 {
-    if (index >= m_vecItems.size())
-        return;
-    Num v = y;
-    MoveBudget budget;
-    MoveHigh(Axis::Vertical, index, v, budget, 0);
-    y = clampU16(v);
+    EditSpan(&JxKYRWinLayout::MoveHigh, Axis::Vertical, index, y);
 }
 
 void JxKYRWinLayout::ResizeWindowWidth(uint16_t index, uint16_t &w)
 {
-    if (index >= m_vecItems.size())
-        return;
-    Num v = w;
-    MoveBudget budget;
-    ResizeSpan(Axis::Horizontal, index, v, budget, 0);
-    w = clampU16(v);
+    EditSpan(&JxKYRWinLayout::ResizeSpan, Axis::Horizontal, index, w);
 }
 
 void JxKYRWinLayout::ResizeWindowHeight(uint16_t index, uint16_t &h)
 {
-    if (index >= m_vecItems.size())
-        return;
-    Num v = h;
-    MoveBudget budget;
-    ResizeSpan(Axis::Vertical, index, v, budget, 0);
-    h = clampU16(v);
+    EditSpan(&JxKYRWinLayout::ResizeSpan, Axis::Vertical, index, h);
 }
 
 // ---------------------------------------------------------------------------
