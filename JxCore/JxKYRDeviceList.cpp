@@ -57,6 +57,17 @@ const wptree *firstChild(const wptree &tree, const std::wstring &name)
     return it == tree.not_found() ? nullptr : &it->second;
 }
 
+// Hands a copy of `from` to `out`; out is only changed once the copy is
+// complete (a copy that throws leaves it as it was). False for no tree.
+bool copyOut(const wptree *from, wptree &out)
+{
+    if (!from)
+        return false;
+    wptree copy = *from;
+    out.swap(copy);
+    return true;
+}
+
 } // namespace
 
 bool InitDeviceCatalog(const std::wstring &appDir)
@@ -103,12 +114,7 @@ bool FindDeviceEntry(uint16_t type, const std::wstring &family, wptree &entry)
 {
     try {
         std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
-        const wptree *found = findEntryLocked(type, family);
-        if (!found)
-            return false;
-        wptree copy = *found;
-        entry.swap(copy);
-        return true;
+        return copyOut(findEntryLocked(type, family), entry);
     } catch (...) {
         return false;
     }
@@ -142,9 +148,7 @@ bool LoadDeviceConfig(const std::wstring &modelName, wptree &out)
                 return false; // not cached: a repaired file is read next time
             it = g_mapConfigCache.emplace(modelName, std::move(tree)).first;
         }
-        wptree copy = it->second;
-        out.swap(copy);
-        return true;
+        return copyOut(&it->second, out);
     } catch (...) {
         return false;
     }
@@ -156,12 +160,7 @@ bool GetControllerConfig(const std::wstring &modelName, wptree &out)
         wptree file;
         if (!LoadDeviceConfig(modelName, file))
             return false;
-        const wptree *controller = firstChild(file, L"Controller");
-        if (!controller)
-            return false;
-        wptree copy = *controller;
-        out.swap(copy);
-        return true;
+        return copyOut(firstChild(file, L"Controller"), out);
     } catch (...) {
         return false;
     }
@@ -173,12 +172,7 @@ bool GetControllerConfigSection(const std::wstring &modelName, const std::wstrin
         wptree controller;
         if (!GetControllerConfig(modelName, controller))
             return false;
-        const wptree *section = firstChild(controller, childName);
-        if (!section)
-            return false;
-        wptree copy = *section;
-        out.swap(copy);
-        return true;
+        return copyOut(firstChild(controller, childName), out);
     } catch (...) {
         return false;
     }
