@@ -10,7 +10,6 @@
 
 #include <arpa/inet.h>
 #include <chrono>
-#include <dirent.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 
 using testsupport::hex;
+using testsupport::openDescriptors;
 using testsupport::toHex;
 
 using Bytes = std::vector<uint8_t>;
@@ -134,17 +134,6 @@ int openPtySlave(const std::string &path)
     ::cfmakeraw(&t);
     ::tcsetattr(fd, TCSANOW, &t);
     return fd;
-}
-
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR *d = ::opendir("/proc/self/fd")) {
-        while (::readdir(d))
-            ++n;
-        ::closedir(d);
-    }
-    return n;
 }
 
 // Broadcasts must stay inside the private namespace the suite runs in: an

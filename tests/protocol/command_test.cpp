@@ -17,8 +17,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include <dirent.h>
-
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -26,6 +24,7 @@
 #include <sstream>
 
 using testsupport::hex;
+using testsupport::openDescriptors;
 using testsupport::toHex;
 
 Q_DECLARE_METATYPE(emu::Fault)
@@ -34,17 +33,6 @@ namespace {
 
 // The record the main unit of the emulated processor answers to 0x82.
 const char *const kRecord = "00 00 34 12 01 05 15 06 22 03 00 00 00 00 00 00";
-
-int openDescriptors()
-{
-    int count = 0;
-    if (DIR *dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr)
-            ++count;
-        closedir(dir);
-    }
-    return count;
-}
 
 // The next packet carries sequence number seq.
 void nextSequence(uint8_t seq)

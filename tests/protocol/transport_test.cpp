@@ -20,13 +20,13 @@
 #include <thread>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using testsupport::hex;
+using testsupport::openDescriptors;
 using testsupport::toHex;
 
 namespace {
@@ -40,17 +40,6 @@ const char *const kRecord = "00 00 34 12 01 05 15 06 22 03 00 00 00 00 00 00";
 const char *const kReply = "A5 A5 A5 A5 A5 A5 A5 A5 10 F0 01 F1 10 01 08 00 00 82 00"
                            " 00 00 34 12 01 05 15 06 22 03 00 00 00 00 00 00 9B 5A";
 constexpr uint32_t kReplyLength = 37;
-
-int openDescriptors()
-{
-    int count = 0;
-    if (DIR *dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr)
-            ++count;
-        closedir(dir);
-    }
-    return count;
-}
 
 // A UDP port nobody uses right now, for the transport's local port.
 uint16_t freeUdpPort()

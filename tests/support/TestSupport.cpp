@@ -4,7 +4,20 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <dirent.h>
+
 namespace testsupport {
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
 
 std::string fixturePath(const std::string &relative)
 {
