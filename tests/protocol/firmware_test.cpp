@@ -8,6 +8,7 @@
 #include "JxCore/JxKYRDeviceList.h"
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/JxFirmware.h"
+#include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxZFunc.h"
@@ -659,6 +660,53 @@ private slots:
         QCOMPARE(traffic().filter("tx1").size(), 1);   // card 1 got nothing but the information request
         QCOMPARE(copies().size(), 1);
         QVERIFY2(copies()[0].startsWith("34TXC2 "), qPrintable(copies()[0]));
+    }
+
+    // The emulated card flash behaves like flash: usable only while the card
+    // is selected, erased in aligned blocks to 0xFF, and programming only
+    // clears bits. The upgrade's checks rest on these rules.
+    void emulatedCardFlashRules()
+    {
+        emu::setFlashOldContent(dev(), emu::UnitTxCard1, 0x5C);
+        std::unique_ptr<JxTcpPeer> link(connect());
+        JxKYRCommand main(link.get());
+        main.AddressMainUnit(1);
+        JxKYRCommand card(link.get());
+        card.AddressTxCard(1, 1);
+        const uint8_t ones[2] = {0xFF, 0x0F};
+        const uint8_t high[2] = {0xF0, 0xF0};
+        uint8_t read[2] = {};
+
+        QCOMPARE(card.EraseFlash(0x2000, KYR_ERASE_4K), int(emu::kStatusNotSelected));
+        QCOMPARE(main.SetControlBits(9, 0x80, 0, 0x80), RC_OK);
+        QCOMPARE(card.EraseFlash(0x1000, KYR_ERASE_32K), int(emu::kStatusBadRequest));   // not on a 32 KB boundary
+        QCOMPARE(card.WriteFlash(0x2000, 2, ones), RC_OK);                                // over old content
+        QCOMPARE(card.ReadFlash(0x2000, 2, read), RC_OK);
+        QCOMPARE(qs({read[0], read[1]}), QString("5C 0C"));
+        QCOMPARE(card.EraseFlash(0x2000, KYR_ERASE_4K), RC_OK);
+        QCOMPARE(card.ReadFlash(0x2FFF, 2, read), RC_OK);
+        QCOMPARE(qs({read[0], read[1]}), QString("FF 5C"));                              // 4 KB, no more
+        QCOMPARE(card.WriteFlash(0x2000, 2, ones), RC_OK);
+        QCOMPARE(card.WriteFlash(0x2000, 2, high), RC_OK);
+        QCOMPARE(card.ReadFlash(0x2000, 2, read), RC_OK);
+        QCOMPARE(qs({read[0], read[1]}), QString("F0 00"));
+        QCOMPARE(main.SetControlBits(9, 0x80, 0, 0x00), RC_OK);
+        QCOMPARE(card.ReadFlash(0x2000, 2, read), int(emu::kStatusNotSelected));
+        QCOMPARE(card.ResetDevice(), int(emu::kStatusNotSelected));
+        // Card 2 is switched by its own bits only.
+        QCOMPARE(main.SetControlBits(9, 0x10, 0, 0x10), RC_OK);
+        QVERIFY(!emu::txCardSelected(dev(), emu::UnitTxCard2));
+        QCOMPARE(main.SetControlBits(10, 0x10, 0, 0x10), RC_OK);
+        QVERIFY(emu::txCardSelected(dev(), emu::UnitTxCard2));
+        QVERIFY(!emu::txCardSelected(dev(), emu::UnitTxCard1));
+    }
+
+    void emulatorFlashFixture()
+    {
+        std::string why;
+        QVERIFY2(dev().loadFixtureText("flashold tx2 0x11\nflash tx2 0x100 0102 03\n", &why), why.c_str());
+        QCOMPARE(qs(emu::flash(dev(), emu::UnitTxCard2, 0xFF, 5)), QString("11 01 02 03 11"));
+        QVERIFY(!dev().loadFixtureText("flash tx2 0x100 123\n", &why));
     }
 
     // The read-back copy is for debugging only: without its folder nothing

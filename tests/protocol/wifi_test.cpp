@@ -351,6 +351,24 @@ private slots:
         QCOMPARE(sentTexts(), (QStringList{"AT+GETVER", "AT+RST", "AT+RESTORE"}));
     }
 
+    void emulatorFixture()
+    {
+        std::string why;
+        QVERIFY2(dev().loadFixtureText("wifimode 3\nwifiap Stage 2 secret 11 10.1.1.1 6000\n"
+                                       "wifianswer GETVER OK+GETVER=1,2\n",
+                                       &why),
+                 why.c_str());
+        const emu::WifiModuleConfig c = emu::wifiModule(dev());
+        QCOMPARE(c.mode, 3);
+        QCOMPARE(c.apssid, std::string("Stage"));
+        QCOMPARE(c.apchannel, 11);
+        WifiModuleSettings parsed;
+        QCOMPARE(ParseWifiSettings(emu::wifiSettingsValue(c), parsed), RC_OK);
+        QCOMPARE(summary(parsed), QString("mode=3 ap=Stage|2|secret|11|10.1.1.1|6000| st=HomeNet|secret|1|192.168.1.50|"
+                                          "255.255.255.0|192.168.1.1|8899| baud=115200"));
+        QVERIFY(!dev().loadFixtureText("wifiap Stage 2 secret 11 10.1.1 6000\n", &why));
+    }
+
     void errorAnswerOfTheModule()
     {
         emu::setWifiError(dev(), "CHECKDATA", true);
