@@ -5,8 +5,6 @@
 #include "emulator/InfoHandlers.h"
 #include "emulator/Wire.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace emu {
@@ -124,38 +122,6 @@ Reply blockHandler(Device &d, const Request &r)
     return Reply::ok(std::move(data));
 }
 
-bool parseNumber(const std::string &word, unsigned long max, unsigned long &out)
-{
-    if (word.empty() || word[0] < '0' || word[0] > '9')
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long v = std::strtoul(word.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v > max)
-        return false;
-    out = v;
-    return true;
-}
-
-bool parseHex(const std::vector<std::string> &words, size_t from, std::vector<uint8_t> &out)
-{
-    out.clear();
-    for (size_t i = from; i < words.size(); ++i) {
-        const std::string &w = words[i];
-        if (w.size() % 2 != 0)
-            return false;
-        for (size_t k = 0; k < w.size(); k += 2) {
-            char *end = nullptr;
-            const std::string pair = w.substr(k, 2);
-            const unsigned long v = std::strtoul(pair.c_str(), &end, 16);
-            if (*end != '\0' || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ')
-                return false;
-            out.push_back(uint8_t(v));
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 void installRwDnHandlers(Device &device)
@@ -172,7 +138,7 @@ void installRwDnHandlers(Device &device)
 
     device.addFixtureKeyword("rwdncaps", [](Device &d, const std::vector<std::string> &args, std::string &error) {
         std::vector<uint8_t> bytes;
-        if (args.empty() || !parseHex(args, 0, bytes)) {
+        if (args.empty() || !parseFixtureHex(args, 0, bytes)) {
             error = "rwdncaps needs hex bytes";
             return false;
         }
@@ -181,7 +147,7 @@ void installRwDnHandlers(Device &device)
     });
     device.addFixtureKeyword("rwdnfamily", [](Device &d, const std::vector<std::string> &args, std::string &error) {
         unsigned long family = 0;
-        if (args.size() != 1 || !parseNumber(args[0], 3, family) || family < 2) {
+        if (args.size() != 1 || !parseFixtureNumber(args[0], 3, family) || family < 2) {
             error = "rwdnfamily needs 2 or 3";
             return false;
         }
@@ -190,7 +156,7 @@ void installRwDnHandlers(Device &device)
     });
     device.addFixtureKeyword("param", [](Device &d, const std::vector<std::string> &args, std::string &error) {
         unsigned long key = 0, value = 0;
-        if (args.size() != 2 || !parseNumber(args[0], 511, key) || !parseNumber(args[1], 0xFFFF, value)) {
+        if (args.size() != 2 || !parseFixtureNumber(args[0], 511, key) || !parseFixtureNumber(args[1], 0xFFFF, value)) {
             error = "param needs a key (0..511) and a value";
             return false;
         }
@@ -200,7 +166,7 @@ void installRwDnHandlers(Device &device)
     device.addFixtureKeyword("paramblock", [](Device &d, const std::vector<std::string> &args, std::string &error) {
         unsigned long index = 0;
         std::vector<uint8_t> bytes;
-        if (args.empty() || !parseNumber(args[0], 255, index) || !parseHex(args, 1, bytes)) {
+        if (args.empty() || !parseFixtureNumber(args[0], 255, index) || !parseFixtureHex(args, 1, bytes)) {
             error = "paramblock needs an index and hex bytes";
             return false;
         }

@@ -5,8 +5,6 @@
 
 #include "emulator/Wire.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -164,60 +162,6 @@ Reply controlBitsHandler(Device &d, const Request &r)
     return Reply::ok();
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool parseHex(const std::vector<std::string> &words, size_t from, std::vector<uint8_t> &out)
-{
-    out.clear();
-    for (size_t i = from; i < words.size(); ++i) {
-        const std::string &w = words[i];
-        if (w.size() % 2 != 0)
-            return false;
-        for (size_t k = 0; k < w.size(); k += 2) {
-            const int hi = hexDigit(w[k]);
-            const int lo = hexDigit(w[k + 1]);
-            if (hi < 0 || lo < 0)
-                return false;
-            out.push_back(uint8_t(hi * 16 + lo));
-        }
-    }
-    return true;
-}
-
-bool parseNumber(const std::string &word, unsigned long long max, unsigned long long &out)
-{
-    if (word.empty() || word[0] < '0' || word[0] > '9')
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long v = std::strtoull(word.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v > max)
-        return false;
-    out = v;
-    return true;
-}
-
-bool parseUnit(const std::string &word, int &unit)
-{
-    if (word == "main") unit = UnitMain;
-    else if (word == "dsp") unit = UnitDsp;
-    else if (word == "tx1") unit = UnitTxCard1;
-    else if (word == "tx2") unit = UnitTxCard2;
-    else {
-        unsigned long long v = 0;
-        if (!parseNumber(word, 0x7FFFFFFF, v))
-            return false;
-        unit = int(v);
-    }
-    return true;
-}
-
 } // namespace
 
 void installTxCardFlash(Device &device)
@@ -232,10 +176,10 @@ void installTxCardFlash(Device &device)
 
     device.addFixtureKeyword("flash", [](Device &d, const std::vector<std::string> &args, std::string &error) {
         int unit = UnitNone;
-        unsigned long long address = 0;
+        unsigned long address = 0;
         std::vector<uint8_t> bytes;
-        if (args.size() < 3 || !parseUnit(args[0], unit) || !parseNumber(args[1], 0xFFFFFFFFull, address)
-            || !parseHex(args, 2, bytes) || !fits(uint32_t(address), bytes.size())) {
+        if (args.size() < 3 || !parseFixtureUnit(args[0], unit) || !parseFixtureNumber(args[1], 0xFFFFFFFFul, address)
+            || !parseFixtureHex(args, 2, bytes) || !fits(uint32_t(address), bytes.size())) {
             error = "flash needs a unit, an address and hex bytes";
             return false;
         }
@@ -244,8 +188,8 @@ void installTxCardFlash(Device &device)
     });
     device.addFixtureKeyword("flashold", [](Device &d, const std::vector<std::string> &args, std::string &error) {
         int unit = UnitNone;
-        unsigned long long byte = 0;
-        if (args.size() != 2 || !parseUnit(args[0], unit) || !parseNumber(args[1], 0xFF, byte)) {
+        unsigned long byte = 0;
+        if (args.size() != 2 || !parseFixtureUnit(args[0], unit) || !parseFixtureNumber(args[1], 0xFF, byte)) {
             error = "flashold needs a unit and a byte value";
             return false;
         }

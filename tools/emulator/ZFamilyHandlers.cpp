@@ -14,31 +14,17 @@ namespace {
 
 std::vector<uint8_t> le16Bytes(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+// parseFixtureHex, word by word, so the message can name the word at fault.
 bool parseHex(const std::vector<std::string> &words, size_t from, std::vector<uint8_t> &out, std::string &error)
 {
     out.clear();
     for (size_t i = from; i < words.size(); ++i) {
-        const std::string &w = words[i];
-        if (w.size() % 2 != 0) {
-            error = "odd number of hex digits in " + w;
+        std::vector<uint8_t> bytes;
+        if (!parseFixtureHex({words[i]}, 0, bytes)) {
+            error = (words[i].size() % 2 != 0 ? "odd number of hex digits in " : "not hex: ") + words[i];
             return false;
         }
-        for (size_t k = 0; k < w.size(); k += 2) {
-            const int hi = hexValue(w[k]), lo = hexValue(w[k + 1]);
-            if (hi < 0 || lo < 0) {
-                error = "not hex: " + w;
-                return false;
-            }
-            out.push_back(uint8_t(hi * 16 + lo));
-        }
+        out.insert(out.end(), bytes.begin(), bytes.end());
     }
     return true;
 }
