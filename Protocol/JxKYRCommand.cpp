@@ -1,5 +1,6 @@
 #include "Protocol/JxKYRCommand.h"
 
+#include "Protocol/CommandSupport.h"
 #include "Protocol/Ipv4.h"
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/ResultCodes.h"
@@ -26,18 +27,6 @@ constexpr uint8_t kVersionInner = 0x38;
 constexpr uint8_t kInnerW = 0x57;
 constexpr uint8_t kInnerX = 0x58;
 
-void putLe16(std::vector<uint8_t> &out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void putLe32(std::vector<uint8_t> &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 uint8_t toBcd(int value)
 {
     const int v = value < 0 ? 0 : value % 100;
@@ -47,12 +36,6 @@ uint8_t toBcd(int value)
 bool isFramed(const uint8_t *reply, uint32_t length)
 {
     return length > 0 && reply[0] == g_ucFrameStart && reply[length - 1] == g_ucFrameEnd;
-}
-
-int64_t microsecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-        .count();
 }
 
 // For requests whose reply carries nothing but the status: the exchange's

@@ -1,5 +1,6 @@
 #include "Protocol/JxZCommand.h"
 
+#include "Protocol/CommandSupport.h"
 #include "Protocol/ResultCodes.h"
 #include "Protocol/Sleep.h"
 
@@ -15,18 +16,6 @@ constexpr uint32_t kChunkPauseMs = 50;
 constexpr uint16_t kOpenWriteFollowing = 10;
 constexpr uint16_t kOpenReadFollowing = 5;
 
-void putLe16(std::vector<uint8_t> &out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void putLe32(std::vector<uint8_t> &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 uint32_t le32(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -37,12 +26,6 @@ void putName(std::vector<uint8_t> &out, const std::string &name)
     uint8_t bytes[4];
     JxZCommand::FileNameBytes(name, bytes);
     out.insert(out.end(), bytes, bytes + 4);
-}
-
-int64_t microsecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-        .count();
 }
 
 } // namespace
