@@ -7,6 +7,11 @@
 // The 42-byte capability block of families 2 and 3 lies at register 0x800.
 constexpr uint32_t kRwDnCapabilitiesAddress = 0x800;
 
+// Slot 0 of JxRwFunc and JxDnFunc once the family's command is addressed to
+// the main unit: the block at 0x800 in packetLength pieces; block is
+// untouched when the read fails.
+int ReadRwDnCapabilities(JxKYRCommand &cmd, uint16_t packetLength, CapabilityBlock &block);
+
 class JxRwFunc : public JxKYRFunc
 {
 public:
