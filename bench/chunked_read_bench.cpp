@@ -13,6 +13,7 @@
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/ResultCodes.h"
 #include "Protocol/Sleep.h"
+#include "bench/BenchSupport.h"
 #include "emulator/Emulator.h"
 
 #include <benchmark/benchmark.h>
@@ -40,79 +41,17 @@ constexpr size_t kRequestFrame = 28;
 // pattern below needs no escapes.
 size_t replyFrameSize(uint32_t chunk) { return 8 + 10 + 1 + chunk + 1 + 1; }
 
-bool readFull(int fd, uint8_t *buffer, size_t size)
-{
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::recv(fd, buffer + got, size - got, 0);
-        if (n <= 0)
-            return false;
-        got += size_t(n);
-    }
-    return true;
-}
-
-bool writeFull(int fd, const uint8_t *buffer, size_t size)
-{
-    size_t sent = 0;
-    while (sent < size) {
-        const ssize_t n = ::send(fd, buffer + sent, size - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += size_t(n);
-    }
-    return true;
-}
-
 // The floor: a loopback TCP connection whose server answers every request
 // of kRequestFrame bytes with replySize bytes.
-class RawRoundTrip
+class RawRoundTrip : public RawPeer
 {
 public:
-    explicit RawRoundTrip(size_t replySize)
-        : m_replySize(replySize)
-    {
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(listener, 1);
-        socklen_t len = sizeof addr;
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
-        m_client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::connect(m_client, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        m_server = ::accept(listener, nullptr, nullptr);
-        ::close(listener);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~RawRoundTrip()
-    {
-        ::shutdown(m_client, SHUT_RDWR);
-        ::close(m_client);
-        m_thread.join();
-        ::close(m_server);
-    }
+    explicit RawRoundTrip(size_t replySize) : RawPeer(kRequestFrame, replySize) {}
     bool roundTrip(uint8_t *reply)
     {
         const uint8_t request[kRequestFrame] = {};
-        return writeFull(m_client, request, sizeof request) && readFull(m_client, reply, m_replySize);
+        return exchange(request, reply);
     }
-
-private:
-    void serve()
-    {
-        std::vector<uint8_t> request(kRequestFrame);
-        std::vector<uint8_t> reply(m_replySize, 0x11);
-        while (readFull(m_server, request.data(), request.size()) &&
-               writeFull(m_server, reply.data(), reply.size())) {
-        }
-    }
-
-    size_t m_replySize;
-    int m_client = -1;
-    int m_server = -1;
-    std::thread m_thread;
 };
 
 double rawSecondsPerRoundTrip(uint32_t chunk, int rounds)
