@@ -106,6 +106,34 @@ bool WriteNode(std::wstring &out, const pt::wptree &node)
     return true;
 }
 
+// The JSON reader descends once per nested array or object, so a document
+// from a device could nest deep enough to exhaust the stack. "alias.json"
+// nests four levels; anything beyond this is refused before parsing.
+constexpr std::size_t kMaxJsonDepth = 64;
+
+bool NestsTooDeep(const std::wstring &text)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (inString) {
+            if (c == L'\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == L'"')
+                inString = false;
+        } else if (c == L'"') {
+            inString = true;
+        } else if (c == L'[' || c == L'{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if ((c == L']' || c == L'}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool CustNamesToJson(CustNameList list, pt::wptree &tree)
@@ -184,6 +212,8 @@ bool WriteJsonText(const pt::wptree &tree, std::wstring &text)
 
 bool ReadJsonText(const std::wstring &text, pt::wptree &tree)
 {
+    if (NestsTooDeep(text))
+        return false;
     try {
         std::wistringstream in(text);
         pt::wptree parsed;

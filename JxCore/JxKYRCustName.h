@@ -70,7 +70,7 @@ bool JsonToCustNames(boost::property_tree::wptree tree, CustNameList &list);
 bool WriteJsonText(const boost::property_tree::wptree &tree, std::wstring &text);
 
 // Parses JSON text into a tree (surrogate pairs are joined). False on any
-// syntax error, with `tree` untouched.
+// syntax error or nesting deeper than 64 levels, with `tree` untouched.
 bool ReadJsonText(const std::wstring &text, boost::property_tree::wptree &tree);
 
 // The device file's content for the list: the compact document and a line

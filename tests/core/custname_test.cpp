@@ -220,6 +220,33 @@ private slots:
             QVERIFY(tree.get<std::wstring>(L"keep") == L"me");
     }
 
+    // The device file may hold 64 KiB. Nesting that deep must be refused like
+    // any other malformed document, not exhaust the stack of the reader.
+    void deeplyNestedDocumentIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("64 KiB of open brackets") << QByteArray(65536, '[');
+        QTest::newRow("balanced arrays inside alias.json")
+            << QByteArray("{\"filename\":\"alias.json\",\"namelist\":") + QByteArray(32000, '[')
+                   + QByteArray(32000, ']') + "}";
+        QTest::newRow("objects") << QByteArray(65000, '{');
+    }
+    void deeplyNestedDocumentIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        CustNameList list = {{0x0001, L"a"}};
+        QVERIFY(!JsonUtf8ToCustNames(bytes.toStdString(), list));
+        QCOMPARE(list.size(), size_t(1));
+
+        // Brackets inside names are text, not nesting.
+        const std::string brackets =
+            "{\"filename\":\"alias.json\",\"namelist\":{\"source\":[{\"id\":\"2\",\"valid\":\"on\",\"name\":\""
+            + std::string(200, '[') + "\"}]}}";
+        QVERIFY(JsonUtf8ToCustNames(brackets, list));
+        QCOMPARE(list.size(), size_t(2));
+        QVERIFY(list[1].name == std::wstring(200, L'['));
+    }
+
     void missingFilenameInTree()
     {
         pt::wptree tree;
