@@ -5,6 +5,7 @@
 #include "Protocol/JxHelpers.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
+#include "Protocol/JxZCommand.h"
 #include "Protocol/ResultCodes.h"
 #include "Protocol/Sleep.h"
 
@@ -349,10 +350,13 @@ int JxFirmwareUpgrade::flashTxCard(JxKYRCommand &cmd, const TxCardSelect &card, 
     if (m_caps.Enable_TXCCheck == 1) {
         // An image that could not be read back is not verified: the card
         // must not be marked and rebooted into it.
+        // The model's read-back unit is cut to what one reply can always
+        // carry; a larger piece could never be unstuffed.
         std::vector<uint8_t> readBack(image.size());
+        const uint32_t readUnit = std::min<uint32_t>(m_caps.SendUnit_Len, kMaxSafeBlockReadChunk);
         m_func.AddressTxCard(cmd, card.port, kCardLongTimeoutSeconds);
         m_func.AttachProgress(cmd);
-        if (cmd.ReadFlashChunked(m_caps.SendUnit_Len, m_caps.APP0_Addr, length, readBack.data()) != RC_OK)
+        if (cmd.ReadFlashChunked(readUnit, m_caps.APP0_Addr, length, readBack.data()) != RC_OK)
             return RC_FW_VERIFY;
         writeReadBackCopy(card, readBack);
         if (readBack != image)

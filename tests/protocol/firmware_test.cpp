@@ -578,6 +578,23 @@ private slots:
         QVERIFY(copies().isEmpty());
     }
 
+    // A model's read-back unit larger than one reply can carry (replies are
+    // unstuffed with a 16-bit length) is cut to pieces that always fit, so a
+    // well programmed card is not reported as unverified.
+    void readBackUnitBeyondOneReply()
+    {
+        JxFirmwareCaps caps = txCaps();
+        caps.SendUnit_Len = 40000;
+        QCOMPARE(upgrade(fileSpec({segment(FIRMWARE_PART_TXC1, pattern(40000, 6))}), caps), RC_OK);
+        QVERIFY(emu::flash(dev(), emu::UnitTxCard1, 0x10000, 40000) == pattern(40000, 6));
+        // 16367 + 16367 + 7266 bytes: the largest block read whose reply fits
+        // whatever its bytes.
+        const QStringList reads = traffic().filter(QRegularExpression("^72 "));
+        QCOMPARE(reads, (QStringList{"72 tx1 00000100EF3F0000", "72 tx1 EF3F0100EF3F0000",
+                                     "72 tx1 DE7F0100621C0000"}));
+        QCOMPARE(emu::unitResets(dev(), emu::UnitTxCard1), size_t(1));
+    }
+
     void txImageHeaderLongerThanSegment()
     {
         JxFirmwareCaps caps = txCaps();
