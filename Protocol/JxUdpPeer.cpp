@@ -106,6 +106,16 @@ int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
     do {
         sent = ::sendmsg(m_nSocket, &msg, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
+    // An adapter address this machine does not have (any more) is passed
+    // over like an adapter that cannot be bound: the request still goes out,
+    // the way the system chooses.
+    if (sent < 0 && msg.msg_control != nullptr) {
+        msg.msg_control = nullptr;
+        msg.msg_controllen = 0;
+        do {
+            sent = ::sendmsg(m_nSocket, &msg, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+    }
     if (sent < 0) {
         const int err = lastError();
         closeSocket();

@@ -17,7 +17,8 @@ class JxUdpPeer : public JxPeer
 {
 public:
     // remotePort: the processor port; localAddress: dotted IPv4 text of the
-    // adapter to send from (an invalid or empty text lets the system choose);
+    // adapter to send from (an invalid or empty text, or an address this
+    // machine does not have, lets the system choose);
     // localPort: the port replies come back to.
     JxUdpPeer(int remotePort, const std::string &localAddress, int localPort);
     ~JxUdpPeer() override;

@@ -612,6 +612,18 @@ private slots:
         QCOMPARE(ntohs(from.sin_port), localPort);
     }
 
+    // A stored adapter address that this machine no longer has (the PC moved
+    // to another network) must not stop the broadcast: like an adapter that
+    // cannot be bound, it is passed over and the system picks the way out.
+    void udpAdapterNotOnThisMachine()
+    {
+        JxUdpPeer peer(m_emulator->port(m_udp), "10.254.254.254", freeUdpPort());
+        const Exchange e = exchange(peer, hex(kRequest), 65536, 1);
+        QCOMPARE(e.result, RC_OK);
+        QCOMPARE(toHex(received(e)), toHex(hex(kReply)));
+        QCOMPARE(device().requestCount(), size_t(1));
+    }
+
     // A transport deleted with its socket already closed by an error does
     // nothing more; cleanup() counts the descriptors.
     void deletingAfterErrors()
