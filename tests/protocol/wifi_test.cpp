@@ -226,6 +226,28 @@ private slots:
         QCOMPARE(int(dev().textRequests()[0].data.size()), sent.size());
     }
 
+    // The 500 ms pause after every text exchange goes through the shortenable
+    // sleep: it is there at the real scale and gone at scale 0.
+    void pauseAfterExchange()
+    {
+        std::unique_ptr<JxPeer> link(peer());
+        JxKYRCommand cmd(link.get());
+        cmd.SetTimeout(1);
+        auto run = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            if (cmd.ATRestart() != RC_OK)
+                return qint64(-1);
+            return timer.elapsed();
+        };
+        SetSleepScalePercent(100);
+        const qint64 real = run();
+        SetSleepScalePercent(0);
+        const qint64 shortened = run();
+        QVERIFY2(real >= 450 && shortened >= 0 && shortened <= real - 400,
+                 qPrintable(QString("%1 / %2").arg(real).arg(shortened)));
+    }
+
     void noAnswer()
     {
         dev().addFault(emu::Fault::silence().forText());
