@@ -362,16 +362,22 @@ void JxKYRWinLayout::Reset()
 class JxKYRWinLayout::MoveBudget
 {
 public:
-    bool Take()
+    bool Take(int depth)
     {
-        if (m_nLeft == 0)
+        if (depth > kMaxMoveDepth || m_nLeft == 0) {
+            m_bSpent = true;
             return false;
+        }
         --m_nLeft;
         return true;
     }
+    // Once a run has been cut off, where a window ended says nothing about
+    // the room it had: nothing gives way because of it.
+    bool Spent() const { return m_bSpent; }
 
 private:
     int m_nLeft = kMaxMoveCalls;
+    bool m_bSpent = false;
 };
 
 int64_t JxKYRWinLayout::MinSize(Axis axis) const
@@ -442,7 +448,7 @@ void JxKYRWinLayout::MoveLow(Axis axis, std::size_t index, int64_t &x, MoveBudge
 {
     const bool hz = axis == Axis::Horizontal;
     JxKYRWinLayoutItem &item = *m_vecItems[index];
-    if (depth > kMaxMoveDepth || !budget.Take()) {
+    if (!budget.Take(depth)) {
         SetSpan(axis, index, x, sizeOf(hz, item));
         return;
     }
@@ -463,7 +469,11 @@ void JxKYRWinLayout::MoveLow(Axis axis, std::size_t index, int64_t &x, MoveBudge
             if (x - posOf(hz, nb) < minS) {
                 Num target = x <= minS ? 0 : x - minS;
                 MoveLow(axis, n, target, budget, depth + 1);
-                if (posOf(hz, nb) > target)
+                // Stopped short of x - min W (at the area's edge, or held by
+                // its own neighbours): x gives way so that it keeps min W.
+                // The target clamped at 0 and raised by the recursion says
+                // nothing about that, so compare with x itself.
+                if (!budget.Spent() && posOf(hz, nb) + minS > x)
                     x = posOf(hz, nb) + minS;
             }
             SetSpan(axis, n, posOf(hz, nb), x - posOf(hz, nb));
@@ -479,7 +489,7 @@ void JxKYRWinLayout::MoveHigh(Axis axis, std::size_t index, int64_t &x, MoveBudg
 {
     const bool hz = axis == Axis::Horizontal;
     JxKYRWinLayoutItem &item = *m_vecItems[index];
-    if (depth > kMaxMoveDepth || !budget.Take()) {
+    if (!budget.Take(depth)) {
         SetSpan(axis, index, x, sizeOf(hz, item));
         return;
     }
@@ -540,7 +550,7 @@ void JxKYRWinLayout::ResizeSpan(Axis axis, std::size_t index, int64_t &w, MoveBu
     Num x = posOf(hz, item);
     if (x + w > maxS)
         x = satSub(maxS, w);
-    if (!budget.Take()) {
+    if (!budget.Take(depth)) {
         SetSpan(axis, index, x, w);
         return;
     }
@@ -571,12 +581,23 @@ void JxKYRWinLayout::ResizeSpan(Axis axis, std::size_t index, int64_t &w, MoveBu
             }
         }
     }
-    const bool moveBack = x < posOf(hz, item);
-    SetSpan(axis, index, posOf(hz, item), w);
-    if (moveBack)
+    const Num start = posOf(hz, item);
+    const bool moveBack = x < start;
+    SetSpan(axis, index, start, w);
+    if (moveBack) {
+        const Num end = x + w;
         MoveLow(axis, index, x, budget, depth + 1);
-    else
+        // The move keeps the width the item had at its old place, where it
+        // may have been cut at the area's edge, or is too wide when its left
+        // neighbours held it back: it ends where it was given room instead
+        // (w when it reached x). Not when the move went astray (the item
+        // pushed right, or no room for min W).
+        const Num pos = posOf(hz, item);
+        if (pos <= start && end - pos >= minS)
+            SetSpan(axis, index, pos, end - pos);
+    } else {
         SetSpan(axis, index, x, w);
+    }
 }
 
 void JxKYRWinLayout::KeepWithinLimits(Axis axis, std::size_t index)

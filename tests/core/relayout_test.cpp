@@ -285,7 +285,7 @@ private slots:
 
         const int cases = 3000;
         const auto started = std::chrono::steady_clock::now();
-        int arranged = 0, splitChecked = 0, floatChecked = 0, edits = 0;
+        int arranged = 0, splitChecked = 0, floatChecked = 0, edits = 0, tidyEdits = 0;
         for (int n = 0; n < cases; ++n) {
             // ---- a random model ----
             LayoutArea a;
@@ -377,6 +377,37 @@ private slots:
                     ++floatChecked;
             };
 
+            // After an arrangement in split or float mode that left the
+            // windows that push each other (all in split mode, the floating
+            // ones in float mode) apart and at least min W x min H, within
+            // window limits as large as the area: every edit keeps them
+            // apart and at least that large.
+            bool tidy = false;
+            auto pushing = [&]() {
+                std::vector<const JxKYRWinLayoutItem *> out;
+                const std::size_t from = layout.GetMode() == 2 ? 1 : 0;
+                for (std::size_t k = from; k < N; ++k)
+                    if (layout.GetItem(k)->IsEnabled())
+                        out.push_back(layout.GetItem(k));
+                return out;
+            };
+            auto apartAndLarge = [&]() {
+                const auto items = pushing();
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    if (items[i]->m_nW < layout.GetMinWindowWidth() || items[i]->m_nH < layout.GetMinWindowHeight())
+                        return false;
+                    for (std::size_t k = i + 1; k < items.size(); ++k)
+                        if (overlaps(*items[i], *items[k]))
+                            return false;
+                }
+                return true;
+            };
+            auto updateTidy = [&]() {
+                tidy = (layout.GetMode() == 1 || layout.GetMode() == 2) && layout.GetWindowCount() >= 2 &&
+                       layout.GetMaxWindowWidth() == a.ledW && layout.GetMaxWindowHeight() == a.ledH &&
+                       apartAndLarge();
+            };
+
             // The checks run in lambdas: stop the walk at the first failure.
             check("construction");
             if (QTest::currentTestFailed())
@@ -387,6 +418,7 @@ private slots:
                     uint16_t mode = uint16_t(pick(0, 3));
                     const uint16_t asked = mode;
                     layout.SetMode(mode);
+                    tidy = false;
                     const auto allowed = layout.GetAllowedModes();
                     QVERIFY(std::find(allowed.begin(), allowed.end(), layout.GetMode()) != allowed.end());
                     QVERIFY(mode == layout.GetMode() || mode == asked);
@@ -403,6 +435,7 @@ private slots:
                         return;
                     if (count != before)
                         checkArranged("SetWindowCount");
+                    updateTidy();
                     if (QTest::currentTestFailed())
                         return;
                 } else if (op == 2) {
@@ -413,6 +446,7 @@ private slots:
                     checkArranged("Reset");
                     if (QTest::currentTestFailed())
                         return;
+                    updateTidy();
                 } else {
                     // An edit, mostly of an enabled window.
                     const auto index = uint16_t(chance(90) ? pick(0, std::max<int>(int(N) - 1, 0)) : pick(0, 20));
@@ -439,16 +473,26 @@ private slots:
                     } else {
                         QVERIFY(target->m_nY <= layout.GetMaxY() && target->m_nBottom <= layout.GetMaxWindowHeight());
                     }
+                    if (tidy) {
+                        ++tidyEdits;
+                        QVERIFY2(apartAndLarge(), QByteArray("case ") + QByteArray::number(n) + " edit " +
+                                                      QByteArray::number(what) + " of window " +
+                                                      QByteArray::number(index) + " to " + QByteArray::number(value) +
+                                                      "\n  before " + toText(before).toUtf8() + "\n  after  " +
+                                                      toText(firstRects(layout, N)).toUtf8());
+                    }
                 }
             }
         }
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-        qInfo("%d layouts, %d arrangements (%d split over a grid, %d float), %d edits in %lld ms", cases, arranged,
-              splitChecked, floatChecked, edits, static_cast<long long>(ms));
+        qInfo("%d layouts, %d arrangements (%d split over a grid, %d float), %d edits (%d from a tidy arrangement) "
+              "in %lld ms",
+              cases, arranged, splitChecked, floatChecked, edits, tidyEdits, static_cast<long long>(ms));
         // Make sure the walk actually reaches the interesting paths.
         QVERIFY(splitChecked > 200);
         QVERIFY(floatChecked > 200);
+        QVERIFY(tidyEdits > 2000);
     }
 };
 

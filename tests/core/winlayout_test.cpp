@@ -545,6 +545,23 @@ private slots:
             << stacked << 0 << 3 << 1070 << RectList{{0, 0, 1920, 1016}, {0, 1016, 1920, 64}};
         QTest::newRow("move down pushes the window below")
             << stacked << 0 << 1 << 100 << RectList{{0, 100, 1920, 540}, {0, 640, 1920, 440}};
+        // Left neighbours that reach the area's edge stop short: the window
+        // moves only as far as leaves each of them min width (here not at all).
+        const RectList tightLeft{{0, 0, 64, 1080}, {64, 0, 64, 1080}, {128, 0, 1792, 1080}};
+        QTest::newRow("move left with no room on the left: nothing moves")
+            << tightLeft << 2 << 0 << 100 << tightLeft;
+        const RectList tightTop{{0, 0, 1920, 64}, {0, 64, 1920, 64}, {0, 128, 1920, 952}};
+        QTest::newRow("move up with no room above: nothing moves") << tightTop << 2 << 1 << 100 << tightTop;
+        QTest::newRow("move left into a neighbour at the edge: it keeps min width")
+            << tightLeft << 1 << 0 << 30 << tightLeft;
+        // Widening past the right edge moves the window left; it keeps the
+        // width asked for, and the left neighbour keeps at least min width.
+        QTest::newRow("widen past the right edge: moves left with the full width")
+            << two << 1 << 2 << 1500 << RectList{{0, 0, 420, 1080}, {420, 0, 1500, 1080}};
+        QTest::newRow("widen to the whole area: the left neighbour keeps min width")
+            << two << 1 << 2 << 1920 << RectList{{0, 0, 64, 1080}, {64, 0, 1856, 1080}};
+        QTest::newRow("taller to the whole area: the window above keeps min height")
+            << stacked << 1 << 3 << 1080 << RectList{{0, 0, 1920, 64}, {0, 64, 1920, 1016}};
         QTest::newRow("windows in other rows are not neighbours")
             << RectList{{0, 0, 960, 540}, {960, 540, 960, 540}} << 0 << 2 << 1500
             << RectList{{0, 0, 1500, 540}, {960, 540, 960, 540}};
