@@ -813,6 +813,22 @@ AxisBlocks analyseAxis(Num firstSpan, Num lastSpan, Num covered, Num cell, Num m
     return a;
 }
 
+// n windows one after another along one axis of `blocks` blocks: window k
+// spans blocks / n of them (one more for the first blocks % n); the first
+// window starts with the first block (`first` long, the others `cell`), the
+// last takes the rest of the `total` length. place(k, pos, size) each.
+template <class PlaceFn>
+void spreadOverBlocks(Num n, Num blocks, Num first, Num cell, Num total, PlaceFn place)
+{
+    Num pos = 0;
+    for (Num k = 0; k < n; ++k) {
+        const Num s = blocks / n + (k < blocks % n ? 1 : 0);
+        const Num size = k == n - 1 ? total - pos : (k == 0 ? first + (s - 1) * cell : s * cell);
+        place(k, pos, size);
+        pos += size;
+    }
+}
+
 } // namespace
 
 bool JxKYRWinLayout::AnalyseBlocks(Blocks &b) const
@@ -1120,13 +1136,7 @@ void JxKYRWinLayout::SplitOneRow(const Blocks &b, int J)
         }
     } else {
         // Fewer windows than blocks: each window spans several blocks.
-        Num x = 0;
-        for (Num k = 0; k < J; ++k) {
-            const Num s = H / J + (k < H % J ? 1 : 0);
-            const Num w = k == J - 1 ? ledW - x : (k == 0 ? b.v + (s - 1) * b.cellW : s * b.cellW);
-            Place(k, x, 0, w, ledH);
-            x += w;
-        }
+        spreadOverBlocks(J, H, b.v, b.cellW, ledW, [&](Num k, Num x, Num w) { Place(k, x, 0, w, ledH); });
     }
 }
 
@@ -1169,13 +1179,7 @@ void JxKYRWinLayout::SplitOneColumn(const Blocks &b, int J)
             }
         }
     } else {
-        Num y = 0;
-        for (Num k = 0; k < J; ++k) {
-            const Num s = C / J + (k < C % J ? 1 : 0);
-            const Num h = k == J - 1 ? ledH - y : (k == 0 ? b.O + (s - 1) * b.cellH : s * b.cellH);
-            Place(k, 0, y, ledW, h);
-            y += h;
-        }
+        spreadOverBlocks(J, C, b.O, b.cellH, ledH, [&](Num k, Num y, Num h) { Place(k, 0, y, ledW, h); });
     }
 }
 
@@ -1226,26 +1230,19 @@ void JxKYRWinLayout::SplitSpanningBlocks(const Blocks &b, int J)
     const Num ledW = m_nLedW, ledH = m_nLedH, H = b.H, C = b.C;
     Num item = 0;
 
-    // n windows down one window column [x, x + w): window k spans C/n row
-    // blocks (one more for the first C mod n); the first starts with the
-    // first row block, the last takes the rest of the area.
+    // n windows down one window column [x, x + w), spread over the row
+    // blocks; a row [y, y + h) the same way over the column blocks.
     auto column = [&](Num x, Num w, Num n) {
-        Num y = 0;
-        for (Num k = 0; k < n && item < J; ++k) {
-            const Num s = C / n + (k < C % n ? 1 : 0);
-            const Num h = k == n - 1 ? ledH - y : (k == 0 ? b.O + (s - 1) * b.cellH : s * b.cellH);
-            Place(item++, x, y, w, h);
-            y += h;
-        }
+        spreadOverBlocks(n, C, b.O, b.cellH, ledH, [&](Num, Num y, Num h) {
+            if (item < J)
+                Place(item++, x, y, w, h);
+        });
     };
     auto row = [&](Num y, Num h, Num n) {
-        Num x = 0;
-        for (Num k = 0; k < n && item < J; ++k) {
-            const Num s = H / n + (k < H % n ? 1 : 0);
-            const Num w = k == n - 1 ? ledW - x : (k == 0 ? b.v + (s - 1) * b.cellW : s * b.cellW);
-            Place(item++, x, y, w, h);
-            x += w;
-        }
+        spreadOverBlocks(n, H, b.v, b.cellW, ledW, [&](Num, Num x, Num w) {
+            if (item < J)
+                Place(item++, x, y, w, h);
+        });
     };
 
     if (C > H) {
