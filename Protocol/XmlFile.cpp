@@ -109,6 +109,67 @@ void dropLayoutText(boost::property_tree::wptree &node)
         node.data().clear();
 }
 
+// Real files of this program nest a handful of levels; the XML reader
+// recurses once per level, so a hostile file is refused before it can
+// exhaust the stack.
+constexpr size_t kMaxXmlDepth = 256;
+
+bool startsWithAt(const std::wstring &text, size_t pos, const wchar_t *prefix)
+{
+    return text.compare(pos, std::char_traits<wchar_t>::length(prefix), prefix) == 0;
+}
+
+// Index just past the first occurrence of end at or after pos, or npos.
+size_t skipPast(const std::wstring &text, size_t pos, const wchar_t *end)
+{
+    const size_t at = text.find(end, pos);
+    return at == std::wstring::npos ? at : at + std::char_traits<wchar_t>::length(end);
+}
+
+// Counts element nesting the way the reader will see it: comments, CDATA,
+// declarations and quoted attribute values do not open elements.
+bool withinXmlDepth(const std::wstring &text)
+{
+    size_t depth = 0;
+    size_t pos = text.find(L'<');
+    while (pos != std::wstring::npos) {
+        if (startsWithAt(text, pos, L"<!--")) {
+            pos = skipPast(text, pos + 4, L"-->");
+        } else if (startsWithAt(text, pos, L"<![CDATA[")) {
+            pos = skipPast(text, pos + 9, L"]]>");
+        } else if (startsWithAt(text, pos, L"<?") || startsWithAt(text, pos, L"<!")) {
+            pos = skipPast(text, pos + 2, L">");
+        } else if (startsWithAt(text, pos, L"</")) {
+            if (depth > 0)
+                --depth;
+            pos = skipPast(text, pos + 2, L">");
+        } else {
+            // an opening tag: find its end outside quoted attribute values
+            wchar_t quote = 0;
+            size_t i = pos + 1;
+            for (; i < text.size(); ++i) {
+                const wchar_t c = text[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == L'"' || c == L'\'') {
+                    quote = c;
+                } else if (c == L'>') {
+                    break;
+                }
+            }
+            if (i >= text.size())
+                return true; // unterminated: the reader reports it
+            if (text[i - 1] != L'/' && ++depth > kMaxXmlDepth)
+                return false;
+            pos = i + 1;
+        }
+        if (pos != std::wstring::npos)
+            pos = text.find(L'<', pos);
+    }
+    return true;
+}
+
 } // namespace
 
 bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
@@ -119,7 +180,10 @@ bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
         std::string bytes;
         if (!readWholeFile(WideToUtf8(path), bytes))
             return false;
-        std::wistringstream in(DecodeUtf8Bytes(bytes.data(), bytes.size()));
+        std::wstring text = DecodeUtf8Bytes(bytes.data(), bytes.size());
+        if (!withinXmlDepth(text))
+            return false;
+        std::wistringstream in(std::move(text));
         boost::property_tree::wptree loaded;
         boost::property_tree::read_xml(in, loaded);
         dropLayoutText(loaded);

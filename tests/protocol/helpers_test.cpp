@@ -330,6 +330,10 @@ private slots:
         QTest::newRow("not XML") << QByteArray("hello <");
         QTest::newRow("unclosed element") << QByteArray("<a><b></a>");
         QTest::newRow("unquoted attribute") << QByteArray("<a x=1/>");
+        // the parser recurses per level: a hostile file must not exhaust the stack
+        QTest::newRow("nested 200000 deep") << QByteArray("<a>").repeated(200000);
+        QTest::newRow("nested 300 deep, closed")
+            << QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300);
     }
     void xmlLoadFailuresLeaveTreeUntouched()
     {
@@ -369,6 +373,18 @@ private slots:
         QVERIFY(tree.get<std::wstring>(L"a.c") == L" \t");
         QVERIFY(tree.get<std::wstring>(L"a.d") == L" 1 ");
         QVERIFY(tree.get<std::wstring>(L"a") == L"");
+
+        // ordinary nesting with self-closing elements, quotes holding "/>" and
+        // ">", comments and CDATA still loads at the depth limit
+        QByteArray deep = "<?xml version=\"1.0\"?><!-- <x><x><x> -->";
+        for (int i = 0; i < 255; ++i)
+            deep += "<e k=\"a/>b>\"><s/><![CDATA[<q><q>]]>";
+        deep += QByteArray("</e>").repeated(255);
+        QFile g(dir.path() + "/deep.xml");
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(deep);
+        g.close();
+        QVERIFY(LoadXmlFile((dir.path() + "/deep.xml").toStdWString(), tree));
     }
 
     void xmlSaveFailuresAndModes()
