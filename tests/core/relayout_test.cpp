@@ -183,6 +183,13 @@ private slots:
         rows.push_back({64, 128, 64, 128});
         QTest::newRow("float 13 over one 640x256 cell: rows of minimum-width windows")
             << grid(1, 1, 640, 256, 640, 256) << budget(16) << 2 << 13 << rows << 13;
+        RectList columns{{0, 0, 256, 640}};
+        for (int r = 0; r < 10; ++r)
+            columns.push_back({0, r * 64, 128, 64});
+        columns.push_back({128, 0, 128, 64});
+        columns.push_back({128, 64, 128, 64});
+        QTest::newRow("float 13 over one 256x640 cell: columns of minimum-height windows")
+            << grid(1, 1, 256, 640, 256, 640) << budget(16) << 2 << 13 << columns << 13;
     }
     void arrangement()
     {
