@@ -473,10 +473,11 @@ int JxKYRCommand::transferChunked(uint8_t code, bool write, uint32_t chunk, uint
         endProgress();
         return RC_NOTHING_TO_WRITE;
     }
-    // A piece is counted in the request's 16-bit length field and must fit
-    // one packet together with the block header; a chunk of 0 would never
+    // A written piece must fit one packet together with the block header; a
+    // read piece must come back in a reply frame that can be unstuffed,
+    // whatever chunk size a model file asks for. A chunk of 0 would never
     // finish.
-    const uint32_t largest = write ? kKYRMaxPayload - kBlockHeaderSize : 0xFFFFu;
+    const uint32_t largest = write ? kKYRMaxPayload - kBlockHeaderSize : kMaxSafeBlockReadChunk;
     chunk = std::min(std::max<uint32_t>(chunk, 1), largest);
 
     uint32_t remaining = total;

@@ -64,6 +64,10 @@ constexpr uint8_t KYR_ERASE_64K = 4;
 // Receive buffer of one exchange, and the largest payload a packet can carry.
 constexpr uint32_t kKYRRecvBufferSize = 65536;
 constexpr uint32_t kKYRMaxPayload = 0xFFF6;
+// Largest register block read whose reply frame is always readable: replies
+// are unstuffed with a 16-bit signed length, and stuffing can double every
+// byte of the header, status, data and XOR byte.
+constexpr uint32_t kMaxSafeBlockReadChunk = (32767 - 9) / 2 - 10 - 1 - 1; // 16367
 
 // Unit addressing presets; A is the processor's device address. Sums wrap
 // at 16 bits. All use a 2-second time-out, source checking and one retry.

@@ -47,8 +47,6 @@ constexpr uint32_t kFileChunkHeaderSize = 13;
 //    must stay within 32767 bytes.
 constexpr uint32_t kFileMaxChunk = 65536 / 2 - 10 - kFileChunkHeaderSize - 1;     // 32744
 constexpr uint32_t kFileMaxReadChunk = (32767 - 9) / 2 - 10 - 2 - 1;              // 16366
-// The same bound for a register block read (status and data in the reply).
-constexpr uint32_t kMaxSafeBlockReadChunk = (32767 - 9) / 2 - 10 - 1 - 1;         // 16367
 
 // Device file names and types in use.
 constexpr uint8_t KYR_FILE_TYPE_LOGO = 3;

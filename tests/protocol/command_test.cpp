@@ -654,6 +654,9 @@ private slots:
         QTest::newRow("read nothing") << false << 4 << 0 << "";
         QTest::newRow("write nothing") << true << 4 << 0 << "";
         QTest::newRow("chunk 0 taken as 1") << true << 0 << 3 << "1000:1 1001:1 1002:1";
+        // 16367 bytes is the largest read whose reply always unstuffs
+        QTest::newRow("read chunk beyond one reply")
+            << false << 40000 << 40000 << "1000:16367 4fef:16367 8fde:7266";
     }
     void chunkedPieces()
     {
