@@ -30,12 +30,12 @@
 #include <functional>
 #include <memory>
 
-using testsupport::FirmwareFileSpec;
-using testsupport::FirmwareSegmentSpec;
+using testsupport::FirmwareFileLayout;
+using testsupport::FirmwareSegmentLayout;
 using testsupport::hex;
 using testsupport::toHex;
 
-Q_DECLARE_METATYPE(std::function<void(FirmwareFileSpec &)>)
+Q_DECLARE_METATYPE(std::function<void(FirmwareFileLayout &)>)
 
 namespace {
 
@@ -62,21 +62,21 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed)
     return out;
 }
 
-FirmwareSegmentSpec segment(uint8_t part, std::vector<uint8_t> data, std::array<uint8_t, 6> version = kSameVersion)
+FirmwareSegmentLayout segment(uint8_t part, std::vector<uint8_t> data, std::array<uint8_t, 6> version = kSameVersion)
 {
-    FirmwareSegmentSpec s;
+    FirmwareSegmentLayout s;
     s.part = part;
     s.data = std::move(data);
     s.version = version;
     return s;
 }
 
-FirmwareFileSpec fileSpec(std::vector<FirmwareSegmentSpec> segments = {})
+FirmwareFileLayout fileLayout(std::vector<FirmwareSegmentLayout> segments = {})
 {
-    FirmwareFileSpec spec;
-    spec.deviceType = kDeviceType;
-    spec.segments = std::move(segments);
-    return spec;
+    FirmwareFileLayout layout;
+    layout.deviceType = kDeviceType;
+    layout.segments = std::move(segments);
+    return layout;
 }
 
 // Transmitter settings: parameter area at 0x1000 (one sector), application
@@ -142,9 +142,9 @@ class FirmwareTest : public QObject
         return func;
     }
 
-    int upgrade(const FirmwareFileSpec &spec, const JxFirmwareCaps &caps = txCaps())
+    int upgrade(const FirmwareFileLayout &layout, const JxFirmwareCaps &caps = txCaps())
     {
-        return upgradeBytes(testsupport::buildFirmwareFile(spec), caps);
+        return upgradeBytes(testsupport::buildFirmwareFile(layout), caps);
     }
 
     int upgradeBytes(const std::vector<uint8_t> &bytes, const JxFirmwareCaps &caps = txCaps())
@@ -196,7 +196,7 @@ private slots:
     void initTestCase()
     {
         SetSleepScalePercent(0);
-        qRegisterMetaType<std::function<void(FirmwareFileSpec &)>>();
+        qRegisterMetaType<std::function<void(FirmwareFileLayout &)>>();
     }
 
     void init()
@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(testsupport::firmwareCrc(reinterpret_cast<const uint8_t *>(digits.data()), digits.size()),
                  0x2DFD2D88u);
         const std::vector<uint8_t> file =
-            testsupport::buildFirmwareFile(fileSpec({segment(FIRMWARE_PART_FONT, pattern(300, 1))}));
+            testsupport::buildFirmwareFile(fileLayout({segment(FIRMWARE_PART_FONT, pattern(300, 1))}));
         const uint32_t stored = uint32_t(file[file.size() - 4]) | (uint32_t(file[file.size() - 3]) << 8)
                                 | (uint32_t(file[file.size() - 2]) << 16) | (uint32_t(file[file.size() - 1]) << 24);
         QCOMPARE(CalcCrc32(file.data(), uint32_t(file.size() - 4)), stored);
@@ -238,7 +238,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");   // empty: no file at all
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("headerRead");
-        const std::vector<uint8_t> good = testsupport::buildFirmwareFile(fileSpec());
+        const std::vector<uint8_t> good = testsupport::buildFirmwareFile(fileLayout());
         std::vector<uint8_t> other = good;
         other[18] = 0x35;
         const auto bytes = [](const std::vector<uint8_t> &v) {
@@ -306,52 +306,52 @@ private slots:
     // refusals before any request at all.
     void fileRefused_data()
     {
-        QTest::addColumn<std::function<void(FirmwareFileSpec &)>>("change");
+        QTest::addColumn<std::function<void(FirmwareFileLayout &)>>("change");
         QTest::addColumn<int>("flipAt");     // byte of the finished file to change; -1: none
         QTest::addColumn<int>("cutTo");      // -1: keep the whole file
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("sent");
-        using Change = std::function<void(FirmwareFileSpec &)>;
-        const Change none = [](FirmwareFileSpec &) {};
+        using Change = std::function<void(FirmwareFileLayout &)>;
+        const Change none = [](FirmwareFileLayout &) {};
         // Layout: header 49, two records 42, FMCU data 700, FKRN data 900, CRC 4.
         const int kernelData = 49 + 42 + 700;
 
-        QTest::newRow("kind 3") << Change([](FirmwareFileSpec &s) { s.kind = 3; }) << -1 << -1 << RC_FW_HEADER_KIND
+        QTest::newRow("kind 3") << Change([](FirmwareFileLayout &s) { s.kind = 3; }) << -1 << -1 << RC_FW_HEADER_KIND
                                 << "";
-        QTest::newRow("format version 0x11") << Change([](FirmwareFileSpec &s) { s.formatVersion = 0x11; }) << -1
+        QTest::newRow("format version 0x11") << Change([](FirmwareFileLayout &s) { s.formatVersion = 0x11; }) << -1
                                              << -1 << RC_FW_HEADER_VERSION << "";
         QTest::newRow("cut inside the header") << none << -1 << 30 << RC_FILE_OPEN_FAILED << "";
-        QTest::newRow("other device type") << Change([](FirmwareFileSpec &s) { s.deviceType = 0x4321; }) << -1 << -1
+        QTest::newRow("other device type") << Change([](FirmwareFileLayout &s) { s.deviceType = 0x4321; }) << -1 << -1
                                            << RC_TYPE_MISMATCH << "82";
-        QTest::newRow("no segments") << Change([](FirmwareFileSpec &s) { s.segments.clear(); }) << -1 << -1 << RC_OK
+        QTest::newRow("no segments") << Change([](FirmwareFileLayout &s) { s.segments.clear(); }) << -1 << -1 << RC_OK
                                      << "82";
         QTest::newRow("E + 4 bytes, one data byte changed") << none << kernelData + 100 << -1 << RC_FW_CHECKSUM << "82";
         QTest::newRow("E + 4 bytes, CRC byte changed") << none << kernelData + 900 + 3 << -1 << RC_FW_CHECKSUM
                                                        << "82";
         QTest::newRow("segment reaches past the end")
-            << Change([](FirmwareFileSpec &s) { s.segments[1].lengthOverride = 5000; }) << -1 << -1 << RC_FW_SEGMENT
+            << Change([](FirmwareFileLayout &s) { s.segments[1].lengthOverride = 5000; }) << -1 << -1 << RC_FW_SEGMENT
             << "82";
         QTest::newRow("offset + length wraps at 32 bits")
-            << Change([](FirmwareFileSpec &s) {
+            << Change([](FirmwareFileLayout &s) {
                    s.segments[0].offsetOverride = 0xFFFFFF00u;
                    s.segments[0].lengthOverride = 0x200u;
                })
             << -1 << -1 << RC_FW_SEGMENT << "82";
         QTest::newRow("more records than the file holds")
-            << Change([](FirmwareFileSpec &s) { s.segmentCountOverride = 400; }) << -1 << -1 << RC_FW_SEGMENT << "82";
+            << Change([](FirmwareFileLayout &s) { s.segmentCountOverride = 400; }) << -1 << -1 << RC_FW_SEGMENT << "82";
     }
 
     void fileRefused()
     {
-        QFETCH(std::function<void(FirmwareFileSpec &)>, change);
+        QFETCH(std::function<void(FirmwareFileLayout &)>, change);
         QFETCH(int, flipAt);
         QFETCH(int, cutTo);
         QFETCH(int, result);
         QFETCH(QString, sent);
-        FirmwareFileSpec spec = fileSpec({segment(FIRMWARE_PART_MCU_FILE, pattern(700, 1)),
+        FirmwareFileLayout layout = fileLayout({segment(FIRMWARE_PART_MCU_FILE, pattern(700, 1)),
                                           segment(FIRMWARE_PART_KERNEL_FILE, pattern(900, 2))});
-        change(spec);
-        std::vector<uint8_t> bytes = testsupport::buildFirmwareFile(spec);
+        change(layout);
+        std::vector<uint8_t> bytes = testsupport::buildFirmwareFile(layout);
         if (flipAt >= 0)
             bytes[size_t(flipAt)] ^= 0x40;
         if (cutTo >= 0)
@@ -374,8 +374,8 @@ private slots:
     // not noticed, and the file parts are sent.
     void noCrcTestUnlessExactlyEPlus4()
     {
-        FirmwareFileSpec spec = fileSpec({segment(FIRMWARE_PART_BOOT_FILE, pattern(100, 3))});
-        std::vector<uint8_t> bytes = testsupport::buildFirmwareFile(spec);
+        FirmwareFileLayout layout = fileLayout({segment(FIRMWARE_PART_BOOT_FILE, pattern(100, 3))});
+        std::vector<uint8_t> bytes = testsupport::buildFirmwareFile(layout);
         bytes[bytes.size() - 1] ^= 0xFF;   // CRC broken
         bytes.push_back(0);                // and the file one byte longer
         QCOMPARE(upgradeBytes(bytes), RC_OK);
@@ -412,16 +412,16 @@ private slots:
         QFETCH(int, appVersion);
         QFETCH(QStringList, sentFiles);
         QFETCH(int, mask);
-        FirmwareFileSpec spec = fileSpec();
-        spec.flags = compareVersions ? 0x80 : 0x00;
+        FirmwareFileLayout layout = fileLayout();
+        layout.flags = compareVersions ? 0x80 : 0x00;
         for (int part : parts) {
             const auto version = part != FIRMWARE_PART_MCU_FILE ? kSameVersion
                                  : appVersion == 1              ? kNewerVersion
                                  : appVersion == 2              ? kOtherHardware
                                                                 : kSameVersion;
-            spec.segments.push_back(segment(uint8_t(part), pattern(1500 + size_t(part), uint8_t(part)), version));
+            layout.segments.push_back(segment(uint8_t(part), pattern(1500 + size_t(part), uint8_t(part)), version));
         }
-        QCOMPARE(upgrade(spec), RC_OK);
+        QCOMPARE(upgrade(layout), RC_OK);
 
         QStringList stored;
         for (const std::string &name : emu::fileNames(dev()))
@@ -462,10 +462,10 @@ private slots:
     {
         // FMCU fits one chunk: open, chunk, close; then FKRN's open fails.
         dev().addFault(emu::Fault::status(3).forCommand(emu::kFileCommand).after(3));
-        FirmwareFileSpec spec = fileSpec({segment(FIRMWARE_PART_MCU_FILE, pattern(500, 1)),
+        FirmwareFileLayout layout = fileLayout({segment(FIRMWARE_PART_MCU_FILE, pattern(500, 1)),
                                           segment(FIRMWARE_PART_KERNEL_FILE, pattern(500, 2)),
                                           segment(FIRMWARE_PART_BOOT_FILE, pattern(500, 3))});
-        QCOMPARE(upgrade(spec), 3);
+        QCOMPARE(upgrade(layout), 3);
         QCOMPARE(emu::firmwareApplies(dev()), std::vector<uint8_t>{0x01});
         QVERIFY(emu::getFile(dev(), "FMCU"));
         QVERIFY(!emu::getFile(dev(), "FBOT"));
@@ -474,7 +474,7 @@ private slots:
     void failedApplyIsTheResult()
     {
         dev().addFault(emu::Fault::status(5).forCommand(0xA0));
-        QCOMPARE(upgrade(fileSpec({segment(FIRMWARE_PART_MCU_FILE, pattern(64, 1))})), 5);
+        QCOMPARE(upgrade(fileLayout({segment(FIRMWARE_PART_MCU_FILE, pattern(64, 1))})), 5);
         QVERIFY(emu::getFile(dev(), "FMCU"));
     }
 
@@ -482,7 +482,7 @@ private slots:
     void baseFunctionSetHasNoFileTransfer()
     {
         QVERIFY(testsupport::writeFile(
-            filePath("fw.kyr"), testsupport::buildFirmwareFile(fileSpec({segment(FIRMWARE_PART_MCU_FILE, {1, 2})}))));
+            filePath("fw.kyr"), testsupport::buildFirmwareFile(fileLayout({segment(FIRMWARE_PART_MCU_FILE, {1, 2})}))));
         JxKYRFunc func(connect(), 2048, 1);
         QCOMPARE(func.UpgradeFirmware(wpath("fw.kyr"), txCaps()), RC_NOT_SUPPORTED);
         QCOMPARE(commands().join(' '), QString("82"));
@@ -495,7 +495,7 @@ private slots:
     void txCardSequence()
     {
         emu::setFlashOldContent(dev(), emu::UnitTxCard1, 0x5C);
-        std::vector<FirmwareSegmentSpec> segments{segment(FIRMWARE_PART_TXC1, pattern(5000, 9))};
+        std::vector<FirmwareSegmentLayout> segments{segment(FIRMWARE_PART_TXC1, pattern(5000, 9))};
         std::vector<std::pair<QString, int>> stages;
         dev().setObserver([&](const emu::RequestRecord &r) {
             stages.emplace_back(QString::number(r.command, 16), LoadProgress(m_progress.stage) * 100
@@ -504,7 +504,7 @@ private slots:
         g_ucPacketSeq = 0;
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(upgrade(fileSpec(segments)), RC_OK);
+        QCOMPARE(upgrade(fileLayout(segments)), RC_OK);
         // The 8-second wait for the card's reboot went through the shortened sleep.
         QVERIFY2(timer.elapsed() < 7000, qPrintable(QString::number(timer.elapsed())));
         dev().setObserver(nullptr);
@@ -569,7 +569,7 @@ private slots:
         const std::vector<uint8_t> image = pattern(3000, 4);
         std::vector<uint8_t> data = testsupport::txImageWithHeader(image);
         data.resize(data.size() + 20, 0x77);   // the segment may hold more than the image
-        QCOMPARE(upgrade(fileSpec({segment(FIRMWARE_PART_TXC2, data)}), caps), RC_OK);
+        QCOMPARE(upgrade(fileLayout({segment(FIRMWARE_PART_TXC2, data)}), caps), RC_OK);
         QCOMPARE(traffic(), (QStringList{"82 main", "A0 main 0A100010", "70 tx2 0000010001000000",
                                          "71 tx2 0000010000080000", "71 tx2 00080100B8030000",
                                          "71 tx2 000000000100000000", "84 tx2", "A0 main 0A100000"}));
@@ -585,7 +585,7 @@ private slots:
     {
         JxFirmwareCaps caps = txCaps();
         caps.SendUnit_Len = 40000;
-        QCOMPARE(upgrade(fileSpec({segment(FIRMWARE_PART_TXC1, pattern(40000, 6))}), caps), RC_OK);
+        QCOMPARE(upgrade(fileLayout({segment(FIRMWARE_PART_TXC1, pattern(40000, 6))}), caps), RC_OK);
         QVERIFY(emu::flash(dev(), emu::UnitTxCard1, 0x10000, 40000) == pattern(40000, 6));
         // 16367 + 16367 + 7266 bytes: the largest block read whose reply fits
         // whatever its bytes.
@@ -600,7 +600,7 @@ private slots:
         JxFirmwareCaps caps = txCaps();
         caps.FcgHeaderEnabled = 0;
         const std::vector<uint8_t> data = testsupport::txImageWithHeader(pattern(100, 1), 101);
-        QCOMPARE(upgrade(fileSpec({segment(FIRMWARE_PART_TXC1, data)}), caps), RC_FW_SEGMENT);
+        QCOMPARE(upgrade(fileLayout({segment(FIRMWARE_PART_TXC1, data)}), caps), RC_FW_SEGMENT);
         QCOMPARE(commands().join(' '), QString("82"));
     }
 
@@ -634,7 +634,7 @@ private slots:
         case 4: dev().addFault(emu::Fault::status(6).forCommand(0x84)); break;
         case 5: dev().addFault(emu::Fault::status(8).forCommand(0xA0).after(1)); break;
         }
-        QCOMPARE(upgrade(fileSpec({segment(FIRMWARE_PART_TXC1, pattern(5000, 9))})), result);
+        QCOMPARE(upgrade(fileLayout({segment(FIRMWARE_PART_TXC1, pattern(5000, 9))})), result);
         const QStringList sent = commands();
         const QStringList expectedTail = tail.split(' ');
         QCOMPARE(sent.mid(sent.size() - expectedTail.size()), expectedTail);
@@ -653,7 +653,7 @@ private slots:
     {
         JxFirmwareCaps caps = txCaps();
         caps.TxcFound = 0;
-        QCOMPARE(upgrade(fileSpec({segment(FIRMWARE_PART_MCU_FILE, pattern(200, 1)),
+        QCOMPARE(upgrade(fileLayout({segment(FIRMWARE_PART_MCU_FILE, pattern(200, 1)),
                                    segment(FIRMWARE_PART_TXC1, pattern(200, 2))}),
                          caps),
                  RC_CONFIG_UNREADABLE);
@@ -668,10 +668,10 @@ private slots:
     {
         dev().setUnitInfo(emu::UnitTxCard1, hex("00 00 21 00 05 02 15 06 24 03 00 00 00 00 00 00"));
         dev().setUnitInfo(emu::UnitTxCard2, hex("00 00 22 00 05 02 14 06 24 03 00 00 00 00 00 00"));
-        FirmwareFileSpec spec = fileSpec({segment(FIRMWARE_PART_TXC1, pattern(100, 1)),
+        FirmwareFileLayout layout = fileLayout({segment(FIRMWARE_PART_TXC1, pattern(100, 1)),
                                           segment(FIRMWARE_PART_TXC2, pattern(100, 2))});
-        spec.flags = 0x80;
-        QCOMPARE(upgrade(spec), RC_OK);
+        layout.flags = 0x80;
+        QCOMPARE(upgrade(layout), RC_OK);
         QCOMPARE(commands().mid(0, 4), (QStringList{"82", "82", "82", "A0"}));
         QCOMPARE(traffic()[3], QString("A0 main 0A100010"));
         QCOMPARE(traffic().filter("tx1").size(), 1);   // card 1 got nothing but the information request
@@ -731,7 +731,7 @@ private slots:
     void readBackCopyFolderMissing()
     {
         QVERIFY(QDir(m_appDir->path() + "/debugging/firmware").removeRecursively());
-        QCOMPARE(upgrade(fileSpec({segment(FIRMWARE_PART_TXC1, pattern(300, 5))})), RC_OK);
+        QCOMPARE(upgrade(fileLayout({segment(FIRMWARE_PART_TXC1, pattern(300, 5))})), RC_OK);
         QVERIFY(commands().contains("84"));
         QVERIFY(!QDir(m_appDir->path() + "/debugging/firmware").exists());
     }

@@ -38,26 +38,26 @@ uint32_t firmwareCrc(const uint8_t *data, size_t size)
     return crc;
 }
 
-std::vector<uint8_t> buildFirmwareFile(const FirmwareFileSpec &spec)
+std::vector<uint8_t> buildFirmwareFile(const FirmwareFileLayout &layout)
 {
-    const size_t count = spec.segments.size();
+    const size_t count = layout.segments.size();
     const size_t dataStart = 49 + 21 * count;
     size_t total = dataStart;
-    for (const auto &s : spec.segments)
+    for (const auto &s : layout.segments)
         total += s.data.size();
     std::vector<uint8_t> out(total, 0);
 
-    out[0] = spec.kind;
-    out[1] = spec.formatVersion;
-    out[2] = spec.flags;
-    put16(out, 18, spec.deviceType);
-    putText(out, 20, 8, spec.versionText);
-    putText(out, 28, 19, spec.createdText);
-    put16(out, 47, spec.segmentCountOverride.value_or(uint16_t(count)));
+    out[0] = layout.kind;
+    out[1] = layout.formatVersion;
+    out[2] = layout.flags;
+    put16(out, 18, layout.deviceType);
+    putText(out, 20, 8, layout.versionText);
+    putText(out, 28, 19, layout.createdText);
+    put16(out, 47, layout.segmentCountOverride.value_or(uint16_t(count)));
 
     size_t at = dataStart;
     for (size_t i = 0; i < count; ++i) {
-        const FirmwareSegmentSpec &s = spec.segments[i];
+        const FirmwareSegmentLayout &s = layout.segments[i];
         const size_t record = 49 + 21 * i;
         out[record] = s.part;
         put32(out, record + 1, s.lengthOverride.value_or(uint32_t(s.data.size())));
@@ -66,12 +66,12 @@ std::vector<uint8_t> buildFirmwareFile(const FirmwareFileSpec &spec)
         std::copy(s.data.begin(), s.data.end(), out.begin() + long(at));
         at += s.data.size();
     }
-    if (spec.withCrc) {
+    if (layout.withCrc) {
         const uint32_t crc = firmwareCrc(out.data(), out.size());
         out.resize(out.size() + 4);
         put32(out, out.size() - 4, crc);
     }
-    out.insert(out.end(), spec.trailing.begin(), spec.trailing.end());
+    out.insert(out.end(), layout.trailing.begin(), layout.trailing.end());
     return out;
 }
 

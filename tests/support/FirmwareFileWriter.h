@@ -21,7 +21,7 @@
 
 namespace testsupport {
 
-struct FirmwareSegmentSpec
+struct FirmwareSegmentLayout
 {
     uint8_t part = 0;
     std::vector<uint8_t> data;
@@ -33,7 +33,7 @@ struct FirmwareSegmentSpec
     std::optional<uint32_t> offsetOverride;
 };
 
-struct FirmwareFileSpec
+struct FirmwareFileLayout
 {
     uint8_t kind = 2;
     uint8_t formatVersion = 0x10;
@@ -42,13 +42,13 @@ struct FirmwareFileSpec
     std::string versionText = "V1.0.0";
     std::string createdText = "2024-06-15 13:45:30";
     std::optional<uint16_t> segmentCountOverride;
-    std::vector<FirmwareSegmentSpec> segments;
+    std::vector<FirmwareSegmentLayout> segments;
     bool withCrc = true;                // append the CRC-32 of bytes 0 .. E-1
     std::vector<uint8_t> trailing;      // bytes after the CRC (or after the data)
 };
 
 // The file's bytes.
-std::vector<uint8_t> buildFirmwareFile(const FirmwareFileSpec &spec);
+std::vector<uint8_t> buildFirmwareFile(const FirmwareFileLayout &layout);
 // Writes bytes to path; false on any failure.
 bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes);
 
