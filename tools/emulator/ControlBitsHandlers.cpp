@@ -5,18 +5,23 @@
 
 #include "emulator/Device.h"
 
+emu::Reply emu::handleControlBits(Device &device, const Request &request, ControlBitsRecord *recorded)
+{
+    if (request.payload.size() != 4)
+        return Reply::failed(kStatusBadRequest);
+    ControlBitsRecord rec;
+    rec.unit = request.unit;
+    rec.subCommand = request.payload[0];
+    rec.mask = request.payload[1];
+    rec.third = request.payload[2];
+    rec.value = request.payload[3];
+    device.recordControlBits(rec);
+    if (recorded)
+        *recorded = rec;
+    return Reply::ok();
+}
+
 EMU_FEATURE(controlbits)
 {
-    device.setHandler(0xA0, [](emu::Device &d, const emu::Request &r) {
-        if (r.payload.size() != 4)
-            return emu::Reply::failed(emu::kStatusBadRequest);
-        emu::ControlBitsRecord rec;
-        rec.unit = r.unit;
-        rec.subCommand = r.payload[0];
-        rec.mask = r.payload[1];
-        rec.third = r.payload[2];
-        rec.value = r.payload[3];
-        d.recordControlBits(rec);
-        return emu::Reply::ok();
-    });
+    device.setHandler(0xA0, [](emu::Device &d, const emu::Request &r) { return emu::handleControlBits(d, r); });
 }

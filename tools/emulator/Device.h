@@ -131,6 +131,11 @@ struct ControlBitsRecord
     uint8_t value = 0;
 };
 
+// The plain 0xA0 answer: checks the four-byte payload, records the request
+// and fills *recorded when given. Features that switch something on 0xA0
+// call it first, so every request stays in the log.
+Reply handleControlBits(Device &device, const Request &request, ControlBitsRecord *recorded = nullptr);
+
 // A fault injected into the answers. It applies to the matching requests
 // (command code and unit when set; framed requests, or text requests when
 // `text` is set), after letting `skip` of them pass, for `count` of them

@@ -143,23 +143,16 @@ Reply resetHandler(Device &d, const Request &r)
 
 Reply controlBitsHandler(Device &d, const Request &r)
 {
-    if (r.payload.size() != 4)
-        return Reply::failed(kStatusBadRequest);
     ControlBitsRecord rec;
-    rec.unit = r.unit;
-    rec.subCommand = r.payload[0];
-    rec.mask = r.payload[1];
-    rec.third = r.payload[2];
-    rec.value = r.payload[3];
-    d.recordControlBits(rec);
-    if (r.unit == UnitMain) {
+    Reply reply = handleControlBits(d, r, &rec);
+    if (reply.status == 0 && r.unit == UnitMain) {
         FlashState &st = flashState(d);
         if (rec.subCommand == kTxCard1SelectSub && (rec.mask & kTxCard1SelectMask))
             st.card1Selected = (rec.value & kTxCard1SelectMask) != 0;
         if (rec.subCommand == kTxCard2SelectSub && (rec.mask & kTxCard2SelectMask))
             st.card2Selected = (rec.value & kTxCard2SelectMask) != 0;
     }
-    return Reply::ok();
+    return reply;
 }
 
 } // namespace
