@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <new>
 #include <limits>
 #include <vector>
 
@@ -396,6 +397,12 @@ void JxFirmwareUpgrade::writeReadBackCopy(const TxCardSelect &card, const std::v
 
 int JxKYRFunc::UpgradeFirmware(const std::wstring &path, JxFirmwareCaps caps)
 {
-    JxFirmwareUpgrade upgrade(*this, caps);
-    return upgrade.Run(path);
+    // The file's parts are read whole; a file too large for memory is
+    // reported as unreadable rather than ending the program.
+    try {
+        JxFirmwareUpgrade upgrade(*this, caps);
+        return upgrade.Run(path);
+    } catch (const std::bad_alloc &) {
+        return RC_FILE_OPEN_FAILED;
+    }
 }
