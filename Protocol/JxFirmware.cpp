@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <new>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
