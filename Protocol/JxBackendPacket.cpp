@@ -1,6 +1,6 @@
 #include "Protocol/JxBackendPacket.h"
 
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <array>
 #include <cstring>
@@ -16,20 +16,6 @@ uint16_t readLe16(const uint8_t *p)
 {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-
-constexpr std::array<uint32_t, 256> makeCrcTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
 // The unstuffing of both variants; returns the number of bytes written.
 uint32_t unstuff(const uint8_t *frame, uint32_t length, uint8_t *packet)
@@ -212,14 +198,4 @@ uint8_t XorChecksum(const uint8_t *buffer, uint32_t length)
     for (uint32_t i = 0; i < length; ++i)
         x ^= buffer[i];
     return x;
-}
-
-uint32_t CalcCrc32(const uint8_t *buffer, uint32_t length)
-{
-    if (buffer == nullptr || length == 0)
-        return 0;
-    uint32_t crc = 0;
-    for (uint32_t i = 0; i < length; ++i)
-        crc = (crc >> 8) ^ kCrcTable[(crc ^ buffer[i]) & 0xFF];
-    return crc;
 }

@@ -14,6 +14,8 @@
 // must hold: Build payload + 11, StuffBytes 2 x input, BuildFrame
 // 2 x packet + 9, UnstuffFrame the frame length, Check the reply length.
 
+#include "Protocol/Common/Crc32.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -95,8 +97,3 @@ void UnstuffFrame(const uint8_t *frame, uint32_t length, uint8_t *packet, uint32
 
 // XOR of all bytes; 0 for an empty buffer.
 uint8_t XorChecksum(const uint8_t *buffer, uint32_t length);
-
-// CRC-32 over the reflected polynomial 0xEDB88320 starting from 0 and without
-// the final inversion (not the common zlib CRC): firmware files and stored
-// user-mode images depend on this variant. Null or empty gives 0.
-uint32_t CalcCrc32(const uint8_t *buffer, uint32_t length);

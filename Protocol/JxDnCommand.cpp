@@ -1,6 +1,6 @@
 #include "Protocol/JxDnCommand.h"
 
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 JxDnCommand::JxDnCommand(JxPeer *peer) : JxKYRCommand(peer) {}
 

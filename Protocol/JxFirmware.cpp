@@ -1,13 +1,13 @@
 #include "Protocol/JxFirmware.h"
 
-#include "JxCore/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/JxBackendPacket.h"
-#include "Protocol/JxHelpers.h"
+#include "Protocol/Common/JxHelpers.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
 #include "Protocol/JxZCommand.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include <algorithm>
 #include <cstdio>

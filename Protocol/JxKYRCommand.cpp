@@ -1,10 +1,10 @@
 #include "Protocol/JxKYRCommand.h"
 
 #include "Protocol/CommandSupport.h"
-#include "Protocol/Ipv4.h"
+#include "Protocol/Common/Ipv4.h"
 #include "Protocol/JxBackendPacket.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 #include "Protocol/JxKYRCommand.h"
 
 #include "Protocol/JxWifiModule.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include <algorithm>
 #include <cstring>

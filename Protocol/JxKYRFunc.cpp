@@ -1,9 +1,9 @@
 #include "Protocol/JxKYRFunc.h"
 
-#include "Protocol/JxHelpers.h"
+#include "Protocol/Common/JxHelpers.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxPeer.h"
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <algorithm>
 

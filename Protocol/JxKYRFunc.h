@@ -19,7 +19,7 @@
 // codes), reply-check codes (5001..5006) and device status bytes (1..255) pass
 // through unchanged. An operation that fails leaves its out-records unchanged.
 
-#include "JxCore/JxKYRCustName.h"
+#include "JxCore/Records/JxKYRCustName.h"
 #include "Protocol/DeviceInfo.h"
 #include "Protocol/JxProgress.h"
 

@@ -3,12 +3,12 @@
 
 #include "Protocol/JxWifiModule.h"
 
-#include "JxCore/JxAPProperty.h"
-#include "Protocol/Ipv4.h"
-#include "Protocol/JxHelpers.h"
+#include "JxCore/Records/JxAPProperty.h"
+#include "Protocol/Common/Ipv4.h"
+#include "Protocol/Common/JxHelpers.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <array>
 #include <climits>

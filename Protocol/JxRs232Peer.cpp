@@ -1,6 +1,6 @@
 #include "Protocol/JxRs232Peer.h"
 
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,7 +8,7 @@
 // so the controller reports that it has no transport.
 
 #include "Protocol/JxPeer.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/Sleep.h"
 
 #include <cstdint>
 #include <string>

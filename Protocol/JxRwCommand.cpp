@@ -1,6 +1,6 @@
 #include "Protocol/JxRwCommand.h"
 
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 namespace {
 

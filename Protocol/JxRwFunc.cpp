@@ -1,7 +1,7 @@
 #include "Protocol/JxRwFunc.h"
 
 #include "Protocol/JxRwCommand.h"
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 JxRwFunc::JxRwFunc(JxPeer *peer, uint16_t packetLength, uint16_t deviceAddress)
     : JxKYRFunc(peer, packetLength, deviceAddress)

@@ -1,8 +1,8 @@
 #include "Protocol/JxUdpPeer.h"
 
-#include "Protocol/Ipv4.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/Ipv4.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include <array>
 #include <cerrno>

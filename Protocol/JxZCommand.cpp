@@ -1,8 +1,8 @@
 #include "Protocol/JxZCommand.h"
 
 #include "Protocol/CommandSupport.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include <algorithm>
 #include <chrono>

@@ -22,7 +22,7 @@
 // 5006 wrong echo, ...). Nothing throws.
 
 #include "Protocol/JxKYRCommand.h"
-#include "Protocol/Md5.h"
+#include "Protocol/Common/Md5.h"
 
 #include <cstdint>
 #include <string>

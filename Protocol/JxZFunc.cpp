@@ -1,8 +1,8 @@
 #include "Protocol/JxZFunc.h"
 
-#include "JxCore/JxKYRCustName.h"
+#include "JxCore/Records/JxKYRCustName.h"
 #include "Protocol/JxZCommand.h"
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -20,7 +20,7 @@
 // stage and step again when they end, also after a failure.
 
 #include "Protocol/JxKYRFunc.h"
-#include "Protocol/Md5.h"
+#include "Protocol/Common/Md5.h"
 
 #include <array>
 #include <cstdint>

@@ -11,8 +11,8 @@
 
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxTcpPeer.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 #include "bench/BenchSupport.h"
 #include "emulator/Emulator.h"
 

@@ -3,7 +3,7 @@
 // this machine. Run: bench_packet_bench (figures are bytes of payload per second).
 
 #include "Protocol/JxBackendPacket.h"
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,9 +8,9 @@
 // Run: bench_relayout_bench (time per arrangement; "x_fill" is the
 // arrangement's time divided by the grid fill's).
 
-#include "JxCore/JxKYRDeviceCaps.h"
-#include "JxCore/JxKYRParameter.h"
-#include "JxCore/JxKYRWinLayout.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRWinLayout.h"
 
 #include <benchmark/benchmark.h>
 

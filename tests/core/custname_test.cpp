@@ -1,4 +1,4 @@
-#include "JxCore/JxKYRCustName.h"
+#include "JxCore/Records/JxKYRCustName.h"
 
 #include <QtTest>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // Capability record: feature codes, filling from a Controller element and
 // from a model name, the processor's capability block, copies and helpers.
 
-#include "JxCore/JxKYRDeviceCaps.h"
-#include "JxCore/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
 
 #include <QtTest>
 

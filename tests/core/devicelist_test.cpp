@@ -2,9 +2,9 @@
 // the cache of model files, refused model names, and the shipped
 // Configuration/ folder.
 
-#include "JxCore/JxKYRDeviceCaps.h"
-#include "JxCore/JxKYRDeviceList.h"
-#include "JxCore/JxKYRSourceType.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRSourceType.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

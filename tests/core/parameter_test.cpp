@@ -1,9 +1,9 @@
 // Parameter records: empty-record values, deep copies, the window and
 // user-mode constructors, the window-mode list, and the input-source type table.
 
-#include "JxCore/JxKYRDeviceCaps.h"
-#include "JxCore/JxKYRParameter.h"
-#include "JxCore/JxKYRSourceType.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRSourceType.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "JxCore/JxKYRParameterXml.h"
+#include "JxCore/Records/JxKYRParameterXml.h"
 #include "Protocol/JxBackendPacket.h"
-#include "Protocol/XmlFile.h"
+#include "Protocol/Common/XmlFile.h"
 
 #include <QtTest>
 

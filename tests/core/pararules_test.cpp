@@ -1,6 +1,6 @@
-#include "JxCore/JxKYRDeviceCaps.h"
-#include "JxCore/JxKYRParaRules.h"
-#include "Protocol/ResultCodes.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRParaRules.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <QtTest>
 

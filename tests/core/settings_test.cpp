@@ -2,11 +2,11 @@
 // the key order they write, what a damaged file gives, and a real file round
 // trip with Chinese texts.
 
-#include "JxCore/JxAPProperty.h"
-#include "JxCore/JxNetProperty.h"
-#include "JxCore/JxSerialProerty.h"
+#include "JxCore/Records/JxAPProperty.h"
+#include "JxCore/Records/JxNetProperty.h"
+#include "JxCore/Records/JxSerialProerty.h"
 
-#include "Protocol/JxHelpers.h"
+#include "Protocol/Common/JxHelpers.h"
 
 #include <QtTest>
 

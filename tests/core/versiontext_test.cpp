@@ -1,5 +1,5 @@
-#include "JxCore/VersionText.h"
-#include "Protocol/Ipv4.h"
+#include "JxCore/Records/VersionText.h"
+#include "Protocol/Common/Ipv4.h"
 
 #include <QtTest>
 

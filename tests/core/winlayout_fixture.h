@@ -2,9 +2,9 @@
 // Builders shared by the window layout tests: a capability record and a
 // parameter set with an LED area, an output-channel grid and windows.
 
-#include "JxCore/JxKYRDeviceCaps.h"
-#include "JxCore/JxKYRParameter.h"
-#include "JxCore/JxKYRWinLayout.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRWinLayout.h"
 
 #include <QMetaType>
 #include <QString>

@@ -5,15 +5,15 @@
 // procedure on the emulated card flash (select, erase, program, read back,
 // mark, reset, deselect), including what a failure leaves behind.
 
-#include "JxCore/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/JxFirmware.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxZFunc.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/TxCardFlash.h"

@@ -1,4 +1,4 @@
-#include "Protocol/JxHelpers.h"
+#include "Protocol/Common/JxHelpers.h"
 #include "support/TestSupport.h"
 
 #include <boost/lexical_cast.hpp>

@@ -7,8 +7,8 @@
 #include "Protocol/JxKYRFunc.h"
 #include "Protocol/JxRs232Peer.h"
 #include "Protocol/JxTcpPeer.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/InfoHandlers.h"

@@ -1,4 +1,4 @@
-#include "Protocol/Md5.h"
+#include "Protocol/Common/Md5.h"
 
 #include <QtTest>
 

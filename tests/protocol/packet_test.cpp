@@ -1,5 +1,5 @@
 #include "Protocol/JxBackendPacket.h"
-#include "Protocol/ResultCodes.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

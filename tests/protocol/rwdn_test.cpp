@@ -9,8 +9,8 @@
 #include "Protocol/JxRwCommand.h"
 #include "Protocol/JxRwFunc.h"
 #include "Protocol/JxTcpPeer.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/InfoHandlers.h"

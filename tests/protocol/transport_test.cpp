@@ -5,8 +5,8 @@
 #include "Protocol/JxRs232Peer.h"
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxUdpPeer.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 #include "emulator/Emulator.h"
 #include "support/TestSupport.h"
 

@@ -4,13 +4,13 @@
 // answers cut at the letter Z), the exact "SETDATA" text, and the texts
 // refused before anything is sent.
 
-#include "JxCore/JxAPProperty.h"
+#include "JxCore/Records/JxAPProperty.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
 #include "Protocol/JxUdpPeer.h"
 #include "Protocol/JxWifiModule.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/WifiModule.h"

@@ -7,8 +7,8 @@
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxZCommand.h"
 #include "Protocol/JxZFunc.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/ZFamily.h"

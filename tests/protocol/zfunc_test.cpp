@@ -8,8 +8,8 @@
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxZFunc.h"
-#include "Protocol/ResultCodes.h"
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/Wire.h"

@@ -1,9 +1,9 @@
 // The three questions of the input-source type table, for a type number and
 // for a source record's own type.
 
-#include "JxCore/JxKYRSourceType.h"
+#include "JxCore/Records/JxKYRSourceType.h"
 
-#include "JxCore/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRParameter.h"
 
 bool SourceTypeHasEdid(uint16_t type)
 {

@@ -1,9 +1,9 @@
 // Device catalogue lookups and the cache of model capability files.
 
-#include "JxCore/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
 
-#include "JxCore/JxKYRDeviceCaps.h"
-#include "Protocol/XmlFile.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "Protocol/Common/XmlFile.h"
 
 #include <map>
 #include <mutex>

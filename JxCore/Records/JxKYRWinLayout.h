@@ -17,7 +17,7 @@
 // to the parameter set it was made from; the copy back is the controller's.
 // GUI thread only.
 
-#include "JxCore/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRParameter.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 // list of a parameter set. The XML forms and the parameter rules live in their
 // own sources.
 
-#include "JxCore/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRParameter.h"
 
-#include "JxCore/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "JxCore/JxSerialProerty.h"
+#include "JxCore/Records/JxSerialProerty.h"
 
-#include "JxCore/JxSettingsNode.h"
+#include "JxCore/Records/JxSettingsNode.h"
 
 using namespace settingsnode;
 

@@ -3,11 +3,11 @@
 // order they are written; the readers and the writer walk the same table, so
 // what is written is what is read.
 
-#include "JxCore/JxKYRParameterXml.h"
+#include "JxCore/Records/JxKYRParameterXml.h"
 
-#include "JxCore/JxKYRSourceType.h"
-#include "Protocol/JxBackendPacket.h"
-#include "Protocol/JxHelpers.h"
+#include "JxCore/Records/JxKYRSourceType.h"
+#include "Protocol/Common/Crc32.h"
+#include "Protocol/Common/JxHelpers.h"
 
 #include <boost/property_tree/ptree.hpp>
 

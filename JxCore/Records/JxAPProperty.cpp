@@ -1,6 +1,6 @@
-#include "JxCore/JxAPProperty.h"
+#include "JxCore/Records/JxAPProperty.h"
 
-#include "JxCore/JxSettingsNode.h"
+#include "JxCore/Records/JxSettingsNode.h"
 
 using namespace settingsnode;
 

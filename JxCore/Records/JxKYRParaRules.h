@@ -6,8 +6,8 @@
 // records (declared in JxKYRParameter.h); this header adds the value records
 // they take and the one free helper other code may want.
 
-#include "JxCore/JxKYRParameter.h"
-#include "JxCore/JxKYRRanges.h"
+#include "JxCore/Records/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRRanges.h"
 
 #include <cstdint>
 

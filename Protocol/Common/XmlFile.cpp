@@ -1,6 +1,6 @@
-#include "Protocol/XmlFile.h"
+#include "Protocol/Common/XmlFile.h"
 
-#include "Protocol/TextCodec.h"
+#include "Protocol/Common/TextCodec.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 

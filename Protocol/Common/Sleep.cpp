@@ -1,4 +1,4 @@
-#include "Protocol/Sleep.h"
+#include "Protocol/Common/Sleep.h"
 
 #include <atomic>
 #include <chrono>

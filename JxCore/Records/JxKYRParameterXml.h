@@ -15,7 +15,7 @@
 // empty on construction and leaves the record unchanged on update; either
 // way one line naming the slot goes to std::clog.
 
-#include "JxCore/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRParameter.h"
 
 #include <cstdint>
 #include <string>

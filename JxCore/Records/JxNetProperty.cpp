@@ -1,6 +1,6 @@
-#include "JxCore/JxNetProperty.h"
+#include "JxCore/Records/JxNetProperty.h"
 
-#include "JxCore/JxSettingsNode.h"
+#include "JxCore/Records/JxSettingsNode.h"
 
 using namespace settingsnode;
 

@@ -5,8 +5,8 @@
 // This header is the one to include; it also brings in the text codec and
 // the XML file functions.
 
-#include "Protocol/TextCodec.h"
-#include "Protocol/XmlFile.h"
+#include "Protocol/Common/TextCodec.h"
+#include "Protocol/Common/XmlFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Parameter rules: the members of the records that keep a parameter set
 // within what the model supports, the lookups and the deep assignments.
 
-#include "JxCore/JxKYRParaRules.h"
+#include "JxCore/Records/JxKYRParaRules.h"
 
-#include "JxCore/JxKYRDeviceCaps.h"
-#include "Protocol/ResultCodes.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <algorithm>
 #include <cstring>

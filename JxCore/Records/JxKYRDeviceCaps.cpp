@@ -1,11 +1,11 @@
 // The capability record: filled from a model capability file, corrected by
 // the processor's own capability block, and the two list helpers.
 
-#include "JxCore/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
 
-#include "JxCore/JxKYRDeviceList.h"
-#include "JxCore/JxKYRSourceType.h"
-#include "Protocol/JxHelpers.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRSourceType.h"
+#include "Protocol/Common/JxHelpers.h"
 
 #include <cwctype>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "JxCore/VersionText.h"
+#include "JxCore/Records/VersionText.h"
 
-#include "Protocol/Ipv4.h"
+#include "Protocol/Common/Ipv4.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Protocol/Ipv4.h"
+#include "Protocol/Common/Ipv4.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Protocol/TextCodec.h"
+#include "Protocol/Common/TextCodec.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
-#include "JxCore/JxKYRCustName.h"
-#include "Protocol/TextCodec.h"
+#include "JxCore/Records/JxKYRCustName.h"
+#include "Protocol/Common/TextCodec.h"
 
 #include <boost/property_tree/json_parser.hpp>
 

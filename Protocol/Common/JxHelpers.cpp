@@ -1,4 +1,4 @@
-#include "Protocol/JxHelpers.h"
+#include "Protocol/Common/JxHelpers.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/uuid/random_generator.hpp>

@@ -1,6 +1,6 @@
-#include "JxCore/JxKYRWinLayout.h"
+#include "JxCore/Records/JxKYRWinLayout.h"
 
-#include "JxCore/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRDeviceCaps.h"
 
 #include <algorithm>
 
