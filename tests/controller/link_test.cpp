@@ -21,10 +21,6 @@
 
 #include <QtTest>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr uint16_t kType = 30001;
@@ -39,20 +35,6 @@ std::vector<uint8_t> infoRecord(uint16_t type)
     record[3] = uint8_t(type >> 8);
     record[4] = 1;
     return record;
-}
-
-// A TCP port on 127.0.0.1 where nothing listens.
-uint16_t closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 std::wstring wide(const std::string &s)
@@ -76,6 +58,15 @@ class LinkTest : public QObject
     int m_pty = -1;
 
     emu::Device &device() { return m_emulator->device(); }
+
+    // A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
+    uint16_t closedPort()
+    {
+        const int link = m_emulator->openTcp();
+        const uint16_t port = m_emulator->port(link);
+        m_emulator->close(link);
+        return port;
+    }
 
     // A connected base controller of the emulated device's type.
     std::unique_ptr<JxKYRController> controller(uint16_t commMode, uint16_t netMode)
@@ -229,7 +220,7 @@ private slots:
         else if (field == "apip")
             c->ap->apip = v;
         else if (field == "closed")
-            c->net->port = closedPort();
+            c->net->port = closedPort();   // nothing listens there any more
 
         c->Progress.stage = 9;
         QVERIFY(!c->CreatePeer(broadcast));
