@@ -265,27 +265,3 @@ int JxKYRController::SetWifiModule(std::wstring apssid, int apsecret, std::wstri
     (void)apport;
     return RC_NOT_SUPPORTED;
 }
-
-// ---- connect -----------------------------------------------------------------------
-
-// filled by the project work
-int JxKYRController::QueryDeviceInfo(DeviceInfo &info, std::wstring &barCode)
-{
-    (void)info;
-    (void)barCode;
-    Connected = false;
-    return RC_NOT_SUPPORTED;
-}
-
-// filled by the project work
-int JxKYRController::ReadKYRAll()
-{
-    return RC_NOT_SUPPORTED;
-}
-
-// filled by the project work
-int JxKYRController::ReadDeviceCaps(JxKYRFunc *func)
-{
-    (void)func;
-    return RC_NOT_SUPPORTED;
-}
