@@ -278,7 +278,13 @@ std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path)
         const wptree *root = rootElement(tree, kControllerRoot);
         if (!root)
             return nullptr;
-        std::unique_ptr<JxKYRController> controller = NewFamilyController(fileProtocol(*root), *root);
+        // A controller that was never identified (Protocol -1) loads as a base
+        // controller, so the operator's connection settings outlive a
+        // processor that was switched off.
+        const int protocol = fileProtocol(*root);
+        std::unique_ptr<JxKYRController> controller = protocol == KYR_PROTOCOL_BASE
+                                                          ? std::make_unique<JxKYRController>(*root)
+                                                          : NewFamilyController(protocol, *root);
         if (!controller)
             return nullptr;
         controller->AdaptToCaps();
@@ -321,8 +327,10 @@ std::wstring JxKYRProject::AddKYR(std::wstring &itemId, const std::wstring &cust
     return item->id;
 }
 
-void JxKYRProject::RemoveKYR(const std::wstring &id)
+void JxKYRProject::RemoveKYR(const std::wstring &idToRemove)
 {
+    // A copy: the caller may pass the item's own id, which goes with it.
+    const std::wstring id = idToRemove;
     auto found = m_listItems.begin();
     while (found != m_listItems.end() && (*found)->id != id)
         ++found;

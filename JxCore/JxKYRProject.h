@@ -98,9 +98,10 @@ public:
     int SaveKYRProject(const std::wstring &path);
 
     // One controller from a controller file, of the family class the file's
-    // Protocol names (2, 3 or 4), fitted to its capability record and with
-    // its parameters re-clamped. Null when the file is missing, not XML, its
-    // first element is not "jxkyr" or Protocol names no family.
+    // Protocol names (2, 3 or 4; -1, a controller never identified, gives a
+    // base controller), fitted to its capability record and with its
+    // parameters re-clamped. Null when the file is missing, not XML, its
+    // first element is not "jxkyr" or Protocol is any other value.
     static std::unique_ptr<JxKYRController> LoadKYR(const std::wstring &path);
 
     // ---- items -----------------------------------------------------------------------
