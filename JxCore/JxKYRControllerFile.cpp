@@ -39,13 +39,6 @@ const wchar_t kUnknownModel[] = L"Unknown";
 const wchar_t kFallbackModel[] = L"KYR-T32";
 constexpr uint16_t kFallbackType = 27730;
 
-// Defaults of the settings records when the file has none.
-const wchar_t kDefaultNetIP[] = L"192.168.1.100";
-const wchar_t kDefaultNetGateway[] = L"192.168.1.1";
-const wchar_t kDefaultNetMask[] = L"255.255.255.0";
-const wchar_t kDefaultAPIP[] = L"192.168.1.101";
-constexpr int kDefaultSerialBaud = 115200;
-
 // A user mode or task element without its id matches no record.
 constexpr uint16_t kNoId = 0xFFFF;
 
@@ -229,8 +222,10 @@ JxKYRController::JxKYRController(const wptree &element) : JxKYRController(elemen
 
 JxKYRController::JxKYRController(const wptree &element, uint16_t family)
 {
-    // Every member starts at its declared default: empty texts and lists,
-    // progress 0, not connected. The project sets id and custname.
+    // Every member starts as in a fresh controller: a new id (the project
+    // puts the item's own in its place), the settings records a file without
+    // them gets, empty lists, progress 0, not connected.
+    InitFresh(0);
     Address = childU16(element, L"Address", 1);
     Controller_Type = childU16(element, L"Controller_Type", 0);
 
@@ -265,23 +260,17 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
     if (DeviceCaps->Range_User_Count > KYR_MAX_USER_MODES)
         DeviceCaps->Range_User_Count = KYR_MAX_USER_MODES;
 
+    // A record the file lacks keeps the fresh one; so without a stored
+    // serial port the name stays empty and no port is opened by a guess.
     if (const wptree *node = child(element, L"net")) {
         net = std::make_unique<JxNetProperty>(*node);
         net->BroadUsable = childBool(*node, L"BroadUsable", true);
         net->TcpUsable = childBool(*node, L"TcpUsable", false);
-    } else {
-        net = std::make_unique<JxNetProperty>(kDefaultNetIP, kDefaultNetGateway, kDefaultNetMask);
     }
-    // Without a stored port the name stays empty: no serial port is opened
-    // by a guessed name.
     if (const wptree *node = child(element, L"serial"))
         serial = std::make_unique<JxSerialProerty>(*node);
-    else
-        serial = std::make_unique<JxSerialProerty>(L"", kDefaultSerialBaud);
     if (const wptree *node = child(element, L"ap"))
         ap = std::make_unique<JxAPProperty>(*node);
-    else
-        ap = std::make_unique<JxAPProperty>(kDefaultAPIP);
 
     const wptree *kyr = child(element, kKyrName);
     if (kyr)

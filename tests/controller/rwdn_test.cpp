@@ -407,4 +407,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(RwDnControllerTest)
-#include "rwdncontroller_test.moc"
+#include "rwdn_test.moc"

@@ -293,10 +293,11 @@ private slots:
         JxKYRController loaded(root);
         QCOMPARE(fileContent(loaded), fileContent(original));
 
-        // Not in the file: the project's id and name, the logo path, the
+        // Not in the file: the project's id and name (a new id stands in until
+        // the project sets it), the logo path, the
         // connected flag, the progress record; the capability record is the
         // model's own again.
-        QVERIFY(loaded.id.empty());
+        QVERIFY(loaded.id != original.id);
         QVERIFY(loaded.custname.empty());
         QVERIFY(loaded.LogoPath.empty());
         QCOMPARE(loaded.Connected, false);
@@ -647,4 +648,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ControllerFileTest)
-#include "controllerfile_test.moc"
+#include "file_test.moc"
