@@ -15,6 +15,7 @@
 
 #include "JxCore/JxKYRController.h"
 
+#include "JxCore/Records/JxKYRDeviceCaps.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 using boost::property_tree::wptree;
@@ -47,57 +47,6 @@ constexpr uint16_t kNoFamily = 0xFFFF;
 
 // ---- values ------------------------------------------------------------------------
 
-bool isBlank(wchar_t c)
-{
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
-}
-
-// Decimal digits with an optional sign, blanks around allowed, within
-// [min, max].
-bool parseInteger(const std::wstring &raw, long long min, long long max, long long &value)
-{
-    std::size_t b = 0, e = raw.size();
-    while (b < e && isBlank(raw[b]))
-        ++b;
-    while (e > b && isBlank(raw[e - 1]))
-        --e;
-    bool negative = false;
-    if (b < e && (raw[b] == L'-' || raw[b] == L'+')) {
-        negative = raw[b] == L'-';
-        ++b;
-    }
-    if (b == e || e - b > 10)
-        return false;
-    long long v = 0;
-    for (std::size_t i = b; i < e; ++i) {
-        if (raw[i] < L'0' || raw[i] > L'9')
-            return false;
-        v = v * 10 + (raw[i] - L'0');
-    }
-    if (negative)
-        v = -v;
-    if (v < min || v > max)
-        return false;
-    value = v;
-    return true;
-}
-
-bool parseBool(const std::wstring &raw, bool &value)
-{
-    long long number = 0;
-    if (parseInteger(raw, 0, 1, number)) {
-        value = number == 1;
-        return true;
-    }
-    std::wstring text = raw;
-    text.erase(std::remove_if(text.begin(), text.end(), isBlank), text.end());
-    if (text == L"true" || text == L"false") {
-        value = text == L"true";
-        return true;
-    }
-    return false;
-}
-
 const wptree *child(const wptree &element, const wchar_t *name)
 {
     const auto it = element.find(name);
@@ -111,49 +60,26 @@ std::wstring childText(const wptree &element, const wchar_t *name, const std::ws
     return node ? node->data() : def;
 }
 
+// Element texts follow the same rules as attribute values (decimal with
+// blanks around; booleans "true", "false", "1", "0"), so they are read by the
+// same readers, through a one-attribute stand-in.
+wptree asAttribute(const wptree &node)
+{
+    wptree probe;
+    probe.put_child(wptree::path_type(L"<xmlattr>/v", L'/'), wptree(node.data()));
+    return probe;
+}
+
 uint16_t childU16(const wptree &element, const wchar_t *name, uint16_t def)
 {
     const wptree *node = child(element, name);
-    long long v = 0;
-    return node && parseInteger(node->data(), 0, 0xFFFF, v) ? static_cast<uint16_t>(v) : def;
+    return node ? CapAttrU16(asAttribute(*node), L"v", def) : def;
 }
 
 bool childBool(const wptree &element, const wchar_t *name, bool def)
 {
     const wptree *node = child(element, name);
-    bool v = def;
-    return node && parseBool(node->data(), v) ? v : def;
-}
-
-// Attribute of an element; def when missing or not convertible.
-const std::wstring *attrText(const wptree &element, const wchar_t *name)
-{
-    const wptree *attrs = child(element, kAttrs);
-    const wptree *node = attrs ? child(*attrs, name) : nullptr;
-    return node ? &node->data() : nullptr;
-}
-
-uint16_t attrU16(const wptree &element, const wchar_t *name, uint16_t def)
-{
-    const std::wstring *text = attrText(element, name);
-    long long v = 0;
-    return text && parseInteger(*text, 0, 0xFFFF, v) ? static_cast<uint16_t>(v) : def;
-}
-
-int16_t attrS16(const wptree &element, const wchar_t *name, int16_t def)
-{
-    const std::wstring *text = attrText(element, name);
-    long long v = 0;
-    return text && parseInteger(*text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), v)
-               ? static_cast<int16_t>(v)
-               : def;
-}
-
-bool attrBool(const wptree &element, const wchar_t *name, bool def)
-{
-    const std::wstring *text = attrText(element, name);
-    bool v = def;
-    return text && parseBool(*text, v) ? v : def;
+    return node ? CapAttrBool(asAttribute(*node), L"v", def) : def;
 }
 
 // ---- writing -----------------------------------------------------------------------
@@ -191,17 +117,17 @@ void forEachNamed(const wptree &list, const wchar_t *name, F &&f)
 // The "kyr" attribute values a file holds, with the given defaults.
 void readKyrAttributes(const wptree &kyr, JxKYRController &c)
 {
-    c.USB_PicTime = attrU16(kyr, L"USB_PicTime", c.USB_PicTime);
-    c.CycleList_State = attrU16(kyr, L"CycleList_State", c.CycleList_State);
-    c.TestPattern = attrU16(kyr, L"TestPattern", c.TestPattern);
-    c.LCDLanguage = attrU16(kyr, L"LCDLanguage", c.LCDLanguage);
-    c.LCDBrightness = attrU16(kyr, L"LCDBrightness", c.LCDBrightness);
-    c.LOGO_Type = attrU16(kyr, L"LOGO_Type", c.LOGO_Type);
-    c.Keyboard_Lock = attrBool(kyr, L"Keyboard_Lock", c.Keyboard_Lock);
-    c.WIFI_Hide = attrBool(kyr, L"WIFI_Hide", c.WIFI_Hide);
-    c.UserMode_Ord = attrU16(kyr, L"UserMode_Ord", c.UserMode_Ord);
-    c.VGA_X = attrS16(kyr, L"VGA_X", c.VGA_X);
-    c.VGA_Y = attrS16(kyr, L"VGA_Y", c.VGA_Y);
+    c.USB_PicTime = CapAttrU16(kyr, L"USB_PicTime", c.USB_PicTime);
+    c.CycleList_State = CapAttrU16(kyr, L"CycleList_State", c.CycleList_State);
+    c.TestPattern = CapAttrU16(kyr, L"TestPattern", c.TestPattern);
+    c.LCDLanguage = CapAttrU16(kyr, L"LCDLanguage", c.LCDLanguage);
+    c.LCDBrightness = CapAttrU16(kyr, L"LCDBrightness", c.LCDBrightness);
+    c.LOGO_Type = CapAttrU16(kyr, L"LOGO_Type", c.LOGO_Type);
+    c.Keyboard_Lock = CapAttrBool(kyr, L"Keyboard_Lock", c.Keyboard_Lock);
+    c.WIFI_Hide = CapAttrBool(kyr, L"WIFI_Hide", c.WIFI_Hide);
+    c.UserMode_Ord = CapAttrU16(kyr, L"UserMode_Ord", c.UserMode_Ord);
+    c.VGA_X = CapAttrS16(kyr, L"VGA_X", c.VGA_X);
+    c.VGA_Y = CapAttrS16(kyr, L"VGA_Y", c.VGA_Y);
 }
 
 // The first record of list whose id field equals id, or null.
@@ -329,14 +255,14 @@ int JxKYRController::ReadKyrSection(const wptree &root)
     if (userModes && !UserModes.empty()) {
         forEachNamed(*userModes, L"UserMode", [this](const wptree &node) {
             if (JxKYRUserMode *mode = findById(UserModes, &JxKYRUserMode::UserMode_ID,
-                                               attrU16(node, L"UserMode_ID", kNoId)))
+                                               CapAttrU16(node, L"UserMode_ID", kNoId)))
                 mode->Load(node);
         });
     }
     const wptree *tasks = child(*kyr, L"Tasks");
     if (tasks && !Tasks.empty()) {
         forEachNamed(*tasks, L"Task", [this](const wptree &node) {
-            if (JxKYRTask *task = findById(Tasks, &JxKYRTask::Task_ID, attrU16(node, L"Task_ID", kNoId)))
+            if (JxKYRTask *task = findById(Tasks, &JxKYRTask::Task_ID, CapAttrU16(node, L"Task_ID", kNoId)))
                 task->Load(node);
         });
     }
