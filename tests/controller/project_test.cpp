@@ -69,29 +69,17 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// The family classes and the controller file are built elsewhere; until they
-// are there the tests that need them say so.
-bool haveFamilies()
+// The fourth family is built elsewhere; until it is there the tests that
+// need it say so.
+bool haveFamily(int protocol)
 {
-    return NewFamilyController(KYR_PROTOCOL_Z, 0, 0, false) && NewFamilyController(KYR_PROTOCOL_RW, 0, 0, false) &&
-           NewFamilyController(KYR_PROTOCOL_DN, 0, 0, false);
+    return NewFamilyController(protocol, 0, 0, false) != nullptr;
 }
 
-bool haveControllerFiles(const QString &scratch)
-{
-    JxKYRController probe;
-    return probe.Save(w(scratch + "/probe.jxvpct")) == RC_OK;
-}
-
-#define REQUIRE_FAMILIES()                                                                                   \
+#define REQUIRE_FAMILY(protocol)                                                                             \
     do {                                                                                                     \
-        if (!haveFamilies())                                                                                 \
-            QSKIP("the controller family classes are not built yet");                                        \
-    } while (0)
-#define REQUIRE_CONTROLLER_FILES()                                                                           \
-    do {                                                                                                     \
-        if (!haveControllerFiles(m_app->path()))                                                             \
-            QSKIP("the controller file is not built yet");                                                   \
+        if (!haveFamily(protocol))                                                                           \
+            QSKIP("the controller family class is not built yet");                                           \
     } while (0)
 
 } // namespace
@@ -264,17 +252,15 @@ private slots:
     // any case; other elements are ignored; the last item loaded is current.
     void projectFileEntries()
     {
-        REQUIRE_FAMILIES();
-        REQUIRE_CONTROLLER_FILES();
         const QString dir = appPath("p/");
-        auto z = NewFamilyController(KYR_PROTOCOL_Z, kT32, 0, false);
+        auto dn = NewFamilyController(KYR_PROTOCOL_DN, kD30, 0, false);
         auto rw = NewFamilyController(KYR_PROTOCOL_RW, kR20, 0, false);
-        z->CurrentMode->LED_W = 1024;
-        QCOMPARE(z->Save(w(dir + "kyrcontroller/" + q(z->id) + ".jxvpct")), RC_OK);
+        dn->CurrentMode->LED_W = 1024;
+        QCOMPARE(dn->Save(w(dir + "kyrcontroller/" + q(dn->id) + ".jxvpct")), RC_OK);
         QCOMPARE(rw->Save(w(dir + "kyrcontroller/" + q(rw->id) + ".jxvpct")), RC_OK);
         QCOMPARE(rw->Save(w(appPath("escaped.jxvpct"))), RC_OK);
         const QByteArray file = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project><kyritems>"
-                                "<KYRDevice custname=\"左屏\" id=\"" + q(z->id).toUtf8() + "\"/>"
+                                "<KYRDevice custname=\"左屏\" id=\"" + q(dn->id).toUtf8() + "\"/>"
                                 "<device custname=\"ignored\" id=\"" + q(rw->id).toUtf8() + "\"/>"
                                 "<kyrdevice custname=\"outside\" id=\"../../escaped\"/>"
                                 "<kyrdevice custname=\"右屏\" id=\"" + q(rw->id).toUtf8() + "\"/>"
@@ -288,9 +274,9 @@ private slots:
         const KYRItem &first = **it++;
         const KYRItem &second = **it++;
         const KYRItem &third = **it;
-        QCOMPARE(first.id, z->id);
+        QCOMPARE(first.id, dn->id);
         QCOMPARE(q(first.custname), QString("左屏"));
-        QCOMPARE(first.controller->GetProtocol(), KYR_PROTOCOL_Z);
+        QCOMPARE(first.controller->GetProtocol(), KYR_PROTOCOL_DN);
         QCOMPARE(q(first.controller->custname), QString("左屏"));
         QCOMPARE(int(first.controller->CurrentMode->LED_W), 1024);
         QVERIFY(!first.controller->Connected);
@@ -326,7 +312,6 @@ private slots:
         QVERIFY2(a > 0 && b > a, qPrintable(text));
         QVERIFY(text.contains("<project>") && text.contains("<kyritems>"));
 
-        REQUIRE_CONTROLLER_FILES();
         QCOMPARE(rc, RC_OK);
         QVERIFY(QFileInfo::exists(appPath("saved/deeper/kyrcontroller/" + q(first) + ".jxvpct")));
         QVERIFY(QFileInfo::exists(appPath("saved/deeper/kyrcontroller/" + q(second) + ".jxvpct")));
@@ -365,7 +350,7 @@ private slots:
         QFETCH(int, protocol);
         QFETCH(bool, connected);
         if (protocol != KYR_PROTOCOL_BASE)
-            REQUIRE_FAMILIES();
+            REQUIRE_FAMILY(protocol);
         JxKYRProject *project = defaultProject();
         auto serial = std::make_unique<JxSerialProerty>(L"/dev/ttyUSB1", 9600);
         auto net = std::make_unique<JxNetProperty>(L"10.1.2.3", L"10.1.2.1", L"255.255.0.0");
@@ -487,26 +472,24 @@ private slots:
     // then the file's parameters; the caller owns it. Without "kyr": 6000.
     void importIntoNewController()
     {
-        REQUIRE_FAMILIES();
-        REQUIRE_CONTROLLER_FILES();
         JxKYRProject *project = defaultProject();
         std::wstring id;
-        project->AddKYR(id, L"屏", L"", L"BC-1", 1, 1, nullptr, nullptr, nullptr, kT32, 0);
+        project->AddKYR(id, L"屏", L"", L"BC-1", 1, 1, nullptr, nullptr, nullptr, kR20, 0);
         JxKYRController *current = project->GetCurController();
         pointAtProcessor(current, 4321);
         current->CurrentMode->LED_W = 512;
 
-        auto exported = NewFamilyController(KYR_PROTOCOL_Z, kT32, 0, false);
+        auto exported = NewFamilyController(KYR_PROTOCOL_RW, kR20, 0, false);
         exported->CurrentMode->LED_W = 1280;
         exported->LCDBrightness = 33;
-        const QString path = appPath("export/t32.jxvpct");
+        const QString path = appPath("export/r20.jxvpct");
         QCOMPARE(exported->Save(w(path)), RC_OK);
 
         JxKYRController *imported = nullptr;
         QCOMPARE(project->LoadCurKYRConfig(w(path), imported), RC_OK);
         std::unique_ptr<JxKYRController> owned(imported);
         QVERIFY(imported && imported != current);
-        QCOMPARE(imported->GetProtocol(), KYR_PROTOCOL_Z);
+        QCOMPARE(imported->GetProtocol(), KYR_PROTOCOL_RW);
         QCOMPARE(imported->id, id);
         QCOMPARE(q(imported->BarCode), QString("BC-1"));
         QCOMPARE(imported->net->port, 4321);
@@ -515,7 +498,7 @@ private slots:
         QCOMPARE(int(current->CurrentMode->LED_W), 512);   // the project is not changed
         QCOMPARE(project->GetItemCount(), size_t(2));
 
-        QVERIFY(writeFile(path, "<jxkyr><Protocol>4</Protocol><Controller_Type>27730</Controller_Type></jxkyr>"));
+        QVERIFY(writeFile(path, "<jxkyr><Protocol>2</Protocol><Controller_Type>20752</Controller_Type></jxkyr>"));
         QCOMPARE(project->LoadCurKYRConfig(w(path), imported), RC_CONFIG_UNREADABLE);
         QVERIFY(!imported);
     }
@@ -584,6 +567,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("protocol");
         QTest::newRow("fourth family") << int(kT32) << KYR_PROTOCOL_Z;
+        QTest::newRow("second family") << int(kR20) << KYR_PROTOCOL_RW;
         QTest::newRow("never identified") << 0 << KYR_PROTOCOL_BASE;
     }
     void switchedOffProcessorSurvivesSaveAndReload()
@@ -591,8 +575,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, protocol);
         if (protocol != KYR_PROTOCOL_BASE)
-            REQUIRE_FAMILIES();
-        REQUIRE_CONTROLLER_FILES();
+            REQUIRE_FAMILY(protocol);
         JxKYRProject *project = defaultProject();
         project->RemoveKYR(project->GetItems().front()->id);
         std::wstring id;
@@ -644,7 +627,7 @@ private slots:
     }
     void connectFourthFamily()
     {
-        REQUIRE_FAMILIES();
+        REQUIRE_FAMILY(KYR_PROTOCOL_Z);
         QFETCH(int, variant);
         QFETCH(bool, barCode);
         device().setUnitInfo(emu::UnitMain, infoRecord(kT32, uint8_t(variant)));
@@ -707,7 +690,6 @@ private slots:
     }
     void connectSecondAndThirdFamily()
     {
-        REQUIRE_FAMILIES();
         QFETCH(int, type);
         QFETCH(int, protocol);
         QFETCH(QStringList, reads);
@@ -746,8 +728,7 @@ private slots:
     // file; nothing is removed.
     void replacementTakesTheItemsPlace()
     {
-        REQUIRE_FAMILIES();
-        REQUIRE_CONTROLLER_FILES();
+        REQUIRE_FAMILY(KYR_PROTOCOL_Z);
         m_emulator = std::make_unique<emu::Emulator>(5);
         m_tcp = m_emulator->openTcp();
         device().setUnitInfo(emu::UnitMain, infoRecord(kT32, 0));
@@ -793,7 +774,7 @@ private slots:
     // though the names read after it succeeds.
     void statusByteOnParameterReadFailsTheConnect()
     {
-        REQUIRE_FAMILIES();
+        REQUIRE_FAMILY(KYR_PROTOCOL_Z);
         device().setUnitInfo(emu::UnitMain, infoRecord(kT32, 0));
         const std::string names = "{\"filename\":\"alias.json\",\"namelist\":{\"source\":"
                                   "[{\"id\":\"0\",\"valid\":\"on\",\"name\":\"HDMI\"}]}}\n";
