@@ -77,39 +77,43 @@ const wptree *rootElement(const wptree &tree, const wchar_t *name)
     return nullptr;
 }
 
-// A decimal number of at most max in an element's text (blanks around it
-// allowed); def for anything else.
-long long elementNumber(const wptree &root, const wchar_t *name, long long min, long long max, long long def)
+// A signed decimal element text (blanks around it allowed), read by the
+// same rules as the capability file's attribute values; def when the element
+// is missing or its text is not such a number.
+int32_t elementInt(const wptree &root, const wchar_t *name, int32_t def)
 {
-    const auto child = root.get_child_optional(name);
-    if (!child)
+    const auto node = root.get_child_optional(name);
+    if (!node)
         return def;
-    const std::wstring &text = child->data();
-    std::size_t i = 0;
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'-' || text[i] == L'+'))
-        negative = text[i++] == L'-';
-    long long value = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i, ++digits) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > max + 1)
-            return def;
-    }
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
-        ++i;
-    if (digits == 0 || i != text.size())
-        return def;
-    if (negative)
-        value = -value;
-    return value < min || value > max ? def : value;
+    wptree probe;
+    probe.put(wptree::path_type(L"<xmlattr>/v", L'/'), node->data());
+    int32_t value = 0;
+    return CapAttrInt(probe, L"v", value) ? value : def;
 }
 
 int fileProtocol(const wptree &root)
 {
-    return static_cast<int>(elementNumber(root, L"Protocol", -2147483647LL, 2147483647LL, KYR_PROTOCOL_BASE));
+    return elementInt(root, L"Protocol", KYR_PROTOCOL_BASE);
+}
+
+uint16_t fileDeviceType(const wptree &root)
+{
+    const int32_t type = elementInt(root, L"Controller_Type", 0);
+    return type >= 0 && type <= 0xFFFF ? static_cast<uint16_t>(type) : 0;
+}
+
+// Opens a controller file: 0 with its "jxkyr" element in root (pointing
+// into tree); 1002 no such file, 1004 not readable as XML, 7000 its first
+// element is something else.
+int readControllerFile(const std::wstring &path, wptree &tree, const wptree *&root)
+{
+    root = nullptr;
+    if (!fileExists(path))
+        return RC_FILE_MISSING;
+    if (!LoadXmlFile(path, tree))
+        return RC_FILE_OPEN_FAILED;
+    root = rootElement(tree, kControllerRoot);
+    return root ? RC_OK : RC_NOT_CONTROLLER_FILE;
 }
 
 } // namespace
@@ -270,13 +274,9 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
 std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path)
 {
     try {
-        if (!fileExists(path))
-            return nullptr;
         wptree tree;
-        if (!LoadXmlFile(path, tree))
-            return nullptr;
-        const wptree *root = rootElement(tree, kControllerRoot);
-        if (!root)
+        const wptree *root = nullptr;
+        if (readControllerFile(path, tree, root) != RC_OK)
             return nullptr;
         // A controller that was never identified (Protocol -1) loads as a base
         // controller, so the operator's connection settings outlive a
@@ -454,16 +454,13 @@ int JxKYRProject::LoadCurKYRConfig(std::wstring path, JxKYRController *&imported
 {
     imported = nullptr;
     try {
-        if (!fileExists(path))
-            return RC_FILE_MISSING;
         wptree tree;
-        if (!LoadXmlFile(path, tree))
-            return RC_FILE_OPEN_FAILED;
-        const wptree *root = rootElement(tree, kControllerRoot);
-        if (!root)
-            return RC_NOT_CONTROLLER_FILE;
+        const wptree *root = nullptr;
+        const int rc = readControllerFile(path, tree, root);
+        if (rc != RC_OK)
+            return rc;
         JxKYRController *current = GetCurController();
-        const auto type = static_cast<uint16_t>(elementNumber(*root, L"Controller_Type", 0, 0xFFFF, 0));
+        const uint16_t type = fileDeviceType(*root);
         if (!current || type != current->Controller_Type)
             return RC_TYPE_MISMATCH;
         std::unique_ptr<JxKYRController> controller = NewFamilyController(fileProtocol(*root), type, 0, false);
@@ -473,9 +470,9 @@ int JxKYRProject::LoadCurKYRConfig(std::wstring path, JxKYRController *&imported
         // id, bar code and connected state, then the file's parameters.
         controller->Connected = false;
         controller->UpdateFrom(current, true);
-        const int rc = controller->ReadKyrSection(*root);
-        if (rc != RC_OK)
-            return rc;
+        const int applied = controller->ReadKyrSection(*root);
+        if (applied != RC_OK)
+            return applied;
         imported = controller.release();
         return RC_OK;
     } catch (const std::exception &) {
