@@ -722,6 +722,24 @@ private slots:
         QCOMPARE(stage, STEP_READ_CUSTOM_NAMES);
     }
 
+    // A failed limit read is the connect's result although the steps after
+    // it (which read nothing in this family) succeed.
+    void failedLimitReadIsTheResult()
+    {
+        device().setUnitInfo(emu::UnitMain, infoRecord(kR20, 0));
+        device().addFault(emu::Fault::status(0x31).forCommand(0x61));
+        JxKYRProject *project = defaultProject();
+        std::wstring id;
+        project->AddKYR(id, L"rw", L"", L"", 1, 1, nullptr, nullptr, nullptr, kR20, 0);
+        pointAtProcessor(project->GetCurController());
+        QCOMPARE(project->ConnectCurKYR(), 0x31);
+        float percent, speed;
+        int stage;
+        uint16_t step;
+        project->GetCurController()->GetProgress(percent, speed, stage, step);
+        QCOMPARE(stage, STEP_READ_CUSTOM_NAMES);   // every step ran
+    }
+
     // A stored second-family item whose processor now reports a type the
     // catalogue gives the fourth family: a fourth-family controller takes the
     // item's place - same position, id, custom name, address, connection and
