@@ -167,6 +167,46 @@ private slots:
         m_emu.reset();
     }
 
+    // The family's function set comes with the model's packet length and the
+    // controller's address, reporting into the controller's progress record.
+    void functionFactory()
+    {
+        StoreProgress(&m_ctrl->Progress.percent, 50.0f);
+        StoreProgress(&m_ctrl->Progress.stepArg, 7);
+        m_ctrl->Address = 1;
+        std::unique_ptr<JxZFunc> func = open();
+        QVERIFY(func);
+        QCOMPARE(func->GetPacketLength(), uint16_t(1024));
+        QCOMPARE(func->GetDeviceAddress(), uint16_t(1));
+        QCOMPARE(LoadProgress(m_ctrl->Progress.percent), 0.0f);
+        QCOMPARE(LoadProgress(m_ctrl->Progress.stepArg), uint16_t(0));
+        QVERIFY(JxZController::AsZFunc(func.get()) == func.get());
+        QVERIFY(!m_ctrl->GetCurKYRFunc(nullptr));
+
+        m_ctrl->Connected = false;
+        QCOMPARE(m_ctrl->OpenZFunc(func), RC_NOT_CONNECTED);
+        QVERIFY(!func);
+        m_ctrl->Connected = true;
+        m_ctrl->Controller_Type = 27714;   // the processor reports 27730
+        QCOMPARE(m_ctrl->OpenZFunc(func), RC_TYPE_MISMATCH);
+        QVERIFY(!func);
+        QVERIFY(!m_ctrl->Connected);
+    }
+
+    // The readers need a function object; the user-mode index is checked first.
+    void readersWithoutFunctionObject()
+    {
+        const QString before = state(*m_ctrl);
+        QCOMPARE(m_ctrl->ReadKYRParas(nullptr), RC_NO_INTERFACE);
+        QCOMPARE(m_ctrl->ReadCropList(nullptr), RC_NO_INTERFACE);
+        QCOMPARE(m_ctrl->ReadWinList(nullptr), RC_NO_INTERFACE);
+        QCOMPARE(m_ctrl->ReadUserMode(nullptr, 32), RC_USERMODE_INDEX);
+        QCOMPARE(m_ctrl->ReadUserModes(nullptr), RC_NO_INTERFACE);
+        QCOMPARE(m_ctrl->ReadKYRCustNames(nullptr), RC_NO_INTERFACE);
+        QCOMPARE(state(*m_ctrl), before);
+        QCOMPARE(dev().requestCount(), size_t(0));
+    }
+
     // ---- reading the processor -----------------------------------------------------------
 
     // One read of the parameter block, the user modes and the names fills
