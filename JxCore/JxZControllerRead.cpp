@@ -70,19 +70,23 @@ int JxZController::ReadKYRParas(JxKYRFunc *func)
 
 namespace {
 
-// Reads `count` records of `recordSize` bytes at `address` (count bounded to
-// the registers the area has before any length is computed) and decodes them
-// into *mode through decode.
-template <class Decode>
-int readList(JxKYRFunc *func, std::size_t count, uint32_t limit, uint32_t recordSize, uint32_t address,
-             Decode decode)
+// Reads the first `count` records of a list area (count bounded to the
+// records the area has, before any length is computed) and decodes them into
+// the current mode. Stage code `stage`; the result is the read's.
+int readList(JxZController &c, JxKYRFunc *func, int stage, std::size_t count, uint32_t limit, uint32_t recordSize,
+             uint32_t address)
 {
+    if (!func)
+        return RC_NO_INTERFACE;
+    StoreProgress(&c.Progress.stage, stage);
     const uint32_t n = static_cast<uint32_t>(std::min<std::size_t>(count, limit));
     const uint16_t length = static_cast<uint16_t>(n * recordSize);
     std::array<uint8_t, kListBufferSize> buffer{};
     const int rc = func->ReadBlock(address, length, buffer.data());
-    if (rc == RC_OK)
-        decode(static_cast<uint16_t>(address), buffer.data(), length);
+    if (rc == RC_OK) {
+        JxKYRModeParas *mode = c.CurrentMode.get();
+        c.DecodeRegisterImage(static_cast<uint16_t>(address), buffer.data(), length, &mode);
+    }
     return rc;
 }
 
@@ -90,28 +94,14 @@ int readList(JxKYRFunc *func, std::size_t count, uint32_t limit, uint32_t record
 
 int JxZController::ReadCropList(JxKYRFunc *func)
 {
-    if (!func)
-        return RC_NO_INTERFACE;
-    StoreProgress(&Progress.stage, STEP_READ_CROP_PARAMS);
-    JxKYRModeParas *mode = CurrentMode.get();
-    const std::size_t count = mode ? mode->m_vecCrop.size() : 0;
-    return readList(func, count, kZCropCount, kZCropRecordSize, kZCropsAddress,
-                    [&](uint16_t address, const uint8_t *data, uint16_t length) {
-                        DecodeRegisterImage(address, data, length, &mode);
-                    });
+    const std::size_t count = CurrentMode ? CurrentMode->m_vecCrop.size() : 0;
+    return readList(*this, func, STEP_READ_CROP_PARAMS, count, kZCropCount, kZCropRecordSize, kZCropsAddress);
 }
 
 int JxZController::ReadWinList(JxKYRFunc *func)
 {
-    if (!func)
-        return RC_NO_INTERFACE;
-    StoreProgress(&Progress.stage, STEP_READ_WINDOW_PARAMS);
-    JxKYRModeParas *mode = CurrentMode.get();
-    const std::size_t count = mode ? mode->m_vecWindow.size() : 0;
-    return readList(func, count, kZWindowCount, kZWindowRecordSize, kZWindowsAddress,
-                    [&](uint16_t address, const uint8_t *data, uint16_t length) {
-                        DecodeRegisterImage(address, data, length, &mode);
-                    });
+    const std::size_t count = CurrentMode ? CurrentMode->m_vecWindow.size() : 0;
+    return readList(*this, func, STEP_READ_WINDOW_PARAMS, count, kZWindowCount, kZWindowRecordSize, kZWindowsAddress);
 }
 
 int JxZController::ReadUserMode(JxKYRFunc *func, uint16_t index)

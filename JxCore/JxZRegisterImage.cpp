@@ -124,9 +124,30 @@ std::size_t outputCount(const JxKYRModeParas &p) { return std::min<std::size_t>(
 std::size_t cropCount(const JxKYRModeParas &p) { return std::min<std::size_t>(p.m_vecCrop.size(), kZCropCount); }
 std::size_t windowCount(const JxKYRModeParas &p) { return std::min<std::size_t>(p.m_vecWindow.size(), kZWindowCount); }
 
-uint32_t outputAddress(std::size_t i) { return kZOutputsAddress + kZOutputRecordSize * uint32_t(i); }
-uint32_t cropAddress(std::size_t i) { return kZCropsAddress + kZCropRecordSize * uint32_t(i); }
-uint32_t windowAddress(std::size_t i) { return kZWindowsAddress + kZWindowRecordSize * uint32_t(i); }
+// Where element i of a list lies: at its position in an area of records...
+auto positional(uint32_t base, uint32_t recordSize)
+{
+    return [base, recordSize](std::size_t i, uint32_t &at) { return at = base + recordSize * uint32_t(i), true; };
+}
+
+// ... or, for sources, at its Source_ID in an area of `count` 6-byte records.
+auto bySourceId(const JxKYRModeParas &p, uint32_t base, uint32_t count)
+{
+    return [&p, base, count](std::size_t i, uint32_t &at) {
+        return sourceRecordAddress(base, count, p.m_vecSource[i]->Source_ID, at);
+    };
+}
+
+// Writes the first `used` bytes of record(i) for each fitting element.
+template <class AddressOf, class Record>
+void encodeList(const ImageView &image, uint8_t *data, std::size_t count, uint32_t size, AddressOf address,
+                Record record, std::size_t used)
+{
+    forEachFitting(image, count, size, address, [&](std::size_t i, uint32_t off) {
+        const auto bytes = record(i);
+        std::copy_n(bytes.begin(), std::min(used, bytes.size()), data + off);
+    });
+}
 
 // The window's source after decoding: a crop window on a crop that does not
 // exist falls back to the first source, one on an inactive crop to that
@@ -255,15 +276,9 @@ int JxZController::EncodeRegisterImage(uint16_t address, JxKYRModeParas *paras, 
     const ImageView image(address, length);
 
     // 1. EDID of every source that has a register (Source_ID up to 79).
-    forEachFitting(
-        image, p.m_vecSource.size(), kZSourceRecordSize,
-        [&](std::size_t i, uint32_t &at) {
-            return sourceRecordAddress(kZSourcesAddress, kZSourceCount, p.m_vecSource[i]->Source_ID, at);
-        },
-        [&](std::size_t i, uint32_t off) {
-            const std::array<uint8_t, 6> r = SourceEdidRecord(*p.m_vecSource[i]);
-            std::copy(r.begin(), r.end(), data + off);
-        });
+    encodeList(
+        image, data, p.m_vecSource.size(), kZSourceRecordSize, bySourceId(p, kZSourcesAddress, kZSourceCount),
+        [&](std::size_t i) { return SourceEdidRecord(*p.m_vecSource[i]); }, kZSourceRecordSize);
 
     // 2. Screen: splice mode and LED size; position and grid stay as read.
     if (image.Fits(kZScreenAddress, kZScreenRecordSize)) {
@@ -274,21 +289,14 @@ int JxZController::EncodeRegisterImage(uint16_t address, JxKYRModeParas *paras, 
     }
 
     // 3. Outputs 0 to 7; later outputs have no registers.
-    forEachFitting(
-        image, outputCount(p), kZOutputRecordSize,
-        [](std::size_t i, uint32_t &at) { return at = outputAddress(i), true; },
-        [&](std::size_t i, uint32_t off) {
-            const std::array<uint8_t, 8> r = OutputRect(*p.m_vecOutput[i]);
-            std::copy(r.begin(), r.end(), data + off);
-        });
+    encodeList(
+        image, data, outputCount(p), kZOutputRecordSize, positional(kZOutputsAddress, kZOutputRecordSize),
+        [&](std::size_t i) { return OutputRect(*p.m_vecOutput[i]); }, kZOutputRecordSize);
 
     // 4. Crops.
-    forEachFitting(
-        image, cropCount(p), kZCropRecordSize, [](std::size_t i, uint32_t &at) { return at = cropAddress(i), true; },
-        [&](std::size_t i, uint32_t off) {
-            const std::array<uint8_t, 10> r = CropRecord(*p.m_vecCrop[i]);
-            std::copy(r.begin(), r.end(), data + off);
-        });
+    encodeList(
+        image, data, cropCount(p), kZCropRecordSize, positional(kZCropsAddress, kZCropRecordSize),
+        [&](std::size_t i) { return CropRecord(*p.m_vecCrop[i]); }, kZCropRecordSize);
 
     // 5. Audio window, output switch, switching effect; 0x842 and the VGA
     //    offsets (their own operations) stay as read.
@@ -317,13 +325,9 @@ int JxZController::EncodeRegisterImage(uint16_t address, JxKYRModeParas *paras, 
         putLe16(data + image.Offset(kZWindowModeAddress), p.Window_Mode);
 
     // 8. Window records; their last two words stay as read.
-    forEachFitting(
-        image, windowCount(p), kZWindowRecordSize,
-        [](std::size_t i, uint32_t &at) { return at = windowAddress(i), true; },
-        [&](std::size_t i, uint32_t off) {
-            const std::array<uint8_t, 26> r = WindowRecord(*p.m_vecWindow[i]);
-            std::copy_n(r.begin(), kZWindowUsedSize, data + off);
-        });
+    encodeList(
+        image, data, windowCount(p), kZWindowRecordSize, positional(kZWindowsAddress, kZWindowRecordSize),
+        [&](std::size_t i) { return WindowRecord(*p.m_vecWindow[i]); }, kZWindowUsedSize);
 
     // 9. Levels, all or none, as their low byte.
     const std::size_t windows = windowCount(p);
@@ -348,10 +352,7 @@ int JxZController::DecodeRegisterImage(uint16_t address, const uint8_t *data, ui
 
     // 1. Live signals (Source_ID up to 84).
     changed |= forEachFitting(
-        image, p.m_vecSource.size(), kZLiveSignalRecordSize,
-        [&](std::size_t i, uint32_t &at) {
-            return sourceRecordAddress(kZLiveSignalsAddress, kZLiveSignalCount, p.m_vecSource[i]->Source_ID, at);
-        },
+        image, p.m_vecSource.size(), kZLiveSignalRecordSize, bySourceId(p, kZLiveSignalsAddress, kZLiveSignalCount),
         [&](std::size_t i, uint32_t off) {
             JxKYRSource &s = *p.m_vecSource[i];
             const Triple t = getTriple(data + off);
@@ -362,10 +363,7 @@ int JxZController::DecodeRegisterImage(uint16_t address, const uint8_t *data, ui
 
     // 2. EDID (Source_ID up to 79).
     changed |= forEachFitting(
-        image, p.m_vecSource.size(), kZSourceRecordSize,
-        [&](std::size_t i, uint32_t &at) {
-            return sourceRecordAddress(kZSourcesAddress, kZSourceCount, p.m_vecSource[i]->Source_ID, at);
-        },
+        image, p.m_vecSource.size(), kZSourceRecordSize, bySourceId(p, kZSourcesAddress, kZSourceCount),
         [&](std::size_t i, uint32_t off) {
             JxKYRSource &s = *p.m_vecSource[i];
             const Triple t = getTriple(data + off);
@@ -398,8 +396,7 @@ int JxZController::DecodeRegisterImage(uint16_t address, const uint8_t *data, ui
 
     // 4. Outputs 0 to 7.
     changed |= forEachFitting(
-        image, outputCount(p), kZOutputRecordSize,
-        [](std::size_t i, uint32_t &at) { return at = outputAddress(i), true; },
+        image, outputCount(p), kZOutputRecordSize, positional(kZOutputsAddress, kZOutputRecordSize),
         [&](std::size_t i, uint32_t off) {
             JxKYROutput &o = *p.m_vecOutput[i];
             getRect(data + off, o.Output_X, o.Output_Y, o.Output_W, o.Output_H);
@@ -407,7 +404,7 @@ int JxZController::DecodeRegisterImage(uint16_t address, const uint8_t *data, ui
 
     // 5. Crops.
     changed |= forEachFitting(
-        image, cropCount(p), kZCropRecordSize, [](std::size_t i, uint32_t &at) { return at = cropAddress(i), true; },
+        image, cropCount(p), kZCropRecordSize, positional(kZCropsAddress, kZCropRecordSize),
         [&](std::size_t i, uint32_t off) {
             JxKYRCrop &c = *p.m_vecCrop[i];
             const uint16_t word = getLe16(data + off);
@@ -449,8 +446,7 @@ int JxZController::DecodeRegisterImage(uint16_t address, const uint8_t *data, ui
     // 9. Window records, then each window's source resolved against the
     //    crops as they are now.
     changed |= forEachFitting(
-        image, windowCount(p), kZWindowRecordSize,
-        [](std::size_t i, uint32_t &at) { return at = windowAddress(i), true; },
+        image, windowCount(p), kZWindowRecordSize, positional(kZWindowsAddress, kZWindowRecordSize),
         [&](std::size_t i, uint32_t off) {
             JxKYRWindow &w = *p.m_vecWindow[i];
             const uint8_t *r = data + off;
