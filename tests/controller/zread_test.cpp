@@ -646,4 +646,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ZControllerReadTest)
-#include "zcontrollerread_test.moc"
+#include "zread_test.moc"
