@@ -6,7 +6,10 @@
 #include "Protocol/JxZFunc.h"
 #include "Protocol/Common/ResultCodes.h"
 
-JxZController::JxZController(const boost::property_tree::wptree &element) : JxKYRController(element) {}
+JxZController::JxZController(const boost::property_tree::wptree &element)
+    : JxKYRController(element, static_cast<uint16_t>(KYR_PROTOCOL_Z))
+{
+}
 
 JxZController::JxZController(uint16_t type, uint16_t variant, bool connect)
     : JxKYRController(type, variant, static_cast<uint16_t>(KYR_PROTOCOL_Z), connect)

@@ -40,7 +40,8 @@ class JxKYRWinLayout;
 class JxZController : public JxKYRController
 {
 public:
-    // From the "jxkyr" element of a controller file (the base class reads it).
+    // From the "jxkyr" element of a controller file (the base class reads it;
+    // a file without a parameter set gets the family's defaults).
     explicit JxZController(const boost::property_tree::wptree &element);
     // A fresh controller of family 4 for a device type and variant.
     JxZController(uint16_t type, uint16_t variant, bool connect);

@@ -414,6 +414,17 @@ private slots:
         QCOMPARE(m_ctrl->GetProtocol(), KYR_PROTOCOL_Z);
         JxKYRController *base = m_ctrl.get();
         QCOMPARE(base->GetProtocol(), 4);
+
+        // From a controller file that stores no parameter set: the model's
+        // defaults for this family.
+        boost::property_tree::wptree element;
+        element.put(L"Controller_Type", zfixture::kT32Type);
+        JxZController fromFile(element);
+        QCOMPARE(fromFile.GetProtocol(), KYR_PROTOCOL_Z);
+        QCOMPARE(fromFile.Controller_Name, std::wstring(L"KYR-T32"));
+        QCOMPARE(fromFile.CurrentMode->m_vecWindow.size(), size_t(16));
+        QCOMPARE(fromFile.CurrentMode->m_vecCrop.size(), size_t(32));
+        QVERIFY(!fromFile.Connected);
     }
 };
 
