@@ -12,6 +12,10 @@ namespace {
 
 const QString kSourceCaption = QStringLiteral("信号源   :  ");
 const QString kWindowCaption = QStringLiteral("画面参数: ");
+// Each line is placed by its ink rectangle, which can be a pixel or two
+// narrower than the drawn glyphs: the rectangle places the text, it does not
+// cut it.
+constexpr int kTextFlags = Qt::AlignLeft | Qt::TextDontClip;
 
 void drawFrameLines(QPainter &painter, const QColor &colour, int width, int l, int t, int r, int b)
 {
@@ -171,17 +175,17 @@ QImage textBlockImage(const WinText_Info &texts, const QSize &size, int mirror, 
         const int ls = static_cast<int>(fm.lineSpacing());
         const QString windowLine = kWindowCaption + texts.labelText;
 
-        p.drawText(QRect(2, ls / 2 + 5, lw, ls), Qt::AlignLeft, kSourceCaption);
-        p.drawText(textRect(fm, texts.sourceText, lw, 5), Qt::AlignLeft, texts.sourceText);
-        p.drawText(textRect(fm, texts.resolutionText, lw, 5 - topOf(fm, texts.resolutionText)), Qt::AlignLeft,
+        p.drawText(QRect(2, ls / 2 + 5, lw, ls), kTextFlags, kSourceCaption);
+        p.drawText(textRect(fm, texts.sourceText, lw, 5), kTextFlags, texts.sourceText);
+        p.drawText(textRect(fm, texts.resolutionText, lw, 5 - topOf(fm, texts.resolutionText)), kTextFlags,
                    texts.resolutionText);
         const int y1 = 5 - topOf(fm, texts.sourceText);
         const int y2 = y1 - topOf(fm, texts.resolutionText) + 10;
-        p.drawText(textRect(fm, texts.cropText, 2, y2), Qt::AlignLeft, texts.cropText);
+        p.drawText(textRect(fm, texts.cropText, 2, y2), kTextFlags, texts.cropText);
         const int y3 = y2 - topOf(fm, texts.cropText) + 10;
-        p.drawText(textRect(fm, windowLine, 2, y3), Qt::AlignLeft, windowLine);
+        p.drawText(textRect(fm, windowLine, 2, y3), kTextFlags, windowLine);
         const int y4 = y3 - topOf(fm, windowLine) + 10;
-        p.drawText(textRect(fm, texts.hotBackupText, 2, y4), Qt::AlignLeft, texts.hotBackupText);
+        p.drawText(textRect(fm, texts.hotBackupText, 2, y4), kTextFlags, texts.hotBackupText);
         const int y5 = y4 - topOf(fm, texts.hotBackupText) + 10;
 
         const int blackY = placement == MarkPlacement::Fixed ? 145 : y5;
