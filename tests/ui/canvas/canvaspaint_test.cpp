@@ -50,6 +50,8 @@ private slots:
     void paletteIndexSixAndAboveIsBlack();
     void outputFramesOnlyFromTwoOutputs_data();
     void outputFramesOnlyFromTwoOutputs();
+    void ledOutModeShowsTheAreasOnly();
+    void layoutEditorFillKeepsTheName();
     void stoppedPainterGrabsTransparent();
     void zeroLedSizeDividesNothing();
     void zoomStopsAtItsLimits();
@@ -283,6 +285,48 @@ void CanvasPaintTest::outputFramesOnlyFromTwoOutputs()
     const QImage after = grabImage(*canvas);
     for (int x = 496; x <= 504; ++x)
         QVERIFY(!frameish(after.pixelColor(x, 300)));
+}
+
+void CanvasPaintTest::ledOutModeShowsTheAreasOnly()
+{
+    Processor p(1000, 600);
+    p.mode().LED_Mode = 1;
+    p.addWindow(0, 0, 1000, 600, 0);
+    auto canvas = std::make_unique<CustomWidget>(&p.controller, 256, 256);
+    canvas->setLedOutMode(true);
+    canvas->setLedSize(1000, 600, 50);
+    canvas->OUTpicdata(0, 0, 500, 600, QStringLiteral("OUT1"));
+    canvas->OUTpicdata(500, 0, 500, 600, QStringLiteral("OUT2"));
+    canvas->addWindow(0, 0, 1000, 600, 0, 0, QColor(), QString());
+    canvas->picdata(0, true, false, false);
+    const QImage img = grabImage(*canvas);
+    saveArtifact(img, QStringLiteral("canvas_led_out"));
+    QCOMPARE(canvas->outputAreas().size(), 2);
+    // No window fill: the areas are white inside, with a dark border between them.
+    QVERIFY(near(img.pixelColor(120, 250), Qt::white));
+    int dark = 0;
+    for (int x = 245; x <= 255; ++x)
+        dark += qGray(img.pixel(x, 200)) < 160;
+    QVERIFY(dark >= 1);
+}
+
+void CanvasPaintTest::layoutEditorFillKeepsTheName()
+{
+    Processor p(1920, 1080);
+    JxKYRWindow &w = p.addWindow(0, 0, 640, 360, 0);
+    w.Window_CustName = L"主画面";
+    w.Window_Rotation = 7;  // not a mirror mode: left as it is
+    auto canvas = std::make_unique<CustomWidget>(&p.controller, 256, 256);
+    canvas->setLayoutPreview(true);
+    canvas->setLedSize(1920, 1080, 78);
+    canvas->addWindow(100, 50, 640, 360, 0, 3, QColor(), QStringLiteral("3"));
+    canvas->tmppicdata(0, true, true, true, 100, 50, 640, 360);
+    const WinShow_Info r = canvas->getWindows()[0];
+    QCOMPARE(r.name, QStringLiteral("3"));
+    QCOMPARE(r.texts.labelText, QStringLiteral("[100,50] 640x360"));
+    QCOMPARE(r.show_Rect, QRect(77, 38, 499, 280));
+    QVERIFY(r.texts.lock);
+    QCOMPARE(r.mirror, 3);
 }
 
 void CanvasPaintTest::stoppedPainterGrabsTransparent()
