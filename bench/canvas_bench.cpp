@@ -5,7 +5,8 @@
 
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/canvas/InterimController.h"  // INTERIM: the real controller once it lands
+
+#include "JxCore/JxKYRController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,7 @@ struct Wall
         m.m_vecSource.back()->Signal_W = 1920;
         m.m_vecSource.back()->Signal_H = 1080;
         m.m_vecSource.back()->Signal_Freq = 60;
-        controller.DeviceCaps.Range_Win_Count = 16;
+        controller.DeviceCaps->Range_Win_Count = 16;
         for (int i = 0; i < 16; ++i) {
             const QRect r = windowRect(i);
             auto w = std::make_unique<JxKYRWindow>(i, 0, r.x(), r.y(), r.width(), r.height());

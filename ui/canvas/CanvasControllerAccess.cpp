@@ -1,6 +1,7 @@
 #include "ui/canvas/CanvasControllerAccess.h"
 
-#include "ui/canvas/InterimController.h"  // INTERIM: the real controller header once it lands
+#include "JxCore/JxKYRClamp.h"
+#include "JxCore/JxKYRController.h"
 
 namespace CanvasControllerAccess {
 
@@ -11,7 +12,7 @@ JxKYRModeParas *currentMode(const JxKYRController *controller)
 
 int windowCountLimit(const JxKYRController *controller)
 {
-    return controller ? controller->DeviceCaps.Range_Win_Count : 0;
+    return controller && controller->DeviceCaps ? controller->DeviceCaps->Range_Win_Count : 0;
 }
 
 QString signalText(JxKYRController *controller, int index)
@@ -28,16 +29,16 @@ QString signalText(JxKYRController *controller, int index)
 void clampWindowRect(const JxKYRController *controller, ClampOrder order, uint16_t &x, uint16_t &y, uint16_t &w,
                      uint16_t &h)
 {
-    if (!controller)
+    if (!controller || !controller->CurrentMode || !controller->DeviceCaps)
         return;
     WinRange_Info r;
     controller->GetWinRange(r);
     if (order == ClampOrder::SizeFirst) {
-        InterimClampSize(r.Win_W_Max, r.Win_X_Max, r.Win_X_Min, x, w);
-        InterimClampSize(r.Win_H_Max, r.Win_Y_Max, r.Win_Y_Min, y, h);
+        ClampWinW(r, x, w);
+        ClampWinH(r, y, h);
     } else {
-        InterimClampPos(r.Win_W_Max, r.Win_W_Min, r.Win_X_Max, x, w);
-        InterimClampPos(r.Win_H_Max, r.Win_H_Min, r.Win_Y_Max, y, h);
+        ClampWinX(r, x, w);
+        ClampWinY(r, y, h);
     }
 }
 

@@ -3,10 +3,8 @@
 // parameter record, the model's window count, the live signal of a window,
 // the window limits and the display name of a source.
 //
-// INTERIM: the controller class and the shell's source naming are not in the
-// tree yet. Until they land this reads the stand-in of InterimController.h
-// and names sources itself; switching means including the real headers in
-// CanvasControllerAccess.cpp and deleting InterimController.h.
+// INTERIM: the shell's source naming rule is not in the tree yet; until it
+// lands sourceName applies a copy of it (CanvasControllerAccess.cpp).
 
 #include <QString>
 

@@ -1,12 +1,10 @@
 #pragma once
 // A controller holding a small parameter record for the canvas tests, a canvas
 // built the way the owners build one, pixel probes and screenshots.
-//
-// INTERIM: builds the controller stand-in; switch to the real controller
-// class together with ui/canvas/CanvasControllerAccess.cpp.
 
 #include "ui/canvas/CustomWidget.h"
-#include "ui/canvas/InterimController.h"
+#include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,9 +23,38 @@ inline void useInterfaceFont()
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
 }
 
+// The base controller reports no live signals (5008). Until the fourth
+// family's controller is in the tree, this one answers from the records the
+// way that family does: a crop's size with its source's rate, else the
+// source's live values. INTERIM: switch to the fourth-family controller.
+class SignalController : public JxKYRController
+{
+public:
+    using JxKYRController::GetWinSignal;
+    bool ReportsSignals = true;
+
+    int GetWinSignal(uint16_t index, bool &present, SignalInfo &info) override
+    {
+        if (!ReportsSignals)
+            return JxKYRController::GetWinSignal(index, present, info);
+        present = false;
+        info = SignalInfo();
+        const JxKYRWindow *w = CurrentMode->GetWindow(index);
+        if (!w)
+            return RC_WINDOW_INDEX;
+        if (w->ShowsCrop())
+            return CurrentMode->GetCropSignalInfo(w->Window_Source, present, info);
+        uint16_t s = 0;
+        if (!CurrentMode->FindSourceIndex(w->Window_Source, s))
+            return RC_SOURCE_NOT_FOUND;
+        present = CurrentMode->GetSource(s)->GetSignal(info);
+        return RC_OK;
+    }
+};
+
 struct Processor
 {
-    JxKYRController controller;
+    SignalController controller;
 
     Processor(int ledW, int ledH, int winCount = 16)
     {
@@ -41,7 +68,7 @@ struct Processor
         m.m_vecSource.clear();
         m.m_vecCrop.clear();
         m.m_pOCH.reset();
-        controller.DeviceCaps.Range_Win_Count = static_cast<uint16_t>(winCount);
+        controller.DeviceCaps->Range_Win_Count = static_cast<uint16_t>(winCount);
     }
 
     JxKYRModeParas &mode() { return *controller.CurrentMode; }
