@@ -58,6 +58,7 @@ private slots:
     void hoverThatChangesNothingDoesNotRepaint();
     void dragRepaintsOnlyTheOverlay();
     void layoutPreviewAndMirroredText();
+    void cachedPartsFollowTheirInputs();
 };
 
 void CanvasPaintTest::textsComeFromTheRecords()
@@ -506,6 +507,34 @@ void CanvasPaintTest::layoutPreviewAndMirroredText()
         for (int x = 255; x < 295; ++x)
             white += numbers.pixelColor(x, y) == QColor(Qt::white);
     QVERIFY(white > 10);
+}
+
+void CanvasPaintTest::cachedPartsFollowTheirInputs()
+{
+    Processor p(1000, 600);
+    p.addSource(0, 2);
+    JxKYRWindow &w = p.addWindow(50, 50, 450, 300, 0);
+    auto canvas = makeCanvas(p, 100);
+    const QImage before = grabImage(*canvas);
+    const QRect bar(52, 52, 200, 28), block(56, 80, 300, 80);  // clear of the centred name
+    QCOMPARE(grabImage(*canvas).copy(bar), before.copy(bar));  // same inputs, same pixels
+
+    canvas->setWindowName(0, QStringLiteral("讲台主画面"));
+    const QImage renamed = grabImage(*canvas);
+    QVERIFY(renamed.copy(bar) != before.copy(bar));
+    QCOMPARE(renamed.copy(block), before.copy(block));
+
+    // The processor moved the window's source: the text block follows, the
+    // window stays where it is on the canvas.
+    w.Window_Source = 9;
+    p.addSource(9, 4).Source_CustName = L"VGA 讲台";
+    canvas->picdata(0, true, false, false);
+    const QImage refilled = grabImage(*canvas);
+    saveArtifact(refilled, QStringLiteral("canvas_refilled"));
+    QVERIFY(refilled.copy(block) != renamed.copy(block));
+    canvas->setWindowFreeze(0, true);
+    canvas->setWindowMirror(0, 3);
+    QVERIFY(grabImage(*canvas).copy(block) != refilled.copy(block));
 }
 
 QTEST_MAIN(CanvasPaintTest)
