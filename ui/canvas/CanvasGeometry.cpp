@@ -113,4 +113,20 @@ QPolygon handlePolygon(const HandlePoints &points)
     return polygon;
 }
 
+GridSpan gridSpan(int i, uint16_t cell, int ledStart, int ledLength, int drawLength, int &from, int &to)
+{
+    const uint16_t a = static_cast<uint16_t>(i * cell);
+    const uint16_t b = static_cast<uint16_t>(a + cell);
+    if (a > ledStart && a >= ledStart + ledLength)
+        return GridSpan::Stop;
+    from = a > ledStart ? drawLength * (a - ledStart) / ledLength : 0;
+    to = drawLength;
+    if (b < ledStart + ledLength) {
+        if (b <= ledStart)
+            return GridSpan::Skip;
+        to = drawLength * (b - ledStart) / ledLength;
+    }
+    return GridSpan::Draw;
+}
+
 } // namespace CanvasGeometry

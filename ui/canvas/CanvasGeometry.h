@@ -10,6 +10,8 @@
 #include <QPolygon>
 #include <QRect>
 
+#include <cstdint>
+
 namespace CanvasGeometry {
 
 // Percentage at which an LED screen of ledWidth x ledHeight is shown in a
@@ -59,5 +61,14 @@ HandlePoints computeHandlePoints(const QPolygon &outline, const QPoint &rotation
 
 // The polygon of handle points 0..7: what is filled and what is hit.
 QPolygon handlePolygon(const HandlePoints &points);
+
+// One row (or column) of the output-channel grid on the canvas: cell i of
+// `cell` LED pixels on an LED axis that starts at ledStart and is ledLength
+// long, drawn over drawLength canvas pixels. Cell edges are 16-bit LED
+// numbers, as the processor holds them. Stop: this cell and all after it lie
+// beyond the LED area; Skip: it ends before the LED area; Draw: from and to
+// are its canvas edges. ledLength must not be 0.
+enum class GridSpan { Draw, Skip, Stop };
+GridSpan gridSpan(int i, uint16_t cell, int ledStart, int ledLength, int drawLength, int &from, int &to);
 
 } // namespace CanvasGeometry

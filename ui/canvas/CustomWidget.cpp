@@ -448,30 +448,22 @@ void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
     m_painter.setRenderHint(QPainter::Antialiasing, true);
     QPen dashed(QColor(250, 147, 0), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
     QPen solid(QColor(250, 147, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    for (uint16_t r = 0; r < g.OCH_V_Count; ++r) {
-        const uint16_t a = static_cast<uint16_t>(r * g.OCH_H);
-        const uint16_t b = static_cast<uint16_t>(a + g.OCH_H);
-        if (a > ly && a >= ly + lh)
+    using CanvasGeometry::GridSpan;
+    for (int r = 0; r < g.OCH_V_Count; ++r) {
+        int y0 = 0, y1 = 0;
+        const GridSpan row = CanvasGeometry::gridSpan(r, g.OCH_H, ly, lh, dh, y0, y1);
+        if (row == GridSpan::Stop)
             break;
-        const int y0 = a > ly ? dh * (a - ly) / lh : 0;
-        int y1 = dh;
-        if (b < ly + lh) {
-            if (b <= ly)
-                continue;
-            y1 = dh * (b - ly) / lh;
-        }
-        for (uint16_t c = 0; c < g.OCH_H_Count; ++c) {
-            const uint16_t p = static_cast<uint16_t>(c * g.OCH_W);
-            const uint16_t q = static_cast<uint16_t>(p + g.OCH_W);
-            if (p > lx && p >= lx + lw)
+        if (row == GridSpan::Skip)
+            continue;
+        for (int c = 0; c < g.OCH_H_Count; ++c) {
+            int x0 = 0, x1 = 0;
+            const GridSpan column = CanvasGeometry::gridSpan(c, g.OCH_W, lx, lw, dw, x0, x1);
+            if (column == GridSpan::Stop)
                 break;
-            const int x0 = p > lx ? dw * (p - lx) / lw : 0;
-            int x1 = dw;
-            if (q < lx + lw) {
-                if (q <= lx)
-                    continue;
-                x1 = dw * (q - lx) / lw;
-            }
+            if (column == GridSpan::Skip)
+                continue;
+            // The last row and column close the grid with solid lines.
             m_painter.setPen(r + 1 == g.OCH_V_Count ? solid : dashed);
             m_painter.drawLine(x0, y1, x1, y1);
             m_painter.setPen(c + 1 == g.OCH_H_Count ? solid : dashed);

@@ -29,6 +29,8 @@ private slots:
     void resizeTable();
     void moveClamp_data();
     void moveClamp();
+    void gridSpans_data();
+    void gridSpans();
 };
 
 void CanvasGeometryTest::fitPercent_data()
@@ -236,6 +238,42 @@ void CanvasGeometryTest::moveClamp()
     QFETCH(QRect, result);
     const QRect r = moveClamped(QRect(100, 100, 200, 100), delta, QRect(0, 0, 1000, 500));
     QCOMPARE(r, result);
+}
+
+void CanvasGeometryTest::gridSpans_data()
+{
+    QTest::addColumn<int>("i");
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<int>("ledStart");
+    QTest::addColumn<int>("ledLength");
+    QTest::addColumn<int>("span");  // 0 draw, 1 skip, 2 stop
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // Drawn over 960 canvas pixels.
+    QTest::newRow("first of two") << 0 << 960 << 0 << 1920 << 0 << 0 << 480;
+    QTest::newRow("last reaches the end") << 1 << 960 << 0 << 1920 << 0 << 480 << 960;
+    QTest::newRow("beyond the area") << 2 << 960 << 0 << 1920 << 2 << 0 << 0;
+    QTest::newRow("before an offset area") << 0 << 960 << 1000 << 1920 << 1 << 0 << 0;
+    QTest::newRow("straddles the offset") << 1 << 960 << 1000 << 1920 << 0 << 0 << 460;
+    QTest::newRow("16-bit edges wrap") << 2 << 40000 << 0 << 20000 << 0 << 694 << 960;  // 80000 wraps to 14464
+}
+
+void CanvasGeometryTest::gridSpans()
+{
+    QFETCH(int, i);
+    QFETCH(int, cell);
+    QFETCH(int, ledStart);
+    QFETCH(int, ledLength);
+    QFETCH(int, span);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    int f = 0, t = 0;
+    const GridSpan got = gridSpan(i, uint16_t(cell), ledStart, ledLength, 960, f, t);
+    QCOMPARE(int(got), span);
+    if (got == GridSpan::Draw) {
+        QCOMPARE(f, from);
+        QCOMPARE(t, to);
+    }
 }
 
 QTEST_APPLESS_MAIN(CanvasGeometryTest)
