@@ -59,6 +59,7 @@ private slots:
     void dragRepaintsOnlyTheOverlay();
     void layoutPreviewAndMirroredText();
     void cachedPartsFollowTheirInputs();
+    void titleBarButtonsFollowTheBarWidth();
 };
 
 void CanvasPaintTest::textsComeFromTheRecords()
@@ -535,6 +536,51 @@ void CanvasPaintTest::cachedPartsFollowTheirInputs()
     canvas->setWindowFreeze(0, true);
     canvas->setWindowMirror(0, 3);
     QVERIFY(grabImage(*canvas).copy(block) != refilled.copy(block));
+}
+
+void CanvasPaintTest::titleBarButtonsFollowTheBarWidth()
+{
+    Processor p(1000, 600);
+    p.addWindow(20, 20, 296, 150, 0);   // selected: bar 288
+    p.addWindow(350, 20, 310, 150, 1);  // selected: bar 302
+    p.addWindow(700, 20, 100, 150, 2);  // not selected: bar 98
+    auto canvas = makeCanvas(p, 100);
+    // Pixels of an icon: clearly away from white.
+    auto ink = [](const QImage &img, const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() + c.green() + c.blue() < 3 * 255 - 150;
+            }
+        return n;
+    };
+    auto icon = [](int x, int y) { return QRect(x, y, 24, 24); };
+
+    canvas->selectWindow(0);
+    QImage img = grabImage(*canvas);
+    saveArtifact(img, QStringLiteral("canvas_title_bars"));
+    const int ax = 24, ay = 24 + 3, aw = 288;
+    QCOMPARE(ink(img, icon(ax + 100, ay)), 0);           // window icon hidden
+    QVERIFY(ink(img, icon(ax + aw - 165, ay)) > 20);     // settings
+    QVERIFY(ink(img, icon(ax + aw - 95, ay)) > 20);      // lock (unlocked)
+    QVERIFY(ink(img, icon(ax + aw - 30, ay)) > 20);      // close
+    const int cx = 701, cy = 21 + 3, cw = 98;
+    QVERIFY(ink(img, icon(cx + cw - 30, cy)) > 20);      // only the close button
+    QCOMPARE(ink(img, icon(cx + cw - 65, cy)), 0);       // no full-screen button inside the bar
+    QCOMPARE(ink(img, icon(cx + cw - 130, cy)), 0);      // nothing drawn left of the window
+
+    canvas->selectWindow(1);
+    img = grabImage(*canvas);
+    QVERIFY(ink(img, icon(354 + 100, ay)) > 20);         // window icon of a 302-pixel bar
+    QVERIFY(ink(img, icon(354 + 302 - 165, ay)) > 20);
+
+    // Not editable: the bars show only the names.
+    auto plain = makeCanvas(p, 100, false);
+    plain->selectWindow(1);
+    const QImage names = grabImage(*plain);
+    QCOMPARE(ink(names, icon(354 + 302 - 30, ay)), 0);
+    QCOMPARE(ink(names, icon(354 + 100, ay)), 0);
 }
 
 QTEST_MAIN(CanvasPaintTest)
