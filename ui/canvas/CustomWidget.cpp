@@ -495,12 +495,12 @@ void CustomWidget::paintWindows(const QRegion &region)
             if (!m_simpleText) {
                 WindowPainter::drawCanvasTitleBar(m_painter, rec, m_editable, m_icons, m_titleFont, cache.titleBar);
                 const QRect &s = rec.show_Rect;
-                const QPixmap &block = WindowPainter::cachedTextBlock(
+                const WindowPainter::TextBlockCache &block = WindowPainter::cachedTextBlock(
                     cache.textBlock, rec.texts, QSize(s.width() - 6, s.height() - 30), rec.mirror,
                     WindowPainter::MarkPlacement::BelowText, m_titleFont, m_icons[CanvasStyle::IconBlack],
                     m_icons[CanvasStyle::IconFreeze]);
-                if (!block.isNull())
-                    m_painter.drawPixmap(s.left() + 6, s.top() + 30, block);
+                if (!block.image.isNull())
+                    m_painter.drawPixmap(QPoint(s.left() + 6, s.top() + 30) + block.offset, block.image);
             } else {
                 WindowPainter::drawCentredText(m_painter, rec.show_Rect, rec.name, numberFont);
             }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
+
 namespace WindowPainter {
 
 namespace {
@@ -75,9 +77,25 @@ int topOf(const QFontMetrics &fm, const QString &text)
 
 void fillWindow(QPainter &painter, const WinShow_Info &record)
 {
+    const QColor fill = CanvasStyle::windowFill(record.index);
+    const QPolygon polygon = CanvasGeometry::handlePolygon(record.handlePoints);
+    // An upright rectangle with integer corners covers whole pixels when
+    // antialiased: the same pixels as a rectangle fill, which is much cheaper.
+    const QRect bounds = polygon.boundingRect();
+    const bool upright = painter.testRenderHint(QPainter::Antialiasing) &&
+                         painter.transform().type() <= QTransform::TxTranslate &&
+                         std::all_of(polygon.cbegin(), polygon.cend(), [&bounds](const QPoint &pt) {
+                             return pt.x() == bounds.left() || pt.x() == bounds.right() ||
+                                    pt.y() == bounds.top() || pt.y() == bounds.bottom();
+                         }) &&
+                         polygon[0] == bounds.topLeft() && polygon[4] == bounds.bottomRight();
+    if (upright) {
+        painter.fillRect(QRect(bounds.left(), bounds.top(), bounds.width() - 1, bounds.height() - 1), fill);
+        return;
+    }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(CanvasStyle::windowFill(record.index)));
-    painter.drawPolygon(CanvasGeometry::handlePolygon(record.handlePoints), Qt::OddEvenFill);
+    painter.setBrush(QBrush(fill));
+    painter.drawPolygon(polygon, Qt::OddEvenFill);
 }
 
 void drawCanvasFrame(QPainter &painter, const WinShow_Info &record)
@@ -203,7 +221,28 @@ QImage textBlockImage(const WinText_Info &texts, const QSize &size, int mirror, 
     }
 }
 
-const QPixmap &cachedTextBlock(TextBlockCache &cache, const WinText_Info &texts, const QSize &size, int mirror,
+namespace {
+
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect inkBounds(const QImage &image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+const TextBlockCache &cachedTextBlock(TextBlockCache &cache, const WinText_Info &texts, const QSize &size, int mirror,
                                MarkPlacement placement, const QFont &font, const QPixmap &blackMark,
                                const QPixmap &freezeMark)
 {
@@ -214,14 +253,16 @@ const QPixmap &cachedTextBlock(TextBlockCache &cache, const WinText_Info &texts,
                       cache.texts.black == texts.black && cache.texts.freeze == texts.freeze;
     if (!same) {
         const QImage image = textBlockImage(texts, size, mirror, placement, font, blackMark, freezeMark);
-        cache.image = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+        const QRect ink = image.isNull() ? QRect() : inkBounds(image);
+        cache.image = ink.isEmpty() ? QPixmap() : QPixmap::fromImage(image.copy(ink));
+        cache.offset = ink.topLeft();
         cache.valid = true;
         cache.size = size;
         cache.texts = texts;
         cache.mirror = mirror;
         cache.placement = placement;
     }
-    return cache.image;
+    return cache;
 }
 
 void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QFont &font)

@@ -29,7 +29,8 @@ struct TextBlockCache
     WinText_Info texts;
     int mirror = 0;
     MarkPlacement placement = MarkPlacement::BelowText;
-    QPixmap image;   // null: nothing to draw
+    QPixmap image;   // the drawn part of the block; null: nothing to draw
+    QPoint offset;   // where that part stands in the block
 };
 
 // Inputs and result of one cached title bar (the white bar with the name and,
@@ -80,8 +81,9 @@ void drawCanvasTitleBar(QPainter &painter, const WinShow_Info &record, bool edit
 QImage textBlockImage(const WinText_Info &texts, const QSize &size, int mirror, MarkPlacement placement,
                       const QFont &font, const QPixmap &blackMark, const QPixmap &freezeMark);
 
-// textBlockImage through a cache.
-const QPixmap &cachedTextBlock(TextBlockCache &cache, const WinText_Info &texts, const QSize &size, int mirror,
+// textBlockImage through a cache. Only the part of the block that holds
+// something is kept, so drawing it blends no empty pixels.
+const TextBlockCache &cachedTextBlock(TextBlockCache &cache, const WinText_Info &texts, const QSize &size, int mirror,
                                MarkPlacement placement, const QFont &font, const QPixmap &blackMark,
                                const QPixmap &freezeMark);
 

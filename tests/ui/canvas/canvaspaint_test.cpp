@@ -3,7 +3,9 @@
 // how little is repainted.
 #include "canvas_fixture.h"
 
+#include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/CanvasStyle.h"
+#include "ui/canvas/WindowPainter.h"
 
 #include <QLabel>
 #include <QPaintEvent>
@@ -60,6 +62,7 @@ private slots:
     void layoutPreviewAndMirroredText();
     void cachedPartsFollowTheirInputs();
     void titleBarButtonsFollowTheBarWidth();
+    void uprightFillMatchesThePolygon();
 };
 
 void CanvasPaintTest::textsComeFromTheRecords()
@@ -581,6 +584,35 @@ void CanvasPaintTest::titleBarButtonsFollowTheBarWidth()
     const QImage names = grabImage(*plain);
     QCOMPARE(ink(names, icon(354 + 302 - 30, ay)), 0);
     QCOMPARE(ink(names, icon(354 + 100, ay)), 0);
+}
+
+void CanvasPaintTest::uprightFillMatchesThePolygon()
+{
+    // The window fill takes a rectangle fill for upright windows; it must
+    // colour exactly the pixels the antialiased polygon does.
+    for (const QRect &r : {QRect(10, 20, 200, 100), QRect(0, 0, 1, 1), QRect(5, 7, 17, 2)}) {
+        WinShow_Info rec;
+        rec.index = 2;
+        rec.show_Rect = r;
+        rec.outline = CanvasGeometry::outlineOf(r);
+        rec.handlePoints = CanvasGeometry::computeHandlePoints(rec.outline, CanvasGeometry::rotationPointOf(r));
+        QImage viaPolygon(300, 200, QImage::Format_ARGB32_Premultiplied), viaFill = viaPolygon;
+        viaPolygon.fill(Qt::white);
+        viaFill.fill(Qt::white);
+        {
+            QPainter p(&viaPolygon);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(CanvasStyle::windowFill(2));
+            p.drawPolygon(CanvasGeometry::handlePolygon(rec.handlePoints), Qt::OddEvenFill);
+        }
+        {
+            QPainter p(&viaFill);
+            p.setRenderHint(QPainter::Antialiasing);
+            WindowPainter::fillWindow(p, rec);
+        }
+        QCOMPARE(viaFill, viaPolygon);
+    }
 }
 
 QTEST_MAIN(CanvasPaintTest)
