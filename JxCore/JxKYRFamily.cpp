@@ -2,13 +2,7 @@
 
 #include "JxCore/JxDnController.h"
 #include "JxCore/JxRwController.h"
-
-// The fourth family is built beside this file; until it is there its code
-// makes no controller.
-#if __has_include("JxCore/JxZController.h")
 #include "JxCore/JxZController.h"
-#define KYR_HAVE_Z_FAMILY 1
-#endif
 
 bool IsKYRFamily(int family)
 {
@@ -22,10 +16,8 @@ std::unique_ptr<JxKYRController> NewFamilyController(int family, uint16_t type, 
         return std::make_unique<JxRwController>(type, variant, connect);
     case KYR_PROTOCOL_DN:
         return std::make_unique<JxDnController>(type, variant, connect);
-#ifdef KYR_HAVE_Z_FAMILY
     case KYR_PROTOCOL_Z:
         return std::make_unique<JxZController>(type, variant, connect);
-#endif
     default:
         return nullptr;
     }
@@ -38,10 +30,8 @@ std::unique_ptr<JxKYRController> NewFamilyController(int family, const boost::pr
         return std::make_unique<JxRwController>(element);
     case KYR_PROTOCOL_DN:
         return std::make_unique<JxDnController>(element);
-#ifdef KYR_HAVE_Z_FAMILY
     case KYR_PROTOCOL_Z:
         return std::make_unique<JxZController>(element);
-#endif
     default:
         return nullptr;
     }

@@ -69,19 +69,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// The fourth family is built elsewhere; until it is there the tests that
-// need it say so.
-bool haveFamily(int protocol)
-{
-    return NewFamilyController(protocol, 0, 0, false) != nullptr;
-}
-
-#define REQUIRE_FAMILY(protocol)                                                                             \
-    do {                                                                                                     \
-        if (!haveFamily(protocol))                                                                           \
-            QSKIP("the controller family class is not built yet");                                           \
-    } while (0)
-
 } // namespace
 
 class ProjectTest : public QObject
@@ -349,8 +336,6 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, protocol);
         QFETCH(bool, connected);
-        if (protocol != KYR_PROTOCOL_BASE)
-            REQUIRE_FAMILY(protocol);
         JxKYRProject *project = defaultProject();
         auto serial = std::make_unique<JxSerialProerty>(L"/dev/ttyUSB1", 9600);
         auto net = std::make_unique<JxNetProperty>(L"10.1.2.3", L"10.1.2.1", L"255.255.0.0");
@@ -574,8 +559,6 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(int, protocol);
-        if (protocol != KYR_PROTOCOL_BASE)
-            REQUIRE_FAMILY(protocol);
         JxKYRProject *project = defaultProject();
         project->RemoveKYR(project->GetItems().front()->id);
         std::wstring id;
@@ -614,28 +597,36 @@ private slots:
     }
 
     // A fourth-family processor end to end: identified (with its bar code,
-    // which this variant has), its model file loaded, then its own limits,
-    // the parameters, the user modes and the custom names read. The project
-    // began with the default controller, which the family controller
-    // replaced in its place.
+    // where the variant has one), its model file loaded, then its own limits,
+    // the parameters, the user modes and the custom names read - a processor
+    // without a name file is no failure. The project began with the default
+    // controller, which the family controller replaced in its place.
     void connectFourthFamily_data()
     {
         QTest::addColumn<int>("variant");
         QTest::addColumn<bool>("barCode");
-        QTest::newRow("variant with a bar code") << 0x08 << true;
-        QTest::newRow("variant without") << 0x01 << false;
+        QTest::addColumn<bool>("nameFile");
+        QTest::newRow("variant with a bar code, names stored") << 0x08 << true << true;
+        QTest::newRow("variant without, no name file") << 0x01 << false << false;
     }
     void connectFourthFamily()
     {
-        REQUIRE_FAMILY(KYR_PROTOCOL_Z);
         QFETCH(int, variant);
         QFETCH(bool, barCode);
+        QFETCH(bool, nameFile);
         device().setUnitInfo(emu::UnitMain, infoRecord(kT32, uint8_t(variant)));
         emu::setBarCode(device(), "KYR-BC-0001");
         std::vector<uint8_t> caps(42, 0);
         caps[2 * 15] = 12;   // crops
         emu::setCapabilityBlock(device(), caps);
         emu::setSourceTypes(device(), {3, 3, 2});
+        device().writeRegisters(0x562, {0x00, 0x05});   // LED width 1280
+        emu::storeUserMode(device(), 1, {0x01, 0x02});
+        if (nameFile) {
+            const std::string names = "{\"filename\":\"alias.json\",\"namelist\":{\"usermode\":"
+                                      "[{\"id\":\"0\",\"valid\":\"on\",\"name\":\"早场\"}]}}\n";
+            emu::putFile(device(), "ALIS", 5, std::vector<uint8_t>(names.begin(), names.end()));
+        }
 
         JxKYRProject *project = defaultProject();
         JxKYRController *old = project->GetCurController();
@@ -654,24 +645,31 @@ private slots:
         QCOMPARE(int(c->Controller_Type), int(kT32));
         QCOMPARE(q(c->Controller_Name), QString("KYR-T32"));
         QCOMPARE(q(c->BarCode), barCode ? QString("KYR-BC-0001") : QString());
+        // Limits: the processor's own block and source list over the model's.
         QCOMPARE(int(c->DeviceCaps->Range_Crop_Count), 12);
         QCOMPARE(c->DeviceCaps->Range_Source_List, (std::vector<uint16_t>{3, 3, 2}));
+        // Parameters, user modes, names.
+        QCOMPARE(int(c->CurrentMode->LED_W), 1280);
         QCOMPARE(c->UserModes.size(), size_t(32));
+        QVERIFY(!c->UserModes[0]->UserMode_Status);
+        QVERIFY(c->UserModes[1]->UserMode_Status);
+        QCOMPARE(q(c->UserModes[0]->UserMode_CustName), nameFile ? QString("早场") : QString());
 
+        // On the wire: identification, then the reads in their order.
         const std::vector<int> sent = commands();
         QCOMPARE(sent.front(), 0x82);
         QCOMPARE(std::count(sent.begin(), sent.end(), 0xA2), barCode ? 1L : 0L);
         const QStringList reads = registerReads();
-        QVERIFY2(reads.size() >= 2 && reads[0] == "0x600040+42" && reads[1] == "0x600000+40",
+        QVERIFY2(reads.size() > 3 && reads[0] == "0x600040+42" && reads[1] == "0x600000+40" &&
+                     reads[2].startsWith("0x100+"),
                  qPrintable(reads.join(" ")));
-        QVERIFY(std::count(sent.begin(), sent.end(), 0xC0) >= 1);   // the name file, which it has not
+        QVERIFY2(!reads.filter(QRegularExpression("^0x20000\\+")).isEmpty(), qPrintable(reads.join(" ")));   // slot 31
+        QCOMPARE(sent.back(), 0xC0);   // the name file last
+
+        // The old controller is still readable until the GUI thread lets it go.
         float percent, speed;
         int stage;
         uint16_t step;
-        c->GetProgress(percent, speed, stage, step);
-        QCOMPARE(stage, STEP_READ_CUSTOM_NAMES);
-
-        // The old controller is still readable until the GUI thread lets it go.
         old->GetProgress(percent, speed, stage, step);
         project->ReleaseRetiredControllers();
         QCOMPARE(project->GetRetiredCount(), size_t(0));
@@ -722,6 +720,30 @@ private slots:
         QCOMPARE(stage, STEP_READ_CUSTOM_NAMES);
     }
 
+    // A processor of another model of the same family: the controller stays
+    // and takes the new identity and the new model's limits.
+    void sameFamilyKeepsTheController()
+    {
+        device().setUnitInfo(emu::UnitMain, infoRecord(kT32, 0x08));
+        emu::setBarCode(device(), "T32-0002");
+        JxKYRProject *project = defaultProject();
+        std::wstring id;
+        project->AddKYR(id, L"t12", L"", L"", 1, 1, nullptr, nullptr, nullptr, 27714, 0);
+        JxKYRController *c = project->GetCurController();
+        QCOMPARE(int(c->DeviceCaps->Max_Width), 2048);
+        pointAtProcessor(c);
+
+        QCOMPARE(project->ConnectCurKYR(), RC_OK);
+        QVERIFY(project->GetCurController() == c);
+        QCOMPARE(project->GetRetiredCount(), size_t(0));
+        QCOMPARE(c->id, id);
+        QCOMPARE(int(c->Controller_Type), int(kT32));
+        QCOMPARE(q(c->Controller_Name), QString("KYR-T32"));
+        QCOMPARE(q(c->BarCode), QString("T32-0002"));
+        QCOMPARE(int(c->DeviceCaps->Max_Width), 3840);
+        QVERIFY(c->Connected);
+    }
+
     // A failed limit read is the connect's result although the steps after
     // it (which read nothing in this family) succeed.
     void failedLimitReadIsTheResult()
@@ -746,7 +768,6 @@ private slots:
     // file; nothing is removed.
     void replacementTakesTheItemsPlace()
     {
-        REQUIRE_FAMILY(KYR_PROTOCOL_Z);
         m_emulator = std::make_unique<emu::Emulator>(5);
         m_tcp = m_emulator->openTcp();
         device().setUnitInfo(emu::UnitMain, infoRecord(kT32, 0));
@@ -792,10 +813,9 @@ private slots:
     // though the names read after it succeeds.
     void statusByteOnParameterReadFailsTheConnect()
     {
-        REQUIRE_FAMILY(KYR_PROTOCOL_Z);
         device().setUnitInfo(emu::UnitMain, infoRecord(kT32, 0));
-        const std::string names = "{\"filename\":\"alias.json\",\"namelist\":{\"source\":"
-                                  "[{\"id\":\"0\",\"valid\":\"on\",\"name\":\"HDMI\"}]}}\n";
+        const std::string names = "{\"filename\":\"alias.json\",\"namelist\":{\"usermode\":"
+                                  "[{\"id\":\"0\",\"valid\":\"on\",\"name\":\"晚场\"}]}}\n";
         emu::putFile(device(), "ALIS", 5, std::vector<uint8_t>(names.begin(), names.end()));
         // The capability block and the source list come first.
         device().addFault(emu::Fault::status(0x23).forCommand(0x61).after(2));
@@ -803,8 +823,9 @@ private slots:
         JxKYRProject *project = defaultProject();
         pointAtProcessor(project->GetCurController());
         QCOMPARE(project->ConnectCurKYR(), 0x23);
-        const std::vector<int> sent = commands();
-        QVERIFY(std::count(sent.begin(), sent.end(), 0xC0) >= 1);   // the names were still read
+        JxKYRController *c = project->GetCurController();
+        QCOMPARE(q(c->UserModes[0]->UserMode_CustName), QString("晚场"));   // the names were still read
+        QVERIFY(c->Connected);   // identified; only a read failed
     }
 };
 
