@@ -144,8 +144,10 @@ QString DesktopExecValue(const QString &executablePath)
 }
 
 void RegisterFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
-                          const QString &description)
+                          const QString &description, qint64 *updaterPid)
 {
+    if (updaterPid)
+        *updaterPid = 0;
     if (!IsPlainName(progId) || !extension.startsWith(QLatin1Char('.')) || !IsPlainName(extension.mid(1)))
         return;
     const QString exec = DesktopExecValue(executablePath);
@@ -155,17 +157,17 @@ void RegisterFileRelation(const QString &progId, const QString &executablePath, 
     WriteWhole(MimePackagePath(progId), MimePackage(progId, extension, description));
     WriteWhole(DesktopEntryPath(progId), DesktopEntry(progId, exec, description));
 
-    // Without the refreshed database the desktop does not know the new type yet.
+    // Without the refreshed database the desktop does not know the new type
+    // yet. Nothing here needs it, so start-up does not wait for it.
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (updater.isEmpty())
         return;
     QProcess process;
+    process.setProgram(updater);
+    process.setArguments({UserDataHome() + QLatin1String("/mime")});
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(updater, {UserDataHome() + QLatin1String("/mime")});
-    if (process.waitForStarted(2000) && !process.waitForFinished(3000))
-        process.kill();
-    process.waitForFinished(500);
+    process.startDetached(updaterPid);
 }
 
 // ---- start-up steps ----------------------------------------------------------------

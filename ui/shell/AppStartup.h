@@ -48,11 +48,14 @@ QString MimeTypeName(const QString &progId);
 // a MIME type for "*" + extension with the description as its comment
 // ($XDG_DATA_HOME/mime/packages/<progId>.xml) and a desktop entry that opens
 // such files with the executable ($XDG_DATA_HOME/applications/<progId>.desktop),
-// then refreshes the user's MIME database with update-mime-database when that
-// program exists. Failures are not reported (start-up goes on); a ProgID or
+// then starts update-mime-database on the user's MIME database when that
+// program exists (without waiting for it). Failures are not reported
+// (start-up goes on); a ProgID or
 // extension with characters outside [A-Za-z0-9._-] writes nothing.
+// updaterPid, when given, receives the process id of update-mime-database
+// (0 when none was started).
 void RegisterFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
-                          const QString &description);
+                          const QString &description, qint64 *updaterPid = nullptr);
 
 // The Exec line value of the desktop entry: the executable quoted and escaped
 // as the desktop entry format requires, then the file placeholder. Empty when

@@ -70,6 +70,40 @@ private:
 
 const QString kDescription = QStringLiteral("xx 工程文件");
 
+// A detached process has ended once it is gone or a zombie (it is not ours
+// to reap).
+bool ProcessEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z' || line.at(close + 2) == 'X';
+}
+
+// The association as start-up writes it; waits for the MIME database update
+// it starts, which would otherwise still write into the scratch folder.
+void Register(const QString &progId, const QString &program, const QString &extension)
+{
+    qint64 updater = 0;
+    RegisterFileRelation(progId, program, extension, kDescription, &updater);
+    if (updater > 0)
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(updater), 10000);
+}
+
+// Hides update-mime-database (and every other program) from a start-up that
+// cannot say when its update ends.
+class NoUpdater
+{
+public:
+    NoUpdater() : m_oldPath(qgetenv("PATH")) { qputenv("PATH", "/nonexistent"); }
+    ~NoUpdater() { qputenv("PATH", m_oldPath); }
+
+private:
+    QByteArray m_oldPath;
+};
+
 } // namespace
 
 class StartupTest : public QObject
@@ -103,8 +137,7 @@ void StartupTest::dataHome()
 void StartupTest::associationFiles()
 {
     ScratchUser user;
-    RegisterFileRelation(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/opt/kyr/KYRVurezivPro"),
-                         QStringLiteral(".jxvppr"), kDescription);
+    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/opt/kyr/KYRVurezivPro"), QStringLiteral(".jxvppr"));
 
     const QString mime = ReadAll(user.xdg() + QStringLiteral("/mime/packages/kyr-vureziv-project.xml"));
     QVERIFY2(mime.contains(QStringLiteral("<mime-type type=\"application/x-kyr-vureziv-project\">")), qPrintable(mime));
@@ -130,8 +163,7 @@ void StartupTest::associationIsRewrittenAtEveryStart()
 {
     ScratchUser user;
     const QString desktopPath = DesktopEntryPath(QStringLiteral("kyr-vureziv-project"));
-    RegisterFileRelation(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"),
-                         kDescription);
+    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
     const QString first = ReadAll(desktopPath);
 
     QFile tampered(desktopPath);
@@ -140,24 +172,21 @@ void StartupTest::associationIsRewrittenAtEveryStart()
     tampered.close();
     QFile::remove(MimePackagePath(QStringLiteral("kyr-vureziv-project")));
 
-    RegisterFileRelation(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"),
-                         kDescription);
+    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
     QCOMPARE(ReadAll(desktopPath), first);
     QVERIFY(ReadAll(MimePackagePath(QStringLiteral("kyr-vureziv-project"))).contains(kDescription));
 
     // A moved program is found at its new place after the next start.
-    RegisterFileRelation(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/b/KYRVurezivPro"), QStringLiteral(".jxvppr"),
-                         kDescription);
+    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/b/KYRVurezivPro"), QStringLiteral(".jxvppr"));
     QVERIFY(ReadAll(desktopPath).contains(QStringLiteral("Exec=\"/b/KYRVurezivPro\" %f")));
 }
 
 void StartupTest::associationRefusesUnsafeNames()
 {
     ScratchUser user;
-    RegisterFileRelation(QStringLiteral("../escape"), QStringLiteral("/a/p"), QStringLiteral(".jxvppr"), kDescription);
-    RegisterFileRelation(QStringLiteral("ok-id"), QStringLiteral("/a/p"), QStringLiteral(".jx/../x"), kDescription);
-    RegisterFileRelation(QStringLiteral("ok-id"), QStringLiteral("/a/p\nX-Injected=1"), QStringLiteral(".jxvppr"),
-                         kDescription);
+    Register(QStringLiteral("../escape"), QStringLiteral("/a/p"), QStringLiteral(".jxvppr"));
+    Register(QStringLiteral("ok-id"), QStringLiteral("/a/p"), QStringLiteral(".jx/../x"));
+    Register(QStringLiteral("ok-id"), QStringLiteral("/a/p\nX-Injected=1"), QStringLiteral(".jxvppr"));
     QVERIFY(EntriesOf(user.xdg()).isEmpty());
     QVERIFY(EntriesOf(user.root.path()).size() == 3);
 }
@@ -239,6 +268,7 @@ void StartupTest::brokenPipeDoesNotEndTheProgram()
 void StartupTest::startInProcess()
 {
     ScratchUser user;
+    NoUpdater noUpdater;
     QDir(user.root.path()).mkpath(QStringLiteral("app"));
     MainWindowOptions options;
     options.appDir = user.root.path() + QStringLiteral("/app");
@@ -282,6 +312,7 @@ void StartupTest::programStartsAndLeavesTheWorkingDirectoryAlone()
     env.insert(QStringLiteral("XDG_DATA_HOME"), user.xdg());
     env.insert(QStringLiteral("HOME"), user.home());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));   // no MIME update left running
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(user.cwd());
     process.setProcessChannelMode(QProcess::MergedChannels);
