@@ -2,6 +2,7 @@
 
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ResourcePaths.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -209,7 +210,7 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
                          QString::fromLatin1(kProjectExtension), QString::fromUtf8(kProjectDescription));
     SetLocaleCodecUtf8();
     ApplyFontSubstitutions();
-    ApplyStyleSheet(app);
+    ApplyStyleSheet(app, QString::fromUtf8(ResourcePaths::StyleSheet));
     g_strAppDir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir;
     // Its result is not needed: without a catalogue the connect cannot name the model.
     InitDeviceCatalog(QStringToWString(g_strAppDir + QLatin1Char('/')));

@@ -72,7 +72,7 @@ void ApplyFontSubstitutions();
 constexpr const char *kSubstituteFontFamily = "WenQuanYi Micro Hei";
 // Reads the compiled-in style sheet and applies it to the whole application;
 // false (after the debug line "无法打开文件") when it cannot be opened.
-bool ApplyStyleSheet(QApplication &app, const QString &resourcePath = QStringLiteral(":/Qss/style.qss"));
+bool ApplyStyleSheet(QApplication &app, const QString &resourcePath);
 
 // Steps 2 to 8 of start-up on an existing QApplication: association, codec,
 // fonts, style sheet, g_strAppDir (options.appDir, or the executable's folder

@@ -1,8 +1,8 @@
 // The one operation a worker runs, by send type.
 #include "ui/shell/KYRThread.h"
 
+#include "JxCore/JxKYRController.h"
 #include "ui/shell/AppStartup.h"
-#include "ui/shell/PendingController.h"
 #include "ui/shell/PendingProject.h"
 
 #include <QDebug>

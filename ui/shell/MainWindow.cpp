@@ -5,6 +5,7 @@
 #include "ui/shell/PendingProject.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiServices.h"
 
 #include "ui_MainWindow.h"
@@ -20,11 +21,6 @@
 #include <QTimer>
 
 namespace {
-
-QString Icon(const char *file)
-{
-    return QStringLiteral(":/Qss/KYR ICO/") + QString::fromUtf8(file);
-}
 
 QString Text(const char *utf8)
 {
@@ -66,7 +62,7 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
 
     setAttribute(Qt::WA_StaticContents);
     setWindowTitle(QStringLiteral("KYR Vureziv pro"));
-    setWindowIcon(QIcon(Icon("favicon.ico")));
+    setWindowIcon(QIcon(QString::fromUtf8(ResourcePaths::AppIcon)));
     setMinimumSize(1280, 768);
 
     ui->label_tishi->clear();
@@ -185,14 +181,14 @@ void MainWindow::initTopToolButtons()
     auto make = [this](int x, const char *icon, const char *text) {
         auto *button = new QImageButton(x, 1, 52, 58, false, 0, ui->frametop);
         button->setGeometries(x + 14, 8, 24, 24, x, 37, 52, 17);
-        button->setPixmap(QPixmap(Icon(icon)));
+        button->setPixmap(QPixmap(QString::fromUtf8(icon)));
         button->setText(Text(text));
         return button;
     };
-    m_pBtnConfig = make(417, "37.png", "配置文件");
-    m_pBtnConnect = make(519, "7.png", "连接设置");
-    m_pBtnPreset = make(621, "45.png", "预编模式");
-    m_pBtnAdvanced = make(621, "29.png", "高级设置");
+    m_pBtnConfig = make(417, ResourcePaths::ToolConfigFile, "配置文件");
+    m_pBtnConnect = make(519, ResourcePaths::ToolConnection, "连接设置");
+    m_pBtnPreset = make(621, ResourcePaths::ToolPresetMode, "预编模式");
+    m_pBtnAdvanced = make(621, ResourcePaths::ToolAdvanced, "高级设置");
     m_pBtnPreset->hide();
 
     connect(m_pBtnConfig, &QPushButton::clicked, this, &MainWindow::configmenu);
@@ -217,13 +213,13 @@ void MainWindow::initInfoBar()
         void (MainWindow::*slot)();
     };
     const Entry entries[] = {
-        {&m_pBtnLed, {12, 9, 146, 17}, "15.png", {142, 10, 16, 16}, {12, 9, 120, 17}, &MainWindow::slot_ledpara},
-        {&m_pBtnPicture, {182, 9, 54, 17}, "34.png", {182, 10, 16, 16}, {204, 9, 32, 17}, &MainWindow::slot_picquality},
-        {&m_pBtnBrightness, {260, 9, 78, 17}, "36.png", {260, 10, 16, 16}, {282, 9, 56, 17}, &MainWindow::slot_Bright},
-        {&m_pBtnVolume, {362, 9, 106, 17}, "21.png", {362, 10, 16, 16}, {384, 9, 84, 17}, &MainWindow::slot_volume},
-        {&m_pBtnOutput, {492, 9, 98, 17}, "52.png", {558, 10, 32, 16}, {492, 9, 56, 17}, &MainWindow::slot_shebeishuchu},
+        {&m_pBtnLed, {12, 9, 146, 17}, ResourcePaths::Edit, {142, 10, 16, 16}, {12, 9, 120, 17}, &MainWindow::slot_ledpara},
+        {&m_pBtnPicture, {182, 9, 54, 17}, ResourcePaths::PictureQuality, {182, 10, 16, 16}, {204, 9, 32, 17}, &MainWindow::slot_picquality},
+        {&m_pBtnBrightness, {260, 9, 78, 17}, ResourcePaths::Brightness, {260, 10, 16, 16}, {282, 9, 56, 17}, &MainWindow::slot_Bright},
+        {&m_pBtnVolume, {362, 9, 106, 17}, ResourcePaths::SoundOn, {362, 10, 16, 16}, {384, 9, 84, 17}, &MainWindow::slot_volume},
+        {&m_pBtnOutput, {492, 9, 98, 17}, ResourcePaths::SwitchOn, {558, 10, 32, 16}, {492, 9, 56, 17}, &MainWindow::slot_shebeishuchu},
         // Its click is wired by picqualityBirght, after the window mode is known.
-        {&m_pBtnAddWindow, {614, 6, 106, 24}, "5.png", {614, 6, 24, 24}, {644, 9, 76, 17}, nullptr},
+        {&m_pBtnAddWindow, {614, 6, 106, 24}, ResourcePaths::AddWindow, {614, 6, 24, 24}, {644, 9, 76, 17}, nullptr},
     };
     for (const Entry &e : entries) {
         auto *button = new QImageButton(e.geometry.x(), e.geometry.y(), e.geometry.width(), e.geometry.height(),
@@ -231,7 +227,7 @@ void MainWindow::initInfoBar()
         button->setGeometries(e.iconGeometry.x(), e.iconGeometry.y(), e.iconGeometry.width(),
                               e.iconGeometry.height(), e.textGeometry.x(), e.textGeometry.y(),
                               e.textGeometry.width(), e.textGeometry.height());
-        button->setPixmap(QPixmap(Icon(e.icon)));
+        button->setPixmap(QPixmap(QString::fromUtf8(e.icon)));
         if (e.slot)
             connect(button, &QPushButton::clicked, this, e.slot);
         *e.button = button;
@@ -254,12 +250,12 @@ void MainWindow::initInfoBar()
 
 void MainWindow::initToolIcons()
 {
-    ui->pbt_usermode_left->setIcon(QIcon(Icon("55.png")));
+    ui->pbt_usermode_left->setIcon(QIcon(QString::fromUtf8(ResourcePaths::ScrollLeft)));
     ui->pbt_usermode_left->setIconSize(QSize(14, 14));
-    ui->pbt_usermode_right->setIcon(QIcon(Icon("56.png")));
+    ui->pbt_usermode_right->setIcon(QIcon(QString::fromUtf8(ResourcePaths::ScrollRight)));
     ui->pbt_usermode_right->setIconSize(QSize(14, 14));
-    ui->lbl_usermode_list->setPixmap(QPixmap(Icon("24.png")).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    ui->lbl_usermode_expend->setPixmap(QPixmap(Icon("48.png")).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->lbl_usermode_list->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::WindowSettings)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->lbl_usermode_expend->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::ListCollapse)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ui->listUserModle->setFocusPolicy(Qt::NoFocus);
 }
 

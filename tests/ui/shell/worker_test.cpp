@@ -1,4 +1,5 @@
 // The worker thread and the owner pattern every window with a worker follows.
+#include "JxCore/JxKYRController.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/support/ServiceDoubles.h"
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -33,6 +36,35 @@ protected:
 private:
     int m_nResult;
 };
+
+// A controller whose LED screen write answers with a chosen code, or throws.
+class ScriptedController : public JxKYRController
+{
+public:
+    int answer = 0;
+    int throwKind = 0;   // 1: a standard exception, 2: anything else
+    std::atomic<int> calls{0};
+
+    int SetLEDParas() override
+    {
+        ++calls;
+        if (throwKind == 1)
+            throw std::runtime_error("malformed model file");
+        if (throwKind == 2)
+            throw 42;
+        return answer;
+    }
+};
+
+int RunToResult(KYRThread *worker)
+{
+    QSignalSpy ready(worker, &KYRThread::resultReady);
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    if (!ready.wait(5000) && ready.isEmpty())
+        return -12345;
+    return ready.at(0).at(1).toInt();
+}
 
 // A window that runs workers the way every owner does.
 class Owner : public QWidget
@@ -77,6 +109,9 @@ private slots:
     void cleanup();
     void operations_data();
     void operations();
+    void controllerOperation();
+    void workerCatchesEverything();
+    void pollReadsTheControllersProgress();
     void ownerPattern();
     void ownerGoneWhileWorkerRuns();
 };
@@ -118,6 +153,48 @@ void WorkerTest::operations()
     QCOMPARE(ready.at(0).at(0).value<ushort>(), static_cast<ushort>(sendType));
     QCOMPARE(ready.at(0).at(1).toInt(), result);
     QTRY_VERIFY(alive.isNull());   // it deletes itself after it has finished
+}
+
+void WorkerTest::controllerOperation()
+{
+    ScriptedController controller;
+    controller.answer = 1234;
+    QCOMPARE(RunToResult(new KYRThread(&controller, SENDTYPE_SET_LED_SCREEN)), 1234);
+    QCOMPARE(controller.calls.load(), 1);
+    // A send type outside the table touches no device.
+    QCOMPARE(RunToResult(new KYRThread(&controller, 9)), 0);
+    QCOMPARE(controller.calls.load(), 1);
+}
+
+void WorkerTest::workerCatchesEverything()
+{
+    ScriptedController controller;
+    for (int kind : {1, 2}) {
+        controller.throwKind = kind;
+        QCOMPARE(RunToResult(new KYRThread(&controller, SENDTYPE_SET_LED_SCREEN)), RC_WORKER_EXCEPTION);
+    }
+    QCOMPARE(controller.calls.load(), 2);
+}
+
+void WorkerTest::pollReadsTheControllersProgress()
+{
+    Owner owner;
+    ScriptedController controller;
+    controller.Progress.percent.store(42.9f);
+    controller.Progress.speed.store(0.5f);
+    controller.Progress.stage.store(STEP_READ_MODE_PARAMS);
+    controller.Progress.stepArg.store(0);
+    owner.worker->poll(&controller);
+    QVERIFY(!owner.progress->isHidden());
+    QCOMPARE(owner.progress->value(), 42);
+    QCOMPARE(owner.progress->percentLabel()->text(), QStringLiteral("42%"));
+    QCOMPARE(owner.progress->speedLabel()->text(), QStringLiteral("512.00kb/s"));
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  读取当前模式参数中，请等待..."));
+
+    controller.Progress.stage.store(STEP_UPGRADE_PART);
+    controller.Progress.stepArg.store(9);
+    owner.worker->poll(&controller);
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  升级固件程序(Font字库)中，请等待..."));
 }
 
 void WorkerTest::ownerPattern()
