@@ -10,7 +10,9 @@
 // spawn to first paint; the peak RSS is the child's, from wait4.
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_startup_bench, or under xvfb-run for
-// the X11 platform. The child writes its file association into a scratch
+// the X11 platform. The program's benchmark starts the empty window before
+// each of its own starts and reports the medians of both and their ratio
+// ("x_empty"), so a busy machine weighs on both alike. The child writes its file association into a scratch
 // XDG_DATA_HOME, never into the user's.
 
 #include "ui/shell/AppStartup.h"
@@ -175,12 +177,20 @@ ChildRun Spawn(const char *mode, const Scratch &scratch)
     return run;
 }
 
-void ColdStart(benchmark::State &state, const char *mode)
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_ColdStart_EmptyWidget(benchmark::State &state)
 {
     Scratch scratch;
     long peak = 0;
     for (auto _ : state) {
-        const ChildRun run = Spawn(mode, scratch);
+        const ChildRun run = Spawn("--child-empty", scratch);
         if (!run.ok) {
             state.SkipWithError("the child did not paint its window");
             return;
@@ -191,11 +201,37 @@ void ColdStart(benchmark::State &state, const char *mode)
     state.counters["peak_rss_MB"] = double(peak) / 1024.0;
 }
 
-void BM_ColdStart_EmptyWidget(benchmark::State &state) { ColdStart(state, "--child-empty"); }
-void BM_ColdStart_MainWindow(benchmark::State &state) { ColdStart(state, "--child-app"); }
+// Each iteration starts the empty window and then the program, so both see
+// the same load on the machine; the time is the program's.
+void BM_ColdStart_MainWindow(benchmark::State &state)
+{
+    Scratch scratch;
+    long peak = 0;
+    long emptyPeak = 0;
+    std::vector<double> app;
+    std::vector<double> empty;
+    for (auto _ : state) {
+        const ChildRun baseline = Spawn("--child-empty", scratch);
+        const ChildRun run = Spawn("--child-app", scratch);
+        if (!run.ok || !baseline.ok) {
+            state.SkipWithError("the child did not paint its window");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        app.push_back(run.seconds);
+        empty.push_back(baseline.seconds);
+        peak = std::max(peak, run.peakRssKb);
+        emptyPeak = std::max(emptyPeak, baseline.peakRssKb);
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    state.counters["median_ms"] = Median(app) * 1000.0;
+    state.counters["empty_median_ms"] = Median(empty) * 1000.0;
+    state.counters["x_empty"] = Median(empty) > 0 ? Median(app) / Median(empty) : 0;
+    state.counters["empty_peak_rss_MB"] = double(emptyPeak) / 1024.0;
+}
 
-BENCHMARK(BM_ColdStart_EmptyWidget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ColdStart_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ColdStart_EmptyWidget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ColdStart_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 

@@ -12,11 +12,12 @@
 #include <QFont>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextCodec>
 
 #include <csignal>
+#include <cstdio>
 
 QString g_strAppDir;
 JxKYRProject *g_pProject = nullptr;
@@ -52,15 +53,21 @@ bool HasControlCharacter(const QString &text)
     return false;
 }
 
+// Written beside the old file and renamed over it, so a reader never sees half
+// a file. Not synced to disk: the next start writes it again anyway.
 bool WriteWhole(const QString &path, const QByteArray &content)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QTemporaryFile file(path + QLatin1String(".XXXXXX"));
+    if (!file.open() || file.write(content) != content.size() || !file.flush())
         return false;
-    file.write(content);
-    return file.commit();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 QByteArray MimePackage(const QString &progId, const QString &extension, const QString &description)

@@ -157,6 +157,9 @@ void StartupTest::associationFiles()
     }
     QVERIFY(EntriesOf(user.cwd()).isEmpty());
     QVERIFY(EntriesOf(user.home()).isEmpty());
+    // Only the two files, readable like any desktop data (no temporary left).
+    QCOMPARE(EntriesOf(user.xdg() + QStringLiteral("/applications")), QStringList{"kyr-vureziv-project.desktop"});
+    QVERIFY(QFileInfo(DesktopEntryPath(QStringLiteral("kyr-vureziv-project"))).permissions() & QFileDevice::ReadOther);
 }
 
 void StartupTest::associationIsRewrittenAtEveryStart()
@@ -284,6 +287,8 @@ void StartupTest::startInProcess()
     QVERIFY(ReadAll(DesktopEntryPath(QString::fromLatin1(kProjectProgId)))
                 .contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() + QStringLiteral("\" %f")));
     QVERIFY(EntriesOf(user.cwd()).isEmpty());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    SaveArtifact(window.get(), QStringLiteral("mainwindow_started"));   // styled, with the compiled-in pictures
     window.reset();
     app->setStyleSheet(QString());
 }
