@@ -287,8 +287,12 @@ void StartupTest::startInProcess()
     QVERIFY(ReadAll(DesktopEntryPath(QString::fromLatin1(kProjectProgId)))
                 .contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() + QStringLiteral("\" %f")));
     QVERIFY(EntriesOf(user.cwd()).isEmpty());
+    // Styled, with the compiled-in pictures; at its minimum size, as the
+    // offscreen screen is smaller than that.
+    window->showNormal();
+    window->resize(window->minimumSize());
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    SaveArtifact(window.get(), QStringLiteral("mainwindow_started"));   // styled, with the compiled-in pictures
+    SaveArtifact(window.get(), QStringLiteral("mainwindow_started"));
     window.reset();
     app->setStyleSheet(QString());
 }
