@@ -102,6 +102,7 @@ int RunChild(const std::string &mode, const std::string &appDir, int argc, char 
 struct ChildRun
 {
     double seconds = 0;
+    double cpuSeconds = 0;   // user + system time of the whole child run
     long peakRssKb = 0;
     bool ok = false;
 };
@@ -174,6 +175,8 @@ ChildRun Spawn(const char *mode, const Scratch &scratch)
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted > start;
     run.seconds = run.ok ? double(painted - start) / 1e9 : 0;
     run.peakRssKb = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 
@@ -210,6 +213,8 @@ void BM_ColdStart_MainWindow(benchmark::State &state)
     long emptyPeak = 0;
     std::vector<double> app;
     std::vector<double> empty;
+    std::vector<double> appCpu;
+    std::vector<double> emptyCpu;
     for (auto _ : state) {
         const ChildRun baseline = Spawn("--child-empty", scratch);
         const ChildRun run = Spawn("--child-app", scratch);
@@ -220,6 +225,8 @@ void BM_ColdStart_MainWindow(benchmark::State &state)
         state.SetIterationTime(run.seconds);
         app.push_back(run.seconds);
         empty.push_back(baseline.seconds);
+        appCpu.push_back(run.cpuSeconds);
+        emptyCpu.push_back(baseline.cpuSeconds);
         peak = std::max(peak, run.peakRssKb);
         emptyPeak = std::max(emptyPeak, baseline.peakRssKb);
     }
@@ -228,6 +235,9 @@ void BM_ColdStart_MainWindow(benchmark::State &state)
     state.counters["empty_median_ms"] = Median(empty) * 1000.0;
     state.counters["x_empty"] = Median(empty) > 0 ? Median(app) / Median(empty) : 0;
     state.counters["empty_peak_rss_MB"] = double(emptyPeak) / 1024.0;
+    // Processor time of each child (to its exit): less sensitive to a busy machine.
+    state.counters["cpu_ms"] = Median(appCpu) * 1000.0;
+    state.counters["empty_cpu_ms"] = Median(emptyCpu) * 1000.0;
 }
 
 BENCHMARK(BM_ColdStart_EmptyWidget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextCodec>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -151,31 +152,42 @@ QString DesktopExecValue(const QString &executablePath)
     return QLatin1Char('"') + quoted + QLatin1String("\" %f");
 }
 
-void RegisterFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
-                          const QString &description, qint64 *updaterPid)
+bool WriteFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
+                       const QString &description)
 {
-    if (updaterPid)
-        *updaterPid = 0;
     if (!IsPlainName(progId) || !extension.startsWith(QLatin1Char('.')) || !IsPlainName(extension.mid(1)))
-        return;
+        return false;
     const QString exec = DesktopExecValue(executablePath);
     if (exec.isEmpty())
-        return;
+        return false;
+    const bool mime = WriteWhole(MimePackagePath(progId), MimePackage(progId, extension, description));
+    const bool desktop = WriteWhole(DesktopEntryPath(progId), DesktopEntry(progId, exec, description));
+    return mime && desktop;
+}
 
-    WriteWhole(MimePackagePath(progId), MimePackage(progId, extension, description));
-    WriteWhole(DesktopEntryPath(progId), DesktopEntry(progId, exec, description));
-
+qint64 RefreshMimeDatabase()
+{
     // Without the refreshed database the desktop does not know the new type
-    // yet. Nothing here needs it, so start-up does not wait for it.
+    // yet. Nothing in the program needs it, so nobody waits for it.
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (updater.isEmpty())
-        return;
+        return 0;
     QProcess process;
     process.setProgram(updater);
     process.setArguments({UserDataHome() + QLatin1String("/mime")});
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.startDetached(updaterPid);
+    qint64 pid = 0;
+    return process.startDetached(&pid) ? pid : 0;
+}
+
+void RegisterFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
+                          const QString &description, qint64 *updaterPid)
+{
+    const bool written = WriteFileRelation(progId, executablePath, extension, description);
+    const qint64 pid = written ? RefreshMimeDatabase() : 0;
+    if (updaterPid)
+        *updaterPid = pid;
 }
 
 // ---- start-up steps ----------------------------------------------------------------
@@ -213,8 +225,11 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath)
 
 std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWindowOptions &options)
 {
-    RegisterFileRelation(QString::fromLatin1(kProjectProgId), QCoreApplication::applicationFilePath(),
-                         QString::fromLatin1(kProjectExtension), QString::fromUtf8(kProjectDescription));
+    // The association's files now; the desktop's MIME database is refreshed
+    // once the event loop runs, so the window does not wait for that process.
+    if (WriteFileRelation(QString::fromLatin1(kProjectProgId), QCoreApplication::applicationFilePath(),
+                          QString::fromLatin1(kProjectExtension), QString::fromUtf8(kProjectDescription)))
+        QTimer::singleShot(0, &app, [] { RefreshMimeDatabase(); });
     SetLocaleCodecUtf8();
     ApplyFontSubstitutions();
     ApplyStyleSheet(app, QString::fromUtf8(ResourcePaths::StyleSheet));

@@ -57,6 +57,13 @@ QString MimeTypeName(const QString &progId);
 void RegisterFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
                           const QString &description, qint64 *updaterPid = nullptr);
 
+// The two steps of RegisterFileRelation: the files (false when they could not
+// be written or the names are refused), then the MIME database update
+// (the updater's process id, 0 when none was started).
+bool WriteFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
+                       const QString &description);
+qint64 RefreshMimeDatabase();
+
 // The Exec line value of the desktop entry: the executable quoted and escaped
 // as the desktop entry format requires, then the file placeholder. Empty when
 // the path holds a control character (it cannot be written safely).
@@ -74,7 +81,8 @@ constexpr const char *kSubstituteFontFamily = "WenQuanYi Micro Hei";
 // false (after the debug line "无法打开文件") when it cannot be opened.
 bool ApplyStyleSheet(QApplication &app, const QString &resourcePath);
 
-// Steps 2 to 8 of start-up on an existing QApplication: association, codec,
+// Steps 2 to 8 of start-up on an existing QApplication: association (its
+// MIME database refresh once the event loop runs), codec,
 // fonts, style sheet, g_strAppDir (options.appDir, or the executable's folder
 // when empty), the data model's catalogue, and the main window, shown
 // maximised. The caller runs the event loop and then destroys the window.

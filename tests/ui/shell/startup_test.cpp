@@ -287,6 +287,9 @@ void StartupTest::startInProcess()
     QVERIFY(ReadAll(DesktopEntryPath(QString::fromLatin1(kProjectProgId)))
                 .contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() + QStringLiteral("\" %f")));
     QVERIFY(EntriesOf(user.cwd()).isEmpty());
+    // The MIME database refresh waits for the event loop; let it find no
+    // updater here, so nothing runs after this test in whatever folder.
+    QTest::qWait(20);
     // Styled, with the compiled-in pictures; at its minimum size, as the
     // offscreen screen is smaller than that.
     window->showNormal();
