@@ -10,7 +10,8 @@
 // spawn to first paint; the peak RSS is the child's, from wait4.
 //
 // Run: QT_QPA_PLATFORM=offscreen bench_startup_bench, or under xvfb-run for
-// the X11 platform. The program's benchmark starts the empty window before
+// the X11 platform (where the program, unlike the empty window, leaves the
+// OpenGL integration unloaded, as main() does). The program's benchmark starts the empty window before
 // each of its own starts and reports the medians of both and their ratio
 // ("x_empty"), so a busy machine weighs on both alike. The child writes its file association into a scratch
 // XDG_DATA_HOME, never into the user's.
@@ -86,7 +87,7 @@ int RunChild(const std::string &mode, const std::string &appDir, int argc, char 
         window.show();
         return app.exec();
     }
-    IgnoreBrokenPipes();
+    PrepareProcess();
     QApplication app(argc, argv);
     MainWindowOptions options;
     options.appDir = QString::fromStdString(appDir);

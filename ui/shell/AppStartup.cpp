@@ -197,6 +197,13 @@ void IgnoreBrokenPipes()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void PrepareProcess()
+{
+    IgnoreBrokenPipes();
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void SetLocaleCodecUtf8()
 {
     // codecForName("system") is null on Linux; the system code page is UTF-8.

@@ -3,8 +3,8 @@
 // application folder, the two text conversions between the windows (QString)
 // and the core (std::wstring), and the project-file association.
 //
-// main() runs the steps in this order: ignore SIGPIPE, create the
-// QApplication, then StartKYRApplication (association, locale codec, fonts,
+// main() runs the steps in this order: PrepareProcess (SIGPIPE ignored), create
+// the QApplication, then StartKYRApplication (association, locale codec, fonts,
 // style sheet, application folder, data model, main window shown maximised),
 // then the event loop.
 
@@ -71,6 +71,10 @@ QString DesktopExecValue(const QString &executablePath);
 
 // ---- start-up steps ------------------------------------------------------------
 void IgnoreBrokenPipes();
+// Before the QApplication: SIGPIPE ignored, and no OpenGL integration on X11
+// (the windows paint with the raster engine only; loading the GL stack costs
+// some 50 MB and 50 ms at start) unless the environment names one.
+void PrepareProcess();
 // The locale codec is UTF-8: the "system" code page of a Linux desktop.
 void SetLocaleCodecUtf8();
 // The UI asks for Windows font families; map them to the installed CJK font.

@@ -8,7 +8,7 @@
 
 int main(int argc, char *argv[])
 {
-    IgnoreBrokenPipes();
+    PrepareProcess();
     QApplication app(argc, argv);
     std::unique_ptr<MainWindow> window = StartKYRApplication(app, MainWindowOptions());
     const int result = app.exec();

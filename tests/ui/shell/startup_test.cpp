@@ -119,7 +119,7 @@ private slots:
     void execValue();
     void textConversions();
     void codecFontsAndStyleSheet();
-    void brokenPipeDoesNotEndTheProgram();
+    void brokenPipeDoesNotEndTheProgram();   // and no GL integration by default
     void startInProcess();
     void programStartsAndLeavesTheWorkingDirectoryAlone();
 };
@@ -258,7 +258,19 @@ void StartupTest::codecFontsAndStyleSheet()
 
 void StartupTest::brokenPipeDoesNotEndTheProgram()
 {
-    IgnoreBrokenPipes();
+    const bool wasSet = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    const QByteArray chosen = qgetenv("QT_XCB_GL_INTEGRATION");
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
+    PrepareProcess();   // an integration the environment names stays
+    QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray("xcb_egl"));
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    PrepareProcess();
+    QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray("none"));
+    if (wasSet)
+        qputenv("QT_XCB_GL_INTEGRATION", chosen);
+    else
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+
     int fds[2];
     QCOMPARE(::pipe(fds), 0);
     ::close(fds[0]);
