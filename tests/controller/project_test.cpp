@@ -304,6 +304,22 @@ private slots:
         QVERIFY(QFileInfo::exists(appPath("saved/deeper/kyrcontroller/" + q(second) + ".jxvpct")));
     }
 
+    // Only "/" separates folders: a path written with "\\" alone names a
+    // file in the working folder, and the controller files go to
+    // "kyrcontroller/" there.
+    void backslashPathIsOneName()
+    {
+        JxKYRProject *project = defaultProject();
+        const std::wstring id = project->GetItems().front()->id;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_app->path()));
+        const int rc = project->SaveKYRProject(L"saved\\p.jxvppr");
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(rc, RC_OK);
+        QVERIFY(QFileInfo::exists(appPath("saved\\p.jxvppr")));
+        QVERIFY(QFileInfo::exists(appPath("kyrcontroller/" + q(id) + ".jxvpct")));
+    }
+
     // A save that cannot write is reported, never thrown, and leaves no
     // half-written file behind.
     void saveFailureIsReported()
