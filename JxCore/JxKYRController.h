@@ -412,8 +412,10 @@ public:
     void GetFirmwareConfig(JxFirmwareCaps &caps) const;
 
     // ---- controller file --------------------------------------------------------------
-    // Writes the controller file to path (its folder is created); 0 or a
-    // result code.
+    // Writes the controller file to path (a backslash counts as "/"; missing
+    // folders are created). The file is created with mode 0600 (it holds the WiFi
+    // password) through a temporary file renamed over the old one. 0, or 1004
+    // when it cannot be written; the previous file is then unchanged.
     int Save(const std::wstring &path);
     // Fills a "kyr" element.
     void WriteKyrSection(boost::property_tree::wptree &element);
@@ -476,6 +478,10 @@ public:
     int ReadDeviceCaps(JxKYRFunc *func);
 
 protected:
+    // The file constructor for a protocol family: family selects the default
+    // parameter set a file without one gets (the public form uses -1).
+    JxKYRController(const boost::property_tree::wptree &element, uint16_t family);
+
     // What slot 1 does with a new function object in every family: resets the
     // progress record's percent and step and hands func the places of the
     // four progress values. Returns func (null stays null).

@@ -6,40 +6,6 @@
 
 #include "Protocol/Common/ResultCodes.h"
 
-// ---- controller file ---------------------------------------------------------------
-
-// filled by the controller file work
-JxKYRController::JxKYRController(const boost::property_tree::wptree &element) : JxKYRController()
-{
-    (void)element;
-}
-
-// filled by the controller file work
-void JxKYRController::WriteRecord(boost::property_tree::wptree &tree)
-{
-    (void)tree;
-}
-
-// filled by the controller file work
-int JxKYRController::Save(const std::wstring &path)
-{
-    (void)path;
-    return RC_NOT_SUPPORTED;
-}
-
-// filled by the controller file work
-void JxKYRController::WriteKyrSection(boost::property_tree::wptree &element)
-{
-    (void)element;
-}
-
-// filled by the controller file work
-int JxKYRController::ReadKyrSection(const boost::property_tree::wptree &root)
-{
-    (void)root;
-    return RC_CONFIG_UNREADABLE;
-}
-
 // ---- base device operations --------------------------------------------------------
 
 // filled by the base device operations work
