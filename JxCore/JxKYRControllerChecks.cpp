@@ -32,6 +32,17 @@ uint16_t roundDown(uint16_t value, uint16_t unit)
     return unit == 0 ? value : static_cast<uint16_t>(value - value % unit);
 }
 
+// value above maximum becomes the maximum, otherwise below minimum the
+// minimum (the maximum is tested first).
+template <class T>
+void pullInto(T &value, T minimum, T maximum)
+{
+    if (value > maximum)
+        value = maximum;
+    else if (value < minimum)
+        value = minimum;
+}
+
 // The highest (lowest) bit index 0..15 set in mask; -1 when none is.
 int highestBit(uint16_t mask)
 {
@@ -54,16 +65,10 @@ int lowestBit(uint16_t mask)
 // what the size leaves of sizeMax]. The room never wraps below 0.
 void clampAxis(uint16_t sizeMax, uint16_t sizeMin, uint16_t posMax, uint16_t posMin, uint16_t &pos, uint16_t &size)
 {
-    if (size > sizeMax)
-        size = sizeMax;
-    else if (size < sizeMin)
-        size = sizeMin;
+    pullInto(size, sizeMin, sizeMax);
     const uint16_t room = sizeMax > size ? static_cast<uint16_t>(sizeMax - size) : 0;
     const uint16_t limit = std::min(room, posMax);
-    if (pos > limit)
-        pos = limit;
-    else if (pos < posMin)
-        pos = posMin;
+    pullInto(pos, posMin, limit);
 }
 
 // Crop and window limits share the eight rectangle fields.
@@ -109,25 +114,19 @@ void JxKYRController::ClampToCapabilities(JxKYRModeParas *paras)
     if (GetSplicRange(p.LED_W, 0, entry, 0))
         widthUnit = entry.Splic_LED_W_Increment;
     uint16_t w = p.LED_W;
-    if (w > led.Max_Width)
-        w = led.Max_Width;
-    else if (w < led.Range_LED_W_Min)
-        w = led.Range_LED_W_Min;
+    pullInto(w, led.Range_LED_W_Min, led.Max_Width);
     w = roundDown(w, widthUnit);
 
     // 2. LED height within the range for that width, and within its area.
     const bool hasEntry = GetSplicRange(w, 0, entry, 0);
-    uint16_t heightMin = hasEntry ? entry.Splic_LED_H_Min : led.Range_LED_H_Min;
+    const uint16_t heightMin = hasEntry ? entry.Splic_LED_H_Min : led.Range_LED_H_Min;
     uint32_t heightMax = hasEntry ? entry.Splic_LED_H_Max : led.Max_Height;
     const uint32_t area = hasEntry ? entry.Splic_LED_Area_Max : led.Max_Area;
     const uint16_t heightUnit = hasEntry ? entry.Splic_LED_H_Increment : led.Range_LED_H_Increment;
     if (w != 0)
         heightMax = std::min(heightMax, area / w);
     uint16_t h = p.LED_H;
-    if (h > heightMax)
-        h = static_cast<uint16_t>(heightMax);
-    else if (h < heightMin)
-        h = heightMin;
+    pullInto(h, heightMin, static_cast<uint16_t>(heightMax));
     h = roundDown(h, heightUnit);
 
     // 3. With transmitter cards a screen taller than wide keeps within 0.996
@@ -157,18 +156,15 @@ void JxKYRController::ClampToCapabilities(JxKYRModeParas *paras)
     UpdateLEDSplic(hasEntry ? &entry : nullptr, &p, mode, w, h, false);
 
     // 6. Frame rate.
-    if (led.Enable_OutFreq) {
-        if (p.LED_Freq > led.Range_LED_Freq_Max)
-            p.LED_Freq = led.Range_LED_Freq_Max;
-        else if (p.LED_Freq < led.Range_LED_Freq_Min)
-            p.LED_Freq = led.Range_LED_Freq_Min;
-    } else {
+    if (led.Enable_OutFreq)
+        pullInto(p.LED_Freq, led.Range_LED_Freq_Min, led.Range_LED_Freq_Max);
+    else
         p.LED_Freq = led.Range_LED_Freq;
-    }
 
     // 7. Sources: a live signal is all three values or none; the EDID within
-    // its input type's limits and what the pixel clock carries (an input
-    // type without EDID has the reader's initial limits).
+    // its input type's limits and what the pixel clock carries, through the
+    // EDID dialog's own clamp, so the height never drops below the type's
+    // minimum (an input type without EDID has the reader's initial limits).
     for (const auto &source : p.m_vecSource) {
         JxKYRSource &s = *source;
         if (s.Signal_W == 0 || s.Signal_H == 0 || s.Signal_Freq == 0)
@@ -176,10 +172,7 @@ void JxKYRController::ClampToCapabilities(JxKYRModeParas *paras)
         EDIDRange_Info edid;
         std::vector<EDIDLevel_Info> levels;
         GetEDIDRange(s.Source_Type, edid, levels);
-        if (s.Source_EDIDW > edid.EDID_W_Max)
-            s.Source_EDIDW = edid.EDID_W_Max;
-        else if (s.Source_EDIDW < edid.EDID_W_Min)
-            s.Source_EDIDW = edid.EDID_W_Min;
+        pullInto(s.Source_EDIDW, edid.EDID_W_Min, edid.EDID_W_Max);
         uint16_t limit = 0;
         ClampEDIDTiming(edid, levels, s.Source_EDIDW, s.Source_EDIDH, s.Source_EDIDFreq, limit);
     }
@@ -262,14 +255,8 @@ void JxKYRController::CheckKYRSettings()
     }
     PictureRange_Info pic;
     GetPicQualityRange(pic);
-    if (VGA_X > pic.Range_VGA_X_Max)
-        VGA_X = pic.Range_VGA_X_Max;
-    else if (VGA_X < pic.Range_VGA_X_Min)
-        VGA_X = pic.Range_VGA_X_Min;
-    if (VGA_Y > pic.Range_VGA_Y_Max)
-        VGA_Y = pic.Range_VGA_Y_Max;
-    else if (VGA_Y < pic.Range_VGA_Y_Min)
-        VGA_Y = pic.Range_VGA_Y_Min;
+    pullInto(VGA_X, pic.Range_VGA_X_Min, pic.Range_VGA_X_Max);
+    pullInto(VGA_Y, pic.Range_VGA_Y_Min, pic.Range_VGA_Y_Max);
     if (UserMode_Ord > caps.Range_User_Count)
         UserMode_Ord = 0;
     if (TestPattern > pic.Range_Testpattern)

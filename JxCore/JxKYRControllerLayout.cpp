@@ -52,7 +52,7 @@ void moveToLevel(JxKYRModeParas &p, uint16_t index, uint16_t to)
     p.m_vecWindow[index]->Window_Level = to;
 }
 
-// ---- output sizes ----------------------------------------------------------------------
+// ---- LED size and output sizes ------------------------------------------------------------
 
 uint32_t roundDown(uint32_t value, uint32_t unit)
 {
@@ -62,6 +62,45 @@ uint32_t roundDown(uint32_t value, uint32_t unit)
 uint32_t roundUp(uint32_t value, uint32_t unit)
 {
     return value % unit == 0 ? value : value - value % unit + unit;
+}
+
+// The LED dimension an edit sets, and the other one, which the area may
+// lower with it.
+struct LEDAxis
+{
+    uint16_t JxKYRModeParas::*edited;
+    uint16_t JxKYRModeParas::*other;
+    uint16_t LEDRange_Info::*minimum;
+    uint16_t LEDRange_Info::*editedStep;
+    uint16_t LEDRange_Info::*otherStep;
+    void (*clamp)(LEDRange_Info, uint16_t &edited, uint16_t &other);
+};
+
+const LEDAxis kLEDWidth{&JxKYRModeParas::LED_W, &JxKYRModeParas::LED_H, &LEDRange_Info::Range_LED_W_Min,
+                        &LEDRange_Info::Range_LED_W_Increment, &LEDRange_Info::Range_LED_H_Increment,
+                        [](LEDRange_Info r, uint16_t &w, uint16_t &h) { ClampLEDWidth(r, w, h); }};
+const LEDAxis kLEDHeight{&JxKYRModeParas::LED_H, &JxKYRModeParas::LED_W, &LEDRange_Info::Range_LED_H_Min,
+                         &LEDRange_Info::Range_LED_H_Increment, &LEDRange_Info::Range_LED_W_Increment,
+                         [](LEDRange_Info r, uint16_t &h, uint16_t &w) { ClampLEDHeight(r, w, h); }};
+
+// A value below the minimum becomes the minimum as it is; any other goes
+// through the model's clamp, which may lower it and the other dimension.
+// Both land on their steps.
+void setLEDSize(const JxKYRController &controller, JxKYRModeParas **paras, uint16_t value, const LEDAxis &axis)
+{
+    if (!paras || !*paras || value == (*paras)->*axis.edited)
+        return;
+    JxKYRModeParas &p = **paras;
+    LEDRange_Info led;
+    controller.GetLEDRange(led);
+    uint16_t other = p.*axis.other;
+    if (value < led.*axis.minimum)
+        value = led.*axis.minimum;
+    else
+        axis.clamp(led, value, other);
+    p.*axis.edited = static_cast<uint16_t>(roundDown(value, led.*axis.editedStep));
+    if (other != p.*axis.other)
+        p.*axis.other = static_cast<uint16_t>(roundDown(other, led.*axis.otherStep));
 }
 
 // The direction of an output size edit: widths of side-by-side columns, or
@@ -250,36 +289,12 @@ void JxKYRController::SetWinLevel(uint16_t winIndex, uint16_t level)
 
 void JxKYRController::SetLEDWidth(JxKYRModeParas **paras, uint16_t width)
 {
-    if (!paras || !*paras || width == (*paras)->LED_W)
-        return;
-    JxKYRModeParas &p = **paras;
-    LEDRange_Info led;
-    GetLEDRange(led);
-    uint16_t height = p.LED_H;
-    if (width < led.Range_LED_W_Min)
-        width = led.Range_LED_W_Min;
-    else
-        ClampLEDWidth(led, width, height);
-    p.LED_W = static_cast<uint16_t>(roundDown(width, led.Range_LED_W_Increment));
-    if (height != p.LED_H)
-        p.LED_H = static_cast<uint16_t>(roundDown(height, led.Range_LED_H_Increment));
+    setLEDSize(*this, paras, width, kLEDWidth);
 }
 
 void JxKYRController::SetLEDHeight(JxKYRModeParas **paras, uint16_t height)
 {
-    if (!paras || !*paras || height == (*paras)->LED_H)
-        return;
-    JxKYRModeParas &p = **paras;
-    LEDRange_Info led;
-    GetLEDRange(led);
-    uint16_t width = p.LED_W;
-    if (height < led.Range_LED_H_Min)
-        height = led.Range_LED_H_Min;
-    else
-        ClampLEDHeight(led, width, height);
-    p.LED_H = static_cast<uint16_t>(roundDown(height, led.Range_LED_H_Increment));
-    if (width != p.LED_W)
-        p.LED_W = static_cast<uint16_t>(roundDown(width, led.Range_LED_W_Increment));
+    setLEDSize(*this, paras, height, kLEDHeight);
 }
 
 void JxKYRController::SetSplicType(JxKYRModeParas **paras, uint16_t type)

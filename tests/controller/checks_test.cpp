@@ -9,6 +9,7 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/ResultCodes.h"
 
+#include "controller/checks_fixture.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -16,29 +17,7 @@
 
 namespace {
 
-// Device types of the test catalogue.
-constexpr uint16_t kPlain = 31001;    // no splice list, area 1920 x 1080
-constexpr uint16_t kCards = 31002;    // transmitter cards, area 1 000 000
-constexpr uint16_t kSplice = 31003;   // one splice range: rows and columns
-constexpr uint16_t kBaseFamily = 0xFFFF;
-
-std::unique_ptr<JxKYRController> makeController(uint16_t type)
-{
-    return std::make_unique<JxKYRController>(type, 0, kBaseFamily, true);
-}
-
-QString rect(uint16_t x, uint16_t y, uint16_t w, uint16_t h)
-{
-    return QString("%1,%2 %3x%4").arg(x).arg(y).arg(w).arg(h);
-}
-
-QString outputs(const JxKYRModeParas &p)
-{
-    QStringList out;
-    for (const auto &o : p.m_vecOutput)
-        out << rect(o->Output_X, o->Output_Y, o->Output_W, o->Output_H);
-    return out.join("; ");
-}
+using namespace checks;
 
 QString windows(const JxKYRModeParas &p)
 {
@@ -104,17 +83,6 @@ void setWindow(JxKYRWindow &w, uint16_t status, uint16_t cropStatus, uint16_t so
     w.Window_Y = 0;
     w.Window_W = 200;
     w.Window_H = 100;
-}
-
-// Two side-by-side outputs of a 1920 x 1080 screen.
-void columnsOn1920(JxKYRModeParas &p)
-{
-    p.LED_W = 1920;
-    p.LED_H = 1080;
-    p.LED_Mode = 3;
-    p.m_vecOutput.clear();
-    p.m_vecOutput.push_back(std::make_unique<JxKYROutput>(0, 0, 0, 960, 1080));
-    p.m_vecOutput.push_back(std::make_unique<JxKYROutput>(1, 960, 0, 960, 1080));
 }
 
 // A base controller whose family sends PNG logos.
@@ -313,6 +281,18 @@ private slots:
         QCOMPARE(dump(p), once);
     }
 
+    void edidHeightKeepsTheMinimum()
+    {
+        // 50 000 000 / 3840 / 60 = 217 lines, below the minimum of 480.
+        auto ctl = makeController(kPlain);
+        JxKYRSource &dp = *ctl->CurrentMode->m_vecSource[0];
+        dp.Source_Type = 1;
+        dp.Source_EDIDW = 3840, dp.Source_EDIDH = 2160, dp.Source_EDIDFreq = 60;
+        ctl->ClampToCapabilities(ctl->CurrentMode.get());
+        QCOMPARE(QString("%1x%2@%3").arg(dp.Source_EDIDW).arg(dp.Source_EDIDH).arg(dp.Source_EDIDFreq),
+                 QString("3840x480@60"));
+    }
+
     void reclampNothingWithoutParameters()
     {
         auto ctl = makeController(kPlain);
@@ -381,7 +361,7 @@ private slots:
         p.LED_Mode = uint16_t(mode);
         ctl->ClampToCapabilities(&p);
         QCOMPARE(int(p.LED_Mode), expected);
-        QCOMPARE(::outputs(p), outputs);
+        QCOMPARE(checks::outputs(p), outputs);
     }
 
     void settings_data()

@@ -6,20 +6,14 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 
+#include "controller/checks_fixture.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
 
 namespace {
 
-constexpr uint16_t kPlain = 31001;    // no splice list, area 1920 x 1080, steps 2 and 1
-constexpr uint16_t kSplice = 31003;   // one splice range: rows and columns, outputs 64..1920 x 64..1080 on 8
-constexpr uint16_t kBaseFamily = 0xFFFF;
-
-std::unique_ptr<JxKYRController> makeController(uint16_t type)
-{
-    return std::make_unique<JxKYRController>(type, 0, kBaseFamily, true);
-}
+using namespace checks;
 
 QList<int> numbers(const QString &text)
 {
@@ -179,18 +173,10 @@ private slots:
         QFETCH(QString, outputs);
         auto ctl = makeController(uint16_t(model));
         JxKYRModeParas *p = ctl->CurrentMode.get();
-        p->LED_W = 1920;
-        p->LED_H = 1080;
-        p->LED_Mode = 3;
-        p->m_vecOutput.clear();
-        p->m_vecOutput.push_back(std::make_unique<JxKYROutput>(0, 0, 0, 960, 1080));
-        p->m_vecOutput.push_back(std::make_unique<JxKYROutput>(1, 960, 0, 960, 1080));
+        columnsOn1920(*p);
         ctl->SetSplicType(&p, uint16_t(type));
         QCOMPARE(int(p->LED_Mode), mode);
-        QStringList got;
-        for (const auto &o : p->m_vecOutput)
-            got << QString("%1,%2 %3x%4").arg(o->Output_X).arg(o->Output_Y).arg(o->Output_W).arg(o->Output_H);
-        QCOMPARE(got.join("; "), outputs);
+        QCOMPARE(checks::outputs(*p), outputs);
     }
 
     // ---- output sizes ------------------------------------------------------------------------
@@ -273,19 +259,26 @@ private slots:
         QCOMPARE(across.count(0), across.size());   // the other axis stays
     }
 
+    void outputMaximumDoesNotWrap()
+    {
+        // 4 147 200 / 63 = 65828 pixels fit no 16-bit width: the quotient
+        // stops at 65535 (kept to 16 bits it would be 292, and the output
+        // could not grow past 288).
+        auto ctl = makeController(kSplice);
+        JxKYRModeParas *p = ctl->CurrentMode.get();
+        columnsOn1920(*p);
+        p->LED_H = 63;
+        ctl->SetOutputWidth(&p, 0, 1200);
+        QCOMPARE(checks::outputs(*p), QString("0,0 1200x1080; 1200,0 720x1080"));
+    }
+
     void outputSizeWithoutSpliceRange()
     {
         auto ctl = makeController(kPlain);
         JxKYRModeParas *p = ctl->CurrentMode.get();
-        p->LED_W = 1920;
-        p->LED_H = 1080;
-        p->LED_Mode = 3;
-        p->m_vecOutput.clear();
-        p->m_vecOutput.push_back(std::make_unique<JxKYROutput>(0, 0, 0, 960, 1080));
-        p->m_vecOutput.push_back(std::make_unique<JxKYROutput>(1, 960, 0, 960, 1080));
+        columnsOn1920(*p);
         QCOMPARE(ctl->SetOutputWidth(&p, 0, 1200), 0);
-        QCOMPARE(p->m_vecOutput[0]->Output_W, uint16_t(960));
-        QCOMPARE(p->m_vecOutput[1]->Output_W, uint16_t(960));
+        QCOMPARE(checks::outputs(*p), QString("0,0 960x1080; 960,0 960x1080"));
         JxKYRModeParas *none = nullptr;
         QCOMPARE(ctl->SetOutputHeight(&none, 0, 100), 0);
         ctl->SetLEDWidth(&none, 100);
