@@ -757,6 +757,7 @@ private slots:
         QCOMPARE(q(c->Controller_Name), QString("KYR-T32"));
         QCOMPARE(q(c->BarCode), QString("T32-0002"));
         QCOMPARE(int(c->DeviceCaps->Max_Width), 3840);
+        QCOMPARE(c->UserModes.size(), size_t(32));   // the lists follow the new model
         QVERIFY(c->Connected);
     }
 
