@@ -1,0 +1,32 @@
+#include "ui/connection/Dig_tip_addpara.h"
+
+#include "ui/connection/PromptWindow.h"
+#include "ui/shell/ResourcePaths.h"
+
+#include "ui_Dig_tip_addpara.h"
+
+#include <QPixmap>
+
+Dig_tip_addpara::Dig_tip_addpara(QWidget *parent) : QDialog(parent), ui(new Ui::Dig_tip_addpara)
+{
+    ui->setupUi(this);
+    ui->label->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::LoadConfig)).scaled(ui->label->size()));
+    SetUpPromptWindow(this, true);
+}
+
+Dig_tip_addpara::~Dig_tip_addpara()
+{
+    delete ui;
+}
+
+void Dig_tip_addpara::on_pushButton_confire_clicked()
+{
+    emit comfireparaSignal();
+    close();
+}
+
+void Dig_tip_addpara::on_pushButton_2_clicked()
+{
+    emit cancelparaSignal();
+    close();
+}
