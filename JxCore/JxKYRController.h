@@ -62,6 +62,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -370,9 +371,16 @@ public:
     // 5000 without a function object; 1005 clears the connected flag; other
     // results pass through.
     int PrepareFunc(JxKYRFunc *func);
-    // Steps 1 to 4 of the common shape. On 0, func owns the function object
-    // (and through it the transport); on failure func is empty.
-    int OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func);
+    // Steps 2 and 3 of the common shape: a transport for CommMode (a
+    // broadcast one when asked) and the family's function object on it, from
+    // slot 2, or from slot 1 when a packet length is given. 5000 when either
+    // cannot be made (a transport made is deleted). On 0, func owns the
+    // function object (and through it the transport); otherwise it is empty.
+    int OpenFunc(bool broadcast, std::unique_ptr<JxKYRFunc> &func,
+                 std::optional<uint16_t> packetLength = std::nullopt);
+    // Steps 1 to 4 of the common shape (the link without broadcast). On 0,
+    // func owns the function object; on failure func is empty.
+    int OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func, std::optional<uint16_t> packetLength = std::nullopt);
     // The packet length of slot 2: the capability record's Package_Data_Len,
     // at most 65535; 512 without a record.
     uint16_t CapsPacketLength() const;

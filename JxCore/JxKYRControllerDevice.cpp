@@ -37,6 +37,18 @@ std::wstring dottedText(const std::array<uint8_t, 4> &bytes)
     return text;
 }
 
+// The six values the WiFi module reports and takes for its access point.
+void setAccessPoint(JxAPProperty &ap, const std::wstring &ssid, int secret, const std::wstring &password,
+                    int channel, const std::wstring &ip, int port)
+{
+    ap.apssid = ssid;
+    ap.apsecret = secret;
+    ap.appassword = password;
+    ap.apchannel = channel;
+    ap.apip = ip;
+    ap.apport = port;
+}
+
 // Whether bit `mode` of a communication-mode mask is set; a bit index beyond
 // the mask's 16 bits is never set.
 bool modeAllowed(uint16_t mask, uint16_t mode)
@@ -56,9 +68,11 @@ bool JxKYRController::CanWriteProcessor()
     return GetProtocol() == KYR_PROTOCOL_Z;
 }
 
+namespace {
+
 // Runs one device operation in the common shape: open the link, build the
 // function object, check the device type, run `body`, close everything.
-static int withDeviceFunc(JxKYRController &controller, const std::function<int(JxKYRFunc *)> &body)
+int withDeviceFunc(JxKYRController &controller, const std::function<int(JxKYRFunc *)> &body)
 {
     std::unique_ptr<JxKYRFunc> func;
     const int rc = controller.OpenDeviceFunc(func);
@@ -67,24 +81,43 @@ static int withDeviceFunc(JxKYRController &controller, const std::function<int(J
     return body(func.get());
 }
 
+// One step of read all or write all: the stage it shows and the slot it runs.
+struct StagedStep
+{
+    int stage;
+    std::function<int(JxKYRFunc *)> run;
+};
+
+// Runs the steps in order on one function object, each after its stage
+// (step argument 0); the first failure stops the rest and is returned.
+int runStagedSteps(JxKYRController &controller, std::initializer_list<StagedStep> steps)
+{
+    return withDeviceFunc(controller, [&controller, steps](JxKYRFunc *func) {
+        for (const StagedStep &step : steps) {
+            setStage(controller.Progress, step.stage, 0);
+            const int rc = step.run(func);
+            if (rc != RC_OK)
+                return rc;
+        }
+        return RC_OK;
+    });
+}
+
+} // namespace
+
 // ---- worker operations and re-reads ---------------------------------------------------------
 
 int JxKYRController::QueryKYRParas()
 {
-    return withDeviceFunc(*this, [this](JxKYRFunc *func) {
-        setStage(Progress, STEP_READ_MODE_PARAMS, 0);
-        int rc = ReadKYRParas(func);
-        if (rc != RC_OK)
-            return rc;
-        setStage(Progress, STEP_READ_USER_MODE, 0);
-        rc = ReadUserModes(func);
-        if (rc != RC_OK)
-            return rc;
-        setStage(Progress, STEP_READ_CUSTOM_NAMES, 0);
-        rc = ReadKYRCustNames(func);
-        // A processor that never had custom names has no name file: that is
-        // not a failed read.
-        return rc == RC_FILE_MISSING ? RC_OK : rc;
+    return runStagedSteps(*this, {
+        {STEP_READ_MODE_PARAMS, [this](JxKYRFunc *f) { return ReadKYRParas(f); }},
+        {STEP_READ_USER_MODE, [this](JxKYRFunc *f) { return ReadUserModes(f); }},
+        {STEP_READ_CUSTOM_NAMES, [this](JxKYRFunc *f) {
+             // A processor that never had custom names has no name file:
+             // that is not a failed read.
+             const int rc = ReadKYRCustNames(f);
+             return rc == RC_FILE_MISSING ? RC_OK : rc;
+         }},
     });
 }
 
@@ -92,26 +125,16 @@ int JxKYRController::SendKYRParas()
 {
     if (!CanWriteProcessor())
         return RC_NOT_SUPPORTED;
-    return withDeviceFunc(*this, [this](JxKYRFunc *func) {
-        setStage(Progress, STEP_SET_MODE_PARAMS, 0);
-        int rc = WriteKYRParas(func);
-        if (rc != RC_OK)
-            return rc;
-        setStage(Progress, STEP_WRITE_USER_MODE, 0);
-        rc = WriteUserModes(func);
-        if (rc != RC_OK)
-            return rc;
-        setStage(Progress, STEP_SET_CUSTOM_NAMES, 0);
-        return WriteKYRCustNames(func);
+    return runStagedSteps(*this, {
+        {STEP_SET_MODE_PARAMS, [this](JxKYRFunc *f) { return WriteKYRParas(f); }},
+        {STEP_WRITE_USER_MODE, [this](JxKYRFunc *f) { return WriteUserModes(f); }},
+        {STEP_SET_CUSTOM_NAMES, [this](JxKYRFunc *f) { return WriteKYRCustNames(f); }},
     });
 }
 
 int JxKYRController::RefreshKYRParas()
 {
-    return withDeviceFunc(*this, [this](JxKYRFunc *func) {
-        setStage(Progress, STEP_READ_MODE_PARAMS, 0);
-        return ReadKYRParas(func);
-    });
+    return runStagedSteps(*this, {{STEP_READ_MODE_PARAMS, [this](JxKYRFunc *f) { return ReadKYRParas(f); }}});
 }
 
 int JxKYRController::RefreshUserMode(uint16_t index)
@@ -187,16 +210,9 @@ int JxKYRController::UpgradeFirmware(std::wstring path)
     if (!modeAllowed(caps.Firmware_CommMode, CommMode))
         return RC_COMM_MODE_UNSUPPORTED;
 
-    JxPeer *peer = CreatePeer(false);
-    if (!peer)
-        return RC_NO_INTERFACE;
     // Firmware images go in the model's large packets.
-    std::unique_ptr<JxKYRFunc> func(GetCurKYRFunc(peer, caps.BigPackage_Data_Len));
-    if (!func) {
-        delete peer;
-        return RC_NO_INTERFACE;
-    }
-    const int rc = PrepareFunc(func.get());
+    std::unique_ptr<JxKYRFunc> func;
+    const int rc = OpenDeviceFunc(func, caps.BigPackage_Data_Len);
     if (rc != RC_OK)
         return rc;
     func->SetProgressFlag(true);
@@ -227,17 +243,13 @@ int JxKYRController::SearchKYRNet()
 {
     // No connected check and no device-type check: the search is how the
     // operator finds the processor's settings in the first place.
-    JxPeer *peer = CreatePeer(true);
-    if (!peer)
-        return RC_NO_INTERFACE;
-    std::unique_ptr<JxKYRFunc> func(GetCurKYRFunc(peer));
-    if (!func) {
-        delete peer;
-        return RC_NO_INTERFACE;
-    }
+    std::unique_ptr<JxKYRFunc> func;
+    int rc = OpenFunc(true, func);
+    if (rc != RC_OK)
+        return rc;
     std::wstring name;
     NetworkInfo record;
-    const int rc = func->ReadNetworkInfo(name, record);
+    rc = func->ReadNetworkInfo(name, record);
     if (rc != RC_OK)
         return rc;
 
@@ -252,15 +264,11 @@ int JxKYRController::SetKYRNet(std::wstring ip, std::wstring mask, std::wstring 
 {
     if (!IsValidIPv4(ip) || !IsValidIPv4(mask) || !IsValidIPv4(gateway))
         return RC_BAD_IP_ADDRESS;
-    JxPeer *peer = CreatePeer(broadcast);
-    if (!peer)
-        return RC_NO_INTERFACE;
-    std::unique_ptr<JxKYRFunc> func(GetCurKYRFunc(peer));
-    if (!func) {
-        delete peer;
-        return RC_NO_INTERFACE;
-    }
-    const int rc = func->WriteNetworkConfig(ip, mask, gateway, port);
+    std::unique_ptr<JxKYRFunc> func;
+    int rc = OpenFunc(broadcast, func);
+    if (rc != RC_OK)
+        return rc;
+    rc = func->WriteNetworkConfig(ip, mask, gateway, port);
     if (rc != RC_OK)
         return rc;
     AdoptNetworkSettings(ip, mask, gateway, port);
@@ -269,10 +277,12 @@ int JxKYRController::SetKYRNet(std::wstring ip, std::wstring mask, std::wstring 
 
 // ---- the WiFi module ----------------------------------------------------------------------------
 
+namespace {
+
 // Runs one text command on the WiFi module: a broadcast link to the module
 // whatever the communication mode, and a plain function set on it (the
 // module speaks no family's protocol and needs no addressing).
-static int withWifiModule(JxKYRController &controller, const std::function<int(JxKYRFunc &)> &body)
+int withWifiModule(JxKYRController &controller, const std::function<int(JxKYRFunc &)> &body)
 {
     JxPeer *peer = controller.CreatePeer(KYR_COMM_WIFI, true);
     if (!peer)
@@ -280,6 +290,8 @@ static int withWifiModule(JxKYRController &controller, const std::function<int(J
     JxKYRFunc func(peer);
     return body(func);
 }
+
+} // namespace
 
 int JxKYRController::SearchWifiModule()
 {
@@ -292,12 +304,8 @@ int JxKYRController::SearchWifiModule()
     if (settings.mode == 2 || settings.mode == 3) {
         if (!ap)
             ap = std::make_unique<JxAPProperty>(settings.apip);
-        ap->apssid = settings.apssid;
-        ap->apsecret = settings.apsecret;
-        ap->appassword = settings.appassword;
-        ap->apchannel = settings.apchannel;
-        ap->apip = settings.apip;
-        ap->apport = settings.apport;
+        setAccessPoint(*ap, settings.apssid, settings.apsecret, settings.appassword, settings.apchannel,
+                       settings.apip, settings.apport);
         ap->baudrate = settings.baudrate;
     }
     return RC_OK;
@@ -330,12 +338,7 @@ int JxKYRController::SetWifiModule(std::wstring apssid, int apsecret, std::wstri
     if (!IsValidIPv4(apip))
         return RC_BAD_IP_ADDRESS;
     JxAPProperty wanted = ap ? *ap : JxAPProperty(apip);
-    wanted.apssid = apssid;
-    wanted.apsecret = apsecret;
-    wanted.appassword = appassword;
-    wanted.apchannel = apchannel;
-    wanted.apip = apip;
-    wanted.apport = apport;
+    setAccessPoint(wanted, apssid, apsecret, appassword, apchannel, apip, apport);
     // The function set refuses texts that would break the command (5015)
     // before anything is sent.
     const int rc = withWifiModule(*this, [&wanted](JxKYRFunc &func) { return func.WriteWifiConfig(wanted); });

@@ -195,14 +195,6 @@ class DeviceOpsTest : public QObject
         return c;
     }
 
-    // A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
-    uint16_t closedPort()
-    {
-        const int link = m_emu->openTcp();
-        const uint16_t port = m_emu->port(link);
-        m_emu->close(link);
-        return port;
-    }
 
     // The requests as "command" or, for register exchanges, "command:address".
     QStringList wire()
@@ -280,7 +272,7 @@ private slots:
         if (state == "not connected")
             c.Connected = false;
         else if (state == "no link")
-            c.net->port = closedPort();
+            c.net->port = testsupport::closedTcpPort(*m_emu);
         else
             dev().setUnitInfo(emu::UnitMain, infoRecord(kFull + 1));
 
