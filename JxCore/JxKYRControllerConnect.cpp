@@ -6,7 +6,6 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/JxKYRFunc.h"
-#include "Protocol/JxPeer.h"
 
 #include <algorithm>
 
@@ -22,20 +21,6 @@ bool modelHasBarCode(uint16_t type, uint16_t variant)
     return CheckEnableCode(CapAttrU16(kyr, L"Enable_BarCode", 0), variant);
 }
 
-// A function object of the controller's family on a new transport for its
-// communication mode, without the device-type check (the connect is what
-// finds the type out); null when either cannot be made.
-std::unique_ptr<JxKYRFunc> openFunc(JxKYRController &controller)
-{
-    JxPeer *peer = controller.CreatePeer(controller.CommMode, false);
-    if (!peer)
-        return nullptr;
-    std::unique_ptr<JxKYRFunc> func(controller.GetCurKYRFunc(peer));
-    if (!func)
-        delete peer;
-    return func;
-}
-
 // Keeps the first failure of a row of steps.
 void keepFirstFailure(int &result, int rc)
 {
@@ -48,8 +33,9 @@ void keepFirstFailure(int &result, int rc)
 int JxKYRController::QueryDeviceInfo(DeviceInfo &info, std::wstring &barCode)
 {
     Connected = false;
-    std::unique_ptr<JxKYRFunc> func = openFunc(*this);
-    if (!func)
+    // No device-type check: finding the type out is what this is for.
+    std::unique_ptr<JxKYRFunc> func;
+    if (OpenFunc(false, func) != RC_OK)
         return RC_NO_INTERFACE;
     DeviceInfo read{};
     const int rc = func->ReadDeviceInfo(read);
@@ -102,8 +88,8 @@ int JxKYRController::ReadKYRAll()
     // No device-type check: the connect has just identified the processor.
     if (!Connected)
         return RC_NOT_CONNECTED;
-    std::unique_ptr<JxKYRFunc> func = openFunc(*this);
-    if (!func)
+    std::unique_ptr<JxKYRFunc> func;
+    if (OpenFunc(false, func) != RC_OK)
         return RC_NO_INTERFACE;
 
     // Every step runs even after an earlier one failed; the first failure is
