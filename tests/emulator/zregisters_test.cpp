@@ -154,6 +154,27 @@ private slots:
         QVERIFY(!emu::setLiveSignal(dev(), 85, 1, 1, 1));
         QCOMPARE(registers(0x2FE, 6), QString("11 22 00 00 00 00"));
     }
+
+    // usermodesnap stores the user-mode image registers (0x380 to 0xA5F) as
+    // they stand at that line: later lines change the live registers only.
+    void userModeFromTheRegistersSoFar()
+    {
+        std::string error;
+        QVERIFY2(dev().loadFixtureText("reg 0x380 8007 3804
+reg 0xA5E 3412
+usermodesnap 2
+"
+                                       "reg 0x380 0005
+",
+                                       &error),
+                 error.c_str());
+        QCOMPARE(registers(emu::userModeSlotAddress(2), 6), QString("AA AA 80 07 38 04"));
+        QCOMPARE(registers(emu::userModeSlotAddress(2) + 2 + 1758, 2), QString("34 12"));
+        QCOMPARE(registers(emu::userModeSlotAddress(2) + 2 + 1760, 2), QString("00 00"));   // nothing beyond 0xA5F
+        QCOMPARE(registers(0x380, 2), QString("00 05"));
+        QVERIFY(!dev().loadFixtureText("usermodesnap 80\n", &error));
+        QVERIFY(!dev().loadFixtureText("usermodesnap\n", &error));
+    }
 };
 
 QTEST_GUILESS_MAIN(ZRegistersTest)

@@ -115,6 +115,8 @@ constexpr uint16_t kUserModeSlots = 80;
 constexpr uint16_t kUserModeMarkStored = 0xAAAA;
 constexpr uint16_t kUserModeMarkEmpty = 0xFFFF;
 constexpr uint32_t kUserModeDataSize = 1760;
+// A stored user mode mirrors the registers from here on (kUserModeDataSize bytes).
+constexpr uint32_t kUserModeImageBase = 0x380;
 constexpr uint32_t userModeSlotAddress(uint16_t n) { return 0x1000u * (uint32_t(n) + 1); }
 
 constexpr uint32_t kSourceTypesAddress = 0x600000;

@@ -207,6 +207,17 @@ EMU_FEATURE(zfamily)
         storeUserMode(d, uint16_t(n), data);
         return true;
     });
+    // usermodesnap N: the registers of a user-mode image as the fixture has
+    // set them so far become stored user mode N.
+    device.addFixtureKeyword("usermodesnap", [](Device &d, const std::vector<std::string> &args, std::string &error) {
+        unsigned long n = 0;
+        if (args.size() != 1 || !parseUnsigned(args[0], kUserModeSlots - 1, n, error)) {
+            error = "needs a slot number 0.." + std::to_string(kUserModeSlots - 1);
+            return false;
+        }
+        storeUserMode(d, uint16_t(n), d.readRegisters(kUserModeImageBase, kUserModeDataSize));
+        return true;
+    });
     device.addFixtureKeyword("capabilities", [](Device &d, const std::vector<std::string> &args, std::string &error) {
         std::vector<uint8_t> bytes;
         if (!parseHex(args, 0, bytes, error))

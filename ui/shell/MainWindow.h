@@ -75,6 +75,7 @@ public:
 
     // Read access for tests and the areas that extend the frame.
     Ui::MainWindow *form() const { return ui; }
+    JxKYRController *currentController() const { return m_pController; }
     QMenu *configMenu() const { return m_pConfigMenu; }
     QMenu *canvasMenu() const { return m_pCanvasMenu; }
     QMenu *mirrorMenu() const { return m_pMirrorMenu; }
@@ -235,6 +236,16 @@ private:
     void loadDefaultProject(const QString &path);
     void initDeviceList();
     void connectAtStartup();
+    // The six view builders in the full refresh's order.
+    void fullRefresh();
+    // The controls of the not-connected state: configuration, advanced,
+    // client and bottom areas disabled; the connection entries enabled.
+    void setConnectedControls(bool connected);
+    // Saves the default project before the window closes; a failed save
+    // asks to retry, quit without saving or cancel. False: stay open.
+    bool saveProjectForClose();
+    // Frees the imported controller once no view shows it any more.
+    void releaseImported();
 
     // ---- source tree and crops (issue 24) ----
     void initSourceTree();
@@ -267,6 +278,12 @@ private:
     // The worker, its poll timer and the owner pattern (made in the constructor).
     WorkerOwner *m_pWorker = nullptr;
     bool m_bCanvasRebuildPending = false;
+    // A controller read from an imported file, shown until the operator
+    // answers the import prompt; owned here.
+    std::unique_ptr<JxKYRController> m_pImported;
+    // The import was answered while a worker ran: the views still show the
+    // imported copy, which goes after the worker's result has rebuilt them.
+    bool m_bImportedAwaitsWorker = false;
 
     // Selection state of the source tree and the user-mode list.
     int m_nSource_ID = 0;

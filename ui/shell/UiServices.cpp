@@ -31,6 +31,20 @@ public:
     }
 };
 
+class QtChoice final : public ChoiceService
+{
+public:
+    int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        QList<QAbstractButton *> added;
+        for (const QString &label : buttons)
+            added << box.addButton(label, QMessageBox::ActionRole);
+        box.exec();
+        return added.indexOf(box.clickedButton());
+    }
+};
+
 class QtFilePicker final : public FilePickerService
 {
 public:
@@ -70,6 +84,7 @@ struct Slot
 
 using InformationSlot = Slot<InformationService, QtInformation>;
 using ConfirmationSlot = Slot<ConfirmationService, QtConfirmation>;
+using ChoiceSlot = Slot<ChoiceService, QtChoice>;
 using FilePickerSlot = Slot<FilePickerService, QtFilePicker>;
 
 } // namespace
@@ -78,6 +93,8 @@ InformationService &InformationService::current() { return InformationSlot::get(
 InformationService *InformationService::install(InformationService *s) { return InformationSlot::install(s); }
 ConfirmationService &ConfirmationService::current() { return ConfirmationSlot::get(); }
 ConfirmationService *ConfirmationService::install(ConfirmationService *s) { return ConfirmationSlot::install(s); }
+ChoiceService &ChoiceService::current() { return ChoiceSlot::get(); }
+ChoiceService *ChoiceService::install(ChoiceService *s) { return ChoiceSlot::install(s); }
 FilePickerService &FilePickerService::current() { return FilePickerSlot::get(); }
 FilePickerService *FilePickerService::install(FilePickerService *s) { return FilePickerSlot::install(s); }
 
@@ -94,6 +111,11 @@ void ShowInformation(QWidget *parent, const QString &title, const QString &text)
 bool AskConfirmation(QWidget *parent, const QString &title, const QString &text)
 {
     return ConfirmationService::current().confirm(parent, title, text);
+}
+
+int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+{
+    return ChoiceService::current().choose(parent, title, text, buttons);
 }
 
 QString PickOpenFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)

@@ -10,6 +10,7 @@
 // brings back the default.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -35,6 +36,18 @@ public:
     static ConfirmationService *install(ConfirmationService *service);
 };
 
+// A question with several answers (button texts in order): the index of the
+// button pressed, -1 when the box was closed without an answer.
+class ChoiceService
+{
+public:
+    virtual ~ChoiceService() = default;
+    virtual int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons) = 0;
+
+    static ChoiceService &current();
+    static ChoiceService *install(ChoiceService *service);
+};
+
 // The file pickers; an empty path means the operator cancelled.
 class FilePickerService
 {
@@ -53,6 +66,7 @@ public:
 void ShowInformation(QWidget *parent, const QString &text);
 void ShowInformation(QWidget *parent, const QString &title, const QString &text);
 bool AskConfirmation(QWidget *parent, const QString &title, const QString &text);
+int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons);
 QString PickOpenFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 QString PickSaveFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 

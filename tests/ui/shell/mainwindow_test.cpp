@@ -1,6 +1,7 @@
 // The main window's frame as built: form, tool rows, menus, status line,
 // close and resize, and every slot with no project loaded.
 #include "ui/shell/AppStartup.h"
+#include "JxCore/JxKYRProject.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -247,9 +248,12 @@ void MainWindowTest::topRow()
         separator |= frame->frameShape() == QFrame::VLine && frame->geometry() == QRect(386, 0, 1, 60);
     QVERIFY(separator);
 
-    // The configuration button opens its menu below itself.
+    // The configuration button opens its menu below itself (it is disabled
+    // while no processor is connected).
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!m_window->configButton()->isEnabled());
+    m_window->configButton()->setEnabled(true);
     m_window->configButton()->click();
     QTRY_VERIFY(m_window->configMenu()->isVisible());
     const QPoint below = m_window->configButton()->mapToGlobal(QPoint(0, m_window->configButton()->height()));
@@ -339,7 +343,8 @@ void MainWindowTest::menus()
 
 void MainWindowTest::statusLineAndProgress()
 {
-    QVERIFY(ui->label_tishi->text().isEmpty());
+    // Cleared at construction, then the connection state's text.
+    QCOMPARE(ui->label_tishi->text(), QStringLiteral("连接视频处理器失败！请重新连接设备！"));
     QCOMPARE(ui->label_tishi->styleSheet(),
              QStringLiteral("border:1px solid;\nborder-color: rgb(195, 195, 195);\nfont-size: 15px;\ncolor: #1175D9;"));
     QVERIFY(ui->pb_update->isHidden());
@@ -364,7 +369,13 @@ void MainWindowTest::everySlotIsSafeWithoutProject()
     RecordingInformation boxes;
     RecordingConfirmation confirmations(false);
     RecordingFilePicker picker;
+    RecordingChoice choices;
+    // The constructor loaded the default project: take it away again.
+    QVERIFY(g_pProject != nullptr);
+    JxKYRProject *project = g_pProject;
+    delete project;   // the project forgets itself
     QVERIFY(g_pProject == nullptr);
+    m_window->connectControl();
     m_window->show();
 
     const QMetaObject *meta = &MainWindow::staticMetaObject;
@@ -404,13 +415,15 @@ void MainWindowTest::closeIsRefusedWhileAWorkerRuns()
     QCOMPARE(boxes.shown.at(0).title, QStringLiteral("提示"));
     QVERIFY(boxes.shown.at(0).parent == nullptr);
 
+    // Nothing was saved by the refused close.
+    QVERIFY(!QFileInfo::exists(m_window->defaultProjectPath()));
+
     worker->release.release();
     QTRY_VERIFY(!m_window->workerRunning());
     m_window->workerOwner()->done();
     QVERIFY(m_window->close());
     QCOMPARE(boxes.shown.size(), 1);
-    // With no project nothing is saved, and nothing appears below the folder.
-    QVERIFY(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QVERIFY(QFileInfo::exists(m_window->defaultProjectPath()));
 }
 
 void MainWindowTest::resizeDuringAWorkerWaitsForIt()

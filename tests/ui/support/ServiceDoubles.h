@@ -60,6 +60,30 @@ private:
     ConfirmationService *m_previous;
 };
 
+// Answers each question with the next of the chosen answers (the last one
+// again once they run out; -1, closed without an answer, when there are none).
+class RecordingChoice final : public ChoiceService
+{
+public:
+    explicit RecordingChoice(QList<int> answers = {}) : answers(answers), m_previous(ChoiceService::install(this)) {}
+    ~RecordingChoice() override { ChoiceService::install(m_previous); }
+
+    int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons) override
+    {
+        asked.append({parent, title, text});
+        offered.append(buttons);
+        const int index = asked.size() - 1;
+        return answers.isEmpty() ? -1 : answers.at(qMin(index, answers.size() - 1));
+    }
+
+    QList<int> answers;
+    QList<ShownBox> asked;
+    QList<QStringList> offered;
+
+private:
+    ChoiceService *m_previous;
+};
+
 // Answers every picker with the chosen path (empty: cancelled) and records
 // the caption, directory and filter it was asked with.
 class RecordingFilePicker final : public FilePickerService

@@ -1,0 +1,611 @@
+// The main window's connection and parameter transfer, end to end against the
+// processor emulator in a network namespace of the test's own: the start-up
+// connect by UDP broadcast, the connected and not-connected states, a failed
+// connect keeping the processor, reading all parameters on the worker with
+// its progress, closing, importing and exporting controller files.
+#include "JxCore/JxKYRProject.h"
+#include "JxCore/JxZController.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
+#include "ui/connection/Dig_tip_addpara.h"
+#include "ui/shell/KYRThread.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ProgressBarWgt.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/support/AppFolder.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/ServiceDoubles.h"
+
+#include "emulator/Emulator.h"
+#include "support/PrivateNetwork.h"
+#include "support/TestSupport.h"
+
+#include "ui_Dig_tip_addpara.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString Text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString q(const std::wstring &text)
+{
+    return QString::fromStdWString(text);
+}
+
+// The colour of the frame's left border line, halfway down.
+QColor BorderColour(QWidget *frame)
+{
+    return frame->grab().toImage().pixelColor(0, frame->height() / 2);
+}
+
+bool Near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+// The prompt the import opened, if one is open.
+Dig_tip_addpara *OpenPrompt()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *prompt = qobject_cast<Dig_tip_addpara *>(w))
+            if (prompt->isVisible())
+                return prompt;
+    return nullptr;
+}
+
+// A worker that holds until released: a read that is still running.
+class HeldWorker : public KYRThread
+{
+public:
+    explicit HeldWorker(JxKYRController *c) : KYRThread(c, SENDTYPE_QUERY_PARAMS) {}
+    QSemaphore release;
+
+protected:
+    void run() override
+    {
+        release.acquire();
+        emit resultReady(GetSendType(), RC_OK);
+    }
+};
+
+} // namespace
+
+class ConnectionTest : public QObject
+{
+    Q_OBJECT
+
+    bool m_private = false;
+    std::string m_why;
+    std::unique_ptr<TestAppFolder> m_app;
+    std::unique_ptr<emu::Emulator> m_emu;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<RecordingInformation> m_boxes;
+
+    emu::Device &dev() { return m_emu->device(); }
+    Ui::MainWindow *ui() const { return m_window->form(); }
+
+    // The emulated KYR-T32, listening for the network broadcasts.
+    void startProcessor()
+    {
+        m_emu = std::make_unique<emu::Emulator>(1);
+        std::string error;
+        QVERIFY2(dev().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &error), error.c_str());
+        QVERIFY(m_emu->openUdp(kProcessorUdpPort) >= 0);
+    }
+
+    // A main window as start-up makes it, on the test's application folder.
+    MainWindow *openWindow(bool connect = true)
+    {
+        MainWindowOptions options;
+        options.appDir = m_app->path();
+        options.connectAtStart = connect;
+        m_window = std::make_unique<MainWindow>(nullptr, options);
+        m_window->resize(1280, 768);
+        m_window->show();
+        return m_window.get();
+    }
+
+    void closeWindow()
+    {
+        QVERIFY(m_window->close());
+        m_window.reset();
+    }
+
+    // A connected window on a fresh application folder.
+    void connectedWindow()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        openWindow();
+        QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
+    }
+
+    // Writes a controller file through our own controller code.
+    QString controllerFile(const QString &name, JxKYRController &c)
+    {
+        const QString path = m_app->file(QStringLiteral("files/") + name);
+        if (c.Save(QStringToWString(path)) != RC_OK)
+            return QString();
+        return path;
+    }
+
+    // Runs the read-all button and collects the progress line at every poll.
+    void readAll(QStringList &seen)
+    {
+        seen.clear();
+        QTimer *timer = m_window->workerOwner()->timer();
+        // Connected after the window's own slot: runs after each poll.
+        auto probe = connect(timer, &QTimer::timeout, this, [&] {
+            const QString text = ui()->pb_update->textLabel()->text().trimmed();
+            if (!text.isEmpty() && (seen.isEmpty() || seen.last() != text))
+                seen << text;
+        });
+        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
+        if (!m_window->workerRunning())
+            seen << QStringLiteral("<not started>");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), 30000);
+        disconnect(probe);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_private = testsupport::enterPrivateNetwork({}, &m_why);
+        SetSleepScalePercent(0);
+    }
+
+    void init()
+    {
+        m_app = std::make_unique<TestAppFolder>();
+        QVERIFY(m_app->ok());
+        m_boxes = std::make_unique<RecordingInformation>();
+    }
+
+    void cleanup()
+    {
+        if (m_window && m_window->workerRunning())
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), 30000);
+        m_window.reset();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            top->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(KYRThread::LiveCount(), 0);
+        m_emu.reset();
+        JxKYRProject *project = g_pProject;
+        delete project;
+        m_boxes.reset();
+        m_app.reset();
+    }
+
+    // A first start: the empty project gets one processor named "unknow",
+    // reached as a single direct connection; the start-up connect finds the
+    // emulated KYR-T32 by UDP broadcast and the window shows it connected.
+    void startupConnectByBroadcast()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        MainWindow *w = openWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        QCOMPARE(g_pProject->GetItemCount(), size_t(1));
+        const KYRItem &item = *g_pProject->GetItems().front();
+        QCOMPARE(q(item.custname), QStringLiteral("unknow"));
+        JxKYRController *c = w->currentController();
+        QVERIFY(c == g_pProject->GetCurController());
+        QCOMPARE(c->GetProtocol(), KYR_PROTOCOL_Z);
+        QVERIFY(c->Connected);
+        QCOMPARE(int(c->CommMode), KYR_COMM_NETWORK);
+        QCOMPARE(int(c->NetMode), KYR_NET_UDP);
+        QCOMPARE(g_pProject->GetRetiredCount(), size_t(0));   // the replaced stand-in is freed
+        QVERIFY(!dev().requests().empty());
+        QCOMPARE(QString::fromStdString(dev().requests().front().link).left(3), QStringLiteral("udp"));
+
+        // Connected: the device labels, a green frame, the controls enabled.
+        QCOMPARE(ui()->lbl_Control_Name->text(), QStringLiteral("KYR-T32"));
+        QCOMPARE(ui()->lbl_Control_Name->styleSheet(), QStringLiteral("color:black;border: 0px solid  #ff0000"));
+        QCOMPARE(ui()->label_sn->text(), QStringLiteral("SN: 1"));
+        QCOMPARE(ui()->label_wifi->text(), Text("单机直连"));
+        QVERIFY(ui()->label_ip->isHidden());
+        for (QWidget *shown : {static_cast<QWidget *>(ui()->label_sn), static_cast<QWidget *>(ui()->lbl_Control_Name),
+                               static_cast<QWidget *>(ui()->label_wifi), static_cast<QWidget *>(ui()->label_3),
+                               static_cast<QWidget *>(ui()->label_4), static_cast<QWidget *>(ui()->line),
+                               static_cast<QWidget *>(ui()->lbl_Control_connect),
+                               static_cast<QWidget *>(ui()->lbl_Control_connect_1),
+                               static_cast<QWidget *>(ui()->lbl_Control_connect_ip)})
+            QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+        QVERIFY(ui()->label_shebei->isHidden() && ui()->label_sn_wu->isHidden() && ui()->label_lianjie->isHidden());
+        QCOMPARE(ui()->frametop_left->styleSheet(),
+                 QStringLiteral("QFrame {border:1px solid rgb(0, 255,0);  background:transparent;}"));
+        QVERIFY(Near(BorderColour(ui()->frametop_left), QColor(0, 255, 0)));
+        QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
+        QVERIFY(w->configButton()->isEnabled() && w->advancedButton()->isEnabled());
+        QVERIFY(ui()->widgetclient->isEnabled() && ui()->framebottom->isEnabled());
+        SaveArtifact(w, QStringLiteral("main_connected"));
+    }
+
+    // A fixed IP address is shown beside "网口连接".
+    void fixedIpShowsTheAddress()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        const int tcp = m_emu->openTcp();
+        JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
+        std::wstring id;
+        g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
+        g_pProject->GetCurController()->net->ip = L"127.0.0.1";
+        g_pProject->GetCurController()->net->port = m_emu->port(tcp);
+        QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+
+        openWindow();
+        QCOMPARE(ui()->label_wifi->text(), Text("网口连接"));
+        QVERIFY(ui()->label_ip->isVisible());
+        QCOMPARE(ui()->label_ip->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    // With the processor gone the start-up connect fails: the not-connected
+    // state; the controller keeps its id, custom name, settings and records,
+    // and so does its file after closing and starting again.
+    void failedConnectKeepsTheProcessor()
+    {
+        connectedWindow();
+        JxKYRController *c = m_window->currentController();
+        const std::wstring id = c->id;
+        const uint16_t ledWidth = c->CurrentMode->LED_W;
+        const QString windowName = q(c->CurrentMode->m_vecWindow.at(1)->Window_CustName);
+        const QString userModeName = q(c->UserModes.at(0)->UserMode_CustName);
+        QCOMPARE(windowName, Text("会议室"));
+        QCOMPARE(userModeName, QStringLiteral("Morning"));
+        closeWindow();
+        m_emu.reset();   // the processor is gone
+
+        for (int start = 0; start < 2; ++start) {
+            MainWindow *w = openWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            JxKYRController *again = w->currentController();
+            QVERIFY(again && !again->Connected);
+            QCOMPARE(again->GetProtocol(), KYR_PROTOCOL_Z);
+            QVERIFY(again->id == id);
+            QCOMPARE(q(g_pProject->GetItems().front()->custname), QStringLiteral("unknow"));
+            QCOMPARE(int(again->CommMode), KYR_COMM_NETWORK);
+            QCOMPARE(int(again->NetMode), KYR_NET_UDP);
+            QCOMPARE(again->CurrentMode->LED_W, ledWidth);
+            QCOMPARE(q(again->CurrentMode->m_vecWindow.at(1)->Window_CustName), windowName);
+            QCOMPARE(q(again->UserModes.at(0)->UserMode_CustName), userModeName);
+
+            // Not connected: red frame, "暂无设备", the client area greyed and
+            // every control but the connection entries disabled.
+            QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器失败！请重新连接设备！"));
+            QVERIFY(ui()->label_shebei->isVisible() && ui()->label_sn_wu->isVisible() &&
+                    ui()->label_lianjie->isVisible());
+            QCOMPARE(ui()->label_sn_wu->text(), Text("暂无设备"));
+            for (QWidget *hidden : {static_cast<QWidget *>(ui()->label_sn), static_cast<QWidget *>(ui()->label_ip),
+                                    static_cast<QWidget *>(ui()->lbl_Control_Name), static_cast<QWidget *>(ui()->label_wifi),
+                                    static_cast<QWidget *>(ui()->line), static_cast<QWidget *>(ui()->label_3),
+                                    static_cast<QWidget *>(ui()->label_4)})
+                QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+            QCOMPARE(ui()->frametop_left->styleSheet(),
+                     QStringLiteral("QFrame {border:1px solid rgb(255, 0,0);  background:transparent;}"));
+            QVERIFY(Near(BorderColour(ui()->frametop_left), QColor(255, 0, 0)));
+            QVERIFY(!ui()->widgetclient->isEnabled() && !ui()->framebottom->isEnabled());
+            QVERIFY(!w->configButton()->isEnabled() && !w->advancedButton()->isEnabled());
+            QVERIFY(w->connectButton()->isEnabled() && ui()->frametop_left->isEnabled());
+            QVERIFY(ui()->label_lianjie->isEnabled());
+            if (start == 0)
+                SaveArtifact(w, QStringLiteral("main_not_connected"));
+            closeWindow();
+        }
+    }
+
+    // Reading all parameters runs on the worker: the progress line names the
+    // stages at the polls, closing is refused meanwhile and nothing is
+    // saved; then the success text, and a later close saves.
+    void readAllShowsItsProgress()
+    {
+        connectedWindow();
+        QVERIFY(!QFileInfo::exists(m_app->projectPath()));
+        // The processor answers late, so the worker runs through several polls.
+        dev().addFault(emu::Fault::delay(400).forCommand(0x61).times(4));
+        QTimer::singleShot(300, m_window.get(), [this] {
+            QVERIFY(!m_window->close());
+            QVERIFY(!QFileInfo::exists(m_app->projectPath()));
+        });
+        QStringList seen;
+        readAll(seen);
+        QVERIFY2(seen.contains(Text("读取当前模式参数中，请等待...")), qPrintable(seen.join(" / ")));
+        QVERIFY2(!seen.filter(QRegularExpression(Text("^读取用户模式\\d*参数中，请等待...$"))).isEmpty(),
+                 qPrintable(seen.join(" / ")));
+        QCOMPARE(m_boxes->texts(), QStringList{Text("正在通讯中，无法关闭当前软件!")});
+        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
+        QVERIFY(ui()->label_tishi->isVisible() && ui()->pb_update->isHidden());
+        QVERIFY(ui()->widgetclient->isEnabled());
+        QVERIFY(!QFileInfo::exists(m_app->projectPath()));
+        closeWindow();
+        QVERIFY(QFileInfo::exists(m_app->projectPath()));
+    }
+
+    // The processor unplugged after the connect: the read fails, and only the
+    // connection entries stay usable.
+    void readAllWithTheProcessorGone()
+    {
+        connectedWindow();
+        m_emu.reset();
+        QStringList seen;
+        readAll(seen);
+        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器失败，未检测到设备! "));
+        QVERIFY(!m_window->configButton()->isEnabled() && !m_window->advancedButton()->isEnabled());
+        QVERIFY(!ui()->widgetclient->isEnabled() && !ui()->framebottom->isEnabled());
+        QVERIFY(m_window->connectButton()->isEnabled() && ui()->frametop_left->isEnabled());
+    }
+
+    // Import failures are shown in the status line and a box; nothing changes.
+    void importFailures_data()
+    {
+        QTest::addColumn<QString>("content");   // "<none>": cancelled picker, "<missing>": no file
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cancelled") << "<none>" << Text("导入文件路径不存在！");
+        QTest::newRow("missing file") << "<missing>" << Text("导入文件不存在！");
+        QTest::newRow("not XML") << "<jxkyr><Protocol>4" << Text("导入文件无法读取！");
+        QTest::newRow("not a controller file") << "<?xml version=\"1.0\"?><project/>"
+                                              << Text("导入文件不是视频处理器配置文件！");
+        QTest::newRow("unknown family") << "<?xml version=\"1.0\"?><jxkyr><Protocol>9</Protocol>"
+                                           "<Controller_Type>27730</Controller_Type></jxkyr>"
+                                        << Text("导入文件的通讯协议无法识别！");
+    }
+    void importFailures()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, text);
+        connectedWindow();
+        JxKYRController *c = m_window->currentController();
+        QString path;
+        if (content == "<missing>") {
+            path = m_app->file("nothing.jxvpct");
+        } else if (content != "<none>") {
+            path = m_app->file("bad.jxvpct");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content.toUtf8());
+        }
+        RecordingFilePicker picker(path);
+        m_window->slot_configM_input();
+        QCOMPARE(picker.requests.size(), 1);
+        QCOMPARE(picker.requests.at(0).caption, QStringLiteral("Open Project"));
+        QCOMPARE(picker.requests.at(0).directory, QStringLiteral("./"));
+        QCOMPARE(picker.requests.at(0).filter, QStringLiteral("Project File (*.jxvpct)"));
+        QCOMPARE(ui()->label_tishi->text(), text);
+        if (content != "<none>")
+            QCOMPARE(m_boxes->texts(), QStringList{text});
+        QVERIFY(m_window->currentController() == c);
+        QVERIFY(!OpenPrompt());
+    }
+
+    // A file of another model: the mismatch text in the status line and a
+    // box; the views keep the processor's controller.
+    void importOfAnotherModel()
+    {
+        connectedWindow();
+        JxZController t12(27714, 0, false);
+        t12.CurrentMode->Birghtness = 12;
+        const QString path = controllerFile("t12.jxvpct", t12);
+        QVERIFY(!path.isEmpty());
+        JxKYRController *c = m_window->currentController();
+        const uint16_t brightness = c->CurrentMode->Birghtness;
+        RecordingFilePicker picker(path);
+        m_window->slot_configM_input();
+        QCOMPARE(ui()->label_tishi->text(), Text("视频处理器型号不匹配! "));
+        QCOMPARE(m_boxes->texts(), QStringList{Text("视频处理器型号不匹配! ")});
+        QCOMPARE(m_boxes->shown.at(0).parent, static_cast<QWidget *>(m_window.get()));
+        QVERIFY(m_window->currentController() == c);
+        QCOMPARE(c->CurrentMode->Birghtness, brightness);
+        QVERIFY(!OpenPrompt());
+    }
+
+    // Import, then 取消 or a close by the frame: the views go back to the
+    // processor's controller, which never changed.
+    void importThenCancel_data()
+    {
+        QTest::addColumn<bool>("byFrame");
+        QTest::newRow("取消") << false;
+        QTest::newRow("closed by its frame") << true;
+    }
+    void importThenCancel()
+    {
+        QFETCH(bool, byFrame);
+        connectedWindow();
+        JxKYRController *c = m_window->currentController();
+        const uint16_t brightness = c->CurrentMode->Birghtness;
+        c->CurrentMode->Birghtness = 21;
+        const QString path = controllerFile("t32.jxvpct", *c);
+        c->CurrentMode->Birghtness = brightness;
+        const size_t requests = dev().requests().size();
+
+        RecordingFilePicker picker(path);
+        m_window->slot_configM_input();
+        QCOMPARE(ui()->label_tishi->text(), Text("导入文件并且刷新界面成功！"));
+        JxKYRController *imported = m_window->currentController();
+        QVERIFY(imported != c);
+        QCOMPARE(imported->CurrentMode->Birghtness, uint16_t(21));
+        QPointer<Dig_tip_addpara> prompt = OpenPrompt();
+        QVERIFY(prompt);
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        SaveArtifact(prompt, QStringLiteral("main_import_prompt"));
+        if (byFrame)
+            prompt->close();
+        else
+            QTest::mouseClick(prompt->form()->pushButton_2, Qt::LeftButton);
+        QTRY_VERIFY(prompt.isNull());
+        QCOMPARE(ui()->label_tishi->text(), Text("界面成功刷新为视频处理器的参数信息！"));
+        QVERIFY(m_window->currentController() == g_pProject->GetCurController());
+        QVERIFY(m_window->currentController() == c);
+        QCOMPARE(c->CurrentMode->Birghtness, brightness);
+        QCOMPARE(dev().requests().size(), requests);   // the processor was not touched
+    }
+
+    // Import, then 确定: the imported parameters go to the processor.
+    void importThenConfirm()
+    {
+        // INTERIM: the fourth family's parameter write is still being built.
+        if (JxZController(27730, 0, false).WriteKYRParas(nullptr) == RC_NOT_SUPPORTED)
+            QSKIP("the fourth family does not write its parameters yet");
+        connectedWindow();
+        JxKYRController *c = m_window->currentController();
+        const uint16_t brightness = c->CurrentMode->Birghtness;
+        QCOMPARE(brightness, uint16_t(60));
+        c->CurrentMode->Birghtness = 33;
+        c->CurrentMode->Contrast = 44;
+        const QString path = controllerFile("t32.jxvpct", *c);
+        c->CurrentMode->Birghtness = brightness;
+
+        RecordingFilePicker picker(path);
+        m_window->slot_configM_input();
+        QPointer<Dig_tip_addpara> prompt = OpenPrompt();
+        QVERIFY(prompt);
+        QTest::mouseClick(prompt->form()->pushButton_confire, Qt::LeftButton);
+        QTRY_VERIFY(prompt.isNull());
+        QVERIFY(m_window->currentController() == c);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), 30000);
+        QCOMPARE(ui()->label_tishi->text(), Text("设置视频处理器参数成功!"));
+        QCOMPARE(c->CurrentMode->Birghtness, uint16_t(33));
+        // Brightness and contrast are the words at 0x880 and 0x882.
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(dev().readRegisters(0x880, 4).data()), 4).toHex(' '),
+                 QByteArray("21 00 2c 00"));
+    }
+
+    // 确定 while a worker runs: the box and the status text, the worker
+    // goes on; its result brings back the processor's views and the
+    // imported copy goes.
+    void confirmWhileAWorkerRuns()
+    {
+        connectedWindow();
+        JxKYRController *c = m_window->currentController();
+        const QString path = controllerFile("t32.jxvpct", *c);
+        RecordingFilePicker picker(path);
+        m_window->slot_configM_input();
+        QPointer<Dig_tip_addpara> prompt = OpenPrompt();
+        QVERIFY(prompt);
+
+        auto *worker = new HeldWorker(c);
+        m_window->workerOwner()->start(worker, m_window.get(), SLOT(threadResults(ushort, int)));
+        QTest::mouseClick(prompt->form()->pushButton_confire, Qt::LeftButton);
+        QTRY_VERIFY(prompt.isNull());
+        QCOMPARE(m_boxes->texts(), QStringList{Text("正在通讯中，请稍后再试！")});
+        QVERIFY(m_boxes->shown.at(0).parent == nullptr);
+        QCOMPARE(ui()->label_tishi->text(), Text("正在通讯中，请稍后再试！"));
+        QVERIFY(m_window->workerRunning());
+        QVERIFY(m_window->currentController() == c);
+
+        worker->release.release();
+        QTRY_VERIFY(!m_window->workerRunning());
+        QVERIFY(m_window->currentController() == c);
+        QVERIFY(m_window->isEnabled());
+    }
+
+    // Export: a cancelled picker says so; a path that cannot be written (below
+    // a regular file) is reported and the program goes on; a good path
+    // writes the file and leaves the status line alone.
+    void exportToFiles()
+    {
+        connectedWindow();
+        {
+            RecordingFilePicker picker;
+            m_window->slot_configM_export();
+            QCOMPARE(picker.requests.size(), 1);
+            QVERIFY(picker.requests.at(0).save);
+            QCOMPARE(picker.requests.at(0).caption, QStringLiteral("Save As"));
+            QCOMPARE(picker.requests.at(0).filter, QStringLiteral("Project File(*.jxvpct)"));
+            QVERIFY2(QRegularExpression(QStringLiteral("^KYR-T32 \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d$"))
+                         .match(picker.requests.at(0).directory)
+                         .hasMatch(),
+                     qPrintable(picker.requests.at(0).directory));
+            QCOMPARE(ui()->label_tishi->text(), Text("导出文件路径不存在！"));
+        }
+        {
+            QFile regular(m_app->file("plain"));
+            QVERIFY(regular.open(QIODevice::WriteOnly));
+            regular.close();
+            RecordingFilePicker picker(m_app->file("plain/out.jxvpct"));
+            m_window->slot_configM_export();
+            QCOMPARE(ui()->label_tishi->text(), Text("导出配置文件失败！"));
+            QCOMPARE(m_boxes->shown.size(), 1);
+            QVERIFY(m_boxes->shown.at(0).text.startsWith(Text("导出配置文件失败！")));
+        }
+        {
+            ui()->label_tishi->setText(QStringLiteral("before"));
+            RecordingFilePicker picker(m_app->file("out/good.jxvpct"));
+            m_window->slot_configM_export();
+            QVERIFY(QFileInfo(m_app->file("out/good.jxvpct")).size() > 0);
+            QCOMPARE(ui()->label_tishi->text(), QStringLiteral("before"));
+            QCOMPARE(m_boxes->shown.size(), 1);
+        }
+    }
+
+    // A project that cannot be saved at close: retry, quit without saving,
+    // or stay open.
+    void failedSaveAtClose()
+    {
+        MainWindow *w = openWindow(false);
+        QDir(m_app->file("project")).removeRecursively();
+        QFile blocker(m_app->file("project"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            RecordingChoice choice({2});   // 取消
+            QVERIFY(!w->close());
+            QCOMPARE(choice.asked.size(), 1);
+            QVERIFY(choice.asked.at(0).text.startsWith(Text("保存工程文件失败！")));
+            QCOMPARE(choice.offered.at(0), (QStringList{Text("重试"), Text("不保存退出"), Text("取消")}));
+        }
+        {
+            RecordingChoice choice({-1});   // the box closed without an answer
+            QVERIFY(!w->close());
+        }
+        {
+            // 重试 after the operator freed the folder: saved, and the window closes.
+            struct FreeingChoice final : ChoiceService
+            {
+                QString blocker;
+                int asked = 0;
+                ChoiceService *previous = install(this);
+                ~FreeingChoice() override { install(previous); }
+                int choose(QWidget *, const QString &, const QString &, const QStringList &) override
+                {
+                    ++asked;
+                    QFile::remove(blocker);
+                    return 0;
+                }
+            } choice;
+            choice.blocker = m_app->file("project");
+            QVERIFY(w->close());
+            QCOMPARE(choice.asked, 1);
+            QVERIFY(QFileInfo::exists(m_app->projectPath()));
+        }
+        m_window.reset();
+        openWindow(false);
+        QDir(m_app->file("project")).removeRecursively();
+        QFile again(m_app->file("project"));
+        QVERIFY(again.open(QIODevice::WriteOnly));
+        again.close();
+        {
+            RecordingChoice choice({0, 0, 1});   // retry twice, then quit without saving
+            QVERIFY(m_window->close());
+            QCOMPARE(choice.asked.size(), 3);
+        }
+    }
+};
+
+QTEST_MAIN(ConnectionTest)
+#include "connection_test.moc"
