@@ -17,7 +17,136 @@ uint16_t readLe16(const uint8_t *p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// The unstuffing of both variants; returns the number of bytes written.
+// ---- byte stuffing by table ---------------------------------------------------------
+//
+// Frames carry arbitrary data, so the escapes are decided per byte without a
+// branch the data could defeat: a table gives each byte value its bytes on
+// the link. Eight bytes at a time are first tested for the four framing
+// values; a word without any (the common case) is copied whole.
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+inline uint64_t load64(const uint8_t *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store64(uint8_t *p, uint64_t v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Non-zero when some byte of v is 0 (exact as a yes/no answer).
+inline uint64_t anyZeroByte(uint64_t v)
+{
+    return (v - kOnes) & ~v & kHighs;
+}
+
+// Does the word hold 0x5A, 0x5B, 0xA5 or 0xA6?
+inline bool needsEscape(uint64_t w)
+{
+    return anyZeroByte((w & ~kOnes) ^ (kOnes * 0x5A)) | anyZeroByte(w ^ (kOnes * 0xA5)) |
+           anyZeroByte(w ^ (kOnes * 0xA6));
+}
+
+// Does the word hold an escape lead byte (0x5B or 0xA6)?
+inline bool holdsEscapeLead(uint64_t w)
+{
+    return anyZeroByte(w ^ (kOnes * kEscapeEnd)) | anyZeroByte(w ^ (kOnes * kEscapeStart));
+}
+
+struct StuffTable
+{
+    uint8_t first[256];    // the byte on the link, or the escape's lead
+    uint8_t second[256];   // the escape's second byte (only read when extra is 1)
+    uint8_t extra[256];    // 1 when the byte travels as two
+
+    constexpr StuffTable() : first(), second(), extra()
+    {
+        for (int b = 0; b < 256; ++b) {
+            first[b] = uint8_t(b);
+            second[b] = 0;
+            extra[b] = 0;
+        }
+        const uint8_t escaped[4][3] = {
+            {g_ucFrameEnd, kEscapeEnd, 0x02},
+            {kEscapeEnd, kEscapeEnd, 0x01},
+            {g_ucFrameStart, kEscapeStart, 0x02},
+            {kEscapeStart, kEscapeStart, 0x01},
+        };
+        for (const auto &e : escaped) {
+            first[e[0]] = e[1];
+            second[e[0]] = e[2];
+            extra[e[0]] = 1;
+        }
+    }
+};
+
+struct UnstuffTable
+{
+    uint8_t lead[256];     // 1 for 0x5B and 0xA6
+    uint8_t code[256];     // 1 for the escape codes 0x01 and 0x02
+
+    constexpr UnstuffTable() : lead(), code()
+    {
+        for (int b = 0; b < 256; ++b) {
+            lead[b] = 0;
+            code[b] = 0;
+        }
+        lead[kEscapeEnd] = 1;
+        lead[kEscapeStart] = 1;
+        code[0x01] = 1;
+        code[0x02] = 1;
+    }
+};
+
+constexpr StuffTable kStuff;
+constexpr UnstuffTable kUnstuff;
+
+// Stuffs length bytes to out (which holds 2 x length bytes) and folds their
+// XOR into x. Returns the bytes written.
+uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out, uint8_t &x)
+{
+    uint64_t wideXor = 0;
+    uint8_t byteXor = x;
+    uint32_t i = 0;
+    uint32_t n = 0;
+    while (i + 8 <= length) {
+        const uint64_t w = load64(in + i);
+        wideXor ^= w;
+        if (!needsEscape(w)) {
+            store64(out + n, w);
+            n += 8;
+            i += 8;
+            continue;
+        }
+        // The output has room for two bytes per input byte, so the second
+        // byte may always be written; it is kept only for an escape.
+        for (const uint32_t end = i + 8; i < end; ++i) {
+            const uint8_t b = in[i];
+            out[n] = kStuff.first[b];
+            out[n + 1] = kStuff.second[b];
+            n += 1u + kStuff.extra[b];
+        }
+    }
+    for (; i < length; ++i) {
+        const uint8_t b = in[i];
+        byteXor ^= b;
+        out[n] = kStuff.first[b];
+        out[n + 1] = kStuff.second[b];
+        n += 1u + kStuff.extra[b];
+    }
+    for (int shift = 0; shift < 64; shift += 8)
+        byteXor ^= uint8_t(wideXor >> shift);
+    x = byteXor;
+    return n;
+}
+
+// Skips leading start bytes and trailing end bytes, then undoes the escapes;
+// returns the number of bytes written.
 uint32_t unstuff(const uint8_t *frame, uint32_t length, uint8_t *packet)
 {
     if (frame == nullptr || length == 0)
@@ -36,27 +165,7 @@ uint32_t unstuff(const uint8_t *frame, uint32_t length, uint8_t *packet)
             break;
         }
     }
-
-    const uint8_t *in = frame + start;
-    uint32_t written = 0;
-    for (uint32_t i = 0; i < bodyLength; ++i) {
-        const uint8_t b = in[i];
-        if ((b == kEscapeEnd || b == kEscapeStart) && i + 1 < bodyLength) {
-            const uint8_t next = in[i + 1];
-            if (next == 0x02) {
-                packet[written++] = b == kEscapeEnd ? g_ucFrameEnd : g_ucFrameStart;
-                ++i;
-                continue;
-            }
-            if (next == 0x01) {
-                packet[written++] = b;
-                ++i;
-                continue;
-            }
-        }
-        packet[written++] = b;
-    }
-    return written;
+    return UnstuffBody(frame + start, bodyLength, packet);
 }
 
 } // namespace
@@ -96,8 +205,41 @@ void JxBackendPacket::Build(uint8_t command, const uint8_t *payload, uint32_t pa
     outLength = payloadLength + kPacketOverhead;
 }
 
+uint32_t JxBackendPacket::BuildFrame(uint8_t command, const uint8_t *head, uint32_t headLength, const uint8_t *data,
+                                     uint32_t dataLength, uint8_t *frame) const
+{
+    uint8_t header[kPacketOverhead];
+    uint32_t unused = 0;
+    Build(command, nullptr, 0, header, unused); // the XOR byte written here is not used
+    std::memset(frame, g_ucFrameStart, kFrameStartCount);
+    uint8_t x = 0;
+    uint32_t n = kFrameStartCount;
+    n += stuffInto(header, kPacketHeaderSize, frame + n, x);
+    if (headLength != 0 && head != nullptr)
+        n += stuffInto(head, headLength, frame + n, x);
+    if (dataLength != 0 && data != nullptr)
+        n += stuffInto(data, dataLength, frame + n, x);
+    const uint8_t check = x;
+    n += stuffInto(&check, 1, frame + n, x);
+    frame[n++] = g_ucFrameEnd;
+    return n;
+}
+
 int JxBackendPacket::Check(const uint8_t *reply, uint32_t replyLength, uint8_t expectedCommand, uint8_t *body,
                            uint32_t &bodyLength, uint8_t &status, uint8_t checkSource) const
+{
+    const int result = CheckHeader(reply, replyLength, expectedCommand, checkSource);
+    if (result != RC_OK)
+        return result;
+    status = reply[10];
+    bodyLength = replyLength - kPacketOverhead;
+    if (bodyLength != 0 && body != nullptr)
+        std::memmove(body, reply + kPacketHeaderSize, bodyLength);
+    return RC_OK;
+}
+
+int JxBackendPacket::CheckHeader(const uint8_t *reply, uint32_t replyLength, uint8_t expectedCommand,
+                                 uint8_t checkSource) const
 {
     if (reply == nullptr || replyLength <= kPacketHeaderSize)
         return RC_REPLY_TOO_SHORT;
@@ -131,42 +273,13 @@ int JxBackendPacket::Check(const uint8_t *reply, uint32_t replyLength, uint8_t e
 
     if (reply[9] != expectedCommand)
         return RC_REPLY_COMMAND_MISMATCH;
-
-    status = reply[10];
-    bodyLength = replyLength - kPacketOverhead;
-    if (bodyLength != 0 && body != nullptr)
-        std::memmove(body, reply + kPacketHeaderSize, bodyLength);
     return RC_OK;
 }
 
 void StuffBytes(const uint8_t *in, uint32_t length, uint8_t *out, uint32_t &outLength)
 {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        const uint8_t b = in[i];
-        switch (b) {
-        case g_ucFrameEnd:
-            out[n++] = kEscapeEnd;
-            out[n++] = 0x02;
-            break;
-        case kEscapeEnd:
-            out[n++] = kEscapeEnd;
-            out[n++] = 0x01;
-            break;
-        case g_ucFrameStart:
-            out[n++] = kEscapeStart;
-            out[n++] = 0x02;
-            break;
-        case kEscapeStart:
-            out[n++] = kEscapeStart;
-            out[n++] = 0x01;
-            break;
-        default:
-            out[n++] = b;
-            break;
-        }
-    }
-    outLength = n;
+    uint8_t unused = 0;
+    outLength = length == 0 ? 0 : stuffInto(in, length, out, unused);
 }
 
 void BuildFrame(const uint8_t *packet, uint32_t packetLength, uint8_t *frame, uint32_t &frameLength)
@@ -176,6 +289,36 @@ void BuildFrame(const uint8_t *packet, uint32_t packetLength, uint8_t *frame, ui
     StuffBytes(packet, packetLength, frame + kFrameStartCount, stuffed);
     frame[kFrameStartCount + stuffed] = g_ucFrameEnd;
     frameLength = stuffed + kFrameOverhead;
+}
+
+uint32_t UnstuffBody(const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    uint32_t i = 0;
+    uint32_t n = 0;
+    for (;;) {
+        // Words without an escape lead are copied whole.
+        while (i + 8 <= length) {
+            const uint64_t w = load64(in + i);
+            if (holdsEscapeLead(w))
+                break;
+            store64(out + n, w);
+            n += 8;
+            i += 8;
+        }
+        if (i + 1 >= length)
+            break;
+        // One step by table: a lead followed by 01 or 02 is one byte (02
+        // gives the framing byte one below the lead), anything else is
+        // copied and the next byte read on its own.
+        const uint8_t b = in[i];
+        const uint8_t next = in[i + 1];
+        const uint8_t escape = kUnstuff.lead[b] & kUnstuff.code[next];
+        out[n++] = uint8_t(b - (escape & (next >> 1)));
+        i += 1u + escape;
+    }
+    if (i < length)
+        out[n++] = in[i];
+    return n;
 }
 
 void UnstuffFrame(const uint8_t *frame, int16_t length, uint8_t *packet, int16_t &packetLength)
@@ -192,10 +335,16 @@ void UnstuffFrame(const uint8_t *frame, uint32_t length, uint8_t *packet, uint32
 
 uint8_t XorChecksum(const uint8_t *buffer, uint32_t length)
 {
-    uint8_t x = 0;
     if (buffer == nullptr)
         return 0;
-    for (uint32_t i = 0; i < length; ++i)
+    uint64_t wide = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= length; i += 8)
+        wide ^= load64(buffer + i);
+    uint8_t x = 0;
+    for (; i < length; ++i)
         x ^= buffer[i];
+    for (int shift = 0; shift < 64; shift += 8)
+        x ^= uint8_t(wide >> shift);
     return x;
 }
