@@ -486,9 +486,17 @@ void EmulatorTest::refusedDatagramIsNotAnswered()
     QVERIFY2(QString::fromStdString(rec.note).startsWith("reply not sent: "), rec.note.c_str());
     QCOMPARE(seen, (std::vector<bool>{true, false}));
 
+    // A frame whose stuffed body is longer than a packet can be is not
+    // taken at all.
+    Bytes tooLong = hex(kStart);
+    tooLong.resize(8 + 65537, 0x11);
+    tooLong.push_back(0x5A);
+    QVERIFY(exchange(emulator, "tcp", tooLong, 1, 300).bytes.empty());
+    QCOMPARE(QString::fromStdString(emulator.device().requests().back().note), QString("frame too long"));
+
     // The same reply goes through on a stream.
     QCOMPARE(exchange(emulator, "tcp", memoryReadRequest(), 80021, 3000).bytes.size(), size_t(80021));
-    QVERIFY(emulator.device().requests().at(1).answered);
+    QVERIFY(emulator.device().requests().back().answered);
 }
 
 // The log keeps the newest records in order once it wraps, also after its

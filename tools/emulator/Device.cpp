@@ -490,6 +490,12 @@ ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t
         rec.note = "no frame start";
         return finish(plan);
     }
+    // A packet and its stuffed form must each fit 65536 bytes; a processor
+    // takes no longer frame.
+    if (end - i > wire::kMaxPacket) {
+        rec.note = "frame too long";
+        return finish(plan);
+    }
     std::vector<uint8_t> packet;
     if (!wire::unstuff(data + i, end - i, packet)) {
         rec.note = "bad escape";
