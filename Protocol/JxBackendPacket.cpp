@@ -39,23 +39,30 @@ inline void store64(uint8_t *p, uint64_t v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// Non-zero when some byte of v is 0 (exact as a yes/no answer).
-inline uint64_t anyZeroByte(uint64_t v)
+// 0x80 in every byte of v that is 0 (the lowest one marked is exact; above
+// it a byte may be marked falsely, which only ever shows after a true one).
+inline uint64_t zeroBytes(uint64_t v)
 {
     return (v - kOnes) & ~v & kHighs;
 }
 
-// Does the word hold 0x5A, 0x5B, 0xA5 or 0xA6?
-inline bool needsEscape(uint64_t w)
+// Marks of the bytes that are 0x5A, 0x5B, 0xA5 or 0xA6.
+inline uint64_t framingBytes(uint64_t w)
 {
-    return anyZeroByte((w & ~kOnes) ^ (kOnes * 0x5A)) | anyZeroByte(w ^ (kOnes * 0xA5)) |
-           anyZeroByte(w ^ (kOnes * 0xA6));
+    return zeroBytes((w & ~kOnes) ^ (kOnes * 0x5A)) | zeroBytes(w ^ (kOnes * 0xA5)) |
+           zeroBytes(w ^ (kOnes * 0xA6));
 }
 
-// Does the word hold an escape lead byte (0x5B or 0xA6)?
-inline bool holdsEscapeLead(uint64_t w)
+// Marks of the escape leads 0x5B and 0xA6.
+inline uint64_t escapeLeads(uint64_t w)
 {
-    return anyZeroByte(w ^ (kOnes * kEscapeEnd)) | anyZeroByte(w ^ (kOnes * kEscapeStart));
+    return zeroBytes(w ^ (kOnes * kEscapeEnd)) | zeroBytes(w ^ (kOnes * kEscapeStart));
+}
+
+// Index of the first marked byte.
+inline uint32_t firstMarked(uint64_t marks)
+{
+    return uint32_t(__builtin_ctzll(marks)) >> 3;
 }
 
 struct StuffTable
@@ -106,42 +113,38 @@ struct UnstuffTable
 constexpr StuffTable kStuff;
 constexpr UnstuffTable kUnstuff;
 
-// Stuffs length bytes to out (which holds 2 x length bytes) and folds their
-// XOR into x. Returns the bytes written.
-uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out, uint8_t &x)
+// Stuffs length bytes to out (which holds 2 x length bytes); returns the
+// bytes written. Runs without a framing byte go eight at a time; each framing
+// byte takes its two bytes from the table.
+uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
 {
-    uint64_t wideXor = 0;
-    uint8_t byteXor = x;
     uint32_t i = 0;
     uint32_t n = 0;
     while (i + 8 <= length) {
         const uint64_t w = load64(in + i);
-        wideXor ^= w;
-        if (!needsEscape(w)) {
-            store64(out + n, w);
+        const uint64_t marks = framingBytes(w);
+        // The bytes before the first framing byte are copied with the word
+        // (the output has room: n + 8 <= 2 x (i + 8)).
+        store64(out + n, w);
+        if (marks == 0) {
             n += 8;
             i += 8;
             continue;
         }
-        // The output has room for two bytes per input byte, so the second
-        // byte may always be written; it is kept only for an escape.
-        for (const uint32_t end = i + 8; i < end; ++i) {
-            const uint8_t b = in[i];
-            out[n] = kStuff.first[b];
-            out[n + 1] = kStuff.second[b];
-            n += 1u + kStuff.extra[b];
-        }
+        const uint32_t k = firstMarked(marks);
+        const uint8_t b = in[i + k];
+        n += k;
+        out[n] = kStuff.first[b];
+        out[n + 1] = kStuff.second[b];
+        n += 2;
+        i += k + 1;
     }
     for (; i < length; ++i) {
         const uint8_t b = in[i];
-        byteXor ^= b;
         out[n] = kStuff.first[b];
         out[n + 1] = kStuff.second[b];
         n += 1u + kStuff.extra[b];
     }
-    for (int shift = 0; shift < 64; shift += 8)
-        byteXor ^= uint8_t(wideXor >> shift);
-    x = byteXor;
     return n;
 }
 
@@ -212,15 +215,18 @@ uint32_t JxBackendPacket::BuildFrame(uint8_t command, const uint8_t *head, uint3
     uint32_t unused = 0;
     Build(command, nullptr, 0, header, unused); // the XOR byte written here is not used
     std::memset(frame, g_ucFrameStart, kFrameStartCount);
-    uint8_t x = 0;
+    uint8_t check = XorChecksum(header, kPacketHeaderSize);
     uint32_t n = kFrameStartCount;
-    n += stuffInto(header, kPacketHeaderSize, frame + n, x);
-    if (headLength != 0 && head != nullptr)
-        n += stuffInto(head, headLength, frame + n, x);
-    if (dataLength != 0 && data != nullptr)
-        n += stuffInto(data, dataLength, frame + n, x);
-    const uint8_t check = x;
-    n += stuffInto(&check, 1, frame + n, x);
+    n += stuffInto(header, kPacketHeaderSize, frame + n);
+    if (headLength != 0 && head != nullptr) {
+        check ^= XorChecksum(head, headLength);
+        n += stuffInto(head, headLength, frame + n);
+    }
+    if (dataLength != 0 && data != nullptr) {
+        check ^= XorChecksum(data, dataLength);
+        n += stuffInto(data, dataLength, frame + n);
+    }
+    n += stuffInto(&check, 1, frame + n);
     frame[n++] = g_ucFrameEnd;
     return n;
 }
@@ -278,8 +284,7 @@ int JxBackendPacket::CheckHeader(const uint8_t *reply, uint32_t replyLength, uin
 
 void StuffBytes(const uint8_t *in, uint32_t length, uint8_t *out, uint32_t &outLength)
 {
-    uint8_t unused = 0;
-    outLength = length == 0 ? 0 : stuffInto(in, length, out, unused);
+    outLength = length == 0 ? 0 : stuffInto(in, length, out);
 }
 
 void BuildFrame(const uint8_t *packet, uint32_t packetLength, uint8_t *frame, uint32_t &frameLength)
@@ -295,29 +300,36 @@ uint32_t UnstuffBody(const uint8_t *in, uint32_t length, uint8_t *out)
 {
     uint32_t i = 0;
     uint32_t n = 0;
-    for (;;) {
-        // Words without an escape lead are copied whole.
-        while (i + 8 <= length) {
-            const uint64_t w = load64(in + i);
-            if (holdsEscapeLead(w))
-                break;
-            store64(out + n, w);
+    while (i + 8 <= length) {
+        const uint64_t w = load64(in + i);
+        const uint64_t marks = escapeLeads(w);
+        // Bytes before the first escape lead go with the word (the output
+        // has room: n <= i).
+        store64(out + n, w);
+        if (marks == 0) {
             n += 8;
             i += 8;
+            continue;
         }
-        if (i + 1 >= length)
-            break;
-        // One step by table: a lead followed by 01 or 02 is one byte (02
-        // gives the framing byte one below the lead), anything else is
-        // copied and the next byte read on its own.
+        const uint32_t k = firstMarked(marks);
+        n += k;
+        i += k;
+        // A lead followed by 01 or 02 is one byte (02 gives the framing byte
+        // one below the lead); followed by anything else it is copied and
+        // the next byte read on its own.
         const uint8_t b = in[i];
-        const uint8_t next = in[i + 1];
+        const uint8_t next = i + 1 < length ? in[i + 1] : 0;
         const uint8_t escape = kUnstuff.lead[b] & kUnstuff.code[next];
         out[n++] = uint8_t(b - (escape & (next >> 1)));
         i += 1u + escape;
     }
-    if (i < length)
-        out[n++] = in[i];
+    while (i < length) {
+        const uint8_t b = in[i];
+        const uint8_t next = i + 1 < length ? in[i + 1] : 0;
+        const uint8_t escape = kUnstuff.lead[b] & kUnstuff.code[next];
+        out[n++] = uint8_t(b - (escape & (next >> 1)));
+        i += 1u + escape;
+    }
     return n;
 }
 

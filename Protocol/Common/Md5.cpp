@@ -11,19 +11,26 @@ inline uint32_t load32le(const uint8_t *p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The four round functions in the forms with the shortest dependency on the
-// newest state word (b): F and G as selects, H as plain XOR, I as RFC 1321.
+// Round functions 1, 3 and 4 in the forms with the shortest dependency on
+// the newest state word (b): F as a select, H as plain XOR, I as RFC 1321.
 inline uint32_t f1(uint32_t b, uint32_t c, uint32_t d) { return d ^ (b & (c ^ d)); }
-inline uint32_t f2(uint32_t b, uint32_t c, uint32_t d) { return (b & d) + (c & ~d); }
 inline uint32_t f3(uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; }
 inline uint32_t f4(uint32_t b, uint32_t c, uint32_t d) { return c ^ (b | ~d); }
 
 } // namespace
 
 // One step: a = b + ((a + f(b, c, d) + x[k] + T[i]) <<< s), with the
-// sine-derived constants T[i] = floor(2^32 * |sin(i + 1)|) written in.
+// sine-derived constants T[i] = floor(2^32 * |sin(i + 1)|) written in. The
+// sum that does not wait for b (the word just computed) is formed first.
 #define KYR_MD5_STEP(f, a, b, c, d, xk, t, s)                                                                 \
-    a += f(b, c, d) + (xk) + (t);                                                                              \
+    a += (xk) + (t);                                                                                           \
+    a += f(b, c, d);                                                                                           \
+    a = rotl(a, s) + (b)
+// Round 2's select has no bit in both halves, so its half without b is added
+// ahead as well.
+#define KYR_MD5_STEP2(a, b, c, d, xk, t, s)                                                                   \
+    a += (xk) + (t) + (c & ~d);                                                                                \
+    a += (b & d);                                                                                              \
     a = rotl(a, s) + (b)
 
 Md5::Md5() { Reset(); }
@@ -64,22 +71,22 @@ void Md5::Transform(const uint8_t block[64])
     KYR_MD5_STEP(f1, c, d, a, b, x[14], 0xa679438e, 17);
     KYR_MD5_STEP(f1, b, c, d, a, x[15], 0x49b40821, 22);
 
-    KYR_MD5_STEP(f2, a, b, c, d, x[1], 0xf61e2562, 5);
-    KYR_MD5_STEP(f2, d, a, b, c, x[6], 0xc040b340, 9);
-    KYR_MD5_STEP(f2, c, d, a, b, x[11], 0x265e5a51, 14);
-    KYR_MD5_STEP(f2, b, c, d, a, x[0], 0xe9b6c7aa, 20);
-    KYR_MD5_STEP(f2, a, b, c, d, x[5], 0xd62f105d, 5);
-    KYR_MD5_STEP(f2, d, a, b, c, x[10], 0x02441453, 9);
-    KYR_MD5_STEP(f2, c, d, a, b, x[15], 0xd8a1e681, 14);
-    KYR_MD5_STEP(f2, b, c, d, a, x[4], 0xe7d3fbc8, 20);
-    KYR_MD5_STEP(f2, a, b, c, d, x[9], 0x21e1cde6, 5);
-    KYR_MD5_STEP(f2, d, a, b, c, x[14], 0xc33707d6, 9);
-    KYR_MD5_STEP(f2, c, d, a, b, x[3], 0xf4d50d87, 14);
-    KYR_MD5_STEP(f2, b, c, d, a, x[8], 0x455a14ed, 20);
-    KYR_MD5_STEP(f2, a, b, c, d, x[13], 0xa9e3e905, 5);
-    KYR_MD5_STEP(f2, d, a, b, c, x[2], 0xfcefa3f8, 9);
-    KYR_MD5_STEP(f2, c, d, a, b, x[7], 0x676f02d9, 14);
-    KYR_MD5_STEP(f2, b, c, d, a, x[12], 0x8d2a4c8a, 20);
+    KYR_MD5_STEP2(a, b, c, d, x[1], 0xf61e2562, 5);
+    KYR_MD5_STEP2(d, a, b, c, x[6], 0xc040b340, 9);
+    KYR_MD5_STEP2(c, d, a, b, x[11], 0x265e5a51, 14);
+    KYR_MD5_STEP2(b, c, d, a, x[0], 0xe9b6c7aa, 20);
+    KYR_MD5_STEP2(a, b, c, d, x[5], 0xd62f105d, 5);
+    KYR_MD5_STEP2(d, a, b, c, x[10], 0x02441453, 9);
+    KYR_MD5_STEP2(c, d, a, b, x[15], 0xd8a1e681, 14);
+    KYR_MD5_STEP2(b, c, d, a, x[4], 0xe7d3fbc8, 20);
+    KYR_MD5_STEP2(a, b, c, d, x[9], 0x21e1cde6, 5);
+    KYR_MD5_STEP2(d, a, b, c, x[14], 0xc33707d6, 9);
+    KYR_MD5_STEP2(c, d, a, b, x[3], 0xf4d50d87, 14);
+    KYR_MD5_STEP2(b, c, d, a, x[8], 0x455a14ed, 20);
+    KYR_MD5_STEP2(a, b, c, d, x[13], 0xa9e3e905, 5);
+    KYR_MD5_STEP2(d, a, b, c, x[2], 0xfcefa3f8, 9);
+    KYR_MD5_STEP2(c, d, a, b, x[7], 0x676f02d9, 14);
+    KYR_MD5_STEP2(b, c, d, a, x[12], 0x8d2a4c8a, 20);
 
     KYR_MD5_STEP(f3, a, b, c, d, x[5], 0xfffa3942, 4);
     KYR_MD5_STEP(f3, d, a, b, c, x[8], 0x8771f681, 11);
@@ -122,6 +129,7 @@ void Md5::Transform(const uint8_t block[64])
 }
 
 #undef KYR_MD5_STEP
+#undef KYR_MD5_STEP2
 
 void Md5::Update(const uint8_t *data, size_t length)
 {
