@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::atomic<uint8_t> g_ucPacketSeq{0};
 
 namespace {
@@ -21,11 +25,9 @@ uint16_t readLe16(const uint8_t *p)
 //
 // Frames carry arbitrary data, so the escapes are decided per byte without a
 // branch the data could defeat: a table gives each byte value its bytes on
-// the link. Eight bytes at a time are first tested for the four framing
-// values; a word without any (the common case) is copied whole.
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
+// the link. Blocks of bytes (16 with SSE2, else 8 in a machine word) are
+// first tested for the bytes that matter; the bytes before the first one go
+// out with the block, and the scan goes on right behind it.
 
 inline uint64_t load64(const uint8_t *p)
 {
@@ -34,10 +36,30 @@ inline uint64_t load64(const uint8_t *p)
     return v;
 }
 
-inline void store64(uint8_t *p, uint64_t v)
+#if defined(__SSE2__)
+
+struct Block
 {
-    std::memcpy(p, &v, sizeof v);
-}
+    static constexpr uint32_t kSize = 16;
+    __m128i v;
+
+    explicit Block(const uint8_t *p) : v(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) {}
+    void store(uint8_t *p) const { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+    static uint64_t equal(__m128i x, uint8_t b) { return uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(char(b))))); }
+    // One bit per byte that is 0x5A, 0x5B, 0xA5 or 0xA6.
+    uint64_t framingMarks() const
+    {
+        return equal(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), 0x5A) | equal(v, 0xA5) | equal(v, 0xA6);
+    }
+    // One bit per escape lead (0x5B, 0xA6).
+    uint64_t leadMarks() const { return equal(v, kEscapeEnd) | equal(v, kEscapeStart); }
+    static uint32_t first(uint64_t marks) { return uint32_t(__builtin_ctzll(marks)); }
+};
+
+#else
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
 
 // 0x80 in every byte of v that is 0 (the lowest one marked is exact; above
 // it a byte may be marked falsely, which only ever shows after a true one).
@@ -46,24 +68,23 @@ inline uint64_t zeroBytes(uint64_t v)
     return (v - kOnes) & ~v & kHighs;
 }
 
-// Marks of the bytes that are 0x5A, 0x5B, 0xA5 or 0xA6.
-inline uint64_t framingBytes(uint64_t w)
+struct Block
 {
-    return zeroBytes((w & ~kOnes) ^ (kOnes * 0x5A)) | zeroBytes(w ^ (kOnes * 0xA5)) |
-           zeroBytes(w ^ (kOnes * 0xA6));
-}
+    static constexpr uint32_t kSize = 8;
+    uint64_t v;
 
-// Marks of the escape leads 0x5B and 0xA6.
-inline uint64_t escapeLeads(uint64_t w)
-{
-    return zeroBytes(w ^ (kOnes * kEscapeEnd)) | zeroBytes(w ^ (kOnes * kEscapeStart));
-}
+    explicit Block(const uint8_t *p) : v(load64(p)) {}
+    void store(uint8_t *p) const { std::memcpy(p, &v, sizeof v); }
+    uint64_t framingMarks() const
+    {
+        return zeroBytes((v & ~kOnes) ^ (kOnes * 0x5A)) | zeroBytes(v ^ (kOnes * 0xA5)) |
+               zeroBytes(v ^ (kOnes * 0xA6));
+    }
+    uint64_t leadMarks() const { return zeroBytes(v ^ (kOnes * kEscapeEnd)) | zeroBytes(v ^ (kOnes * kEscapeStart)); }
+    static uint32_t first(uint64_t marks) { return uint32_t(__builtin_ctzll(marks)) >> 3; }
+};
 
-// Index of the first marked byte.
-inline uint32_t firstMarked(uint64_t marks)
-{
-    return uint32_t(__builtin_ctzll(marks)) >> 3;
-}
+#endif
 
 struct StuffTable
 {
@@ -114,24 +135,22 @@ constexpr StuffTable kStuff;
 constexpr UnstuffTable kUnstuff;
 
 // Stuffs length bytes to out (which holds 2 x length bytes); returns the
-// bytes written. Runs without a framing byte go eight at a time; each framing
-// byte takes its two bytes from the table.
+// bytes written.
 uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
 {
     uint32_t i = 0;
     uint32_t n = 0;
-    while (i + 8 <= length) {
-        const uint64_t w = load64(in + i);
-        const uint64_t marks = framingBytes(w);
-        // The bytes before the first framing byte are copied with the word
-        // (the output has room: n + 8 <= 2 x (i + 8)).
-        store64(out + n, w);
+    while (i + Block::kSize <= length) {
+        const Block block(in + i);
+        const uint64_t marks = block.framingMarks();
+        // The output has room: n + kSize <= 2 x (i + kSize).
+        block.store(out + n);
         if (marks == 0) {
-            n += 8;
-            i += 8;
+            n += Block::kSize;
+            i += Block::kSize;
             continue;
         }
-        const uint32_t k = firstMarked(marks);
+        const uint32_t k = Block::first(marks);
         const uint8_t b = in[i + k];
         n += k;
         out[n] = kStuff.first[b];
@@ -300,18 +319,17 @@ uint32_t UnstuffBody(const uint8_t *in, uint32_t length, uint8_t *out)
 {
     uint32_t i = 0;
     uint32_t n = 0;
-    while (i + 8 <= length) {
-        const uint64_t w = load64(in + i);
-        const uint64_t marks = escapeLeads(w);
-        // Bytes before the first escape lead go with the word (the output
-        // has room: n <= i).
-        store64(out + n, w);
+    while (i + Block::kSize <= length) {
+        const Block block(in + i);
+        const uint64_t marks = block.leadMarks();
+        // The output has room: n <= i.
+        block.store(out + n);
         if (marks == 0) {
-            n += 8;
-            i += 8;
+            n += Block::kSize;
+            i += Block::kSize;
             continue;
         }
-        const uint32_t k = firstMarked(marks);
+        const uint32_t k = Block::first(marks);
         n += k;
         i += k;
         // A lead followed by 01 or 02 is one byte (02 gives the framing byte
