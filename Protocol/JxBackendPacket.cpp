@@ -134,29 +134,42 @@ struct UnstuffTable
 constexpr StuffTable kStuff;
 constexpr UnstuffTable kUnstuff;
 
+// Copies whole blocks from in + i to out + n, the bytes before the first
+// marked one included, and moves i and n up to that byte: true when one was
+// found, false when fewer than a block of bytes are left. out must have room
+// for a whole block at n: it has when stuffing (n <= 2 x i, out holds
+// 2 x length) and when unstuffing (n <= i, out holds length).
+template <class Marks>
+bool copyToMark(const uint8_t *in, uint32_t length, uint8_t *out, uint32_t &i, uint32_t &n, Marks marksOf)
+{
+    while (i + Block::kSize <= length) {
+        const Block block(in + i);
+        const uint64_t marks = marksOf(block);
+        block.store(out + n);
+        if (marks != 0) {
+            const uint32_t k = Block::first(marks);
+            i += k;
+            n += k;
+            return true;
+        }
+        i += Block::kSize;
+        n += Block::kSize;
+    }
+    return false;
+}
+
 // Stuffs length bytes to out (which holds 2 x length bytes); returns the
 // bytes written.
 uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
 {
     uint32_t i = 0;
     uint32_t n = 0;
-    while (i + Block::kSize <= length) {
-        const Block block(in + i);
-        const uint64_t marks = block.framingMarks();
-        // The output has room: n + kSize <= 2 x (i + kSize).
-        block.store(out + n);
-        if (marks == 0) {
-            n += Block::kSize;
-            i += Block::kSize;
-            continue;
-        }
-        const uint32_t k = Block::first(marks);
-        const uint8_t b = in[i + k];
-        n += k;
+    const auto framing = [](const Block &b) { return b.framingMarks(); };
+    while (copyToMark(in, length, out, i, n, framing)) {
+        const uint8_t b = in[i++];
         out[n] = kStuff.first[b];
         out[n + 1] = kStuff.second[b];
         n += 2;
-        i += k + 1;
     }
     for (; i < length; ++i) {
         const uint8_t b = in[i];
@@ -319,29 +332,15 @@ uint32_t UnstuffBody(const uint8_t *in, uint32_t length, uint8_t *out)
 {
     uint32_t i = 0;
     uint32_t n = 0;
-    while (i + Block::kSize <= length) {
-        const Block block(in + i);
-        const uint64_t marks = block.leadMarks();
-        // The output has room: n <= i.
-        block.store(out + n);
-        if (marks == 0) {
-            n += Block::kSize;
-            i += Block::kSize;
+    const auto leads = [](const Block &b) { return b.leadMarks(); };
+    // A lead followed by 01 or 02 is one byte (02 gives the framing byte one
+    // below the lead); followed by anything else it is copied and the next
+    // byte read on its own. Blocks without a lead are copied whole.
+    for (bool block = true; i < length;) {
+        if (block && !copyToMark(in, length, out, i, n, leads)) {
+            block = false;
             continue;
         }
-        const uint32_t k = Block::first(marks);
-        n += k;
-        i += k;
-        // A lead followed by 01 or 02 is one byte (02 gives the framing byte
-        // one below the lead); followed by anything else it is copied and
-        // the next byte read on its own.
-        const uint8_t b = in[i];
-        const uint8_t next = i + 1 < length ? in[i + 1] : 0;
-        const uint8_t escape = kUnstuff.lead[b] & kUnstuff.code[next];
-        out[n++] = uint8_t(b - (escape & (next >> 1)));
-        i += 1u + escape;
-    }
-    while (i < length) {
         const uint8_t b = in[i];
         const uint8_t next = i + 1 < length ? in[i + 1] : 0;
         const uint8_t escape = kUnstuff.lead[b] & kUnstuff.code[next];

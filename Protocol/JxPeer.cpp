@@ -1,5 +1,7 @@
 #include "Protocol/JxPeer.h"
 
+#include "Protocol/Common/ResultCodes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,11 +19,23 @@ const JxExchangeBuffers &JxPeer::ExchangeBuffers()
     return m_buffers;
 }
 
-uint32_t JxPeer::takeTail(uint8_t *buffer, uint32_t capacity)
+int JxPeer::beginReceive(bool open, uint8_t *buffer, uint32_t &recvLength, uint32_t &capacity, uint32_t &count,
+                         bool firstEnd)
 {
-    const uint32_t n = std::min<uint32_t>(capacity, uint32_t(m_tail.size()));
-    if (n != 0)
-        std::memcpy(buffer, m_tail.data(), n);
-    m_tail.erase(m_tail.begin(), m_tail.begin() + n);
-    return n;
+    capacity = recvLength;
+    recvLength = 0;
+    count = 0;
+    if (!open)
+        return RC_TRANSPORT_ERROR;
+    count = std::min<uint32_t>(capacity, uint32_t(m_tail.size()));
+    if (count != 0)
+        std::memcpy(buffer, m_tail.data(), count);
+    m_tail.erase(m_tail.begin(), m_tail.begin() + count);
+    recvLength = count;
+    const void *end = firstEnd ? std::memchr(buffer, kReplyEndByte, count) : ::memrchr(buffer, kReplyEndByte, count);
+    if (end == nullptr)
+        return kReadOn;
+    recvLength = uint32_t(static_cast<const uint8_t *>(end) - buffer) + 1;
+    m_tail.insert(m_tail.begin(), buffer + recvLength, buffer + count);
+    return RC_OK;
 }

@@ -100,8 +100,15 @@ protected:
     void keepTail(const uint8_t *bytes, uint32_t count) { m_tail.assign(bytes, bytes + count); }
     void dropTail() { m_tail.clear(); }
     bool hasTail() const { return !m_tail.empty(); }
-    // Moves up to capacity bytes of the tail to buffer; returns how many.
-    uint32_t takeTail(uint8_t *buffer, uint32_t capacity);
+    // Receive's start, the same on every transport: takes the capacity from
+    // recvLength, then moves the tail to buffer (count bytes). RC_OK when it
+    // already holds a whole reply, ending at its first end byte (firstEnd) or
+    // its last one: recvLength is set and the bytes behind it are kept again.
+    // RC_TRANSPORT_ERROR when the port or socket is not open; kReadOn when the
+    // transport is to go on reading.
+    static constexpr int kReadOn = 1;
+    int beginReceive(bool open, uint8_t *buffer, uint32_t &recvLength, uint32_t &capacity, uint32_t &count,
+                     bool firstEnd);
 
 private:
     std::vector<uint8_t> m_tail;

@@ -192,16 +192,11 @@ int JxRs232Peer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_
 
 int JxRs232Peer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
 {
-    const uint32_t capacity = recvLength;
-    recvLength = 0;
-    if (m_hPort < 0)
-        return RC_TRANSPORT_ERROR;
-    const uint32_t count = takeTail(recvBuffer, capacity);
-    if (const void *end = std::memchr(recvBuffer, kReplyEndByte, count)) {
-        recvLength = uint32_t(static_cast<const uint8_t *>(end) - recvBuffer) + 1;
-        keepTail(recvBuffer + recvLength, count - recvLength);
-        return RC_OK;
-    }
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    const int begun = beginReceive(m_hPort >= 0, recvBuffer, recvLength, capacity, count, true);
+    if (begun != kReadOn)
+        return begun;
     return collect(recvBuffer, capacity, count, recvLength, timeoutMs);
 }
 

@@ -188,18 +188,11 @@ int JxTcpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
 
 int JxTcpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
 {
-    const uint32_t capacity = recvLength;
-    recvLength = 0;
-    if (m_nSocket < 0)
-        return RC_TRANSPORT_ERROR;
-    const uint32_t count = takeTail(recvBuffer, capacity);
-    for (uint32_t i = count; i-- > 0;) {
-        if (recvBuffer[i] == kReplyEndByte) {
-            keepTail(recvBuffer + i + 1, count - i - 1);
-            recvLength = i + 1;
-            return RC_OK;
-        }
-    }
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    const int begun = beginReceive(m_nSocket >= 0, recvBuffer, recvLength, capacity, count, false);
+    if (begun != kReadOn)
+        return begun;
     return collect(recvBuffer, capacity, count, recvLength, timeoutMs, true);
 }
 

@@ -155,17 +155,11 @@ int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
 
 int JxUdpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
 {
-    const uint32_t capacity = recvLength;
-    recvLength = 0;
-    if (m_nSocket < 0)
-        return RC_TRANSPORT_ERROR;
-    uint32_t count = takeTail(recvBuffer, capacity);
-    recvLength = count;
-    if (const void *end = ::memrchr(recvBuffer, kReplyEndByte, count)) {
-        recvLength = uint32_t(static_cast<const uint8_t *>(end) - recvBuffer) + 1;
-        keepTail(recvBuffer + recvLength, count - recvLength);
-        return RC_OK;
-    }
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    const int begun = beginReceive(m_nSocket >= 0, recvBuffer, recvLength, capacity, count, false);
+    if (begun != kReadOn)
+        return begun;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

@@ -19,11 +19,6 @@
 
 #include <cstring>
 #include <functional>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -203,17 +198,9 @@ class CommandTest : public QObject
                 return nullptr;
             return serial;
         }
-        if (kind == "udp") {
-            const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in addr {};
-            addr.sin_family = AF_INET;
-            ::bind(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-            socklen_t len = sizeof addr;
-            ::getsockname(probe, reinterpret_cast<sockaddr *>(&addr), &len);
-            ::close(probe);
+        if (kind == "udp")
             return std::make_unique<JxUdpPeer>(m_emulator->port(m_emulator->openUdp()), "127.0.0.1",
-                                               ntohs(addr.sin_port));
-        }
+                                               testsupport::freeUdpPort());
         auto tcp = std::make_unique<JxTcpPeer>();
         if (tcp->Connect("127.0.0.1", m_emulator->port(m_tcp), 2) != RC_OK)
             return nullptr;

@@ -15,17 +15,13 @@
 
 #include "emulator/Emulator.h"
 #include "emulator/WifiModule.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::function<int(JxKYRCommand &, std::string &)>)
 
@@ -52,18 +48,6 @@ QString summary(const WifiModuleSettings &s)
         .arg(s.stationNumber)
         .arg(QString::fromStdWString(s.stationExtra))
         .arg(s.baudrate);
-}
-
-uint16_t freeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // The module's answers carry no end byte, so every exchange lasts its whole
@@ -322,7 +306,7 @@ private slots:
             QCOMPARE(peer->Connect("127.0.0.1", m_emu->port(tcp), 2), RC_OK);
             link = std::move(peer);
         } else {
-            link = std::make_unique<JxUdpPeer>(m_emu->port(m_udp), "127.0.0.1", freeUdpPort());
+            link = std::make_unique<JxUdpPeer>(m_emu->port(m_udp), "127.0.0.1", testsupport::freeUdpPort());
         }
         dev().addFault(emu::Fault::delay(1300).forText());
         dev().addFault(emu::Fault::silence().forText().after(1));
