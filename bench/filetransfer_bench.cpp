@@ -14,7 +14,8 @@
 // Run inside the private namespace, e.g.
 //   unshare -rn bash -c 'ip link set lo up; ./bench/bench_filetransfer_bench'
 // "MB/s" counts 1 MB as 1048576 bytes, as the program's progress does, over
-// wall-clock time; of_raw = raw time / our time.
+// wall-clock time; of_raw = raw time / our time; md5_ms/MiB is the digest of
+// the file alone, measured in the same loop.
 
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxZCommand.h"
@@ -208,7 +209,7 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
     std::vector<uint8_t> rawData(raw.largest()), rawAnswer(raw.largest());
     raw.round(rawData.data(), rawAnswer.data());
 
-    double ours = 0, baseline = 0;
+    double ours = 0, baseline = 0, digest = 0;
     double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
     for (auto _ : state) {
         double cpu = ownCpuSeconds(), peerCpu = canned.peerCpuSeconds();
@@ -233,6 +234,12 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
         baseline += secondsSince(start);
         rawClientCpu += ownCpuSeconds() - cpu;
         rawPeerCpu += raw.peerCpuSeconds() - peerCpu;
+
+        // The digest every transfer must compute, on its own: no transfer
+        // of the file can take less.
+        start = Clock::now();
+        benchmark::DoNotOptimize(Md5::Of(data.data(), data.size()));
+        digest += secondsSince(start);
     }
     const double n = double(state.iterations());
     state.counters["MB/s"] = benchmark::Counter(kFileSize / kMiB * n / ours);
@@ -242,6 +249,7 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
     state.counters["peer_ms/MiB"] = oursPeerCpu / n * 1e3;
     state.counters["raw_client_ms/MiB"] = rawClientCpu / n * 1e3;
     state.counters["raw_peer_ms/MiB"] = rawPeerCpu / n * 1e3;
+    state.counters["md5_ms/MiB"] = digest / n * 1e3;
     state.counters["exchanges"] = double(canned.seen().size());
 }
 
