@@ -205,6 +205,13 @@ bool Device::hasHandler(uint8_t command) const
     return m_handlers.count(command) != 0;
 }
 
+Handler Device::handler(uint8_t command) const
+{
+    auto guard = lock();
+    const auto it = m_handlers.find(command);
+    return it == m_handlers.end() ? Handler() : it->second;
+}
+
 void Device::setUnknownCommandStatus(uint8_t status)
 {
     auto guard = lock();
@@ -452,13 +459,15 @@ std::vector<Fault> Device::takeFaults(bool text, int command, int unit)
     return hit;
 }
 
-ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t *data, size_t size)
+ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t *data, size_t size,
+                              const Sender &sender)
 {
     auto guard = lock();
     RequestRecord rec;
     rec.index = m_nextIndex++;
     rec.linkId = linkId;
     rec.link = link;
+    rec.sender = sender;
     rec.frame.assign(data, data + size);
 
     ReplyPlan plan;
@@ -603,13 +612,15 @@ ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t
     return finish(planFor(wire::frame(out, withStart), faults));
 }
 
-ReplyPlan Device::handleText(int linkId, const std::string &link, const uint8_t *data, size_t size)
+ReplyPlan Device::handleText(int linkId, const std::string &link, const uint8_t *data, size_t size,
+                             const Sender &sender)
 {
     auto guard = lock();
     TextRecord rec;
     rec.index = m_nextIndex++;
     rec.linkId = linkId;
     rec.link = link;
+    rec.sender = sender;
     rec.data.assign(data, data + size);
 
     ReplyPlan plan;
