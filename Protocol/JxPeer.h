@@ -8,12 +8,16 @@
 // function object, which owns it and deletes it when the operation ends.
 // A transport is used by one thread at a time; nothing is locked.
 //
-// Stale answers: before each send a transport discards what is already
-// waiting for it (an answer that came after an earlier exchange gave up, the
-// rest of a piece behind an earlier reply), so what a send collects came
-// after it. What arrives after the send cannot be told apart by the
-// transport; framed replies carry the request's sequence number, and the
-// command engine drops those of other requests and reads on with Receive.
+// Stale answers: before each send a transport discards what an earlier
+// exchange left waiting (an answer that came after that exchange gave up,
+// the rest of a piece behind its reply): the serial port purges its queues,
+// UDP takes a fresh socket and reads off what reached it before the send,
+// TCP reads off the connection after an exchange that ended without a
+// complete reply (after a clean one it costs no call: the connection then
+// holds at most a repeated reply, which carries an earlier sequence number).
+// What arrives after the send cannot be told apart by the transport; framed
+// replies carry the request's sequence number, and the command engine drops
+// those of other requests and reads on with Receive.
 
 #include <cstdint>
 #include <memory>
