@@ -488,10 +488,16 @@ void JxKYRCommand::endProgress()
     m_ullBytesTotal = 0;
 }
 
-void JxKYRCommand::reportPiece(uint64_t bytes, int64_t elapsedMicroseconds)
+std::chrono::steady_clock::time_point JxKYRCommand::pieceStart() const
+{
+    return m_ucProgress == 1 ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+}
+
+void JxKYRCommand::reportPiece(uint64_t bytes, std::chrono::steady_clock::time_point start)
 {
     if (m_ucProgress != 1)
         return;
+    const int64_t elapsedMicroseconds = microsecondsSince(start);
     // A piece faster than the clock's resolution still has a finite speed.
     const double seconds = double(std::max<int64_t>(elapsedMicroseconds, 1)) / 1000000.0;
     const float speed = float((double(bytes) / 1048576.0) / seconds);
@@ -528,10 +534,10 @@ int JxKYRCommand::transferChunked(uint8_t code, bool write, uint32_t chunk, uint
     uint32_t offset = 0;
     int result = RC_OK;
     for (;;) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = pieceStart();
         result = write ? writeBlock(code, address, uint16_t(piece), source + offset)
                        : readBlock(code, address, uint16_t(piece), destination + offset);
-        reportPiece(piece, microsecondsSince(start));
+        reportPiece(piece, start);
         if (result != RC_OK)
             break;
         SleepMs(kPiecePauseMs);
@@ -583,9 +589,9 @@ int JxKYRCommand::EraseSectors(uint32_t address, uint32_t sectorCount)
             kind = KYR_ERASE_32K;
             step = 8;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = pieceStart();
         result = EraseFlash(address, kind);
-        reportPiece(uint64_t(step) * kSectorSize, microsecondsSince(start));
+        reportPiece(uint64_t(step) * kSectorSize, start);
         if (result != RC_OK)
             break;
         SleepMs(kPiecePauseMs);

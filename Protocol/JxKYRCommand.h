@@ -17,6 +17,7 @@
 #include "Protocol/JxPeer.h"
 #include "Protocol/JxProgress.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -257,7 +258,10 @@ protected:
     int transferChunked(uint8_t code, bool write, uint32_t chunk, uint32_t address, uint32_t total, const uint8_t *source,
                         uint8_t *destination);
     // Progress of one finished piece of d bytes that took the given time.
-    void reportPiece(uint64_t bytes, int64_t elapsedMicroseconds);
+    // The clock is read only while progress is on: a reading costs more
+    // than a little on some machines, and a transfer reads it per piece.
+    std::chrono::steady_clock::time_point pieceStart() const;
+    void reportPiece(uint64_t bytes, std::chrono::steady_clock::time_point start);
     void startProgress(uint64_t total);
     void endProgress();
 

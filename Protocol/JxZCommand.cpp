@@ -180,10 +180,10 @@ int JxZCommand::fileChunked(bool write, uint32_t chunk, const std::string &name,
         if (write)
             md5.Update(data + offset, piece);
 
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = pieceStart();
         result = write ? fileRequest(head, kFileChunkHeaderSize, data + offset, piece, 2, reply)
                        : fileRequest(head, kFileChunkHeaderSize, nullptr, 0, size_t(piece) + 2, reply);
-        reportPiece(piece, microsecondsSince(start));
+        reportPiece(piece, start);
         if (result != RC_OK)
             break;
         if (!write) {
