@@ -308,12 +308,12 @@ private slots:
         } else {
             link = std::make_unique<JxUdpPeer>(m_emu->port(m_udp), "127.0.0.1", testsupport::freeUdpPort());
         }
-        dev().addFault(emu::Fault::delay(1300).forText());
+        dev().addFault(emu::Fault::delay(1500).forText());
         dev().addFault(emu::Fault::silence().forText().after(1));
         JxKYRCommand cmd(link.get());
         cmd.SetTimeout(1);
         QCOMPARE(cmd.SetATParam("2,1,First,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
-        QTest::qWait(700); // the first answer arrives meanwhile
+        QTest::qWait(1500); // the first answer arrives meanwhile
         QCOMPARE(cmd.SetATParam("2,1,Second,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
         QCOMPARE(emu::wifiModule(dev()).apssid, std::string("First"));
         QCOMPARE(sentTexts().size(), 2);
