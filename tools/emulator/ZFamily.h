@@ -57,6 +57,7 @@
 
 #include "emulator/Device.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,6 +75,9 @@ struct DeviceFile
 {
     uint8_t type = 0;
     std::vector<uint8_t> bytes;
+    // MD5 of bytes, taken as the file was stored (the store keeps it so a
+    // verify does not hash the whole file again).
+    std::array<uint8_t, 16> digest{};
 };
 
 struct FileStoreFaults
