@@ -8,6 +8,10 @@
 #include "JxCore/JxZController.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 
+#include "emulator/Emulator.h"
+#include "emulator/Wire.h"
+#include "emulator/ZFamily.h"
+
 #include "support/TestSupport.h"
 
 #include <QString>
@@ -32,6 +36,81 @@ inline std::unique_ptr<JxZController> t32Controller(bool connect = false)
 {
     return std::make_unique<JxZController>(kT32Type, 0, connect);
 }
+
+// The processor of fixtures/emulator/zprocessor.txt served over TCP, and a
+// connected KYR-T32 controller that reaches it. Null members on failure.
+struct Bench
+{
+    std::unique_ptr<emu::Emulator> emulator;
+    std::unique_ptr<JxZController> ctrl;
+
+    emu::Device &dev() { return emulator->device(); }
+
+    bool start()
+    {
+        emulator = std::make_unique<emu::Emulator>(1);
+        if (!emulator->device().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt")))
+            return false;
+        const int tcp = emulator->openTcp();
+        if (tcp < 0)
+            return false;
+        ctrl = t32Controller(true);
+        ctrl->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        ctrl->net->ip = L"127.0.0.1";
+        ctrl->net->port = emulator->port(tcp);
+        ctrl->Connected = true;
+        return true;
+    }
+
+    void stop()
+    {
+        ctrl.reset();
+        emulator.reset();
+    }
+
+    // The requests since the last clearLog, one line each: "info",
+    // "read 100 1024", "write 8e8 2 = 01 80" (bytes shown up to 8), "apply",
+    // "commit user modes", "file open-read ALIS" ...
+    QStringList wire()
+    {
+        static const char *const fileSubs[] = {"?", "open-write", "chunk", "close", "open-read", "read-chunk", "md5"};
+        QStringList out;
+        for (const emu::RequestRecord &r : dev().requests()) {
+            const std::vector<uint8_t> &p = r.payload;
+            if (r.command == 0x82) {
+                out << "info";
+            } else if ((r.command == 0x60 || r.command == 0x61) && p.size() >= 8) {
+                const uint16_t n = emu::wire::le16(p.data() + 4);
+                QString line = QString("%1 %2 %3")
+                                   .arg(r.command == 0x60 ? "write" : "read")
+                                   .arg(emu::wire::le32(p.data()), 0, 16)
+                                   .arg(n);
+                if (r.command == 0x60 && n <= 8)
+                    line += " = " + QString::fromStdString(testsupport::toHex(p.data() + 8, p.size() - 8));
+                out << line;
+            } else if (r.command == 0xA0 && p.size() == 4) {
+                emu::ControlBitsRecord rec;
+                rec.subCommand = p[0], rec.mask = p[1], rec.third = p[2], rec.value = p[3];
+                out << emu::zActionName(emu::zActionOf(rec));
+            } else if (r.command == 0xC0 && !p.empty()) {
+                out << QString("file %1").arg(p[0] <= 6 ? fileSubs[p[0]] : "?");
+            } else {
+                out << QString("command %1").arg(r.command, 2, 16, QChar('0'));
+            }
+        }
+        return out;
+    }
+
+    // The data bytes of the writes at `address` since the last clearLog.
+    std::vector<std::vector<uint8_t>> writesAt(uint32_t address)
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const emu::RequestRecord &r : dev().requests())
+            if (r.command == 0x60 && r.payload.size() >= 8 && emu::wire::le32(r.payload.data()) == address)
+                out.emplace_back(r.payload.begin() + 8, r.payload.end());
+        return out;
+    }
+};
 
 // One row of a register image: bytes from a register address on.
 struct Row
