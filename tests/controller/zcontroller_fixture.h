@@ -2,8 +2,9 @@
 // Shared set-up of the fourth-family controller tests: a controller of the
 // shipped model KYR-T32 (device type 27730: 8 sources of types
 // 2 2 3 3 4 8 1 5, 2 outputs, 16 windows, 32 crops, 32 user modes, LED
-// 1920 x 1080 fits its first splice range) and register images written out
-// as rows of hand-worked hex.
+// 1920 x 1080 fits its first splice range), register images written out
+// as rows of hand-worked hex, and a bench of the emulated processor with a
+// connected controller whose requests read as one line each.
 
 #include "JxCore/JxZController.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
