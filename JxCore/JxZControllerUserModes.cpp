@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -110,67 +111,69 @@ int JxZController::WriteUserModes(JxKYRFunc *func)
 
 // ---- emptying slots -----------------------------------------------------------------------------
 
+namespace {
+
+// A slot operation with its own transport: 7002, then 7110 for an index
+// beyond the list, both before any transport; then the function object.
+int openForSlot(JxZController &c, uint16_t index, std::unique_ptr<JxZFunc> &func)
+{
+    if (!c.Connected)
+        return RC_NOT_CONNECTED;
+    if (index >= c.UserModes.size())
+        return RC_USERMODE_INDEX;
+    return c.OpenZFunc(func);
+}
+
+// Empties the listed slots in order (an index beyond the list is remembered
+// as 7110 and skipped), then commits.
+int emptySlots(JxZController &c, const std::vector<uint16_t> &indexes)
+{
+    if (!c.Connected)
+        return RC_NOT_CONNECTED;
+    if (indexes.empty())
+        return RC_OK;
+    std::unique_ptr<JxZFunc> func;
+    const int rc = c.OpenZFunc(func);
+    if (rc != RC_OK)
+        return rc;
+    int failure = RC_OK;
+    for (uint16_t index : indexes) {
+        const int one = index < c.UserModes.size() ? emptySlot(*func, *c.UserModes[index], index) : RC_USERMODE_INDEX;
+        if (one != RC_OK)
+            failure = one;
+    }
+    return commitAfter(*func, failure);
+}
+
+} // namespace
+
 int JxZController::DeleteUserMode(uint16_t index)
 {
     if (!Connected)
         return RC_NOT_CONNECTED;
     if (index >= UserModes.size())
         return RC_USERMODE_INDEX;
-    std::unique_ptr<JxZFunc> func;
-    const int rc = OpenZFunc(func);
-    if (rc != RC_OK)
-        return rc;
-    return commitAfter(*func, emptySlot(*func, *UserModes[index], index));
+    return emptySlots(*this, {index});
 }
 
 int JxZController::DeleteUserModes(std::vector<uint16_t> indexes)
 {
-    if (!Connected)
-        return RC_NOT_CONNECTED;
-    if (indexes.empty())
-        return RC_OK;
-    std::unique_ptr<JxZFunc> func;
-    const int rc = OpenZFunc(func);
-    if (rc != RC_OK)
-        return rc;
-    int failure = RC_OK;
-    for (uint16_t index : indexes) {
-        const int one = index < UserModes.size() ? emptySlot(*func, *UserModes[index], index) : RC_USERMODE_INDEX;
-        if (one != RC_OK)
-            failure = one;
-    }
-    return commitAfter(*func, failure);
+    return emptySlots(*this, indexes);
 }
 
 int JxZController::ClearUserModes()
 {
-    if (!Connected)
-        return RC_NOT_CONNECTED;
-    if (UserModes.empty())
-        return RC_OK;
-    std::unique_ptr<JxZFunc> func;
-    const int rc = OpenZFunc(func);
-    if (rc != RC_OK)
-        return rc;
-    int failure = RC_OK;
-    for (uint16_t i = 0; i < UserModes.size(); ++i) {
-        const int one = emptySlot(*func, *UserModes[i], i);
-        if (one != RC_OK)
-            failure = one;
-    }
-    return commitAfter(*func, failure);
+    std::vector<uint16_t> all(UserModes.size());
+    std::iota(all.begin(), all.end(), uint16_t(0));
+    return emptySlots(*this, all);
 }
 
 // ---- storing and recalling the live setup --------------------------------------------------------
 
 int JxZController::SaveUserMode(uint16_t index)
 {
-    if (!Connected)
-        return RC_NOT_CONNECTED;
-    if (index >= UserModes.size())
-        return RC_USERMODE_INDEX;
     std::unique_ptr<JxZFunc> func;
-    int rc = OpenZFunc(func);
+    int rc = openForSlot(*this, index, func);
     if (rc != RC_OK)
         return rc;
     rc = func->WriteCommandWord(kZSaveOffset, static_cast<uint16_t>(index + 1));
@@ -187,12 +190,8 @@ int JxZController::SaveUserMode(uint16_t index)
 
 int JxZController::RecallUserMode(uint16_t index)
 {
-    if (!Connected)
-        return RC_NOT_CONNECTED;
-    if (index >= UserModes.size())
-        return RC_USERMODE_INDEX;
     std::unique_ptr<JxZFunc> func;
-    int rc = OpenZFunc(func);
+    int rc = openForSlot(*this, index, func);
     if (rc != RC_OK)
         return rc;
     rc = ReadUserMode(func.get(), index);

@@ -8,6 +8,8 @@
 
 #include "JxCore/JxZController.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/JxZFunc.h"
+#include "Protocol/Common/ResultCodes.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/Wire.h"
@@ -16,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <memory>
@@ -56,6 +59,8 @@ struct Bench
         if (tcp < 0)
             return false;
         ctrl = t32Controller(true);
+        if (!ctrl->Connected)   // the model's capability file did not load
+            return false;
         ctrl->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
         ctrl->net->ip = L"127.0.0.1";
         ctrl->net->port = emulator->port(tcp);
@@ -67,6 +72,18 @@ struct Bench
     {
         ctrl.reset();
         emulator.reset();
+    }
+
+    // An opened and prepared function object of the controller; the log is
+    // cleared after the opening exchange.
+    std::unique_ptr<JxZFunc> open()
+    {
+        std::unique_ptr<JxZFunc> func;
+        const int rc = ctrl->OpenZFunc(func);
+        if (rc != RC_OK)
+            qWarning("OpenZFunc: %d", rc);
+        dev().clearLog();
+        return func;
     }
 
     // The requests since the last clearLog, one line each: "info",
@@ -100,6 +117,18 @@ struct Bench
             }
         }
         return out;
+    }
+
+    // From now on the processor refuses register writes at `address` with
+    // `status` and stores nothing of them.
+    void refuseWritesAt(uint32_t address, uint8_t status)
+    {
+        const emu::Handler previous = dev().handler(0x60);
+        dev().setHandler(0x60, [=](emu::Device &d, const emu::Request &r) {
+            if (r.payload.size() >= 8 && emu::wire::le32(r.payload.data()) == address)
+                return emu::Reply::failed(status);
+            return previous(d, r);
+        });
     }
 
     // The data bytes of the writes at `address` since the last clearLog.
@@ -171,6 +200,36 @@ inline QString window(const JxKYRModeParas &p, size_t w)
         .arg(x.Window_AudioVolume)
         .arg(x.Window_AudioStatus ? "+" : "")
         .arg(x.Window_Level);
+}
+
+// A user-mode copy: stored or empty, length, RAM address, its first bytes.
+inline QString userMode(const JxKYRUserMode &u)
+{
+    return QString("%1 len %2 ram %3 %4")
+        .arg(u.UserMode_Status ? "stored" : "empty")
+        .arg(u.UserMode_DataLen)
+        .arg(u.UserMode_RAMAddr, 0, 16)
+        .arg(QString::fromStdString(testsupport::toHex(u.UserMode_Data.data(), 8)));
+}
+
+// Every custom name the controller holds: "s0=PC u0=Morning w1=.. c2=..".
+inline QString names(const JxZController &c)
+{
+    QStringList out;
+    const JxKYRModeParas &p = *c.CurrentMode;
+    auto add = [&](const char *kind, size_t i, const std::wstring &name) {
+        if (!name.empty())
+            out << QString("%1%2=%3").arg(kind).arg(i).arg(QString::fromStdWString(name));
+    };
+    for (size_t i = 0; i < p.m_vecSource.size(); ++i)
+        add("s", i, p.m_vecSource[i]->Source_CustName);
+    for (size_t i = 0; i < c.UserModes.size(); ++i)
+        add("u", i, c.UserModes[i]->UserMode_CustName);
+    for (size_t i = 0; i < p.m_vecWindow.size(); ++i)
+        add("w", i, p.m_vecWindow[i]->Window_CustName);
+    for (size_t i = 0; i < p.m_vecCrop.size(); ++i)
+        add("c", i, p.m_vecCrop[i]->Crop_CustName);
+    return out.join(" ");
 }
 
 inline QString crop(const JxKYRModeParas &p, size_t c)

@@ -17,52 +17,12 @@
 
 namespace {
 
-QString userMode(const JxKYRUserMode &u)
-{
-    return QString("%1 len %2 ram %3 %4")
-        .arg(u.UserMode_Status ? "stored" : "empty")
-        .arg(u.UserMode_DataLen)
-        .arg(u.UserMode_RAMAddr, 0, 16)
-        .arg(QString::fromStdString(testsupport::toHex(u.UserMode_Data.data(), 8)));
-}
-
 const QString kEmptyForm = "empty len 2 ram 380 FF FF 00 00 00 00 00 00";
 
 // The 1760 data bytes of a local copy.
 std::vector<uint8_t> localData(const JxKYRUserMode &u)
 {
     return std::vector<uint8_t>(u.UserMode_Data.begin() + 2, u.UserMode_Data.begin() + 2 + 1760);
-}
-
-QString names(const JxZController &c)
-{
-    QStringList out;
-    const JxKYRModeParas &p = *c.CurrentMode;
-    auto add = [&](const char *kind, size_t i, const std::wstring &name) {
-        if (!name.empty())
-            out << QString("%1%2=%3").arg(kind).arg(i).arg(QString::fromStdWString(name));
-    };
-    for (size_t i = 0; i < p.m_vecSource.size(); ++i)
-        add("s", i, p.m_vecSource[i]->Source_CustName);
-    for (size_t i = 0; i < c.UserModes.size(); ++i)
-        add("u", i, c.UserModes[i]->UserMode_CustName);
-    for (size_t i = 0; i < p.m_vecWindow.size(); ++i)
-        add("w", i, p.m_vecWindow[i]->Window_CustName);
-    for (size_t i = 0; i < p.m_vecCrop.size(); ++i)
-        add("c", i, p.m_vecCrop[i]->Crop_CustName);
-    return out.join(" ");
-}
-
-QString commits(emu::Device &d)
-{
-    QStringList out;
-    for (const emu::UserModeCommit &c : emu::userModeCommits(d)) {
-        QStringList entries;
-        for (const emu::UserModeCommitSlot &s : c.written)
-            entries << QString("%1:%2").arg(s.slot).arg(s.mark, 4, 16, QChar('0'));
-        out << "[" + entries.join(" ") + "]";
-    }
-    return out.join(" ");
 }
 
 } // namespace
@@ -77,15 +37,7 @@ class ZUserModesTest : public QObject
     emu::Device &dev() { return m_bench.dev(); }
     QStringList wire() { return m_bench.wire(); }
 
-    std::unique_ptr<JxZFunc> open()
-    {
-        std::unique_ptr<JxZFunc> func;
-        const int rc = m_ctrl->OpenZFunc(func);
-        if (rc != RC_OK)
-            qWarning("OpenZFunc: %d", rc);
-        dev().clearLog();
-        return func;
-    }
+    std::unique_ptr<JxZFunc> open() { return m_bench.open(); }
 
     // The local copies made to follow the processor's slots.
     void readSlots()
@@ -94,18 +46,6 @@ class ZUserModesTest : public QObject
         QCOMPARE(m_ctrl->ReadUserModes(func.get()), RC_OK);
         dev().clearLog();
         emu::clearUserModeCommits(dev());
-    }
-
-    // The processor refuses register writes at `address` with `status` and
-    // stores nothing of them.
-    void refuseWritesAt(uint32_t address, uint8_t status)
-    {
-        const emu::Handler previous = dev().handler(0x60);
-        dev().setHandler(0x60, [=](emu::Device &d, const emu::Request &r) {
-            if (r.payload.size() >= 8 && emu::wire::le32(r.payload.data()) == address)
-                return emu::Reply::failed(status);
-            return previous(d, r);
-        });
     }
 
     QString aliasText()
@@ -175,9 +115,9 @@ private slots:
 
         const JxKYRUserMode &u = *m_ctrl->UserModes[size_t(index)];
         if (local == "empty") {
-            QCOMPARE(userMode(u), kEmptyForm);
+            QCOMPARE(zfixture::userMode(u), kEmptyForm);
         } else {
-            QCOMPARE(userMode(u).left(24), QString("stored len 1762 ram 380 "));
+            QCOMPARE(zfixture::userMode(u).left(24), QString("stored len 1762 ram 380 "));
             QVERIFY(localData(u) == (local == "live" ? live : before));
         }
         // The processor does store the setup in the end.
@@ -203,10 +143,10 @@ private slots:
 
         dev().clearLog();
         dev().addFault(emu::Fault::status(8).forCommand(0x61));
-        const QString before = userMode(*m_ctrl->UserModes[3]);
+        const QString before = zfixture::userMode(*m_ctrl->UserModes[3]);
         QCOMPARE(m_ctrl->SaveUserMode(3), 8);
         QCOMPARE(wire(), (QStringList{"info", "write 364 2 = 04 00", "apply", "read 4000 2"}));
-        QCOMPARE(userMode(*m_ctrl->UserModes[3]), before);
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[3]), before);
     }
 
     // ---- recalling a slot ------------------------------------------------------------------------
@@ -254,10 +194,10 @@ private slots:
         readSlots();
         QCOMPARE(m_ctrl->DeleteUserModes({1, 99, 3}), RC_USERMODE_INDEX);
         QCOMPARE(wire(), (QStringList{"info", "write 2000 2 = FF FF", "write 4000 2 = FF FF", "commit user modes"}));
-        QCOMPARE(commits(dev()), QString("[1:ffff 3:ffff]"));
-        QCOMPARE(userMode(*m_ctrl->UserModes[1]), kEmptyForm);
-        QCOMPARE(userMode(*m_ctrl->UserModes[3]), kEmptyForm);
-        QCOMPARE(userMode(*m_ctrl->UserModes[0]).left(6), QString("stored"));
+        QCOMPARE(emu::userModeCommitsText(dev()), std::string("[1:ffff 3:ffff]"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[1]), kEmptyForm);
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[3]), kEmptyForm);
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[0]).left(6), QString("stored"));
         QCOMPARE(emu::userModeMark(dev(), 0), emu::kUserModeMarkStored);
 
         dev().clearLog();
@@ -289,13 +229,13 @@ private slots:
         QFETCH(int, result);
         readSlots();
         if (writeStatus)
-            refuseWritesAt(0x1000, uint8_t(writeStatus));
+            m_bench.refuseWritesAt(0x1000, uint8_t(writeStatus));
         if (commitStatus)
             dev().addFault(emu::Fault::status(uint8_t(commitStatus)).forCommand(0xA0));
         QCOMPARE(m_ctrl->DeleteUserMode(0), result);
         QCOMPARE(wire(), (QStringList{"info", "write 1000 2 = FF FF", "commit user modes"}));
         // The local copy follows a write that succeeded, whatever the commit says.
-        QCOMPARE(userMode(*m_ctrl->UserModes[0]).left(6), QString(writeStatus ? "stored" : "empty "));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[0]).left(6), QString(writeStatus ? "stored" : "empty "));
         QCOMPARE(emu::userModeMark(dev(), 0), writeStatus ? emu::kUserModeMarkStored : emu::kUserModeMarkEmpty);
     }
 
@@ -304,14 +244,14 @@ private slots:
     void clearUserModes()
     {
         readSlots();
-        refuseWritesAt(0x3000, 7);
+        m_bench.refuseWritesAt(0x3000, 7);
         QCOMPARE(m_ctrl->ClearUserModes(), 7);
         const QStringList w = wire();
         QCOMPARE(w.size(), 1 + 32 + 1);
         QCOMPARE(w.at(3), QString("write 3000 2 = FF FF"));
         QCOMPARE(w.last(), QString("commit user modes"));
-        QCOMPARE(userMode(*m_ctrl->UserModes[0]), kEmptyForm);
-        QCOMPARE(userMode(*m_ctrl->UserModes[2]).left(6), QString("stored"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[0]), kEmptyForm);
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[2]).left(6), QString("stored"));
         QCOMPARE(emu::userModeMark(dev(), 0), emu::kUserModeMarkEmpty);
         QCOMPARE(emu::userModeMark(dev(), 2), emu::kUserModeMarkStored);
         QCOMPARE(emu::userModeCommits(dev()).size(), size_t(1));
@@ -340,7 +280,7 @@ private slots:
         QCOMPARE(QString::fromStdString(testsupport::toHex(m_bench.writesAt(0x6000).at(0).data(), 8)),
                  QString("00 00 00 05 D0 02 3C 00"));
         QVERIFY(emu::userModeData(dev(), 5) == localData(u));
-        QCOMPARE(commits(dev()), QString("[5:aaaa]"));
+        QCOMPARE(emu::userModeCommitsText(dev()), std::string("[5:aaaa]"));
         QCOMPARE(LoadProgress(m_ctrl->Progress.stage), STEP_WRITE_USER_MODE);
         QCOMPARE(LoadProgress(m_ctrl->Progress.stepArg), uint16_t(6));
 
@@ -366,7 +306,7 @@ private slots:
         JxKYRUserMode &u = *m_ctrl->UserModes[2];   // stored on the processor
         u.SetData(m_ctrl->UserModes[0]->UserMode_Data.data(), size_t(length));
         u.UserMode_RAMAddr = uint32_t(ram);
-        const QString localBefore = userMode(u);
+        const QString localBefore = zfixture::userMode(u);
         const std::vector<uint8_t> slotBefore = emu::userModeData(dev(), 2);
         auto func = open();
 
@@ -380,8 +320,8 @@ private slots:
         QVERIFY(w.contains("write 2000 2 = FF FF"));
         QVERIFY(!w.filter(QRegularExpression("^write 3")).size());
         QCOMPARE(w.last(), QString("commit user modes"));
-        QCOMPARE(userMode(*m_ctrl->UserModes[1]), kEmptyForm);
-        QCOMPARE(userMode(u), localBefore);
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[1]), kEmptyForm);
+        QCOMPARE(zfixture::userMode(u), localBefore);
         QCOMPARE(emu::userModeMark(dev(), 2), emu::kUserModeMarkStored);
         QVERIFY(emu::userModeData(dev(), 2) == slotBefore);
         QCOMPARE(emu::userModeMark(dev(), 0), emu::kUserModeMarkStored);
@@ -491,7 +431,7 @@ private slots:
             QVERIFY(raw.contains(R"({"id":"2","valid":"on","name":"\u4E3B\u753B\u9762"})"));
         auto reader = zfixture::t32Controller(false);
         QCOMPARE(reader->ReadKYRCustNames(func.get()), RC_OK);
-        QCOMPARE(::names(*reader), names);
+        QCOMPARE(zfixture::names(*reader), names);
     }
 
     // The item is looked up before anything is sent, and again after the read.
@@ -539,7 +479,7 @@ private slots:
         auto reader = zfixture::t32Controller(false);
         reader->CurrentMode->m_vecSource[7]->Source_ID = 40;
         QCOMPARE(reader->ReadKYRCustNames(func.get()), RC_OK);
-        QCOMPARE(names(*reader), QString("s0=PC s7=Cam u0=Morning u4=Evening w1=会议室 c2=Left"));
+        QCOMPARE(zfixture::names(*reader), QString("s0=PC s7=Cam u0=Morning u4=Evening w1=会议室 c2=Left"));
     }
 };
 

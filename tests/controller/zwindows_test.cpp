@@ -46,21 +46,9 @@ class ZWindowsTest : public QObject
     // The records as the processor holds them.
     void readParameters()
     {
-        std::unique_ptr<JxZFunc> func;
-        QCOMPARE(m_ctrl->OpenZFunc(func), RC_OK);
+        auto func = m_bench.open();
         QCOMPARE(m_ctrl->ReadKYRParas(func.get()), RC_OK);
         dev().clearLog();
-    }
-
-    // The processor refuses register writes at `address` with `status`.
-    void refuseWritesAt(uint32_t address, uint8_t status)
-    {
-        const emu::Handler previous = dev().handler(0x60);
-        dev().setHandler(0x60, [=](emu::Device &d, const emu::Request &r) {
-            if (r.payload.size() >= 8 && emu::wire::le32(r.payload.data()) == address)
-                return emu::Reply::failed(status);
-            return previous(d, r);
-        });
     }
 
     // Windows 0 and 1 open on source 5 (window 1 through the active crop 4),
@@ -186,7 +174,7 @@ private slots:
         // Without a per-source limit the windows are not refreshed; a failed
         // write is still followed by the re-read.
         m_ctrl->DeviceCaps->Range_Source_WinCount = 0;
-        refuseWritesAt(0x950, 6);
+        m_bench.refuseWritesAt(0x950, 6);
         dev().clearLog();
         QCOMPARE(m_ctrl->SetWinSource(4, 7, false), 6);
         QCOMPARE(wire(), QStringList({"info", "write 950 2 = 07 00"}) + kReRead);
@@ -282,7 +270,7 @@ private slots:
         faults.openWriteAnswer = nameFails ? 1 : 0;
         emu::setFileStoreFaults(dev(), faults);
         if (rectFails)
-            refuseWritesAt(0x904, 9);
+            m_bench.refuseWritesAt(0x904, 9);
         JxKYRWindow &w = *mode().m_vecWindow[1];
         w.Window_CustName = L"大厅";
         w.Window_X = 32;

@@ -202,6 +202,8 @@ struct UserModeCommit
     std::vector<UserModeCommitSlot> written;   // in the order their marks were first written
 };
 std::vector<UserModeCommit> userModeCommits(Device &device);
+// The log as text, one bracket per commit: "[3:aaaa 1:ffff] []".
+std::string userModeCommitsText(Device &device);
 void clearUserModeCommits(Device &device);
 
 // ---- control bits as the family's commands ---------------------------------------------------

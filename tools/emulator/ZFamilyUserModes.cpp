@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 namespace emu {
@@ -197,6 +198,22 @@ std::vector<UserModeCommit> userModeCommits(Device &device)
 {
     auto guard = device.lock();
     return userModeState(device).commits;
+}
+
+std::string userModeCommitsText(Device &device)
+{
+    std::string out;
+    for (const UserModeCommit &commit : userModeCommits(device)) {
+        out += out.empty() ? "[" : " [";
+        for (size_t i = 0; i < commit.written.size(); ++i) {
+            char entry[16];
+            std::snprintf(entry, sizeof entry, "%s%u:%04x", i ? " " : "", unsigned(commit.written[i].slot),
+                          unsigned(commit.written[i].mark));
+            out += entry;
+        }
+        out += "]";
+    }
+    return out;
 }
 
 void clearUserModeCommits(Device &device)
