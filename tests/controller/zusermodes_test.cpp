@@ -163,13 +163,13 @@ private slots:
         // the stored image (EDID of source 0 1024 x 768 at 60), not read back,
         // so the live signal in the record stays.
         JxKYRModeParas &p = *m_ctrl->CurrentMode;
-        p.m_vecSource[0]->Signal_W = 1234;
+        p.m_vecSource[0]->Signal_W = 1280, p.m_vecSource[0]->Signal_H = 720, p.m_vecSource[0]->Signal_Freq = 50;
         dev().clearLog();
         QCOMPARE(m_ctrl->RecallUserMode(2), RC_OK);
         QCOMPARE(wire(), (QStringList{"info", "read 3000 2", "read 3002 1024", "read 3402 736", "write 362 2 = 03 00",
                                       "apply"}));
         QCOMPARE(m_ctrl->UserMode_Ord, uint16_t(3));
-        QCOMPARE(zfixture::source(p, 0), QString("id0 edid 1024x768@60 live 1234x0@0"));
+        QCOMPARE(zfixture::source(p, 0), QString("id0 edid 1024x768@60 live 1280x720@50"));
         QCOMPARE(QString::fromStdString(testsupport::toHex(dev().readRegisters(0x380, 6))), QString("00 04 00 03 3C 00"));
 
         m_ctrl->Connected = false;
