@@ -372,6 +372,9 @@ public:
     // Steps 1 to 4 of the common shape. On 0, func owns the function object
     // (and through it the transport); on failure func is empty.
     int OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func);
+    // The same with slot 1 and a packet length of the operation's own (the
+    // large transfers of a picture).
+    int OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func, uint16_t packetLength);
     // The packet length of slot 2: the capability record's Package_Data_Len,
     // at most 65535; 512 without a record.
     uint16_t CapsPacketLength() const;

@@ -146,22 +146,39 @@ int JxKYRController::PrepareFunc(JxKYRFunc *func)
     return rc;
 }
 
-int JxKYRController::OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func)
+namespace {
+
+// Steps 1 to 4 of the common shape with the function object that make()
+// builds on the new transport.
+template <class Make>
+int openDeviceFunc(JxKYRController &controller, std::unique_ptr<JxKYRFunc> &func, Make make)
 {
     func.reset();
-    if (!Connected)
+    if (!controller.Connected)
         return RC_NOT_CONNECTED;
-    JxPeer *peer = CreatePeer(false);
+    JxPeer *peer = controller.CreatePeer(false);
     if (!peer)
         return RC_NO_INTERFACE;
-    std::unique_ptr<JxKYRFunc> opened(GetCurKYRFunc(peer));
+    std::unique_ptr<JxKYRFunc> opened(make(peer));
     if (!opened) {
         delete peer;
         return RC_NO_INTERFACE;
     }
-    const int rc = PrepareFunc(opened.get());
+    const int rc = controller.PrepareFunc(opened.get());
     if (rc != RC_OK)
         return rc;
     func = std::move(opened);
     return RC_OK;
+}
+
+} // namespace
+
+int JxKYRController::OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func)
+{
+    return openDeviceFunc(*this, func, [this](JxPeer *peer) { return GetCurKYRFunc(peer); });
+}
+
+int JxKYRController::OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func, uint16_t packetLength)
+{
+    return openDeviceFunc(*this, func, [this, packetLength](JxPeer *peer) { return GetCurKYRFunc(peer, packetLength); });
 }

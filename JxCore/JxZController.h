@@ -15,9 +15,15 @@
 //   JxZControllerRead.cpp      the device readers (slots 3, 5, 7, 8, 9, 12)
 //                              and the record-only queries (18, 72 to 74,
 //                              76, 78)
-//   the other JxZController*.cpp files: windows and layout, sources, crops
-//   and EDID, user modes and custom names, picture, audio and settings, LED
-//   screen and outputs. Slots 0, 16, 21, 22 and 79 are the base class's.
+//   JxZControllerSources.cpp   EDID and crops (slots 6, 33 to 38) and the
+//                              crop helpers below
+//   JxZControllerSettings.cpp  single values, actions, boot logo, stored
+//                              picture (slots 17, 23 to 26, 50 to 71, 75, 77)
+//   JxZControllerLED.cpp       LED screen and outputs, writing all parameters
+//                              (slots 4, 32, 80 to 84)
+//   JxZOperation.h             the shapes those operations share
+//   the other JxZController*.cpp files: windows and layout, user modes and
+//   custom names. Slots 0, 16, 21, 22 and 79 are the base class's.
 //
 // Device operations with their own transport follow the common shape of
 // JxKYRController (OpenZFunc does its steps 1 to 4 with a JxZFunc). Every
@@ -60,6 +66,8 @@ public:
     // not connected, 5000 no transport or function object, the device-type
     // check's error. On 0, func owns the function object.
     int OpenZFunc(std::unique_ptr<JxZFunc> &func);
+    // The same through slot 1 with the given packet length.
+    int OpenZFunc(std::unique_ptr<JxZFunc> &func, uint16_t packetLength);
     // The fourth-family function set behind a function object handed to
     // slots 3 to 14; null when func is null or of another family.
     static JxZFunc *AsZFunc(JxKYRFunc *func);
