@@ -11,6 +11,7 @@
 
 #include "JxCore/JxZController.h"
 
+#include "JxCore/JxKYROutputAxis.h"
 #include "JxCore/JxZOperation.h"
 #include "Protocol/JxZFunc.h"
 #include "Protocol/Common/ResultCodes.h"
@@ -82,102 +83,145 @@ uint16_t chooseSpliceMode(uint16_t mask, uint16_t mode)
 
 // ---- LED size and splice type (records only) ---------------------------------------------
 
-void JxZController::SetLEDWidth(JxKYRModeParas **paras, uint16_t width)
+namespace {
+
+// The LED side an edit sets and the other one, which follows the limits of
+// the splice entry (or the model) with it.
+struct ScreenSide
 {
-    if (!paras || !*paras || width == (*paras)->LED_W)
+    uint16_t lookup;   // splice lookup: 1 width-driven, 2 height-driven
+    bool widthEdited;
+    uint16_t JxKYRModeParas::*edited;
+    uint16_t JxKYRModeParas::*other;
+    uint16_t LEDRange_Info::*min;
+    uint16_t LEDRange_Info::*max;
+    uint16_t LEDRange_Info::*step;
+    uint16_t LEDRange_Info::*otherMin;
+    uint16_t LEDRange_Info::*otherMax;
+    uint16_t LEDRange_Info::*otherStep;
+    uint16_t SplicRange::*splicMin;
+    uint16_t SplicRange::*splicMax;
+    uint16_t SplicRange::*splicStep;
+    uint16_t SplicRange::*splicOtherMin;
+    uint16_t SplicRange::*splicOtherMax;
+    uint16_t SplicRange::*splicOtherStep;
+    // An edited height is first pulled into its entry's range; with
+    // transmitter cards an edited width never pushes the height below it.
+    bool pullEdited;
+    bool keepOtherAboveEdited;
+};
+
+constexpr ScreenSide kWidthSide{1,
+                                true,
+                                &JxKYRModeParas::LED_W,
+                                &JxKYRModeParas::LED_H,
+                                &LEDRange_Info::Range_LED_W_Min,
+                                &LEDRange_Info::Max_Width,
+                                &LEDRange_Info::Range_LED_W_Increment,
+                                &LEDRange_Info::Range_LED_H_Min,
+                                &LEDRange_Info::Max_Height,
+                                &LEDRange_Info::Range_LED_H_Increment,
+                                &SplicRange::Splic_LED_W_Min,
+                                &SplicRange::Splic_LED_W_Max,
+                                &SplicRange::Splic_LED_W_Increment,
+                                &SplicRange::Splic_LED_H_Min,
+                                &SplicRange::Splic_LED_H_Max,
+                                &SplicRange::Splic_LED_H_Increment,
+                                false,
+                                true};
+
+constexpr ScreenSide kHeightSide{2,
+                                 false,
+                                 &JxKYRModeParas::LED_H,
+                                 &JxKYRModeParas::LED_W,
+                                 &LEDRange_Info::Range_LED_H_Min,
+                                 &LEDRange_Info::Max_Height,
+                                 &LEDRange_Info::Range_LED_H_Increment,
+                                 &LEDRange_Info::Range_LED_W_Min,
+                                 &LEDRange_Info::Max_Width,
+                                 &LEDRange_Info::Range_LED_W_Increment,
+                                 &SplicRange::Splic_LED_H_Min,
+                                 &SplicRange::Splic_LED_H_Max,
+                                 &SplicRange::Splic_LED_H_Increment,
+                                 &SplicRange::Splic_LED_W_Min,
+                                 &SplicRange::Splic_LED_W_Max,
+                                 &SplicRange::Splic_LED_W_Increment,
+                                 true,
+                                 false};
+
+// The edited side onto its step within the model's limits; the splice entry
+// of the result (when the model has one for it) then bounds the other side
+// and gives the splice types; UpdateLEDSplic stores all three and gives the
+// windows the default layout when anything changed.
+void setScreenSide(JxZController &c, const ScreenSide &side, JxKYRModeParas &p, uint16_t value)
+{
+    if (value == p.*side.edited)
         return;
-    JxKYRModeParas &p = **paras;
-    uint16_t h = p.LED_H;
-    uint16_t mode = p.LED_Mode;
+    uint16_t other = p.*side.other;
     LEDRange_Info led;
-    GetLEDRange(led);
+    c.GetLEDRange(led);
+    const auto lookup = [&c, &side, &other](uint16_t edited, SplicRange &entry) {
+        return side.widthEdited ? c.GetSplicRange(edited, other, entry, side.lookup)
+                                : c.GetSplicRange(other, edited, entry, side.lookup);
+    };
 
     SplicRange entry;
-    const uint16_t inc = GetSplicRange(width, h, entry, 1) ? entry.Splic_LED_W_Increment : led.Range_LED_W_Increment;
-    uint16_t w = floorTo(width, inc);
-    if (w < led.Range_LED_W_Min) {
-        w = led.Range_LED_W_Min;
+    const uint16_t inc = lookup(value, entry) ? entry.*side.splicStep : led.*side.step;
+    uint16_t edited = floorTo(value, inc);
+    if (edited < led.*side.min) {
+        edited = led.*side.min;
     } else {
-        uint32_t cap = led.Max_Area / std::max<uint16_t>(led.Range_LED_H_Min, 1);
-        if (cap > led.Max_Width || cap < led.Range_LED_W_Min)
-            cap = led.Max_Width;
-        w = static_cast<uint16_t>(std::min<uint32_t>(w, floorTo(cap, inc)));
+        uint32_t cap = led.Max_Area / std::max<uint16_t>(led.*side.otherMin, 1);
+        if (cap > led.*side.max || cap < led.*side.min)
+            cap = led.*side.max;
+        edited = static_cast<uint16_t>(std::min<uint32_t>(edited, floorTo(cap, inc)));
     }
 
-    const bool found = GetSplicRange(w, h, entry, 1);
+    const bool found = lookup(edited, entry);
     const uint32_t area = found ? entry.Splic_LED_Area_Max : led.Max_Area;
-    const uint16_t hinc = found ? entry.Splic_LED_H_Increment : led.Range_LED_H_Increment;
-    if (found && h < entry.Splic_LED_H_Min) {
-        h = entry.Splic_LED_H_Min;
+    const uint16_t otherInc = found ? entry.*side.splicOtherStep : led.*side.otherStep;
+    if (found && side.pullEdited)
+        edited = std::max(entry.*side.splicMin, std::min(edited, entry.*side.splicMax));
+    if (found && other < entry.*side.splicOtherMin) {
+        other = entry.*side.splicOtherMin;
     } else {
-        uint32_t cap = found ? entry.Splic_LED_H_Max : led.Max_Height;
-        if (w != 0)
-            cap = std::min<uint32_t>(cap, area / w);
-        h = floorTo(static_cast<uint16_t>(std::min<uint32_t>(h, cap)), hinc);
-        if (beyondTransmitterShare(led.Enable_TXC, area, w, h))
-            h = static_cast<uint16_t>(std::min<uint32_t>(h, std::max<uint32_t>(transmitterSide(area, w, hinc), w)));
+        uint32_t cap = found ? entry.*side.splicOtherMax : led.*side.otherMax;
+        if (edited != 0)
+            cap = std::min<uint32_t>(cap, area / edited);
+        other = floorTo(static_cast<uint16_t>(std::min<uint32_t>(other, cap)), otherInc);
+        const uint16_t w = side.widthEdited ? edited : other;
+        const uint16_t h = side.widthEdited ? other : edited;
+        if (beyondTransmitterShare(led.Enable_TXC, area, w, h)) {
+            uint32_t limit = transmitterSide(area, edited, otherInc);
+            if (side.keepOtherAboveEdited)
+                limit = std::max<uint32_t>(limit, edited);
+            other = static_cast<uint16_t>(std::min<uint32_t>(other, limit));
+        }
     }
+
+    const uint16_t w = side.widthEdited ? edited : other;
+    const uint16_t h = side.widthEdited ? other : edited;
+    uint16_t mode = 0;
     if (found) {
         uint16_t mask = entry.Splic_Type;
-        CheckSplicArea(w, h, mask);
-        mode = chooseSpliceMode(mask, mode);
-    } else {
-        mode = 0;
+        c.CheckSplicArea(w, h, mask);
+        mode = chooseSpliceMode(mask, p.LED_Mode);
     }
-    UpdateLEDSplic(found ? &entry : nullptr, &p, mode, w, h, true);
+    c.UpdateLEDSplic(found ? &entry : nullptr, &p, mode, w, h, true);
+}
+
+} // namespace
+
+void JxZController::SetLEDWidth(JxKYRModeParas **paras, uint16_t width)
+{
+    if (paras && *paras)
+        setScreenSide(*this, kWidthSide, **paras, width);
 }
 
 void JxZController::SetLEDHeight(JxKYRModeParas **paras, uint16_t height)
 {
-    if (!paras || !*paras || height == (*paras)->LED_H)
-        return;
-    JxKYRModeParas &p = **paras;
-    uint16_t w = p.LED_W;
-    uint16_t mode = p.LED_Mode;
-    LEDRange_Info led;
-    GetLEDRange(led);
-
-    SplicRange entry;
-    const uint16_t inc = GetSplicRange(w, height, entry, 2) ? entry.Splic_LED_H_Increment : led.Range_LED_H_Increment;
-    uint16_t h = floorTo(height, inc);
-    if (h < led.Range_LED_H_Min) {
-        h = led.Range_LED_H_Min;
-    } else {
-        uint32_t cap = led.Max_Area / std::max<uint16_t>(led.Range_LED_W_Min, 1);
-        if (cap > led.Max_Height || cap < led.Range_LED_H_Min)
-            cap = led.Max_Height;
-        h = static_cast<uint16_t>(std::min<uint32_t>(h, floorTo(cap, inc)));
-    }
-
-    const bool found = GetSplicRange(w, h, entry, 2);
-    const uint32_t area = found ? entry.Splic_LED_Area_Max : led.Max_Area;
-    const uint16_t winc = found ? entry.Splic_LED_W_Increment : led.Range_LED_W_Increment;
-    if (found) {
-        if (h < entry.Splic_LED_H_Min)
-            h = entry.Splic_LED_H_Min;
-        else if (h > entry.Splic_LED_H_Max)
-            h = entry.Splic_LED_H_Max;
-    }
-    if (found && w < entry.Splic_LED_W_Min) {
-        w = entry.Splic_LED_W_Min;
-    } else {
-        uint32_t cap = found ? entry.Splic_LED_W_Max : led.Max_Width;
-        if (h != 0)
-            cap = std::min<uint32_t>(cap, area / h);
-        w = floorTo(static_cast<uint16_t>(std::min<uint32_t>(w, cap)), winc);
-        // Here the width gives way to the height, down to the cards' share
-        // with no lower bound.
-        if (beyondTransmitterShare(led.Enable_TXC, area, w, h))
-            w = static_cast<uint16_t>(std::min<uint32_t>(w, transmitterSide(area, h, winc)));
-    }
-    if (found) {
-        uint16_t mask = entry.Splic_Type;
-        CheckSplicArea(w, h, mask);
-        mode = chooseSpliceMode(mask, mode);
-    } else {
-        mode = 0;
-    }
-    UpdateLEDSplic(found ? &entry : nullptr, &p, mode, w, h, true);
+    if (paras && *paras)
+        setScreenSide(*this, kHeightSide, **paras, height);
 }
 
 void JxZController::SetSplicType(JxKYRModeParas **paras, uint16_t type)
@@ -198,80 +242,28 @@ void JxZController::SetSplicType(JxKYRModeParas **paras, uint16_t type)
 
 namespace {
 
-// One direction of the two-output splice: rows (heights, splice mode 2) or
-// columns (widths, splice mode 3).
-struct OutputAxis
-{
-    uint16_t spliceMode;
-    bool (JxKYRModeParas::*canEdit)(uint16_t) const;
-    uint16_t JxKYROutput::*pos;
-    uint16_t JxKYROutput::*size;
-    uint16_t JxKYRModeParas::*length;   // the screen along the axis
-    uint16_t JxKYRModeParas::*across;   // the screen across it
-    uint16_t SplicRange::*outMin;
-    uint16_t SplicRange::*outMax;
-    uint16_t SplicRange::*outStep;
-};
-
-constexpr OutputAxis kRows{2,
-                           &JxKYRModeParas::CanEditOutputHeight,
-                           &JxKYROutput::Output_Y,
-                           &JxKYROutput::Output_H,
-                           &JxKYRModeParas::LED_H,
-                           &JxKYRModeParas::LED_W,
-                           &SplicRange::Splic_Out_H_Min,
-                           &SplicRange::Splic_Out_H_Max,
-                           &SplicRange::Splic_Out_H_Increment};
-
-constexpr OutputAxis kColumns{3,
-                              &JxKYRModeParas::CanEditOutputWidth,
-                              &JxKYROutput::Output_X,
-                              &JxKYROutput::Output_W,
-                              &JxKYRModeParas::LED_W,
-                              &JxKYRModeParas::LED_H,
-                              &SplicRange::Splic_Out_W_Min,
-                              &SplicRange::Splic_Out_W_Max,
-                              &SplicRange::Splic_Out_W_Increment};
-
 // Output 0 of two takes `size` along the axis within what the FPGAs feeding
 // the two outputs can drive; output 1 takes the rest and starts where output
 // 0 ends. When output 1 cannot take the rest the screen shrinks to the sum.
 void setSplicedOutputSize(const JxZController &c, const OutputAxis &axis, JxKYRModeParas *p, uint16_t index,
-                                 uint16_t size)
+                          uint16_t size)
 {
-    if (!p || p->m_vecOutput.size() != 2 || index != 0 || p->LED_Mode != axis.spliceMode ||
-        !(p->*axis.canEdit)(index) || size == (*p->m_vecOutput[0]).*axis.size)
+    if (!p || p->m_vecOutput.size() != 2 || index != 0 || p->LED_Mode != axis.mode || !(p->*axis.canEdit)(index) ||
+        size == (*p->m_vecOutput[0]).*axis.size)
+        return;
+    SplicRange entry;
+    if (p->*axis.across == 0 || !c.GetSplicRange(p->LED_W, p->LED_H, entry, 0))
         return;
     const uint16_t length = p->*axis.length;
-    const uint16_t across = p->*axis.across;
-    SplicRange entry;
-    if (across == 0 || !c.GetSplicRange(p->LED_W, p->LED_H, entry, 0))
-        return;
     const uint16_t step = std::max<uint16_t>(entry.*axis.outStep, 1);
     const uint16_t outMin = entry.*axis.outMin;
-    const uint16_t outMax = entry.*axis.outMax;
 
-    // Longest output k along the axis: its FPGA's area over the screen's
-    // other side, rounded up for output 0 and down for output 1 (the
-    // capability record's area when the model lists no FPGA for it); never so
-    // long that the other output would be shorter than the minimum.
-    std::vector<uint32_t> fpga;
-    c.GetFPGAList(fpga);
+    // Neither output so long that the other would be shorter than the minimum.
+    const std::vector<uint32_t> fit = LongestOutputSizes(c, *p, axis, entry.*axis.outMax, step);
     const uint16_t spare = length > outMin ? static_cast<uint16_t>(length - outMin) : 0;
     uint16_t longest[2];
-    for (size_t k = 0; k < 2; ++k) {
-        uint16_t g;
-        if (k < fpga.size()) {
-            const uint16_t q = to16(fpga[k] / across);
-            g = k == 0 ? ceilTo(q, step) : floorTo(q, step);
-        } else {
-            const uint32_t capsArea = c.DeviceCaps ? c.DeviceCaps->Max_Area : 0;
-            g = floorTo(to16(capsArea / across), step);
-        }
-        longest[k] = std::min(g, outMax);
-        if (longest[k] > spare)
-            longest[k] = floorTo(spare, step);
-    }
+    for (size_t k = 0; k < 2; ++k)
+        longest[k] = fit[k] > spare ? floorTo(spare, step) : static_cast<uint16_t>(fit[k]);
 
     // Shortest output 0: half the screen, at least the minimum, and enough
     // that output 1 can take the rest.
@@ -283,7 +275,7 @@ void setSplicedOutputSize(const JxZController &c, const OutputAxis &axis, JxKYRM
     JxKYROutput &out0 = *p->m_vecOutput[0];
     JxKYROutput &out1 = *p->m_vecOutput[1];
     out0.*axis.size = first;
-    out1.*axis.pos = to16(uint32_t(out0.*axis.pos) + first);
+    out1.*axis.position = to16(uint32_t(out0.*axis.position) + first);
     out1.*axis.size = length > first ? static_cast<uint16_t>(length - first) : 0;
     if (out1.*axis.size > longest[1]) {
         out1.*axis.size = longest[1];
@@ -295,13 +287,13 @@ void setSplicedOutputSize(const JxZController &c, const OutputAxis &axis, JxKYRM
 
 int JxZController::SetOutputWidth(JxKYRModeParas **paras, uint16_t index, uint16_t width)
 {
-    setSplicedOutputSize(*this, kColumns, paras ? *paras : nullptr, index, width);
+    setSplicedOutputSize(*this, kOutputWidths, paras ? *paras : nullptr, index, width);
     return RC_OK;
 }
 
 int JxZController::SetOutputHeight(JxKYRModeParas **paras, uint16_t index, uint16_t height)
 {
-    setSplicedOutputSize(*this, kRows, paras ? *paras : nullptr, index, height);
+    setSplicedOutputSize(*this, kOutputHeights, paras ? *paras : nullptr, index, height);
     return RC_OK;
 }
 

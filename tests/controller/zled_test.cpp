@@ -134,34 +134,23 @@ enum Axis { Rows, Columns };
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(Axis)
 
-class ZControllerLedTest : public QObject
+class ZControllerLedTest : public QObject, public zwire::Bench
 {
     Q_OBJECT
-
-    zwire::Bench m_bench;
-    JxZController &ctrl() { return *m_bench.ctrl; }
-    JxKYRModeParas &mode() { return *m_bench.ctrl->CurrentMode; }
-    emu::Device &dev() { return m_bench.dev(); }
 
     // The emulator's processor and a connected controller of the shipped model.
     bool startDevice()
     {
         QString error;
-        if (!zfixture::loadShippedCatalogue() || !m_bench.start(error) || m_bench.readParams() != RC_OK) {
+        const bool ok = setUp(true, error);
+        if (!ok)
             qWarning("%s", qPrintable(error));
-            return false;
-        }
-        return true;
+        return ok;
     }
 
 private slots:
     void initTestCase() { SetSleepScalePercent(0); }
-
-    void cleanup()
-    {
-        SetSleepScalePercent(0);
-        m_bench.stop();
-    }
+    void cleanup() { tearDown(); }
 
     // ---- LED size and splice type (records only) -------------------------------------------
 
@@ -316,7 +305,7 @@ private slots:
     {
         QVERIFY(startDevice());
         QCOMPARE(ctrl().SetLEDParas(), RC_OK);
-        QCOMPARE(m_bench.wire(), (QStringList{"info", "read 560 48"}));
+        QCOMPARE(wire(), (QStringList{"info", "read 560 48"}));
     }
 
     // Another height (or only another rectangle): the screen words, the
@@ -352,12 +341,12 @@ private slots:
         });
         QCOMPARE(ctrl().SetLEDParas(), RC_OK);
         dev().setObserver({});
-        const QStringList wire = m_bench.wire();
-        QCOMPARE(wire.mid(0, 5), QStringList({"info", "read 560 48"}) + writes + QStringList{apply()});
-        QCOMPARE(wire.mid(5, 3), reread());
+        const QStringList sent = wire();
+        QCOMPARE(sent.mid(0, 5), QStringList({"info", "read 560 48"}) + writes + QStringList{apply()});
+        QCOMPARE(sent.mid(5, 3), reread());
         // Every user mode's mark (32 slots), two of them stored.
-        QCOMPARE(wire.mid(8).filter(QRegularExpression("^read [0-9a-f]+000 2$")).size(), 32);
-        QCOMPARE(wire.size(), 8 + 32 + 4);
+        QCOMPARE(sent.mid(8).filter(QRegularExpression("^read [0-9a-f]+000 2$")).size(), 32);
+        QCOMPARE(sent.size(), 8 + 32 + 4);
         QCOMPARE(stages, (std::vector<int>{STEP_SET_LED_SCREEN, STEP_SET_LED_SCREEN}));
         QCOMPARE(LoadProgress(ctrl().Progress.stage), STEP_READ_USER_MODE);
         QCOMPARE(ctrl().UserModes[0]->UserMode_DataLen, uint32_t(1762));
@@ -371,35 +360,35 @@ private slots:
     void tenOutputs()
     {
         QVERIFY(startDevice());
-        const QString cropTable = m_bench.registers(0x5C0, 640);
+        const QString cropTable = registers(0x5C0, 640);
         JxKYRModeParas &p = mode();
         p.LED_W = 1920, p.LED_H = 1000, p.LED_Mode = 0;
         p.m_vecOutput.clear();
         for (uint16_t i = 0; i < 10; ++i)
             p.m_vecOutput.push_back(std::make_unique<JxKYROutput>(i, 0, 0, 1920, 1000));
         QCOMPARE(ctrl().SetLEDParas(), RC_OK);
-        const QStringList wire = m_bench.wire();
-        QCOMPARE(wire.mid(0, 5), (QStringList{"info", "read 560 96", "60 60 05 00 00 06 00 00 00 00 00 80 07 E8 03",
+        const QStringList sent = wire();
+        QCOMPARE(sent.mid(0, 5), (QStringList{"info", "read 560 96", "60 60 05 00 00 06 00 00 00 00 00 80 07 E8 03",
                                              "write 580 64", apply()}));
         for (const emu::RequestRecord &r : dev().requests())
             if (r.command == 0x60)
                 QVERIFY(emu::wire::le32(r.payload.data()) + emu::wire::le16(r.payload.data() + 4) <= 0x5C0);
-        QCOMPARE(m_bench.registers(0x5C0, 640), cropTable);
-        QCOMPARE(m_bench.registers(0x5B8, 8), QString("00 00 00 00 80 07 E8 03"));
+        QCOMPARE(registers(0x5C0, 640), cropTable);
+        QCOMPARE(registers(0x5B8, 8), QString("00 00 00 00 80 07 E8 03"));
     }
 
     void screenRefused()
     {
         QVERIFY(startDevice());
         mode().LED_H = 1000;
-        m_bench.refuseNextWrite(8);
+        refuseNextWrite(8);
         QCOMPARE(ctrl().SetLEDParas(), 8);
-        const QStringList wire = m_bench.wire();
+        const QStringList sent = wire();
         // No rectangles and no apply after the refused screen words; the
         // parameters are read back all the same.
-        QCOMPARE(wire.mid(0, 3), (QStringList{"info", "read 560 48", "60 60 05 00 00 06 00 00 00 02 00 80 07 E8 03"}));
-        QCOMPARE(wire.mid(3, 3), reread());
-        QVERIFY(!wire.contains(apply()));
+        QCOMPARE(sent.mid(0, 3), (QStringList{"info", "read 560 48", "60 60 05 00 00 06 00 00 00 02 00 80 07 E8 03"}));
+        QCOMPARE(sent.mid(3, 3), reread());
+        QVERIFY(!sent.contains(apply()));
         QCOMPARE(mode().LED_H, uint16_t(1080));
 
         // A comparison that cannot be read counts as changed.
@@ -407,7 +396,7 @@ private slots:
         mode().LED_H = 1080;
         dev().addFault(emu::Fault::status(4).forCommand(0x61));
         QCOMPARE(ctrl().SetLEDParas(), RC_OK);
-        QCOMPARE(m_bench.wire().mid(0, 3),
+        QCOMPARE(wire().mid(0, 3),
                  (QStringList{"info", "read 560 48", "60 60 05 00 00 06 00 00 00 02 00 80 07 38 04"}));
 
         ctrl().Connected = false;
@@ -457,31 +446,31 @@ private slots:
         QCOMPARE(ctrl().WriteKYRParas(func.get()), RC_OK);
         dev().setObserver({});
         // Read, write back in the model's 1024-byte pieces, one apply.
-        QCOMPARE(m_bench.wire(), (QStringList{"read 300 1024", "read 700 896", "write 300 1024", "write 700 896", apply()}));
+        QCOMPARE(wire(), (QStringList{"read 300 1024", "read 700 896", "write 300 1024", "write 700 896", apply()}));
         QCOMPARE(stages, (std::vector<int>{STEP_READ_MODE_PARAMS, STEP_READ_MODE_PARAMS}));
         QCOMPARE(emu::pendingRegisterBytes(dev()), size_t(0));
 
-        QCOMPARE(m_bench.registers(0x300, 10), QString("01 00 5A 00 00 00 01 00 34 12"));
-        QCOMPARE(m_bench.registers(0x360, 6), QString("00 00 00 00 00 00"));
-        QCOMPARE(m_bench.registers(0x840, 12), QString("01 00 78 56 01 00 02 00 F9 FF 09 00"));
-        QCOMPARE(m_bench.registers(0x880, 2), QString("4D 00"));
-        QCOMPARE(m_bench.registers(0x890, 2), QString("AB CD"));
-        QCOMPARE(m_bench.registers(0x5D4, 2), QString("02 80"));
+        QCOMPARE(registers(0x300, 10), QString("01 00 5A 00 00 00 01 00 34 12"));
+        QCOMPARE(registers(0x360, 6), QString("00 00 00 00 00 00"));
+        QCOMPARE(registers(0x840, 12), QString("01 00 78 56 01 00 02 00 F9 FF 09 00"));
+        QCOMPARE(registers(0x880, 2), QString("4D 00"));
+        QCOMPARE(registers(0x890, 2), QString("AB CD"));
+        QCOMPARE(registers(0x5D4, 2), QString("02 80"));
     }
 
     // A block read that comes back short sends nothing.
     void writeAllShortRead()
     {
         QVERIFY(startDevice());
-        const QString before = m_bench.registers(0x300, 1920);
+        const QString before = registers(0x300, 1920);
         std::unique_ptr<JxZFunc> func;
         QCOMPARE(ctrl().OpenZFunc(func), RC_OK);
         dev().clearLog();
         dev().addFault(emu::Fault::shortBody().forCommand(0x61).after(1));
         mode().Birghtness = 77;
         QCOMPARE(ctrl().WriteKYRParas(func.get()), RC_REPLY_DATA_SHORT);
-        QCOMPARE(m_bench.wire(), (QStringList{"read 300 1024", "read 700 896"}));
-        QCOMPARE(m_bench.registers(0x300, 1920), before);
+        QCOMPARE(wire(), (QStringList{"read 300 1024", "read 700 896"}));
+        QCOMPARE(registers(0x300, 1920), before);
         QCOMPARE(ctrl().WriteKYRParas(nullptr), RC_NO_INTERFACE);
     }
 };

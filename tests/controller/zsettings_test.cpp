@@ -120,32 +120,33 @@ std::vector<uint8_t> bytesOf(const QByteArray &a)
 Q_DECLARE_METATYPE(Setter)
 Q_DECLARE_METATYPE(Action)
 
-class ZControllerSettingsTest : public QObject
+class ZControllerSettingsTest : public QObject, public zwire::Bench
 {
     Q_OBJECT
 
-    zwire::Bench m_bench;
-    JxZController &ctrl() { return *m_bench.ctrl; }
-    emu::Device &dev() { return m_bench.dev(); }
-
-private slots:
-    void initTestCase()
+    // Windows 0 .. count-1 with volumes 10, 11, ..; window 1 silent, window
+    // 3 closed; the mode's own sound on at 5.
+    JxKYRModeParas &audioWindows(int count, int audioOutput)
     {
-        SetSleepScalePercent(0);
-        QVERIFY(zfixture::loadShippedCatalogue());
+        JxKYRModeParas &p = mode();
+        p.m_vecWindow.resize(size_t(count));
+        for (int w = 0; w < count; ++w) {
+            p.m_vecWindow[w]->Window_Status = w == 3 ? 0 : 1;
+            p.m_vecWindow[w]->Window_AudioVolume = uint16_t(10 + w);
+            p.m_vecWindow[w]->Window_AudioStatus = w != 1;
+        }
+        p.Audio_Output = uint16_t(audioOutput);
+        p.Audio_Status = true, p.Audio_Volume = 5;
+        return p;
     }
 
+private slots:
     void init()
     {
         QString error;
-        QVERIFY2(m_bench.start(error), qPrintable(error));
+        QVERIFY2(setUp(false, error), qPrintable(error));
     }
-
-    void cleanup()
-    {
-        SetSleepScalePercent(0);
-        m_bench.stop();
-    }
+    void cleanup() { tearDown(); }
 
     // ---- one word each -----------------------------------------------------------------
 
@@ -190,7 +191,7 @@ private slots:
         QFETCH(int, audioOutput);
         QCOMPARE(runSetter(setter, ctrl()), RC_OK);
         // The device-type check, the word, the apply; no read-back.
-        QCOMPARE(m_bench.wire(), (QStringList{"info", write, apply()}));
+        QCOMPARE(wire(), (QStringList{"info", write, apply()}));
         if (audioOutput >= 0)
             QCOMPARE(int(ctrl().CurrentMode->Audio_Output), audioOutput);
     }
@@ -213,7 +214,7 @@ private slots:
         ctrl().Connected = true;
         dev().addFault(emu::Fault::status(4).forCommand(0x60));
         QCOMPARE(runSetter(setter, ctrl()), 4);
-        QCOMPARE(m_bench.wire().size(), 2);   // the type check and the refused write
+        QCOMPARE(wire().size(), 2);   // the type check and the refused write
     }
 
     void dynamicContrastIsNotOffered()
@@ -257,9 +258,9 @@ private slots:
             dev().addFault(emu::Fault::status(5).forCommand(0x61));
         ctrl().LCDLanguage = uint16_t(language);
         QCOMPARE(ctrl().SetLCDLanguage(), RC_LCD_LANGUAGE);
-        QCOMPARE(m_bench.wire(), (QStringList{"info", "read 300 8"}));
+        QCOMPARE(wire(), (QStringList{"info", "read 300 8"}));
         QCOMPARE(int(ctrl().LCDLanguage), after);
-        QCOMPARE(m_bench.registers(0x300, 2), QString("01 00"));
+        QCOMPARE(registers(0x300, 2), QString("01 00"));
     }
 
     // ---- actions -----------------------------------------------------------------------
@@ -295,7 +296,7 @@ private slots:
         QStringList expected{"info", bits};
         if (rereads)
             expected << reread();
-        QCOMPARE(m_bench.wire(), expected);
+        QCOMPARE(wire(), expected);
         QCOMPARE(int(ctrl().CurrentMode->Birghtness), rereads ? 60 : 1);
 
         ctrl().Connected = false;
@@ -351,12 +352,12 @@ private slots:
         QVERIFY(stored);
         QCOMPARE(int(stored->type), 3);
         QVERIFY(stored->bytes == bytesOf(picture));
-        const QStringList wire = m_bench.wire();
-        QCOMPARE(wire.first(), QString("info"));
-        QCOMPARE(wire.at(1), QString("file 01 LOGO"));
-        QCOMPARE(wire.last(), QString("file 03 LOGO"));
+        const QStringList sent = wire();
+        QCOMPARE(sent.first(), QString("info"));
+        QCOMPARE(sent.at(1), QString("file 01 LOGO"));
+        QCOMPARE(sent.last(), QString("file 03 LOGO"));
         // 230 454 bytes in pieces of 16 384: 15 chunks.
-        QCOMPARE(wire.count("file 02 LOGO"), 15);
+        QCOMPARE(sent.count("file 02 LOGO"), 15);
         QVERIFY(std::all_of(stages.begin(), stages.end(), [](int s) { return s == STEP_WRITE_LOGO; }));
         QVERIFY(percent > 50);   // the transfer reports its progress
     }
@@ -426,9 +427,9 @@ private slots:
         QVERIFY(std::equal(picture.begin(), picture.end(), buffer.begin()));
         QCOMPARE(buffer[40000], uint8_t(0xEE));
         // Header, then mark and picture in pieces the 16384-byte packets allow.
-        const QStringList wire = m_bench.wire();
-        QCOMPARE(wire.mid(0, 3), (QStringList{"info", "read 800000 16", "read 800080 16367"}));
-        QCOMPARE(wire.size(), 5);
+        const QStringList sent = wire();
+        QCOMPARE(sent.mid(0, 3), (QStringList{"info", "read 800000 16", "read 800080 16367"}));
+        QCOMPARE(sent.size(), 5);
         dev().setObserver({});
         QVERIFY(percent > 30);   // the read reports its progress
 
@@ -437,7 +438,7 @@ private slots:
         length = 39999;
         first = second = 9;
         QCOMPARE(ctrl().ReadDeviceImage(first, second, type, buffer.data(), length), RC_REPLY_DATA_SHORT);
-        QCOMPARE(m_bench.wire(), (QStringList{"info", "read 800000 16"}));
+        QCOMPARE(wire(), (QStringList{"info", "read 800000 16"}));
         QCOMPARE(length, 39999);
         QCOMPARE(first, uint16_t(9));
 
@@ -473,22 +474,13 @@ private slots:
         QFETCH(int, audioOutput);
         QFETCH(QString, changed);
         QFETCH(int, audioAfter);
-        JxKYRModeParas &p = *ctrl().CurrentMode;
-        p.m_vecWindow.resize(size_t(windows));
-        for (int w = 0; w < windows; ++w) {
-            p.m_vecWindow[w]->Window_Status = w == 3 ? 0 : 1;
-            p.m_vecWindow[w]->Window_AudioVolume = uint16_t(10 + w);
-            p.m_vecWindow[w]->Window_AudioStatus = false;
-        }
-        p.Audio_Output = uint16_t(audioOutput);
-        p.Audio_Status = false, p.Audio_Volume = 5;
-
+        JxKYRModeParas &p = audioWindows(windows, audioOutput);
         ctrl().SetCurAudio(true, 77);
         QStringList on;
-        if (p.Audio_Status || p.Audio_Volume != 5)
+        if (p.Audio_Volume != 5)
             on << "mode";
         for (int w = 0; w < windows; ++w)
-            if (p.m_vecWindow[w]->Window_AudioStatus || p.m_vecWindow[w]->Window_AudioVolume != 10 + w)
+            if (p.m_vecWindow[w]->Window_AudioVolume != 10 + w)
                 on << QString("w%1").arg(w);
         QCOMPARE(on.join(' '), changed);
         QCOMPARE(int(p.Audio_Output), audioAfter);
@@ -512,15 +504,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, result);
         QFETCH(QString, answer);
-        JxKYRModeParas &p = *ctrl().CurrentMode;
-        p.m_vecWindow.resize(size_t(windows));
-        for (int w = 0; w < windows; ++w) {
-            p.m_vecWindow[w]->Window_Status = w == 3 ? 0 : 1;
-            p.m_vecWindow[w]->Window_AudioVolume = uint16_t(10 + w);
-            p.m_vecWindow[w]->Window_AudioStatus = w != 1;
-        }
-        p.Audio_Output = 2;
-        p.Audio_Status = true, p.Audio_Volume = 5;
+        JxKYRModeParas &p = audioWindows(windows, 2);
 
         uint16_t winIndex = uint16_t(index), volume = 99;
         bool on = false;

@@ -18,14 +18,9 @@
 using zwire::apply;
 using zwire::reread;
 
-class ZControllerSourcesTest : public QObject
+class ZControllerSourcesTest : public QObject, public zwire::Bench
 {
     Q_OBJECT
-
-    zwire::Bench m_bench;
-    JxZController &ctrl() { return *m_bench.ctrl; }
-    JxKYRModeParas &mode() { return *m_bench.ctrl->CurrentMode; }
-    emu::Device &dev() { return m_bench.dev(); }
 
     QStringList crops()
     {
@@ -36,24 +31,12 @@ class ZControllerSourcesTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        SetSleepScalePercent(0);
-        QVERIFY(zfixture::loadShippedCatalogue());
-    }
-
     void init()
     {
         QString error;
-        QVERIFY2(m_bench.start(error), qPrintable(error));
-        QCOMPARE(m_bench.readParams(), RC_OK);
+        QVERIFY2(setUp(true, error), qPrintable(error));
     }
-
-    void cleanup()
-    {
-        SetSleepScalePercent(0);
-        m_bench.stop();
-    }
+    void cleanup() { tearDown(); }
 
     // ---- adding --------------------------------------------------------------------------
 
@@ -146,7 +129,7 @@ private slots:
         QCOMPARE(ctrl().AddCrop(2, index, id), RC_OK);
         QCOMPARE(QString("%1 %2").arg(index).arg(id), QString("3 0"));
         // Packed word 0x8002 (active, id 0, source 2); 0, 0, 1280 x 720 (the live signal).
-        QCOMPARE(m_bench.wire(), QStringList({"info", "read 5c0 320", "60 DE 05 00 00 0A 00 00 00 02 80 00 00 00 00 00 05 D0 02",
+        QCOMPARE(wire(), QStringList({"info", "read 5c0 320", "60 DE 05 00 00 0A 00 00 00 02 80 00 00 00 00 00 05 D0 02",
                                               apply()}) + reread());
         QCOMPARE(zfixture::crop(mode(), 3), QString("on id0 src2 0,0 1280x720"));
         QCOMPARE(zfixture::crop(mode(), 2), QString("on id0 src3 0,0 640x360"));
@@ -154,11 +137,11 @@ private slots:
         // A refused write: its status; the crop stays allocated until the
         // read-back shows what the processor holds.
         dev().clearLog();
-        m_bench.refuseNextWrite(7);
+        refuseNextWrite(7);
         QCOMPARE(ctrl().AddCrop(2, index, id), 7);
         QCOMPARE(QString("%1 %2").arg(index).arg(id), QString("4 1"));
         QCOMPARE(zfixture::crop(mode(), 4).left(3), QString("off"));
-        QCOMPARE(m_bench.wire().mid(3), reread());
+        QCOMPARE(wire().mid(3), reread());
     }
 
     // ---- deleting ------------------------------------------------------------------------
@@ -177,13 +160,13 @@ private slots:
         QFETCH(bool, connected);
         dev().writeRegisters(0x5CA, {0x05, 0x81});   // crop 1: active, id 1, source 5
         dev().writeRegisters(0x950, {0x01, 0x80});   // window 4 on crop 1
-        QCOMPARE(m_bench.readParams(), RC_OK);
+        QCOMPARE(readParams(), RC_OK);
         mode().m_vecCrop[1]->Crop_CustName = L"Left";
         ctrl().Connected = connected;
 
         QCOMPARE(ctrl().DeleteCrop(1), RC_OK);
         if (connected)
-            QCOMPARE(m_bench.wire(), QStringList({"info", "60 CA 05 00 00 02 00 00 00 05 00", apply()}) + reread());
+            QCOMPARE(wire(), QStringList({"info", "60 CA 05 00 00 02 00 00 00 05 00", apply()}) + reread());
         else
             QCOMPARE(dev().requestCount(), size_t(0));
         QCOMPARE(zfixture::crop(mode(), 1), QString("off id0 src5 960,0 960x540"));
@@ -205,7 +188,7 @@ private slots:
     {
         mode().m_vecCrop[2]->Crop_Status = true;
         QCOMPARE(ctrl().SetCropStatus(2), RC_OK);
-        QCOMPARE(m_bench.wire(), QStringList({"info", "60 D4 05 00 00 02 00 00 00 02 80", apply()}) + reread());
+        QCOMPARE(wire(), QStringList({"info", "60 D4 05 00 00 02 00 00 00 02 80", apply()}) + reread());
         QCOMPARE(zfixture::crop(mode(), 2), QString("on id0 src2 0,0 640x360"));
 
         dev().clearLog();
@@ -260,20 +243,20 @@ private slots:
         c.Crop_X = 1900, c.Crop_Y = 100, c.Crop_W = 10, c.Crop_H = 200;
         const QString rect = "60 C2 05 00 00 08 00 00 00 40 07 64 00 40 00 C8 00";   // 1856, 100, 64 x 200
         QCOMPARE(ctrl().SetCropRect(0, range), RC_OK);
-        QStringList wire = m_bench.wire();
-        const int at = wire.indexOf(rect);
-        QVERIFY2(at > 0, qPrintable(wire.join('\n')));
-        QCOMPARE(wire.mid(at + 1), QStringList({apply()}) + reread());
+        QStringList sent = wire();
+        const int at = sent.indexOf(rect);
+        QVERIFY2(at > 0, qPrintable(sent.join('\n')));
+        QCOMPARE(sent.mid(at + 1), QStringList({apply()}) + reread());
         QCOMPARE(zfixture::crop(mode(), 0), QString("on id0 src0 1856,100 64x200"));
 
         // A refused rectangle is the answer, whatever the name gave.
         dev().clearLog();
         c.Crop_X = 0;
-        m_bench.refuseNextWrite(6);
+        refuseNextWrite(6);
         QCOMPARE(ctrl().SetCropRect(0, range), 6);
-        wire = m_bench.wire();
-        QVERIFY(!wire.contains(apply()));
-        QCOMPARE(wire.mid(wire.size() - 3), reread());
+        sent = wire();
+        QVERIFY(!sent.contains(apply()));
+        QCOMPARE(sent.mid(sent.size() - 3), reread());
     }
 
     void modifyCrop()
@@ -284,7 +267,7 @@ private slots:
         c.Crop_X = 1900, c.Crop_Y = 100, c.Crop_W = 10, c.Crop_H = 200;
         QCOMPARE(ctrl().ModifyCrop(0, range), RC_OK);
         // The whole record: 0x8000 (active, id 0, source 0), 1856, 100, 64, 200.
-        QCOMPARE(m_bench.wire(), QStringList({"info", "60 C0 05 00 00 0A 00 00 00 00 80 40 07 64 00 40 00 C8 00",
+        QCOMPARE(wire(), QStringList({"info", "60 C0 05 00 00 0A 00 00 00 00 80 40 07 64 00 40 00 C8 00",
                                               apply()}) + reread());
         QCOMPARE(zfixture::crop(mode(), 0), QString("on id0 src0 1856,100 64x200"));
 
@@ -305,7 +288,7 @@ private slots:
         QCOMPARE(ctrl().WriteCrop(func.get(), 32), RC_CROP_INDEX);
         QCOMPARE(dev().requestCount(), size_t(0));
         QCOMPARE(ctrl().WriteCrop(func.get(), 1), RC_OK);
-        QCOMPARE(m_bench.wire(), (QStringList{"60 CA 05 00 00 0A 00 00 00 00 81 C0 03 00 00 C0 03 1C 02", apply()}));
+        QCOMPARE(wire(), (QStringList{"60 CA 05 00 00 0A 00 00 00 00 81 C0 03 00 00 C0 03 1C 02", apply()}));
     }
 
     // ---- EDID ----------------------------------------------------------------------------
@@ -316,15 +299,15 @@ private slots:
         s.Source_EDIDW = 1920, s.Source_EDIDH = 1080, s.Source_EDIDFreq = 60;
         QCOMPARE(ctrl().SetSourceEDID(1), RC_OK);
         // 0x380 + 6 x 1: 1920, 1080, 60.
-        QCOMPARE(m_bench.wire(), QStringList({"info", "60 86 03 00 00 06 00 00 00 80 07 38 04 3C 00", apply()}) + reread());
+        QCOMPARE(wire(), QStringList({"info", "60 86 03 00 00 06 00 00 00 80 07 38 04 3C 00", apply()}) + reread());
         QCOMPARE(zfixture::source(mode(), 1), QString("id1 edid 1920x1080@60 live 0x0@0"));
 
         // A refused write is the answer; the records are read back all the same.
         dev().clearLog();
         s.Source_EDIDW = 1280;
-        m_bench.refuseNextWrite(9);
+        refuseNextWrite(9);
         QCOMPARE(ctrl().SetSourceEDID(1), 9);
-        QCOMPARE(m_bench.wire(), QStringList({"info", "60 86 03 00 00 06 00 00 00 00 05 38 04 3C 00"}) + reread());
+        QCOMPARE(wire(), QStringList({"info", "60 86 03 00 00 06 00 00 00 00 05 38 04 3C 00"}) + reread());
         QCOMPARE(int(s.Source_EDIDW), 1920);
     }
 
@@ -339,7 +322,7 @@ private slots:
         mode().m_vecSource[7]->Source_ID = 80;
         QCOMPARE(ctrl().SetSourceEDID(80), RC_SOURCE_NOT_FOUND);
         QCOMPARE(dev().requestCount(), size_t(0));
-        QCOMPARE(m_bench.registers(0x560, 2), QString("02 00"));
+        QCOMPARE(registers(0x560, 2), QString("02 00"));
     }
 
     // The processor is given 800 ms before the read-back, through the

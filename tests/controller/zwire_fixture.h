@@ -17,6 +17,7 @@
 #include "JxCore/JxZController.h"
 #include "Protocol/JxZFunc.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/Wire.h"
@@ -44,41 +45,56 @@ inline const char *apply()
     return "A0 0B 02 00 02";
 }
 
+// Test classes derive from it (after QObject) and call setUp from init()
+// and tearDown from cleanup().
 class Bench
 {
 public:
-    std::unique_ptr<emu::Emulator> emu;
-    std::unique_ptr<JxZController> ctrl;
+    std::unique_ptr<emu::Emulator> emulator;
+    std::unique_ptr<JxZController> controller;
 
-    emu::Device &dev() { return emu->device(); }
+    emu::Device &dev() { return emulator->device(); }
+    JxZController &ctrl() { return *controller; }
+    JxKYRModeParas &mode() { return *controller->CurrentMode; }
 
-    // Emulator on TCP with the fixture processor; the controller connected to
-    // it. False (with a message) when either cannot be set up.
-    bool start(QString &error)
+    // The shipped catalogue, the emulator on TCP with the fixture processor
+    // and the controller connected to it; with readFirst its parameters read
+    // as after a connect. Protocol pauses are skipped.
+    bool setUp(bool readFirst, QString &error)
     {
-        emu = std::make_unique<emu::Emulator>(1);
+        SetSleepScalePercent(0);
+        if (!zfixture::loadShippedCatalogue()) {
+            error = "no catalogue";
+            return false;
+        }
+        emulator = std::make_unique<emu::Emulator>(1);
         std::string text;
         if (!dev().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &text)) {
             error = QString::fromStdString(text);
             return false;
         }
-        const int tcp = emu->openTcp();
+        const int tcp = emulator->openTcp();
         if (tcp < 0) {
             error = "no TCP link";
             return false;
         }
-        ctrl = zfixture::t32Controller(true);
-        ctrl->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        ctrl->net->ip = L"127.0.0.1";
-        ctrl->net->port = emu->port(tcp);
-        ctrl->Connected = true;
+        controller = zfixture::t32Controller(true);
+        controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        controller->net->ip = L"127.0.0.1";
+        controller->net->port = emulator->port(tcp);
+        controller->Connected = true;
+        if (readFirst && readParams() != RC_OK) {
+            error = "the parameter block cannot be read";
+            return false;
+        }
         return true;
     }
 
-    void stop()
+    void tearDown()
     {
-        ctrl.reset();
-        emu.reset();
+        SetSleepScalePercent(0);
+        controller.reset();
+        emulator.reset();
     }
 
     // The processor's parameter block into the records, as after a connect;
@@ -86,9 +102,9 @@ public:
     int readParams()
     {
         std::unique_ptr<JxZFunc> func;
-        int rc = ctrl->OpenZFunc(func);
+        int rc = controller->OpenZFunc(func);
         if (rc == RC_OK)
-            rc = ctrl->ReadKYRParas(func.get());
+            rc = controller->ReadKYRParas(func.get());
         func.reset();
         dev().clearLog();
         return rc;
