@@ -165,6 +165,8 @@ public:
     int SetSwitchEffect() override;                                                // 62
     int SetTestPattern() override;                                                 // 63
     int FactoryResetDSP() override;                                                // 64
+    // length: in, what buffer holds; out, the picture's length. A picture
+    // longer than the buffer is refused (5101) before it is read.
     int ReadDeviceImage(uint16_t &first, uint16_t &second, uint8_t &type, uint8_t *buffer,
                         int &length) override;                                     // 65
     int SwitchCastDevice() override;                                               // 66

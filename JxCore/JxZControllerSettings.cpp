@@ -17,6 +17,7 @@
 #include "Protocol/Common/Sleep.h"
 #include "Protocol/Common/TextCodec.h"
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <limits>
