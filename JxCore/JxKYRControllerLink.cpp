@@ -146,39 +146,33 @@ int JxKYRController::PrepareFunc(JxKYRFunc *func)
     return rc;
 }
 
-namespace {
-
-// Steps 1 to 4 of the common shape with the function object that make()
-// builds on the new transport.
-template <class Make>
-int openDeviceFunc(JxKYRController &controller, std::unique_ptr<JxKYRFunc> &func, Make make)
+int JxKYRController::OpenFunc(bool broadcast, std::unique_ptr<JxKYRFunc> &func,
+                              std::optional<uint16_t> packetLength)
 {
     func.reset();
-    if (!controller.Connected)
-        return RC_NOT_CONNECTED;
-    JxPeer *peer = controller.CreatePeer(false);
+    JxPeer *peer = CreatePeer(broadcast);
     if (!peer)
         return RC_NO_INTERFACE;
-    std::unique_ptr<JxKYRFunc> opened(make(peer));
-    if (!opened) {
+    func.reset(packetLength ? GetCurKYRFunc(peer, *packetLength) : GetCurKYRFunc(peer));
+    if (!func) {
         delete peer;
         return RC_NO_INTERFACE;
     }
-    const int rc = controller.PrepareFunc(opened.get());
+    return RC_OK;
+}
+
+int JxKYRController::OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func, std::optional<uint16_t> packetLength)
+{
+    func.reset();
+    if (!Connected)
+        return RC_NOT_CONNECTED;
+    std::unique_ptr<JxKYRFunc> opened;
+    int rc = OpenFunc(false, opened, packetLength);
+    if (rc != RC_OK)
+        return rc;
+    rc = PrepareFunc(opened.get());
     if (rc != RC_OK)
         return rc;
     func = std::move(opened);
     return RC_OK;
-}
-
-} // namespace
-
-int JxKYRController::OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func)
-{
-    return openDeviceFunc(*this, func, [this](JxPeer *peer) { return GetCurKYRFunc(peer); });
-}
-
-int JxKYRController::OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func, uint16_t packetLength)
-{
-    return openDeviceFunc(*this, func, [this, packetLength](JxPeer *peer) { return GetCurKYRFunc(peer, packetLength); });
 }
