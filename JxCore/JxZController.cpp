@@ -44,35 +44,19 @@ JxZFunc *JxZController::AsZFunc(JxKYRFunc *func)
     return dynamic_cast<JxZFunc *>(func);
 }
 
-namespace {
-
-// The fourth-family function set behind an opened function object; slot 1
-// and 2 of this class make JxZFunc objects only, so a subclass that made
-// something else has no fourth-family operations to offer (5000).
-int takeZFunc(int rc, std::unique_ptr<JxKYRFunc> &opened, std::unique_ptr<JxZFunc> &func)
+int JxZController::OpenZFunc(std::unique_ptr<JxZFunc> &func, std::optional<uint16_t> packetLength)
 {
+    func.reset();
+    std::unique_ptr<JxKYRFunc> opened;
+    const int rc = OpenDeviceFunc(opened, packetLength);
     if (rc != RC_OK)
         return rc;
-    JxZFunc *zfunc = JxZController::AsZFunc(opened.get());
+    // Slots 1 and 2 of this class make JxZFunc objects only; a subclass that
+    // made something else would have no fourth-family operations to offer.
+    JxZFunc *zfunc = AsZFunc(opened.get());
     if (!zfunc)
         return RC_NO_INTERFACE;
     opened.release();
     func.reset(zfunc);
     return RC_OK;
-}
-
-} // namespace
-
-int JxZController::OpenZFunc(std::unique_ptr<JxZFunc> &func)
-{
-    func.reset();
-    std::unique_ptr<JxKYRFunc> opened;
-    return takeZFunc(OpenDeviceFunc(opened), opened, func);
-}
-
-int JxZController::OpenZFunc(std::unique_ptr<JxZFunc> &func, uint16_t packetLength)
-{
-    func.reset();
-    std::unique_ptr<JxKYRFunc> opened;
-    return takeZFunc(OpenDeviceFunc(opened, packetLength), opened, func);
 }

@@ -38,6 +38,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,8 @@ public:
     // Steps 1 to 4 of the common shape with this family's function set: 7002
     // not connected, 5000 no transport or function object, the device-type
     // check's error. On 0, func owns the function object.
-    int OpenZFunc(std::unique_ptr<JxZFunc> &func);
-    // The same through slot 1 with the given packet length.
-    int OpenZFunc(std::unique_ptr<JxZFunc> &func, uint16_t packetLength);
+    // With a packet length the function object comes from slot 1 with it.
+    int OpenZFunc(std::unique_ptr<JxZFunc> &func, std::optional<uint16_t> packetLength = std::nullopt);
     // The fourth-family function set behind a function object handed to
     // slots 3 to 14; null when func is null or of another family.
     static JxZFunc *AsZFunc(JxKYRFunc *func);
