@@ -89,11 +89,13 @@ void setUserModeMark(Device &device, uint16_t n, uint16_t mark)
 
 uint16_t userModeMark(Device &device, uint16_t n)
 {
+    runDueUserModeCopies(device);
     return wire::le16(device.readRegisters(userModeSlotAddress(n), 2).data());
 }
 
 std::vector<uint8_t> userModeData(Device &device, uint16_t n)
 {
+    runDueUserModeCopies(device);
     return device.readRegisters(userModeSlotAddress(n) + 2, kUserModeDataSize);
 }
 
@@ -215,7 +217,7 @@ EMU_FEATURE(zfamily)
             error = "needs a slot number 0.." + std::to_string(kUserModeSlots - 1);
             return false;
         }
-        storeUserMode(d, uint16_t(n), d.readRegisters(kUserModeImageBase, kUserModeDataSize));
+        storeUserMode(d, uint16_t(n), d.readRegisters(kUserModeImageAddress, kUserModeDataSize));
         return true;
     });
     device.addFixtureKeyword("capabilities", [](Device &d, const std::vector<std::string> &args, std::string &error) {
