@@ -2,6 +2,7 @@
 
 #include "JxCore/JxKYRProject.h"
 #include "ui/connection/ConnectionInputs.h"
+#include "ui/connection/PromptWindow.h"
 #include "ui/connection/SerialPorts.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
@@ -60,12 +61,7 @@ Frm_connectpara::Frm_connectpara(JxKYRController *controller, JxKYRProject *proj
     : QWidget(parent), ui(new Ui::Frm_connectpara)
 {
     ui->setupUi(this);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags((windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                    Qt::WindowCloseButtonHint) &
-                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(size());
+    SetUpPromptWindow(this, true);
 
     m_pController = controller;
     m_pProject = project;
@@ -448,16 +444,7 @@ void Frm_connectpara::threadResults(ushort sendtype, int result)
 
 void Frm_connectpara::initPrompt(bool showProgress, const QString &text)
 {
-    if (showProgress) {
-        ui->label_tishi->hide();
-        ui->pb_update->setProgress(false, 0, 0.0f);
-        ui->pb_update->setText(text);
-        ui->pb_update->show();
-    } else {
-        ui->pb_update->hide();
-        ui->label_tishi->setText(text);
-        ui->label_tishi->show();
-    }
+    ShowProgressOrStatus(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
 void Frm_connectpara::closeEvent(QCloseEvent *event)

@@ -1,5 +1,5 @@
 #pragma once
-// The window frame of the small prompts and forms: their own
+// The window frame of the small prompts, forms and the connection dialog: their own
 // application-modal window with a title and a close button but without
 // minimise, maximise and help buttons, fixed at the form's size;
 // deleteOnClose for the prompts, which are made for one answer.

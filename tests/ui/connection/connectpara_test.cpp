@@ -216,7 +216,7 @@ private slots:
             QCOMPARE(icon->geometry(), QRect(45, 18, 17, 17));
             QCOMPARE(icon->iconLabel()->geometry(), QRect(0, 0, 16, 16));
             QCOMPARE(icon->textLabel()->geometry(), QRect(38, m.textY - 18, 52, 17));
-            QVERIFY(icon->iconLabel()->pixmap() && !icon->iconLabel()->pixmap()->isNull());
+            QVERIFY(!icon->iconLabel()->pixmap(Qt::ReturnByValue).isNull());
         }
         QVERIFY(d->modeGroup()->exclusive());
         QVERIFY(!ui->edt_controlname->isEnabled());

@@ -60,7 +60,7 @@ void PromptsTest::addparaForm()
     QCOMPARE(ui->label_3->geometry(), QRect(130, 30, 32, 32));
     QCOMPARE(ui->label_3->styleSheet(), QStringLiteral("image: url(:/Qss/KYR ICO/warn.png);"));
     QCOMPARE(ui->label->geometry(), QRect(134, 20, 32, 32));
-    QVERIFY(ui->label->pixmap() && ui->label->pixmap()->size() == QSize(32, 32));
+    QCOMPARE(ui->label->pixmap(Qt::ReturnByValue).size(), QSize(32, 32));
     QCOMPARE(ui->label_2->geometry(), QRect(20, 62, 260, 34));
     QCOMPARE(ui->label_2->text(), QStringLiteral("是否加载此配置？"));
     QCOMPARE(ui->label_2->alignment(), Qt::AlignCenter);

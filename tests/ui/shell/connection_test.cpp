@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
@@ -234,6 +235,76 @@ private slots:
         QVERIFY(w->configButton()->isEnabled() && w->advancedButton()->isEnabled());
         QVERIFY(ui()->widgetclient->isEnabled() && ui()->framebottom->isEnabled());
         SaveArtifact(w, QStringLiteral("main_connected"));
+    }
+
+    // The demo run's processor and project: the program connects over TCP to
+    // the committed fixture and finds its windows, user modes and names; the
+    // connection dialog, opened and closed in the private network where no
+    // adapter qualifies, leaves it connected.
+    void demoProcessorAndProject()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        m_emu = std::make_unique<emu::Emulator>(1);
+        std::string error;
+        QVERIFY2(dev().loadFixture(std::string(KYR_SOURCE_DIR) + "/tools/demo/demo-processor.txt", &error),
+                 error.c_str());
+        const int tcp = m_emu->openTcp();
+        QVERIFY(tcp >= 0);
+        QProcess tool;
+        tool.start(QFileInfo(QStringLiteral(KYR_PROGRAM)).absolutePath() + QStringLiteral("/kyr-demo-project"),
+                   {m_app->path(), QString::number(m_emu->port(tcp))});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+
+        MainWindow *w = openWindow();
+        JxKYRController *c = w->currentController();
+        QVERIFY(c && c->Connected);
+        QCOMPARE(q(g_pProject->GetItems().front()->custname), Text("演示处理器"));
+        QCOMPARE(ui()->label_wifi->text(), Text("网口连接"));
+        QCOMPARE(ui()->label_ip->text(), QStringLiteral("127.0.0.1"));
+        const JxKYRModeParas &mode = *c->CurrentMode;
+        QStringList open;
+        for (const auto &window : mode.m_vecWindow)
+            if (window->Window_Status == 1)
+                open << QStringLiteral("%1 s%2 %3,%4 %5x%6")
+                            .arg(q(window->Window_CustName))
+                            .arg(window->Window_Source)
+                            .arg(window->Window_X)
+                            .arg(window->Window_Y)
+                            .arg(window->Window_W)
+                            .arg(window->Window_H);
+        QCOMPARE(open, (QStringList{Text("主画面 s0 0,0 1920x1080"), Text("会议室 s2 120,90 960x540"),
+                                    Text("广告 s5 1100,600 720x405")}));
+        QStringList live;
+        for (const auto &source : mode.m_vecSource)
+            if (source->Signal_W && source->Signal_H && source->Signal_Freq)
+                live << q(source->Source_CustName);
+        QCOMPARE(live, (QStringList{Text("电脑"), Text("摄像机"), Text("播放器")}));
+        QStringList stored;
+        for (const auto &userMode : c->UserModes)
+            if (userMode->UserMode_Status)
+                stored << q(userMode->UserMode_CustName);
+        QCOMPARE(stored, (QStringList{Text("早场"), Text("晚场")}));
+        bool valid = false;
+        JxKYRModeParas *evening = nullptr;
+        QCOMPARE(c->GetKYRUserModeParas(1, valid, evening), RC_OK);
+        std::unique_ptr<JxKYRModeParas> owned(evening);
+        QVERIFY(valid && evening);
+        QCOMPARE(int(evening->m_vecWindow.at(0)->Window_Source), 5);
+        QCOMPARE(int(evening->m_vecWindow.at(2)->Window_Status), 0);
+
+        w->configconnect();
+        QPointer<QWidget> dialog;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("Frm_connectpara") && top->isVisible())
+                dialog = top;
+        QVERIFY(dialog);
+        QVERIFY(dialog->close());
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(w->currentController()->Connected);
+        QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
+        QVERIFY(QFileInfo::exists(m_app->projectPath()));   // the dialog saved the project
     }
 
     // A fixed IP address is shown beside "网口连接".
@@ -458,9 +529,6 @@ private slots:
     // Import, then 确定: the imported parameters go to the processor.
     void importThenConfirm()
     {
-        // INTERIM: the fourth family's parameter write is still being built.
-        if (JxZController(27730, 0, false).WriteKYRParas(nullptr) == RC_NOT_SUPPORTED)
-            QSKIP("the fourth family does not write its parameters yet");
         connectedWindow();
         JxKYRController *c = m_window->currentController();
         const uint16_t brightness = c->CurrentMode->Birghtness;
