@@ -577,9 +577,8 @@ private slots:
         QVERIFY(m_window->currentController() == c);
 
         worker->release.release();
-        QTRY_VERIFY(!m_window->workerRunning());
+        QTRY_VERIFY(!m_window->workerRunning() && m_window->isEnabled());   // the result has been handled
         QVERIFY(m_window->currentController() == c);
-        QVERIFY(m_window->isEnabled());
     }
 
     // Export: a cancelled picker says so; a path that cannot be written (below
