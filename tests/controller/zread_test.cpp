@@ -327,10 +327,18 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, read);
         JxKYRModeParas &p = *m_ctrl->CurrentMode;
+        // For the crops the record knows source 0's live signal, so the
+        // re-clamp after the read keeps them within it; added crops and
+        // windows are within every limit and on levels of their own, so it
+        // leaves them alone.
+        if (op == Crops)
+            p.m_vecSource[0]->Signal_W = 1920, p.m_vecSource[0]->Signal_H = 1080, p.m_vecSource[0]->Signal_Freq = 60;
         while (op == Crops && p.m_vecCrop.size() < size_t(count))
-            p.m_vecCrop.push_back(std::make_unique<JxKYRCrop>(0, 0, 1, 1, 1, 1, false, L""));
-        while (op == Windows && p.m_vecWindow.size() < size_t(count))
+            p.m_vecCrop.push_back(std::make_unique<JxKYRCrop>(0, 0, 1, 1, 64, 64, false, L""));
+        while (op == Windows && p.m_vecWindow.size() < size_t(count)) {
             p.m_vecWindow.push_back(std::make_unique<JxKYRWindow>());
+            p.m_vecWindow.back()->Window_Level = uint16_t(p.m_vecWindow.size() - 1);
+        }
         const QString crop64 = op == Crops && count > 64 ? zfixture::crop(p, 64) : QString();
         const QString window0 = zfixture::window(p, 0), crop0 = zfixture::crop(p, 0);
         const uint16_t mode = p.Window_Mode, led = p.LED_W;
@@ -447,7 +455,10 @@ private slots:
         cur.m_vecSource[0]->Signal_W = 800, cur.m_vecSource[0]->Signal_H = 600, cur.m_vecSource[0]->Signal_Freq = 60;
         cur.m_vecWindow[14]->Window_X = 14;
         cur.m_vecWindow[15]->Window_X = 15;
-        storeImage(*m_ctrl->UserModes[0], {{0x380, "00 05 D0 02 3C 00"}, {0x8E0, "01 00 00 00 00 00 00 00 00 00 20 00"}});
+        // The stored screen is 1920 x 1080 (the image's other words are 0).
+        storeImage(*m_ctrl->UserModes[0], {{0x380, "00 05 D0 02 3C 00"},
+                                           {0x560, "02 00 80 07 38 04"},
+                                           {0x8E0, "01 00 00 00 00 00 00 00 00 00 20 00"}});
 
         bool valid = false;
         JxKYRModeParas *paras = nullptr;

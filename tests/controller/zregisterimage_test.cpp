@@ -285,6 +285,8 @@ private slots:
     {
         auto p = modelRecord();
         p->Window_Mode = 1;
+        p->LED_W = 1920;   // the screen window 0 fills, or the re-clamp narrows it
+        p->LED_H = 1080;
         const auto bytes = zfixture::image(
             0x8E0, 2 * 26, 0,
             {{0x8E0, "01 00 00 00 00 00 00 00 05 00 00 00 00 00 80 07 38 04"},

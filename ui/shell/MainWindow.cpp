@@ -1,9 +1,9 @@
 #include "ui/shell/MainWindow.h"
 
+#include "JxCore/JxKYRProject.h"
 #include "ui/connection/KYRVersion.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
-#include "ui/shell/PendingProject.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
