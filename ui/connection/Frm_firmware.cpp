@@ -109,6 +109,8 @@ Frm_firmware::Frm_firmware(JxKYRController *controller, QWidget *parent)
     ui->label_tishi->hide();
     // The poll timer (g_nProgressInterval) comes with the owner pattern.
     m_pWorker = new WorkerOwner(this, SLOT(slotTimeout()), ui->pb_update, ui->label_tishi);
+    // This dialog shows the waiting suffix even behind an empty stage text.
+    m_pWorker->setWaitSuffixAlways(true);
     ui->textEdit->verticalScrollBar()->setStyleSheet(Utf8(kScrollBarStyle));
 }
 
@@ -117,16 +119,7 @@ Frm_firmware::~Frm_firmware() = default;
 
 void Frm_firmware::initPrompt(bool showProgress, const QString &text)
 {
-    if (showProgress) {
-        ui->label_tishi->hide();
-        ui->pb_update->setProgress(false, 0, 0.0f);
-        ui->pb_update->setText(text);
-        ui->pb_update->show();
-    } else {
-        ui->pb_update->hide();
-        ui->label_tishi->setText(text);
-        ui->label_tishi->show();
-    }
+    m_pWorker->prompt(showProgress, text);
 }
 
 void Frm_firmware::clearHeaderFields()
@@ -212,17 +205,7 @@ void Frm_firmware::on_pushButton_cancel_clicked()
 
 void Frm_firmware::slotTimeout()
 {
-    if (!m_pController || !m_pWorker->worker())
-        return;
-    float percent = 0;
-    float speed = 0;
-    int stage = 0;
-    uint16_t step = 0;
-    m_pController->GetProgress(percent, speed, stage, step);
-    m_pWorker->showProgress(percent, speed, stage, step);
-    // This dialog always shows the waiting suffix, even behind an empty stage.
-    ui->pb_update->setText(OperationName(m_pWorker->worker()->GetSendType(), stage, step) +
-                           Utf8(kProgressWaitSuffix));
+    m_pWorker->poll(m_pController);
 }
 
 void Frm_firmware::threadResults(ushort sendtype, int result)

@@ -36,12 +36,7 @@ dig_ipconfig::~dig_ipconfig() = default;
 
 dig_ipconfig *dig_ipconfig::open(JxKYRController *controller, QObject *context, std::function<void()> onChange)
 {
-    auto *dialog = new dig_ipconfig(controller, nullptr);
-    if (onChange)
-        connect(dialog, &dig_ipconfig::KYRNetChange, context, std::move(onChange));
-    dialog->initPara();
-    dialog->show();
-    return dialog;
+    return OpenSettingsDialog<dig_ipconfig>(controller, &dig_ipconfig::KYRNetChange, context, std::move(onChange));
 }
 
 void dig_ipconfig::initPara()

@@ -82,12 +82,8 @@ dig_wificonfig::~dig_wificonfig() = default;
 
 dig_wificonfig *dig_wificonfig::open(JxKYRController *controller, QObject *context, std::function<void()> onChange)
 {
-    auto *dialog = new dig_wificonfig(controller, nullptr);
-    if (onChange)
-        connect(dialog, &dig_wificonfig::KYRWIFIChange, context, std::move(onChange));
-    dialog->initPara();
-    dialog->show();
-    return dialog;
+    return OpenSettingsDialog<dig_wificonfig>(controller, &dig_wificonfig::KYRWIFIChange, context,
+                                              std::move(onChange));
 }
 
 void dig_wificonfig::showRecord()

@@ -109,17 +109,31 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
         WorkerActivity::instance().enter();
     }
     m_pOwner->setDisabled(true);
-    if (m_pStatus)
-        m_pStatus->hide();
-    if (m_pProgress) {
-        m_pProgress->setProgress(false, 0, 0.0f);
-        m_pProgress->setText(QString());
-        m_pProgress->show();
-    }
+    prompt(true, QString());
     connect(worker, SIGNAL(resultReady(ushort, int)), receiver, resultSlot);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start(QThread::InheritPriority);
     m_pTimer->start(g_nProgressInterval);
+}
+
+void WorkerOwner::prompt(bool showProgress, const QString &text)
+{
+    if (showProgress) {
+        if (m_pStatus)
+            m_pStatus->hide();
+        if (m_pProgress) {
+            m_pProgress->setProgress(false, 0, 0.0f);
+            m_pProgress->setText(text);
+            m_pProgress->show();
+        }
+    } else {
+        if (m_pProgress)
+            m_pProgress->hide();
+        if (m_pStatus) {
+            m_pStatus->setText(text);
+            m_pStatus->show();
+        }
+    }
 }
 
 void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t stepArg)
@@ -132,7 +146,9 @@ void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t s
     const float bounded = std::isfinite(percent) ? std::clamp(percent, -1.0e6f, 1.0e6f) : 0.0f;
     m_pProgress->setProgress(bounded > 0, static_cast<int>(bounded), std::isfinite(speed) ? speed : 0.0f);
     const uint16_t sendType = m_pThread ? m_pThread->GetSendType() : 0;
-    m_pProgress->setText(ProgressLineText(sendType, stage, stepArg));
+    m_pProgress->setText(m_bWaitSuffixAlways
+                             ? OperationName(sendType, stage, stepArg) + QString::fromUtf8(kProgressWaitSuffix)
+                             : ProgressLineText(sendType, stage, stepArg));
 }
 
 void WorkerOwner::finish(int result, const QString &text)

@@ -63,22 +63,24 @@ void click(QAbstractButton *button)
 
 } // namespace
 
+// QSKIP must stand in the test function itself to end it.
+#define NEED_PRIVATE_NETWORK()                                                     \
+    do {                                                                           \
+        if (!m_private)                                                            \
+            QSKIP(qPrintable("needs a network namespace of its own: " + m_why)); \
+    } while (0)
+
 class NetDialogsTest : public QObject
 {
     Q_OBJECT
 
     bool m_private = false;
-    std::string m_why;
+    QString m_why;
     std::unique_ptr<emu::Emulator> m_emu;
     std::unique_ptr<JxKYRController> m_controller;
 
     emu::Device &dev() { return m_emu->device(); }
 
-    void needPrivateNetwork()
-    {
-        if (!m_private)
-            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
-    }
 
     QStringList texts()
     {
@@ -112,7 +114,9 @@ class NetDialogsTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_private = testsupport::enterPrivateNetwork({}, &m_why);
+        std::string why;
+        m_private = testsupport::enterPrivateNetwork({}, &why);
+        m_why = QString::fromStdString(why);
         SetSleepScalePercent(0);
         QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("maintenance")).toStdWString()));
     }
@@ -164,14 +168,14 @@ private slots:
         QVERIFY(ui->lineEdit_ip->validator());
         SaveArtifact(dialog, "dig_ipconfig");
         dialog->close();
-        QVERIFY(!dialog);
+        QTRY_VERIFY(!dialog);
     }
 
     // A search fills the four fields from what the processor reports and
     // tells the connection dialog; a failed one leaves the form alone.
     void networkSearch()
     {
-        needPrivateNetwork();
+        NEED_PRIVATE_NETWORK();
         JxKYRController &c = networkController();
         emu::NetworkSettings settings;
         settings.ip = {10, 1, 2, 3};
@@ -214,7 +218,7 @@ private slots:
     }
     void networkWrite()
     {
-        needPrivateNetwork();
+        NEED_PRIVATE_NETWORK();
         QFETCH(bool, searchFirst);
         QFETCH(bool, confirm);
         JxKYRController &c = networkController();
@@ -270,7 +274,7 @@ private slots:
     // An address the validator lets through half-typed is not sent.
     void networkWriteOfAnIncompleteAddress()
     {
-        needPrivateNetwork();
+        NEED_PRIVATE_NETWORK();
         JxKYRController &c = networkController();
         RecordingConfirmation confirmation(true);
         QPointer<dig_ipconfig> dialog = dig_ipconfig::open(&c, this, nullptr);
@@ -355,7 +359,7 @@ private slots:
     // channel as shown; the module and the record then hold the values.
     void wifiSend()
     {
-        needPrivateNetwork();
+        NEED_PRIVATE_NETWORK();
         JxKYRController &c = wifiController(3, 6, L"Hall-A");
         QPointer<dig_wificonfig> dialog = dig_wificonfig::open(&c, this, nullptr);
         click(dialog->form()->pushButton_send);
@@ -390,7 +394,7 @@ private slots:
     }
     void wifiSendRefusals()
     {
-        needPrivateNetwork();
+        NEED_PRIVATE_NETWORK();
         QFETCH(QString, ssid);
         QFETCH(QString, password);
         QFETCH(int, secret);
@@ -421,7 +425,7 @@ private slots:
     }
     void wifiSendWithTheAnswerEnd()
     {
-        needPrivateNetwork();
+        NEED_PRIVATE_NETWORK();
         QFETCH(bool, confirm);
         JxKYRController &c = wifiController(0, 1, L"Zone-1");
         RecordingConfirmation confirmation(confirm);
@@ -441,7 +445,7 @@ private slots:
     }
     void wifiFactoryRestore()
     {
-        needPrivateNetwork();
+        NEED_PRIVATE_NETWORK();
         QFETCH(bool, confirm);
         JxKYRController &c = wifiController(0, 1, L"Hall");
         RecordingConfirmation confirmation(confirm);
@@ -459,7 +463,7 @@ private slots:
     // still counts as a change when the dialog closes.
     void wifiVersionAndClose()
     {
-        needPrivateNetwork();
+        NEED_PRIVATE_NETWORK();
         JxKYRController &c = wifiController(0, 1, L"Hall");
         emu::WifiModuleConfig module;
         module.version = "12,1A,220615,3,10,7,KYR-WIFI,EMU";
@@ -480,7 +484,7 @@ private slots:
         QCOMPARE(changes, 0);
         dialog->close();
         QCOMPARE(changes, 1);
-        QVERIFY(!dialog);
+        QTRY_VERIFY(!dialog);
     }
 
     // In the WiFi module mode the adapter list offers the WiFi adapters
