@@ -116,14 +116,6 @@ class MaintenanceTest : public QObject
         return image.save(path, format) ? path : QString();
     }
 
-    // The fourth family's logo write comes with its source and EDID work;
-    // until it is there the family answers 5008 even when not connected.
-    static bool logoWriteAvailable()
-    {
-        JxZController probe(kType, 0, false);
-        return probe.WriteLOGO(LogoLimits{}) != RC_NOT_SUPPORTED;
-    }
-
     Frm_firmware *openFirmware(JxKYRController &c)
     {
         auto *dialog = new Frm_firmware(&c, nullptr);
@@ -409,8 +401,6 @@ private slots:
         QCOMPARE(ui->label_pixmap->pixmap(Qt::ReturnByValue).size(), QSize(40, 30));
         SaveArtifact(dialog, "startinglogo_preview");
 
-        if (!logoWriteAvailable())
-            QSKIP("the fourth family cannot write a boot logo yet");
         click(ui->pushButton_save);
         QCOMPARE(information.texts(), QStringList({"       设置Logo开机成功！      "}));
         const std::optional<emu::DeviceFile> sent = emu::getFile(dev(), "LOGO");
@@ -476,8 +466,6 @@ private slots:
 
     void logoLoadFailures()
     {
-        if (!logoWriteAvailable())
-            QSKIP("the fourth family cannot write a boot logo yet");
         JxZController &c = controller();
         QPointer<startingLogo> dialog = new startingLogo(&c, nullptr);
         auto *ui = dialog->form();
