@@ -8,6 +8,7 @@
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/OperationTexts.h"
+#include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiServices.h"
 
@@ -119,7 +120,7 @@ Frm_firmware::~Frm_firmware() = default;
 
 void Frm_firmware::initPrompt(bool showProgress, const QString &text)
 {
-    m_pWorker->prompt(showProgress, text);
+    ShowProgressOrStatus(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
 void Frm_firmware::clearHeaderFields()

@@ -109,31 +109,17 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
         WorkerActivity::instance().enter();
     }
     m_pOwner->setDisabled(true);
-    prompt(true, QString());
+    if (m_pStatus)
+        m_pStatus->hide();
+    if (m_pProgress) {
+        m_pProgress->setProgress(false, 0, 0.0f);
+        m_pProgress->setText(QString());
+        m_pProgress->show();
+    }
     connect(worker, SIGNAL(resultReady(ushort, int)), receiver, resultSlot);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start(QThread::InheritPriority);
     m_pTimer->start(g_nProgressInterval);
-}
-
-void WorkerOwner::prompt(bool showProgress, const QString &text)
-{
-    if (showProgress) {
-        if (m_pStatus)
-            m_pStatus->hide();
-        if (m_pProgress) {
-            m_pProgress->setProgress(false, 0, 0.0f);
-            m_pProgress->setText(text);
-            m_pProgress->show();
-        }
-    } else {
-        if (m_pProgress)
-            m_pProgress->hide();
-        if (m_pStatus) {
-            m_pStatus->setText(text);
-            m_pStatus->show();
-        }
-    }
 }
 
 void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t stepArg)

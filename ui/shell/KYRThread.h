@@ -94,10 +94,6 @@ public:
     // and finished to deleteLater, starts the worker and the timer. Owners
     // with a canvas emit stopPainter(true) before calling this.
     void start(KYRThread *worker, QObject *receiver, const char *resultSlot);
-    // The owners' initPrompt: with showProgress the status label is hidden
-    // and the progress line shown, reset, with text; otherwise the progress
-    // line is hidden and the status label shows text.
-    void prompt(bool showProgress, const QString &text);
     // The poll with the four values of the progress record.
     void showProgress(float percent, float speed, int stage, uint16_t stepArg);
     // The firmware dialog's poll: "中，请等待..." follows the stage text even

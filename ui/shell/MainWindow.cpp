@@ -291,7 +291,7 @@ void MainWindow::connectFormClicks()
 
 void MainWindow::initPrompt(bool showProgress, const QString &text)
 {
-    m_pWorker->prompt(showProgress, text);
+    ShowProgressOrStatus(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
 void MainWindow::configmenu()
