@@ -1,6 +1,6 @@
 #include "ui/connection/Dig_tip_addpara.h"
 
-#include "ui/connection/PromptWindow.h"
+#include "ui/connection/DialogFrame.h"
 #include "ui/shell/ResourcePaths.h"
 
 #include "ui_Dig_tip_addpara.h"
@@ -11,7 +11,7 @@ Dig_tip_addpara::Dig_tip_addpara(QWidget *parent) : QDialog(parent), ui(new Ui::
 {
     ui->setupUi(this);
     ui->label->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::LoadConfig)).scaled(ui->label->size()));
-    SetUpPromptWindow(this, true);
+    SetUpMaintenanceWindow(this);
 }
 
 Dig_tip_addpara::~Dig_tip_addpara()

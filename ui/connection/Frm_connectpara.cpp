@@ -2,8 +2,10 @@
 
 #include "JxCore/JxKYRProject.h"
 #include "ui/connection/ConnectionInputs.h"
-#include "ui/connection/PromptWindow.h"
+#include "ui/connection/DialogFrame.h"
 #include "ui/connection/SerialPorts.h"
+#include "ui/connection/dig_ipconfig.h"
+#include "ui/connection/dig_wificonfig.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -61,7 +63,7 @@ Frm_connectpara::Frm_connectpara(JxKYRController *controller, JxKYRProject *proj
     : QWidget(parent), ui(new Ui::Frm_connectpara)
 {
     ui->setupUi(this);
-    SetUpPromptWindow(this, true);
+    SetUpMaintenanceWindow(this);
 
     m_pController = controller;
     m_pProject = project;
@@ -382,11 +384,17 @@ void Frm_connectpara::KYRWIFIChange()
 
 // ---- sub-dialogs -------------------------------------------------------------------
 
-// INTERIM: the device network and WiFi module dialogs are not in the tree
-// yet; until they land these two buttons open nothing.
-void Frm_connectpara::on_pushButton_IP_clicked() {}
+void Frm_connectpara::on_pushButton_IP_clicked()
+{
+    if (controller())
+        m_pNetDialog = dig_ipconfig::open(controller(), this, [this] { KYRNetChange(); });
+}
 
-void Frm_connectpara::on_pushButton_WIFI_clicked() {}
+void Frm_connectpara::on_pushButton_WIFI_clicked()
+{
+    if (controller())
+        m_pWifiDialog = dig_wificonfig::open(controller(), this, [this] { KYRWIFIChange(); });
+}
 
 // ---- connect -------------------------------------------------------------------------
 

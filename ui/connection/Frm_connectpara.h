@@ -13,8 +13,10 @@
 // (KYRConnectedChange).
 //
 // The serial ports and the local adapters come from replaceable services
-// (SerialPorts.h, ConnectionInputs.h).
+// (SerialPorts.h, ConnectionInputs.h). "IP配置" and "WIFI设置" open the device
+// network and WiFi module dialogs; a change there shows here again.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -95,6 +97,8 @@ private:
     // The current controller when the connect started: only compared, never
     // read (the connect may have replaced it).
     const void *m_pControllerAtStart = nullptr;
-    QWidget *m_pNetDialog = nullptr;
-    QWidget *m_pWifiDialog = nullptr;
+    // The last network and WiFi module dialogs opened from here (they delete
+    // themselves when closed).
+    QPointer<QWidget> m_pNetDialog;
+    QPointer<QWidget> m_pWifiDialog;
 };

@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRProject.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/connection/Frm_connectpara.h"
+#include "ui/connection/KYRVersion.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -820,8 +821,11 @@ void MainWindow::slot_advM_ptpout() {}
 void MainWindow::slot_advM_tpdevicechange() {}
 void MainWindow::slot_advM_usbset() {}
 void MainWindow::slot_advM_firmware() {}
-// Opens a new KYRVersion without parent and shows it.
-void MainWindow::slot_Version() {}
+// Opens a new version box without parent; it deletes itself when closed.
+void MainWindow::slot_Version()
+{
+    (new KYRVersion(nullptr))->show();
+}
 void MainWindow::slot_logo() {}
 void MainWindow::slot_Keyboardlock() {}
 void MainWindow::slot_WIFIHide() {}

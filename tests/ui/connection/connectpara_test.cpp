@@ -564,6 +564,41 @@ private slots:
         QCOMPARE(d->form()->label_tishi->text(), text);
     }
 
+    // "IP配置" and "WIFI设置" open the device network and WiFi module dialogs
+    // on the controller; what they change shows here again.
+    void subDialogs()
+    {
+        JxKYRController *c = t32Controller(KYR_COMM_NETWORK, KYR_NET_UDP);
+        Frm_connectpara *d = openDialog();
+        const struct
+        {
+            QPushButton *button;
+            const char *kind;
+            const char *signal;
+        } rows[] = {{d->form()->pushButton_IP, "dig_ipconfig", "KYRNetChange"},
+                    {d->form()->pushButton_WIFI, "dig_wificonfig", "KYRWIFIChange"}};
+        for (const auto &row : rows) {
+            if (QString(row.kind) == "dig_wificonfig") {
+                click(d->form()->btn_connect_wifi);
+                QCOMPARE(int(c->CommMode), KYR_COMM_WIFI);
+            }
+            row.button->click();
+            QPointer<QWidget> sub;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits(row.kind) && top->isVisible())
+                    sub = top;
+            QVERIFY2(sub, row.kind);
+            QVERIFY(sub->parentWidget() == nullptr);
+            // The sub-dialog changed the mode behind the dialog's back.
+            c->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+            QVERIFY(QMetaObject::invokeMethod(sub, row.signal));
+            QCOMPARE(d->form()->stackedWidget->currentWidget(), d->form()->page_net);
+            QVERIFY(d->form()->radioButton_IP->isChecked());
+            sub->close();
+            QTRY_VERIFY(sub.isNull());
+        }
+    }
+
     // A connected dialog whose project cannot be written says so when it closes.
     void failedSaveAtCloseIsShown()
     {
