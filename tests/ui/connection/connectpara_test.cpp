@@ -7,14 +7,13 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
-#include "ui/connection/ConnectionInputs.h"
 #include "ui/connection/Frm_connectpara.h"
-#include "ui/connection/SerialPorts.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageLabel.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/LinkDoubles.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "emulator/Emulator.h"
@@ -40,40 +39,6 @@ namespace {
 QString Text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-class FixedAdapters final : public NetworkAdapterService
-{
-public:
-    explicit FixedAdapters(QList<AdapterAddress> list = {}) : list(std::move(list)), m_previous(install(this)) {}
-    ~FixedAdapters() override { install(m_previous); }
-    QList<AdapterAddress> addresses() override { return list; }
-    QList<AdapterAddress> list;
-
-private:
-    NetworkAdapterService *m_previous;
-};
-
-class FixedPorts final : public SerialPortService
-{
-public:
-    explicit FixedPorts(QStringList paths = {}) : paths(std::move(paths)), m_previous(install(this)) {}
-    ~FixedPorts() override { install(m_previous); }
-    QStringList portPaths() override { return paths; }
-    QStringList paths;
-
-private:
-    SerialPortService *m_previous;
-};
-
-AdapterAddress adapter(const char *name, quint32 address, bool ethernet, bool wifi)
-{
-    AdapterAddress a;
-    a.name = QString::fromUtf8(name);
-    a.address = address;
-    a.ethernet = ethernet;
-    a.wifi = wifi;
-    return a;
 }
 
 constexpr quint32 ip(int a, int b, int c, int d)

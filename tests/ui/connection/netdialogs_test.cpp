@@ -11,6 +11,7 @@
 #include "ui/connection/dig_wificonfig.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/LinkDoubles.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "emulator/Emulator.h"
@@ -32,29 +33,6 @@
 namespace {
 
 constexpr uint16_t kType = 32001;   // MNT-Z of the maintenance fixture catalogue
-
-// Adapters of the test's own; the namespace has only lo.
-class FixedAdapters final : public NetworkAdapterService
-{
-public:
-    explicit FixedAdapters(QList<AdapterAddress> list) : m_list(std::move(list)), m_previous(install(this)) {}
-    ~FixedAdapters() override { install(m_previous); }
-    QList<AdapterAddress> addresses() override { return m_list; }
-
-private:
-    QList<AdapterAddress> m_list;
-    NetworkAdapterService *m_previous;
-};
-
-AdapterAddress adapter(const char *name, quint32 address, bool ethernet, bool wifi)
-{
-    AdapterAddress a;
-    a.name = QString::fromUtf8(name);
-    a.address = address;
-    a.ethernet = ethernet;
-    a.wifi = wifi;
-    return a;
-}
 
 void click(QAbstractButton *button)
 {
