@@ -14,6 +14,8 @@
 // the test runs in a network namespace of its own (lo only), and the rows
 // that need it are skipped without one.
 
+#include "operations_fixture.h"
+
 #include "JxCore/JxDnController.h"
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxRwController.h"
@@ -36,17 +38,16 @@
 
 #include <QtTest>
 
-#include <boost/property_tree/xml_parser.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 
 namespace {
+
+using controllerops::recordText;
 
 // Device types of the test catalogue (tests/fixtures/deviceops).
 constexpr uint16_t kFull = 31001;     // DSP, 5 cards, 4 FPGAs; no upgrade over a serial port
@@ -142,16 +143,6 @@ const std::map<QString, Operation> &shapedOperations()
         {"UpgradeFirmware", [](JxKYRController &c) { return c.UpgradeFirmware(L"/nonexistent/fw.kyr"); }},
     };
     return table;
-}
-
-// Everything the controller keeps, as its controller file would hold it.
-std::wstring recordText(JxKYRController &c)
-{
-    boost::property_tree::wptree tree;
-    c.WriteRecord(tree);
-    std::wostringstream out;
-    boost::property_tree::write_xml(out, tree);
-    return out.str();
 }
 
 int fixedYear()

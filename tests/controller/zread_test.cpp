@@ -113,7 +113,7 @@ private slots:
     void init()
     {
         QVERIFY(m_bench.start());
-        m_ctrl = m_bench.ctrl.get();
+        m_ctrl = &m_bench.ctrl();
     }
 
     void cleanup() { m_bench.stop(); }
