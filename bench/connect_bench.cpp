@@ -27,6 +27,7 @@
 #include "Protocol/Common/Sleep.h"
 #include "emulator/Emulator.h"
 #include "emulator/ZFamily.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,8 +37,6 @@
 #include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,26 +56,6 @@ uint32_t pieces(uint32_t bytes)
 {
     return (bytes + kPieceBytes - 1) / kPieceBytes;
 }
-
-// The MD5 line of every name-file read would drown the table.
-struct QuietStdout
-{
-    int saved;
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-};
 
 // What the fixture makes an operation do: its links, transfer pieces and
 // exchanges.

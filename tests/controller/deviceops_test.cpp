@@ -68,15 +68,6 @@ QString hexText(const DeviceInfo &record)
     return QString::fromStdString(testsupport::toHex(record.data(), record.size()));
 }
 
-std::vector<uint8_t> infoRecord(uint16_t type, uint8_t kind = 1)
-{
-    std::vector<uint8_t> record(16, 0);
-    record[2] = uint8_t(type & 0xFF);
-    record[3] = uint8_t(type >> 8);
-    record[4] = kind;
-    return record;
-}
-
 // A family of the test's own: the slots that read all, write all and the
 // re-reads call. Each records the progress stage it found and makes one
 // register exchange at 0x100 * slot (a read for the reading slots, a write
@@ -182,7 +173,7 @@ class DeviceOpsTest : public QObject
         c.net->ip = L"127.0.0.1";
         c.net->port = m_emu->port(m_tcp);
         c.Connected = true;
-        dev().setUnitInfo(emu::UnitMain, infoRecord(c.Controller_Type));
+        dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(c.Controller_Type));
         return c;
     }
 
@@ -265,7 +256,7 @@ private slots:
         else if (state == "no link")
             c.net->port = testsupport::closedTcpPort(*m_emu);
         else
-            dev().setUnitInfo(emu::UnitMain, infoRecord(kFull + 1));
+            dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kFull + 1));
 
         QCOMPARE(shapedOperations().at(operation)(c), result);
         QVERIFY(c.calls.isEmpty());

@@ -70,15 +70,6 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::vector<uint8_t> infoRecord(uint16_t type)
-{
-    std::vector<uint8_t> record(16, 0);
-    record[2] = uint8_t(type & 0xFF);
-    record[3] = uint8_t(type >> 8);
-    record[4] = 1;
-    return record;
-}
-
 template <class T>
 QString xmlForm(const T &record)
 {
@@ -103,15 +94,7 @@ struct Reads
 
     explicit Reads(const JxKYRController &c)
     {
-        params = xmlForm(*c.CurrentMode) + QString(" lcd %1 %2 lock %3 wifi %4 pattern %5 ord %6 vga %7,%8")
-                                              .arg(c.LCDLanguage)
-                                              .arg(c.LCDBrightness)
-                                              .arg(c.Keyboard_Lock)
-                                              .arg(c.WIFI_Hide)
-                                              .arg(c.TestPattern)
-                                              .arg(c.UserMode_Ord)
-                                              .arg(c.VGA_X)
-                                              .arg(c.VGA_Y);
+        params = xmlForm(*c.CurrentMode) + " " + zfixture::settings(c);
         for (const auto &u : c.UserModes)
             userModes << xmlForm(*u);
         names = zfixture::names(c);
@@ -204,7 +187,7 @@ class EndToEndTest : public QObject
     void startRwDn(uint16_t type)
     {
         startEmulator(true);
-        dev().setUnitInfo(emu::UnitMain, infoRecord(type));
+        dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(type));
         emu::setRwDnFamily(dev(), type == kR20 ? 2 : 3);
         std::vector<uint8_t> caps(42, 0);
         caps[2 * 13] = 3;   // timed-switch lists

@@ -350,6 +350,21 @@ inline QString names(const JxKYRController &c)
     return out.join(" ");
 }
 
+// The processor-wide settings a parameter read fills: "lcd 2/70 lock 1
+// wifi 0 pattern 3 ord 2 vga -5,7".
+inline QString settings(const JxKYRController &c)
+{
+    return QString("lcd %1/%2 lock %3 wifi %4 pattern %5 ord %6 vga %7,%8")
+        .arg(c.LCDLanguage)
+        .arg(c.LCDBrightness)
+        .arg(c.Keyboard_Lock)
+        .arg(c.WIFI_Hide)
+        .arg(c.TestPattern)
+        .arg(c.UserMode_Ord)
+        .arg(c.VGA_X)
+        .arg(c.VGA_Y);
+}
+
 inline QString crop(const JxKYRModeParas &p, size_t c)
 {
     const JxKYRCrop &x = *p.m_vecCrop.at(c);
