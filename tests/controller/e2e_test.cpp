@@ -10,7 +10,8 @@
 //   and a second project that never saw the edits - reads them back. A rename
 //   keeps the names someone else gave meanwhile.
 //   Second and third family (KYR-R20, KYR-D30): connect and read all exchange
-//   nothing but the capability block; network search and set, the WiFi
+//   nothing but the identification and, where the model asks for it, the
+//   capability block; network search and set, the WiFi
 //   module and the firmware query work; every operation that would change
 //   the processor answers 5008 and sends nothing.
 //   The link cut part-way (the processor drops the connection at its n-th
@@ -47,7 +48,6 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
-#include <map>
 #include <memory>
 #include <sstream>
 
