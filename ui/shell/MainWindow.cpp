@@ -526,6 +526,20 @@ void RunSettingAction(JxKYRController *controller, QLabel *status, int (JxKYRCon
     status->setText(Text(result == RC_OK ? success : failure));
 }
 
+// A toggle: the record takes the new state for the call and keeps it only
+// when the processor took it, so the rebuilt entry shows what it has.
+void RunSettingToggle(JxKYRController *controller, QLabel *status, bool JxKYRController::*flag,
+                      int (JxKYRController::*send)(), const ToggleTexts &switchedOn, const ToggleTexts &switchedOff)
+{
+    const bool on = !(controller->*flag);
+    controller->*flag = on;
+    const int result = (controller->*send)();
+    if (result != RC_OK)
+        controller->*flag = !on;
+    const ToggleTexts &texts = on ? switchedOn : switchedOff;
+    status->setText(Text(result == RC_OK ? texts.success : texts.failure));
+}
+
 } // namespace
 
 void MainWindow::initAdvancedMenu()
@@ -709,20 +723,14 @@ void MainWindow::slot_factory_reset()
     ShowInformation(this, Text("视频处理器DSP参数工厂复位失败！"));
 }
 
-// The toggles: the record takes the new state for the call and keeps it only
-// when the processor took it, so the rebuilt entry shows what it has.
 void MainWindow::slot_Keyboardlock()
 {
     if (!m_pController)
         return;
-    const bool locked = !m_pController->Keyboard_Lock;
-    m_pController->Keyboard_Lock = locked;
-    const int result = m_pController->SetKeyboardLock();
-    if (result != RC_OK)
-        m_pController->Keyboard_Lock = !locked;
-    const ToggleTexts texts = locked ? ToggleTexts{"修改视频处理器按键锁锁定成功！! ", "修改视频处理器按键锁锁定失败！! "}
-                                     : ToggleTexts{"修改视频处理器按键锁解锁成功！! ", "修改视频处理器按键锁解锁失败！! "};
-    ui->label_tishi->setText(Text(result == RC_OK ? texts.success : texts.failure));
+    RunSettingToggle(m_pController, ui->label_tishi, &JxKYRController::Keyboard_Lock,
+                     &JxKYRController::SetKeyboardLock,
+                     {"修改视频处理器按键锁锁定成功！! ", "修改视频处理器按键锁锁定失败！! "},
+                     {"修改视频处理器按键锁解锁成功！! ", "修改视频处理器按键锁解锁失败！! "});
     initAdvancedMenu();
 }
 
@@ -730,14 +738,9 @@ void MainWindow::slot_WIFIHide()
 {
     if (!m_pController)
         return;
-    const bool hidden = !m_pController->WIFI_Hide;
-    m_pController->WIFI_Hide = hidden;
-    const int result = m_pController->SetWIFIHide();
-    if (result != RC_OK)
-        m_pController->WIFI_Hide = !hidden;
-    const ToggleTexts texts = hidden ? ToggleTexts{"修改视频处理器WIFI屏蔽成功! ", "修改视频处理器WIFI屏蔽失败! "}
-                                     : ToggleTexts{"修改视频处理器wifi开启成功! ", "修改视频处理器wifi开启失败! "};
-    ui->label_tishi->setText(Text(result == RC_OK ? texts.success : texts.failure));
+    RunSettingToggle(m_pController, ui->label_tishi, &JxKYRController::WIFI_Hide, &JxKYRController::SetWIFIHide,
+                     {"修改视频处理器WIFI屏蔽成功! ", "修改视频处理器WIFI屏蔽失败! "},
+                     {"修改视频处理器wifi开启成功! ", "修改视频处理器wifi开启失败! "});
     initAdvancedMenu();
 }
 

@@ -14,6 +14,7 @@
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "emulator/Emulator.h"
@@ -39,8 +40,6 @@ namespace {
 
 constexpr uint16_t kType = 32101;   // ADV-FULL of the fixture catalogue
 constexpr uint32_t kTestPatternRegister = 0x360;
-
-using testsupport::hex;
 
 void click(QAbstractButton *button)
 {
@@ -123,15 +122,8 @@ class AdvancedFormsTest : public QObject
     JxZController &controller()
     {
         m_emu = std::make_unique<emu::Emulator>(1);
-        const int tcp = m_emu->openTcp();
-        dev().setUnitInfo(emu::UnitMain, hex("00 00 65 7D 05 02 15 06 24 03 00 00 00 00 00 00"));
-        m_controller = std::make_unique<JxZController>(kType, 0, true);
+        m_controller = ConnectedZController(*m_emu, m_emu->openTcp(), kType);
         JxZController &c = *m_controller;
-        c.SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        c.NetLocalIP = L"0.0.0.0";
-        c.net->ip = L"127.0.0.1";
-        c.net->port = m_emu->port(tcp);
-        c.Connected = true;
         // Something else had put a pattern on the screen.
         dev().writeRegisters(kTestPatternRegister, {5, 0});
         return c;
@@ -155,9 +147,7 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseTopLevelWindows();
         m_controller.reset();
         m_emu.reset();
         m_boxes.reset();

@@ -16,6 +16,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "emulator/Emulator.h"
@@ -42,8 +43,6 @@ constexpr uint16_t kPlainType = 32102;   // ADV-PLAIN: no feature, no LCD, no VG
 
 constexpr uint8_t kWriteRegisters = 0x60;
 constexpr uint8_t kControlBits = 0xA0;
-
-using testsupport::hex;
 
 // The entries of a menu as the operator reads them; "-" for a separator.
 QStringList Entries(const QMenu *menu)
@@ -139,18 +138,8 @@ class AdvancedMenuTest : public QObject
     // A processor of the model, connected over TCP to the emulator.
     JxZController &processor(uint16_t type)
     {
-        std::vector<uint8_t> info = hex("00 00 00 00 05 02 15 06 24 03 00 00 00 00 00 00");
-        info[2] = uint8_t(type & 0xFF);
-        info[3] = uint8_t(type >> 8);
-        dev().setUnitInfo(emu::UnitMain, info);
-        m_controller = std::make_unique<JxZController>(type, 0, true);
-        JxZController &c = *m_controller;
-        c.SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        c.NetLocalIP = L"0.0.0.0";
-        c.net->ip = L"127.0.0.1";
-        c.net->port = m_emu->port(m_tcp);
-        c.Connected = true;
-        return c;
+        m_controller = ConnectedZController(*m_emu, m_tcp, type);
+        return *m_controller;
     }
 
     // The main window showing the controller (none: not connected yet), its
@@ -196,9 +185,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        for (QWidget *top : QApplication::topLevelWidgets())
-            top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseTopLevelWindows();
         QTRY_COMPARE(KYRThread::LiveCount(), 0);
         m_controller.reset();
         m_emu.reset();
