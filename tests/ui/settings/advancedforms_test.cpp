@@ -122,6 +122,7 @@ class AdvancedFormsTest : public QObject
     JxZController &controller()
     {
         m_emu = std::make_unique<emu::Emulator>(1);
+        dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kType));
         m_controller = ConnectedZController(*m_emu, m_emu->openTcp(), kType);
         JxZController &c = *m_controller;
         // Something else had put a pattern on the screen.

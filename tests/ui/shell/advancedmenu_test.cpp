@@ -138,6 +138,7 @@ class AdvancedMenuTest : public QObject
     // A processor of the model, connected over TCP to the emulator.
     JxZController &processor(uint16_t type)
     {
+        dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(type));
         m_controller = ConnectedZController(*m_emu, m_tcp, type);
         return *m_controller;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The processor behind a window under test: a fourth-family controller of a
-// model in the test's catalogue, connected over TCP to an emulator whose main
-// unit reports that model's device type. And the end of a window test.
+// model in the test's catalogue, connected over TCP to an emulator (whose
+// main unit the test makes report that model's device type). And the end of
+// a window test.
 
 #include "JxCore/JxZController.h"
 
@@ -12,15 +13,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 // tcp: a TCP link the emulator opened (Emulator::openTcp).
 inline std::unique_ptr<JxZController> ConnectedZController(emu::Emulator &emulator, int tcp, uint16_t type)
 {
-    // Device information: the type little-endian at byte 2, then a version.
-    const std::vector<uint8_t> info = {0x00, 0x00, uint8_t(type & 0xFF), uint8_t(type >> 8), 0x05, 0x02, 0x15, 0x06,
-                                       0x24, 0x03, 0x00, 0x00, 0x00,       0x00,              0x00, 0x00};
-    emulator.device().setUnitInfo(emu::UnitMain, info);
     auto controller = std::make_unique<JxZController>(type, 0, true);
     controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
     controller->NetLocalIP = L"0.0.0.0";
