@@ -7,7 +7,7 @@
 Frm_demomode::Frm_demomode(QWidget *parent) : QWidget(parent), ui(new Ui::Frm_demomode)
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this, false);
+    SetUpMaintenanceWindow(this);
 }
 
 Frm_demomode::~Frm_demomode()

@@ -1,6 +1,7 @@
 #pragma once
 // The demo-mode form: a device field, a list and two buttons, without
-// behaviour of its own. Kept after closing.
+// behaviour of its own. Made anew at every opening, it deletes itself when
+// closed.
 
 #include <QWidget>
 

@@ -173,10 +173,11 @@ void PromptsTest::devicesListAndDemoForm()
     list.close();
     QVERIFY(list.isHidden());
 
-    Frm_demomode demo;
-    checkPromptFrame(&demo, QSize(260, 320), false);
-    QCOMPARE(demo.windowTitle(), QStringLiteral("演示模式"));
-    Ui::Frm_demomode *ui = demo.form();
+    auto *demo = new Frm_demomode;
+    QPointer<Frm_demomode> alive(demo);
+    checkPromptFrame(demo, QSize(260, 320), true);
+    QCOMPARE(demo->windowTitle(), QStringLiteral("演示模式"));
+    Ui::Frm_demomode *ui = demo->form();
     QCOMPARE(ui->frame->geometry(), QRect(10, 10, 240, 260));
     QCOMPARE(ui->label->pos(), QPoint(10, 10));
     QCOMPARE(ui->label->text(), QStringLiteral("选择设备"));
@@ -186,13 +187,15 @@ void PromptsTest::devicesListAndDemoForm()
     QCOMPARE(ui->pushButton->text(), QStringLiteral("进入演示模式"));
     QCOMPARE(ui->pushButton_2->geometry(), QRect(130, 280, 100, 30));
     QCOMPARE(ui->pushButton_2->text(), QStringLiteral("取消"));
-    demo.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&demo));
-    SaveArtifact(&demo, QStringLiteral("demo_mode_form"));
+    demo->show();
+    QVERIFY(QTest::qWaitForWindowExposed(demo));
+    SaveArtifact(demo, QStringLiteral("demo_mode_form"));
     // Its buttons do nothing: the form stays.
     QTest::mouseClick(ui->pushButton, Qt::LeftButton);
     QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
-    QVERIFY(demo.isVisible());
+    QVERIFY(demo->isVisible());
+    demo->close();   // made for one showing: it goes
+    QTRY_VERIFY(alive.isNull());
 }
 
 QTEST_MAIN(PromptsTest)

@@ -620,6 +620,24 @@ private slots:
         }
     }
 
+    // The "演示模式" entry opens the demo-mode form without parent, made
+    // anew each time; it goes when closed.
+    void demoModeEntryOpensTheForm()
+    {
+        MainWindow *w = openWindow(false);
+        for (int opening = 0; opening < 2; ++opening) {
+            w->slot_advM_demomode();
+            QPointer<QWidget> form;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("Frm_demomode") && top->isVisible())
+                    form = top;
+            QVERIFY(form);
+            QVERIFY(form->parentWidget() == nullptr);
+            form->close();
+            QTRY_VERIFY(form.isNull());
+        }
+    }
+
     // A project that cannot be saved at close: retry, quit without saving,
     // or stay open.
     void failedSaveAtClose()
