@@ -1,12 +1,11 @@
 #include "Protocol/Common/XmlFile.h"
 
+#include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/TextCodec.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -45,42 +44,6 @@ bool readWholeFile(const std::string &path, std::string &out)
     ::close(fd);
     out.swap(data);
     return true;
-}
-
-bool writeAll(int fd, const std::string &data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Creates a new temporary file beside target. The name is unique within the
-// process by a counter and against others by O_EXCL; the kernel applies the
-// umask to mode.
-int createTempBeside(const std::string &target, mode_t mode, std::string &tempPath)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
-                      counter.fetch_add(1, std::memory_order_relaxed));
-        tempPath = target + suffix;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    tempPath.clear();
-    return -1;
 }
 
 bool isXmlBlank(const std::wstring &text)
@@ -196,7 +159,6 @@ bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
 
 bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &path, bool ownerOnly)
 {
-    std::string tempPath;
     try {
         if (path.empty())
             return false;
@@ -207,23 +169,9 @@ bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &p
             return false;
         const std::wstring wide = text.str();
         const std::string bytes = EncodeUtf8Bytes(wide.data(), wide.size());
-
-        const std::string target = WideToUtf8(path);
-        const int fd = createTempBeside(target, ownerOnly ? 0600 : 0666, tempPath);
-        if (fd < 0)
-            return false;
-        bool ok = writeAll(fd, bytes);
-        // Flushed before the rename, so a crash leaves the old or the new
-        // file and never an empty one.
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-        if (ok && ::rename(tempPath.c_str(), target.c_str()) == 0)
-            return true;
-        ::unlink(tempPath.c_str());
-        return false;
+        return ReplaceFileContents(WideToUtf8(path), bytes.data(), bytes.size(), ownerOnly)
+               == FileReplaceResult::Done;
     } catch (...) {
-        if (!tempPath.empty())
-            ::unlink(tempPath.c_str());
         return false;
     }
 }

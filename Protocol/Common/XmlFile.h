@@ -14,9 +14,10 @@
 bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree);
 
 // Writes tree as UTF-8 XML with one tab per level and encoding "utf-8" in
-// the declaration. The text goes to a temporary file in the same folder that
-// is then renamed over path, so a failed save leaves the old file whole.
-// ownerOnly creates the file with mode 0600 (for files holding a password);
-// otherwise the usual mode of a new file (0666 less the umask). Returns false
-// on any failure (nothing at path changed). Never throws.
+// the declaration, through ReplaceFileContents (FileReplace.h): a temporary
+// file in the same folder renamed over path, so a failed save leaves the old
+// file whole. An existing file keeps its mode; ownerOnly (for files holding
+// a password) makes it, or a new file, owner-only (0600); otherwise a new
+// file gets the usual mode (0666 less the umask). Returns false on any
+// failure. Never throws.
 bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &path, bool ownerOnly = false);

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using boost::property_tree::wptree;
@@ -422,6 +425,73 @@ private slots:
         QVERIFY(WriteBufferToFile(data, 0, path.toStdString()));
         QCOMPARE(readFile(path).size(), 0);
         QVERIFY(!WriteBufferToFile(data, 3, (dir.path() + "/missing/buf.bin").toStdString()));
+        QVERIFY(!WriteBufferToFile(data, 3, dir.path().toStdString())); // a folder is not replaced
+        QVERIFY(QFileInfo(dir.path()).isDir());
+    }
+
+    // Both writers replace a file through one helper: an existing file's
+    // permissions never widen, a new one gets the usual mode (or owner-only),
+    // and a save that fails midway leaves the old file and no temporary file.
+    void replaceKeepsModeAndCleansUp_data()
+    {
+        QTest::addColumn<bool>("xml");
+        QTest::newRow("SaveXmlFile") << true;
+        QTest::newRow("WriteBufferToFile") << false;
+    }
+    void replaceKeepsModeAndCleansUp()
+    {
+        QFETCH(bool, xml);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/file";
+        const auto save = [&](const std::string &content, bool ownerOnly = false) {
+            if (xml) {
+                wptree tree;
+                tree.put(L"a", std::wstring(content.begin(), content.end()));
+                return SaveXmlFile(tree, path.toStdWString(), ownerOnly);
+            }
+            return WriteBufferToFile(reinterpret_cast<const uint8_t *>(content.data()), content.size(),
+                                     path.toStdString());
+        };
+        const auto mode = [&] {
+            struct stat st{};
+            return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const auto entries = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(); };
+
+        const mode_t umaskNow = ::umask(022);
+        ::umask(umaskNow);
+        QVERIFY(save("one"));
+        QCOMPARE(mode(), int(0666 & ~umaskNow));
+        for (int m : {0600, 0640, 0604, 0700}) {
+            QCOMPARE(::chmod(path.toLocal8Bit().constData(), mode_t(m)), 0);
+            QVERIFY(save("two"));
+            QCOMPARE(mode(), m);
+        }
+        if (xml) {
+            // files holding a password are narrowed to the owner, new or not
+            QCOMPARE(::chmod(path.toLocal8Bit().constData(), 0664), 0);
+            QVERIFY(save("three", true));
+            QCOMPARE(mode(), 0600);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(save("four", true));
+            QCOMPARE(mode(), 0600);
+        }
+        const QByteArray before = readFile(path);
+
+        // A write that fails after the temporary file was made: the file size
+        // limit stops it after 16 bytes.
+        struct rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const struct rlimit normal = limit;
+        limit.rlim_cur = 16;
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool saved = save(std::string(1000, 'x'));
+        ::setrlimit(RLIMIT_FSIZE, &normal);
+        std::signal(SIGXFSZ, handler);
+        QVERIFY(!saved);
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(entries(), 1);
     }
 
     void uuid()
