@@ -46,19 +46,18 @@ bool readWholeFile(const std::string &path, std::string &out)
     return true;
 }
 
-bool isXmlBlank(const std::wstring &text)
+bool isXmlBlank(wchar_t c)
 {
-    for (wchar_t c : text)
-        if (c != L' ' && c != L'\t' && c != L'\n' && c != L'\r')
-            return false;
-    return true;
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
 }
 
 // The reader keeps the line breaks and tabs that lay out child elements as
-// the text of their parent; written again with indentation they would come
-// back as extra blank lines, so a file would grow each time a loaded tree is
-// saved. Text of an element with children that is only layout is dropped;
-// every other text stays exactly as read.
+// the text of their parent, and the writer puts the text of an element with
+// children on a line of its own, indented; read again, that layout would
+// join the text, so a file would grow each time a loaded tree is saved.
+// An element with children therefore keeps its text without the blanks
+// around it (nothing at all when it is only layout); the text of an element
+// without children stays exactly as read.
 void dropLayoutText(boost::property_tree::wptree &node)
 {
     bool hasContent = false;
@@ -68,8 +67,17 @@ void dropLayoutText(boost::property_tree::wptree &node)
         hasContent = true;
         dropLayoutText(child.second);
     }
-    if (hasContent && isXmlBlank(node.data()))
-        node.data().clear();
+    if (!hasContent)
+        return;
+    std::wstring &text = node.data();
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isXmlBlank(text[begin]))
+        ++begin;
+    while (end > begin && isXmlBlank(text[end - 1]))
+        --end;
+    if (begin != 0 || end != text.size())
+        text = text.substr(begin, end - begin);
 }
 
 // Real files of this program nest a handful of levels; the XML reader

@@ -8,7 +8,9 @@
 
 // Reads the whole file into tree with Boost.PropertyTree's XML reader and no
 // flags: attributes are the child "<xmlattr>", comments children
-// "<xmlcomment>", text keeps its whitespace. Invalid UTF-8 in the file reads
+// "<xmlcomment>", text keeps its whitespace (except the blanks around the
+// text of an element that also has children: they are layout, which the
+// writer puts back). Invalid UTF-8 in the file reads
 // as U+FFFD. Returns false when the file cannot be opened or read or is not
 // well-formed XML; tree is then untouched. Never throws.
 bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree);

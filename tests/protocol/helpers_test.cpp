@@ -326,6 +326,31 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // Text beside child elements is written on a line of its own; reading
+    // the file back must not take that layout into the text, or every
+    // load and save would make the file larger.
+    void xmlMixedTextKeepsItsSize()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/mixed.xml";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<r><a>text<b>1</b></a><c k=\"v\">  two words <!--note--></c><d> 3 </d></r>");
+        f.close();
+        QVector<qint64> sizes;
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            wptree tree;
+            QVERIFY(LoadXmlFile(path.toStdWString(), tree));
+            QVERIFY(tree.get<std::wstring>(L"r.a") == L"text");
+            QVERIFY(tree.get<std::wstring>(L"r.a.b") == L"1");
+            QVERIFY(tree.get<std::wstring>(L"r.c") == L"two words");
+            QVERIFY(tree.get<std::wstring>(L"r.d") == L" 3 "); // no children: as written
+            QVERIFY(SaveXmlFile(tree, path.toStdWString()));
+            sizes << QFileInfo(path).size();
+        }
+        QCOMPARE(sizes, QVector<qint64>(4, sizes.first()));
+    }
+
     void xmlLoadFailuresLeaveTreeUntouched_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
