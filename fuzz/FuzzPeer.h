@@ -1,0 +1,78 @@
+#pragma once
+// A transport whose device is the fuzzer: every exchange takes its answer
+// from the fuzz input, so the function sets and command engines decode
+// whatever a processor (or something pretending to be one) could send.
+//
+// Each exchange reads one control byte, then what that kind of answer needs:
+//
+//   kind (bits 0-1)
+//   0  a reply frame to the request: the header is the request's own
+//      (destination 0xF010, source = the request's destination, sequence,
+//      type, port and command echoed), followed by a body of u16 length n
+//      and n bytes, the XOR byte, stuffed and framed. Bit 2: the body starts
+//      with status 0 and the echo of the request's first payload byte. Bit 3:
+//      one header byte (index from the next byte, modulo 10) is replaced by
+//      the byte after it. Bit 4: the frame loses its leading 0xA5 bytes.
+//   1  raw bytes: u16 length n, n bytes, collected as a transport would: up
+//      to and including the first 0x5A (result 0), or all of them and a
+//      time-out (-1) when there is none
+//   2  nothing arrives: time-out, -1
+//   3  a system error: the positive code 1 + next byte % 128, nothing read
+//
+// An input that has run out answers every further exchange with a time-out.
+// No answer ever exceeds the receive buffer the caller offers: like a real
+// transport, a reply that would overflow it is cut and reported as -1.
+
+#include "FuzzSupport.h"
+
+#include "Protocol/JxPeer.h"
+
+namespace fuzz {
+
+class FuzzPeer : public JxPeer
+{
+public:
+    FuzzPeer(FuzzInput &input, int peerType = PEER_TYPE_TCP) : m_input(input), m_peerType(peerType) {}
+
+    int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
+                 int timeoutSeconds) override;
+    int PeerType() override { return m_peerType; }
+
+    // Exchanges so far.
+    unsigned exchanges() const { return m_exchanges; }
+
+private:
+    FuzzInput &m_input;
+    int m_peerType;
+    unsigned m_exchanges = 0;
+};
+
+} // namespace fuzz
+
+class JxKYRFunc;
+
+namespace fuzz {
+
+// How a function-set harness starts: the operation to run, the function
+// object's packet length and device address, the transport kind (a serial
+// transport caps the packet length) and whether progress is reported.
+struct FuncSetup
+{
+    uint8_t operation = 0;
+    uint16_t packetLength = 0;
+    uint16_t deviceAddress = 0;
+    int peerType = PEER_TYPE_TCP;
+    bool progress = false;
+};
+
+FuncSetup readFuncSetup(FuzzInput &input);
+
+// Points the function object's progress at a record of this harness and
+// switches it on when the setup says so.
+void attachProgress(JxKYRFunc &func, const FuncSetup &setup);
+
+// Quiets the protocol's pauses (50 ms per piece, 500 ms per WiFi text, 8 s
+// per card reset) so a run takes microseconds.
+void noWaits();
+
+} // namespace fuzz

@@ -1,0 +1,136 @@
+// The record readers of the controller file: every parameter record and the
+// three settings records built from any element of any XML file, updated
+// from it, and written again. What a record writes, it reads back as the
+// same record, so a controller file does not drift from save to save.
+
+#include "FuzzSupport.h"
+
+#include "JxCore/Records/JxAPProperty.h"
+#include "JxCore/Records/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRParameterXml.h"
+#include "JxCore/Records/JxNetProperty.h"
+#include "JxCore/Records/JxSerialProerty.h"
+#include "Protocol/Common/TextCodec.h"
+#include "Protocol/Common/XmlFile.h"
+
+#include <iostream>
+
+using boost::property_tree::wptree;
+
+namespace {
+
+// Built from the element, written, built from what was written, written
+// again: the two writings are the same.
+template <typename Record>
+void roundTrip(const wptree &element)
+{
+    const Record record(element);
+    wptree written;
+    record.Save(written);
+    const Record again(written);
+    wptree rewritten;
+    again.Save(rewritten);
+    FUZZ_CHECK(rewritten == written);
+}
+
+// Updating a record from the element, and from its own writing, is safe
+// and the latter changes nothing.
+template <typename Record>
+void update(Record &record, const wptree &element)
+{
+    record.Load(element);
+    wptree written;
+    record.Save(written);
+    record.Load(written);
+    wptree rewritten;
+    record.Save(rewritten);
+    FUZZ_CHECK(rewritten == written);
+}
+
+void readAs(uint8_t kind, const wptree &element)
+{
+    switch (kind % 13) {
+    case 0: {
+        roundTrip<JxKYRModeParas>(element);
+        JxKYRModeParas fresh(element);
+        update(fresh, element);
+        break;
+    }
+    case 1: {
+        roundTrip<JxKYRUserMode>(element);
+        JxKYRUserMode fresh(element);
+        update(fresh, element);
+        break;
+    }
+    case 2: {
+        roundTrip<JxKYRTask>(element);
+        JxKYRTask task;
+        update(task, element);
+        break;
+    }
+    case 3: roundTrip<JxKYRCycleList>(element); break;
+    case 4: roundTrip<JxKYRCycleItem>(element); break;
+    case 5: {
+        roundTrip<JxKYROutput>(element);
+        JxKYROutput output;
+        update(output, element);
+        break;
+    }
+    case 6: {
+        roundTrip<JxKYRWindow>(element);
+        JxKYRWindow window;
+        update(window, element);
+        break;
+    }
+    case 7: {
+        roundTrip<JxKYRSource>(element);
+        JxKYRSource source;
+        update(source, element);
+        break;
+    }
+    case 8: {
+        roundTrip<JxKYRCrop>(element);
+        JxKYRCrop crop;
+        update(crop, element);
+        break;
+    }
+    case 9: roundTrip<JxKYROCH>(element); break;
+    case 10: roundTrip<JxNetProperty>(element); break;
+    case 11: roundTrip<JxAPProperty>(element); break;
+    default: roundTrip<JxSerialProerty>(element); break;
+    }
+}
+
+// Every element of the tree, depth first, up to a bound.
+void visit(uint8_t kind, const wptree &node, int &budget)
+{
+    for (const auto &child : node) {
+        if (budget-- <= 0)
+            return;
+        if (child.first == L"<xmlattr>" || child.first == L"<xmlcomment>")
+            continue;
+        readAs(kind, child.second);
+        visit(kind, child.second, budget);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // A checksum failure is reported on the log; a fuzzer makes thousands.
+    static const bool quiet = [] {
+        std::clog.setstate(std::ios::failbit);
+        return true;
+    }();
+    (void)quiet;
+    if (size == 0)
+        return 0;
+    const std::string path = fuzz::writeScratchFile("record.xml", data + 1, size - 1);
+    wptree tree;
+    if (!LoadXmlFile(Utf8ToWide(path), tree))
+        return 0;
+    int budget = 64;
+    visit(data[0], tree, budget);
+    return 0;
+}
