@@ -80,6 +80,17 @@ void dropLayoutText(boost::property_tree::wptree &node)
         text = text.substr(begin, end - begin);
 }
 
+// A NUL character in a value (read from "&#0;", or a name a device sent)
+// is written as the reference it came from: the writer would put the raw
+// byte into the file, where the reader stops, so the file could never be
+// loaded again.
+std::wstring withNulReferences(std::wstring text)
+{
+    for (size_t at = text.find(L'\0'); at != std::wstring::npos; at = text.find(L'\0', at + 4))
+        text.replace(at, 1, L"&#0;");
+    return text;
+}
+
 // Real files of this program nest a handful of levels; the XML reader
 // recurses once per level, so a hostile file is refused before it can
 // exhaust the stack.
@@ -175,7 +186,7 @@ bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &p
             text, tree, boost::property_tree::xml_writer_make_settings<std::wstring>(L'\t', 1, L"utf-8"));
         if (!text)
             return false;
-        const std::wstring wide = text.str();
+        const std::wstring wide = withNulReferences(text.str());
         const std::string bytes = EncodeUtf8Bytes(wide.data(), wide.size());
         return ReplaceFileContents(WideToUtf8(path), bytes.data(), bytes.size(), ownerOnly)
                == FileReplaceResult::Done;

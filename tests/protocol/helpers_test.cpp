@@ -351,6 +351,23 @@ private slots:
         QCOMPARE(sizes, QVector<qint64>(4, sizes.first()));
     }
 
+    // A NUL in a value (a file's "&#0;", a name from a device) is saved as
+    // that reference: written raw it would end the file for the reader, and
+    // the saved file could never be loaded again.
+    void xmlNulInValuesSurvivesASave()
+    {
+        QTemporaryDir dir;
+        const std::wstring path = (dir.path() + "/nul.xml").toStdWString();
+        wptree tree;
+        tree.put(L"kyr.<xmlattr>.Window_CustName", std::wstring(L"\0", 1));
+        tree.put(L"kyr.name", std::wstring(L"a\0b", 3));
+        QVERIFY(SaveXmlFile(tree, path));
+        QVERIFY(!readFile(QString::fromStdWString(path)).contains('\0'));
+        wptree loaded;
+        QVERIFY(LoadXmlFile(path, loaded));
+        QVERIFY(loaded == tree);
+    }
+
     void xmlLoadFailuresLeaveTreeUntouched_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
