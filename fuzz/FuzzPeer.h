@@ -75,4 +75,28 @@ void attachProgress(JxKYRFunc &func, const FuncSetup &setup);
 // per card reset) so a run takes microseconds.
 void noWaits();
 
+// The start of a function-set harness: the setup and one byte of detail
+// from the input, then a function object of type Func on a FuzzPeer that
+// answers from the rest of it.
+template <typename Func>
+struct FuncHarness
+{
+    FuncHarness(const uint8_t *data, size_t size)
+        : in(data, size)
+        , setup(readFuncSetup(in))
+        , detail(in.byte())
+        , peer(new FuzzPeer(in, setup.peerType))
+        , func(peer, setup.packetLength, setup.deviceAddress)
+    {
+        noWaits();
+        attachProgress(func, setup);
+    }
+
+    FuzzInput in;
+    FuncSetup setup;
+    uint8_t detail;
+    FuzzPeer *peer; // owned by func
+    Func func;
+};
+
 } // namespace fuzz

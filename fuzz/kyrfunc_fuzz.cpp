@@ -144,15 +144,11 @@ void commands(JxPeer *peer, FuzzInput &in, uint8_t which)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    noWaits();
-    FuzzInput in(data, size);
-    const FuncSetup setup = readFuncSetup(in);
-    const uint8_t detail = in.byte();
-    auto *peer = new FuzzPeer(in, setup.peerType);
-    JxKYRFunc func(peer, setup.packetLength, setup.deviceAddress);
-    attachProgress(func, setup);
-
-    switch (setup.operation % 6) {
+    FuncHarness<JxKYRFunc> h(data, size);
+    FuzzInput &in = h.in;
+    JxKYRFunc &func = h.func;
+    const uint8_t detail = h.detail;
+    switch (h.setup.operation % 6) {
     case 0:
         deviceInfo(func, in, detail);
         break;
@@ -173,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 4:
-        commands(peer, in, detail);
+        commands(h.peer, in, detail);
         break;
     default:
         // The engine's own exchange as the WiFi module's text dialogue uses it.
@@ -182,6 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Every exchange stays within what the input can pay for; an answer
     // never comes for free.
-    FUZZ_CHECK(peer->exchanges() <= 2 * size + 2);
+    FUZZ_CHECK(h.peer->exchanges() <= 2 * size + 2);
     return 0;
 }

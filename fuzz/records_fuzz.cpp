@@ -47,53 +47,30 @@ void update(Record &record, const wptree &element)
     FUZZ_CHECK(rewritten == written);
 }
 
+// Both of the above: the element as a new record, and as an update of a
+// default record and of the record built from it.
+template <typename Record>
+void buildAndUpdate(const wptree &element)
+{
+    roundTrip<Record>(element);
+    Record fresh;
+    update(fresh, element);
+    Record built(element);
+    update(built, element);
+}
+
 void readAs(uint8_t kind, const wptree &element)
 {
     switch (kind % 13) {
-    case 0: {
-        roundTrip<JxKYRModeParas>(element);
-        JxKYRModeParas fresh(element);
-        update(fresh, element);
-        break;
-    }
-    case 1: {
-        roundTrip<JxKYRUserMode>(element);
-        JxKYRUserMode fresh(element);
-        update(fresh, element);
-        break;
-    }
-    case 2: {
-        roundTrip<JxKYRTask>(element);
-        JxKYRTask task;
-        update(task, element);
-        break;
-    }
+    case 0: buildAndUpdate<JxKYRModeParas>(element); break;
+    case 1: buildAndUpdate<JxKYRUserMode>(element); break;
+    case 2: buildAndUpdate<JxKYRTask>(element); break;
     case 3: roundTrip<JxKYRCycleList>(element); break;
     case 4: roundTrip<JxKYRCycleItem>(element); break;
-    case 5: {
-        roundTrip<JxKYROutput>(element);
-        JxKYROutput output;
-        update(output, element);
-        break;
-    }
-    case 6: {
-        roundTrip<JxKYRWindow>(element);
-        JxKYRWindow window;
-        update(window, element);
-        break;
-    }
-    case 7: {
-        roundTrip<JxKYRSource>(element);
-        JxKYRSource source;
-        update(source, element);
-        break;
-    }
-    case 8: {
-        roundTrip<JxKYRCrop>(element);
-        JxKYRCrop crop;
-        update(crop, element);
-        break;
-    }
+    case 5: buildAndUpdate<JxKYROutput>(element); break;
+    case 6: buildAndUpdate<JxKYRWindow>(element); break;
+    case 7: buildAndUpdate<JxKYRSource>(element); break;
+    case 8: buildAndUpdate<JxKYRCrop>(element); break;
     case 9: roundTrip<JxKYROCH>(element); break;
     case 10: roundTrip<JxNetProperty>(element); break;
     case 11: roundTrip<JxAPProperty>(element); break;

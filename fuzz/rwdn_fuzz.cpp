@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 
 using namespace fuzz;
 
@@ -67,33 +66,28 @@ void tunnel(JxKYRCommand &cmd, FuzzInput &in, uint8_t which)
     }
 }
 
+// Bit 0 of the operation: the third family; bit 1: the parameter tunnel
+// instead of the capability block.
+template <typename Func, typename Command>
+void run(const uint8_t *data, size_t size)
+{
+    FuncHarness<Func> h(data, size);
+    if ((h.setup.operation & 2) == 0) {
+        capabilities(h.func);
+        return;
+    }
+    Command cmd(h.peer);
+    cmd.AddressMainUnit(h.setup.deviceAddress);
+    tunnel(cmd, h.in, h.detail);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    noWaits();
-    FuzzInput in(data, size);
-    const FuncSetup setup = readFuncSetup(in);
-    const uint8_t detail = in.byte();
-    auto *peer = new FuzzPeer(in, setup.peerType);
-    const bool third = (setup.operation & 1) != 0;
-    std::unique_ptr<JxKYRFunc> func;
-    if (third)
-        func = std::make_unique<JxDnFunc>(peer, setup.packetLength, setup.deviceAddress);
+    if (size > 0 && (data[0] & 1))
+        run<JxDnFunc, JxDnCommand>(data, size);
     else
-        func = std::make_unique<JxRwFunc>(peer, setup.packetLength, setup.deviceAddress);
-    attachProgress(*func, setup);
-
-    if ((setup.operation & 2) == 0) {
-        capabilities(*func);
-        return 0;
-    }
-    std::unique_ptr<JxKYRCommand> cmd;
-    if (third)
-        cmd = std::make_unique<JxDnCommand>(peer);
-    else
-        cmd = std::make_unique<JxRwCommand>(peer);
-    cmd->AddressMainUnit(setup.deviceAddress);
-    tunnel(*cmd, in, detail);
+        run<JxRwFunc, JxRwCommand>(data, size);
     return 0;
 }

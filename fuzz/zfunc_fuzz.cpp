@@ -148,20 +148,13 @@ void writes(JxZFunc &func, FuzzInput &in, uint8_t which)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    noWaits();
-    FuzzInput in(data, size);
-    const FuncSetup setup = readFuncSetup(in);
-    const uint8_t detail = in.byte();
-    auto *peer = new FuzzPeer(in, setup.peerType);
-    JxZFunc func(peer, setup.packetLength, setup.deviceAddress);
-    attachProgress(func, setup);
-
-    switch (setup.operation % 5) {
-    case 0: blocks(func, in, detail); break;
-    case 1: userModes(func, in, detail); break;
-    case 2: files(func, in, detail); break;
-    case 3: customNames(func, in, detail); break;
-    default: writes(func, in, detail); break;
+    FuncHarness<JxZFunc> h(data, size);
+    switch (h.setup.operation % 5) {
+    case 0: blocks(h.func, h.in, h.detail); break;
+    case 1: userModes(h.func, h.in, h.detail); break;
+    case 2: files(h.func, h.in, h.detail); break;
+    case 3: customNames(h.func, h.in, h.detail); break;
+    default: writes(h.func, h.in, h.detail); break;
     }
     return 0;
 }
