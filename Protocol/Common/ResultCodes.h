@@ -54,8 +54,13 @@ constexpr int RC_CROP_NOT_ACTIVE = 7106;
 constexpr int RC_WINDOW_INDEX = 7107;
 constexpr int RC_USERMODE_INDEX = 7110;
 constexpr int RC_USERMODE_IMAGE = 7111;
+constexpr int RC_REGISTER_IMAGE = 7112;          // register image empty, or no parameter record to encode
+constexpr int RC_USERMODE_NOT_STORED = 7113;     // the processor did not store the user mode
+constexpr int RC_USERMODE_EMPTY = 7114;          // recall of a user-mode slot that holds no setup
 constexpr int RC_LOGO_TYPE = 7115;
 constexpr int RC_LOGO_SIZE = 7116;
+constexpr int RC_LCD_LANGUAGE = 7117;            // LCD language not offered by the model
+constexpr int RC_NAME_KIND = 7118;               // custom-name kind other than 0 to 3
 
 constexpr int RC_FW_HEADER_KIND = 7200;
 constexpr int RC_FW_HEADER_VERSION = 7201;

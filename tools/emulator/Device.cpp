@@ -423,13 +423,15 @@ std::vector<Fault> Device::takeFaults(bool text, int command, int unit)
     return hit;
 }
 
-ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t *data, size_t size)
+ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t *data, size_t size,
+                              const Sender &sender)
 {
     auto guard = lock();
     RequestRecord rec;
     rec.index = m_nextIndex++;
     rec.linkId = linkId;
     rec.link = link;
+    rec.sender = sender;
     rec.frame.assign(data, data + size);
 
     ReplyPlan plan;
@@ -569,13 +571,15 @@ ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t
     return finish(planFor(wire::frame(out, withStart), faults));
 }
 
-ReplyPlan Device::handleText(int linkId, const std::string &link, const uint8_t *data, size_t size)
+ReplyPlan Device::handleText(int linkId, const std::string &link, const uint8_t *data, size_t size,
+                             const Sender &sender)
 {
     auto guard = lock();
     TextRecord rec;
     rec.index = m_nextIndex++;
     rec.linkId = linkId;
     rec.link = link;
+    rec.sender = sender;
     rec.data.assign(data, data + size);
 
     ReplyPlan plan;

@@ -55,11 +55,20 @@ constexpr uint8_t kStatusHandlerFailed = 0xFF;    // a handler threw
 // must stay within one 65536-byte packet.
 constexpr size_t kMaxReplyData = 65536 - 10 - 1 - 1;
 
+// Where a request came from: the sender's IPv4 address and port (TCP, UDP);
+// empty and 0 on a pseudo-terminal.
+struct Sender
+{
+    std::string address;
+    uint16_t port = 0;
+};
+
 // One parsed request, as a handler sees it.
 struct Request
 {
     int linkId = -1;
     std::string link;            // "tcp", "udp", "pty" or the name the link was given
+    Sender sender;               // the adapter address and port the request came from
     int unit = UnitNone;
     uint16_t destination = 0;
     uint16_t source = 0;         // the host writes 0xF010
@@ -94,6 +103,7 @@ struct TextRequest
 {
     int linkId = -1;
     std::string link;
+    Sender sender;
     std::vector<uint8_t> data;
     std::string text() const { return std::string(data.begin(), data.end()); }
 };
@@ -321,8 +331,10 @@ public:
 
     // Entry points of the links: one frame (bytes up to and including its
     // 0x5A), or one text request.
-    ReplyPlan handleFrame(int linkId, const std::string &link, const uint8_t *data, size_t size);
-    ReplyPlan handleText(int linkId, const std::string &link, const uint8_t *data, size_t size);
+    ReplyPlan handleFrame(int linkId, const std::string &link, const uint8_t *data, size_t size,
+                          const Sender &sender = {});
+    ReplyPlan handleText(int linkId, const std::string &link, const uint8_t *data, size_t size,
+                         const Sender &sender = {});
 
 private:
     std::vector<Fault> takeFaults(bool text, int command, int unit);

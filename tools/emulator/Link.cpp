@@ -118,26 +118,34 @@ bool Link::pause(int ms) const
     return !m_stop;
 }
 
-ReplyPlan Link::handleText(const uint8_t *data, size_t size)
+ReplyPlan Link::handleText(const uint8_t *data, size_t size, const Sender &sender)
 {
-    return m_device.handleText(m_id, m_name, data, size);
+    return m_device.handleText(m_id, m_name, data, size, sender);
 }
 
-ReplyPlan Link::handleFrame(const std::vector<uint8_t> &frame)
+ReplyPlan Link::handleFrame(const std::vector<uint8_t> &frame, const Sender &sender)
 {
-    return m_device.handleFrame(m_id, m_name, frame.data(), frame.size());
+    return m_device.handleFrame(m_id, m_name, frame.data(), frame.size(), sender);
 }
 
-std::vector<ReplyPlan> Link::handleChunk(wire::FrameSplitter &splitter, const uint8_t *data, size_t size)
+std::vector<ReplyPlan> Link::handleChunk(wire::FrameSplitter &splitter, const uint8_t *data, size_t size,
+                                         const Sender &sender)
 {
     std::vector<ReplyPlan> plans;
     if (m_payload == Payload::Text) {
-        plans.push_back(handleText(data, size));
+        plans.push_back(handleText(data, size, sender));
     } else {
         for (const std::vector<uint8_t> &frame : splitter.feed(data, size))
-            plans.push_back(handleFrame(frame));
+            plans.push_back(handleFrame(frame, sender));
     }
     return plans;
+}
+
+Sender Link::senderOf(const sockaddr_in &address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return Sender{text, ntohs(address.sin_port)};
 }
 
 bool Link::waitEvents(pollfd *fds, size_t count)

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
 #include <poll.h>
 
 namespace emu {
@@ -54,11 +55,14 @@ protected:
     bool stopping() const { return m_stop.load(); }
     // Runs the device on one received chunk (framed: every complete frame of
     // the splitter; text: the chunk itself).
-    ReplyPlan handleText(const uint8_t *data, size_t size);
-    ReplyPlan handleFrame(const std::vector<uint8_t> &frame);
+    ReplyPlan handleText(const uint8_t *data, size_t size, const Sender &sender = {});
+    ReplyPlan handleFrame(const std::vector<uint8_t> &frame, const Sender &sender = {});
     // The replies to one received chunk: a text link's to the chunk itself, a
     // framed link's to every complete frame `splitter` cuts from it.
-    std::vector<ReplyPlan> handleChunk(wire::FrameSplitter &splitter, const uint8_t *data, size_t size);
+    std::vector<ReplyPlan> handleChunk(wire::FrameSplitter &splitter, const uint8_t *data, size_t size,
+                                       const Sender &sender = {});
+    // The IPv4 address and port of a socket address (from recvfrom, accept).
+    static Sender senderOf(const sockaddr_in &address);
     // Polls `fds` without a time limit (fds[0] must be the wake descriptor),
     // again after a signal. False when the link is stopping or poll fails.
     bool waitEvents(pollfd *fds, size_t count);

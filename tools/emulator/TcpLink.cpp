@@ -52,7 +52,9 @@ void TcpLink::run()
         if (!waitEvents(fds.data(), fds.size()))
             break;
         if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr *>(&from), &fromLength, SOCK_CLOEXEC);
             if (fd >= 0) {
                 const int on = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -61,6 +63,7 @@ void TcpLink::run()
                 ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
                 Client c;
                 c.fd = fd;
+                c.sender = senderOf(from);
                 m_clients.push_back(std::move(c));
                 ++m_accepted;
                 m_open = m_clients.size();
@@ -94,9 +97,9 @@ void TcpLink::run()
 bool TcpLink::serve(Client &client, const uint8_t *data, size_t size)
 {
     if (m_payload == Payload::Text)
-        return execute(client, handleText(data, size));
+        return execute(client, handleText(data, size, client.sender));
     for (const std::vector<uint8_t> &frame : client.splitter.feed(data, size)) {
-        if (!execute(client, handleFrame(frame)))
+        if (!execute(client, handleFrame(frame, client.sender)))
             return false;
     }
     return true;

@@ -31,6 +31,7 @@ private:
     {
         int fd = -1;
         wire::FrameSplitter splitter;
+        Sender sender;                  // the connecting host's address and port
     };
 
     void run() override;

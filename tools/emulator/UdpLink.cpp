@@ -87,7 +87,7 @@ void UdpLink::run()
 
         // A datagram is read on its own; bytes after its last 0x5A are noise.
         wire::FrameSplitter splitter;
-        const std::vector<ReplyPlan> plans = handleChunk(splitter, buffer.data(), size_t(n));
+        const std::vector<ReplyPlan> plans = handleChunk(splitter, buffer.data(), size_t(n), senderOf(from));
 
         sockaddr_in to = from;
         if (m_broadcast)
