@@ -14,6 +14,8 @@
 #include "Protocol/Common/XmlFile.h"
 
 #include <iostream>
+#include <set>
+#include <utility>
 
 using boost::property_tree::wptree;
 
@@ -33,6 +35,24 @@ void roundTrip(const wptree &element)
     FUZZ_CHECK(rewritten == written);
 }
 
+// An update finds the outputs, windows and sources it changes by their
+// identifier, the first one that matches. A parameter set holding one
+// identifier twice (only a damaged file gives one) is updated ambiguously
+// by that rule, so an update from its own writing may change it.
+bool uniqueIdentifiers(const wptree &written)
+{
+    std::set<std::pair<std::wstring, std::wstring>> seen;
+    for (const auto &child : written) {
+        const wchar_t *key = child.first == L"Output"   ? L"<xmlattr>.Output_ID"
+                             : child.first == L"Window" ? L"<xmlattr>.Window_ID"
+                             : child.first == L"Source" ? L"<xmlattr>.Source_ID"
+                                                        : nullptr;
+        if (key && !seen.insert({child.first, child.second.get<std::wstring>(key, L"")}).second)
+            return false;
+    }
+    return true;
+}
+
 // Updating a record from the element, and from its own writing, is safe
 // and the latter changes nothing.
 template <typename Record>
@@ -44,7 +64,8 @@ void update(Record &record, const wptree &element)
     record.Load(written);
     wptree rewritten;
     record.Save(rewritten);
-    FUZZ_CHECK(rewritten == written);
+    if (uniqueIdentifiers(written))
+        FUZZ_CHECK(rewritten == written);
 }
 
 // Both of the above: the element as a new record, and as an update of a
