@@ -163,11 +163,17 @@ bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
         if (!readWholeFile(WideToUtf8(path), bytes))
             return false;
         std::wstring text = DecodeUtf8Bytes(bytes.data(), bytes.size());
-        if (!withinXmlDepth(text))
+        // The reader stops at a NUL byte as if the file ended there, and
+        // takes character data outside every element as the text of the
+        // document; XML allows neither, and a tree read from such a file
+        // would be saved as one that cannot be read again.
+        if (text.find(L'\0') != std::wstring::npos || !withinXmlDepth(text))
             return false;
         std::wistringstream in(std::move(text));
         boost::property_tree::wptree loaded;
         boost::property_tree::read_xml(in, loaded);
+        if (!loaded.data().empty())
+            return false;
         dropLayoutText(loaded);
         tree.swap(loaded);
         return true;

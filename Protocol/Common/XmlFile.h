@@ -12,7 +12,8 @@
 // text of an element that also has children: they are layout, which the
 // writer puts back). Invalid UTF-8 in the file reads
 // as U+FFFD. Returns false when the file cannot be opened or read or is not
-// well-formed XML; tree is then untouched. Never throws.
+// well-formed XML (a NUL byte or character data outside the elements
+// included); tree is then untouched. Never throws.
 bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree);
 
 // Writes tree as UTF-8 XML with one tab per level and encoding "utf-8" in

@@ -375,6 +375,9 @@ private slots:
         QTest::newRow("not XML") << QByteArray("hello <");
         QTest::newRow("unclosed element") << QByteArray("<a><b></a>");
         QTest::newRow("unquoted attribute") << QByteArray("<a x=1/>");
+        // neither could be saved as a file that reads again
+        QTest::newRow("character data outside the root") << QByteArray("<![CDATA[<q>]]><a/>");
+        QTest::newRow("a NUL byte") << QByteArray("<a/>\0<b>", 9);
         // the parser recurses per level: a hostile file must not exhaust the stack
         QTest::newRow("nested 200000 deep") << QByteArray("<a>").repeated(200000);
         QTest::newRow("nested 300 deep, closed")
