@@ -30,32 +30,90 @@
 class JxZCommand;
 
 // ---- register map ------------------------------------------------------------------
+// Every address the family uses. Words are 16-bit little-endian at even
+// addresses; offsets below are byte offsets inside their record or area.
+// Areas whose registers follow each other end where the next one begins, so
+// an index beyond an area's count would write over its neighbour.
+constexpr uint32_t kZParamBlockAddress = 0x100;       // readable parameter block 0x100 .. 0xA7F
+constexpr uint32_t kZParamBlockSize = 2432;
+constexpr uint32_t kZWritableBlockAddress = 0x300;    // the part of it written back whole
+constexpr uint32_t kZWritableBlockSize = 1920;
+constexpr uint32_t kZLiveSignalsAddress = 0x100;      // live signal of Source_ID s at 0x100 + 6s: W, H, rate
+constexpr uint32_t kZLiveSignalRecordSize = 6;
+constexpr uint32_t kZLiveSignalCount = 85;            // Source_ID 0 .. 84; the system words follow
 constexpr uint32_t kZSourceTypesAddress = 0x600000;  // one input-type byte per source slot
 constexpr uint32_t kZSourceTypesSize = 40;
 constexpr uint32_t kZCapabilitiesAddress = 0x600040;  // the device's own limits
 constexpr uint32_t kZSystemWordsAddress = 0x300;      // LCD language, brightness, key lock, WiFi hiding
+constexpr uint32_t kZLcdLanguageOffset = 0;
+constexpr uint32_t kZLcdBrightnessOffset = 2;
+constexpr uint32_t kZKeyLockOffset = 4;               // bit 0
+constexpr uint32_t kZWifiHideOffset = 6;              // bit 0
 constexpr uint32_t kZCommandWordsAddress = 0x360;     // test pattern, recall and save triggers
-constexpr uint32_t kZSourcesAddress = 0x380;          // 6 bytes per source (EDID)
+constexpr uint32_t kZTestPatternOffset = 0;
+constexpr uint32_t kZRecallOffset = 2;                // index + 1 of the user mode to recall
+constexpr uint32_t kZSaveOffset = 4;                  // index + 1 of the slot to store into
+constexpr uint32_t kZSourcesAddress = 0x380;          // 6 bytes per Source_ID (EDID W, H, rate)
 constexpr uint32_t kZSourceRecordSize = 6;
-constexpr uint32_t kZSourceCount = 80;                // the area ends where the screen record begins
+constexpr uint32_t kZSourceCount = 80;                // Source_ID 0 .. 79; the screen record follows
 constexpr uint32_t kZScreenAddress = 0x560;           // screen record (18 bytes used)
-constexpr uint32_t kZOutputsAddress = 0x580;          // 8 bytes per output
+constexpr uint32_t kZScreenRecordSize = 18;
+constexpr uint32_t kZScreenModeOffset = 0;            // splice mode
+constexpr uint32_t kZScreenWidthOffset = 2;
+constexpr uint32_t kZScreenHeightOffset = 4;
+constexpr uint32_t kZScreenXOffset = 6;
+constexpr uint32_t kZScreenYOffset = 8;
+constexpr uint32_t kZGridColumnsOffset = 10;          // output-channel grid: columns, rows,
+constexpr uint32_t kZGridRowsOffset = 12;             // cell width and cell height
+constexpr uint32_t kZGridCellWidthOffset = 14;
+constexpr uint32_t kZGridCellHeightOffset = 16;
+constexpr uint32_t kZOutputLayoutHeader = 32;         // 0x560 .. 0x57F, read before the outputs
+constexpr uint32_t kZOutputsAddress = 0x580;          // 8 bytes per output: X, Y, W, H
 constexpr uint32_t kZOutputRecordSize = 8;
 constexpr uint32_t kZOutputCount = 8;                 // the area ends where the crop table begins
-constexpr uint32_t kZCropsAddress = 0x5C0;            // 10 bytes per crop
+constexpr uint32_t kZCropsAddress = 0x5C0;            // 10 bytes per crop: packed word, X, Y, W, H
 constexpr uint32_t kZCropRecordSize = 10;
-constexpr uint32_t kZCropCount = 64;
+constexpr uint32_t kZCropCount = 64;                  // the table ends where the switch words begin
+constexpr uint32_t kZCropRectOffset = 2;              // X, Y, W, H inside a crop record
+constexpr uint16_t kZCropActiveBit = 0x8000;          // packed word: bit 15 active,
+constexpr uint32_t kZCropIdShift = 8;                 // bits 8..14 SourceCrop_ID,
+constexpr uint16_t kZCropIdMask = 0x7F;               // bits 0..7 Source_ID
+constexpr uint16_t kZCropSourceMask = 0xFF;
 constexpr uint32_t kZSwitchWordsAddress = 0x840;      // audio window, output switch, effect, VGA offsets
-constexpr uint32_t kZPictureWordsAddress = 0x880;
+constexpr uint32_t kZSwitchWordsSize = 12;            // 0x842 is not the program's
+constexpr uint32_t kZAudioWindowOffset = 0;
+constexpr uint32_t kZOutputSwitchOffset = 4;
+constexpr uint32_t kZSwitchEffectOffset = 6;
+constexpr uint32_t kZVgaXOffset = 8;
+constexpr uint32_t kZVgaYOffset = 10;
+constexpr uint32_t kZPictureWordsAddress = 0x880;     // in register order:
+constexpr uint32_t kZPictureWordsSize = 20;           // 0x890 .. 0x893 are not the program's
+constexpr uint32_t kZBrightnessOffset = 0;
+constexpr uint32_t kZContrastOffset = 2;              // contrast before sharpness
+constexpr uint32_t kZSharpnessOffset = 4;
+constexpr uint32_t kZSaturationOffset = 6;
+constexpr uint32_t kZColorTempTypeOffset = 8;
+constexpr uint32_t kZColorTempROffset = 10;
+constexpr uint32_t kZColorTempGOffset = 12;
+constexpr uint32_t kZColorTempBOffset = 14;
 constexpr uint32_t kZLevelsAddress = 0x8A0;           // one layer word per window
-constexpr uint32_t kZWindowModeAddress = 0x8DE;
+constexpr uint32_t kZWindowModeAddress = 0x8DE;       // low byte significant
 constexpr uint32_t kZWindowsAddress = 0x8E0;          // 26 bytes per window
 constexpr uint32_t kZWindowRecordSize = 26;
+constexpr uint32_t kZWindowCount = 16;                // the last record ends with the parameter block
+constexpr uint32_t kZWindowStatusOffset = 0;          // whole word
+constexpr uint32_t kZWindowTransparentOffset = 2;
+constexpr uint32_t kZWindowRotationOffset = 4;
+constexpr uint32_t kZWindowHotSpareOffset = 6;
+constexpr uint32_t kZWindowSourceOffset = 8;          // low byte the source, bit 15 "a crop position"
 constexpr uint32_t kZWindowRectOffset = 10;           // X, Y, W, H inside a window record
-constexpr uint32_t kZCropRectOffset = 2;              // X, Y, W, H inside a crop record
-constexpr uint32_t kZWindowCount = 16;
-constexpr uint32_t kZScreenRecordSize = 18;
-constexpr uint32_t kZOutputLayoutHeader = 32;         // 0x560 .. 0x57F, read before the outputs
+constexpr uint32_t kZWindowFlagsOffset = 18;          // bit 0 black screen, bit 1 frozen frame
+constexpr uint32_t kZWindowAudioOffset = 20;          // low byte volume, bit 15 sound on
+constexpr uint32_t kZWindowUsedSize = 22;             // words 22 and 24 are not the program's
+constexpr uint16_t kZWindowShowsCropBit = 0x8000;
+constexpr uint16_t kZWindowBlackBit = 0x0001;
+constexpr uint16_t kZWindowFrozenBit = 0x0002;
+constexpr uint16_t kZWindowAudioOnBit = 0x8000;
 
 // User-mode slots: slot n at 0x1000 * (n + 1), a mark word and a register
 // image of 0x380 .. 0xA5F.

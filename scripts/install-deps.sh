@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   iproute2 util-linux
   fonts-wqy-microhei
+  xvfb xauth
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "emulator/Emulator.h"
+
 #include <cctype>
 #include <cstdio>
 #include <stdexcept>
@@ -7,6 +9,14 @@
 #include <dirent.h>
 
 namespace testsupport {
+
+uint16_t closedTcpPort(emu::Emulator &emulator)
+{
+    const int link = emulator.openTcp();
+    const uint16_t port = emulator.port(link);
+    emulator.close(link);
+    return port;
+}
 
 int openDescriptors()
 {

@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+namespace emu {
+class Emulator;
+}
+
 namespace testsupport {
+
+// A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
+uint16_t closedTcpPort(emu::Emulator &emulator);
 
 // Folder of the test fixtures in the source tree.
 std::string fixturePath(const std::string &relative);

@@ -198,6 +198,13 @@ bool Device::hasHandler(uint8_t command) const
     return m_handlers.count(command) != 0;
 }
 
+Handler Device::handler(uint8_t command) const
+{
+    auto guard = lock();
+    const auto it = m_handlers.find(command);
+    return it == m_handlers.end() ? Handler() : it->second;
+}
+
 void Device::setUnknownCommandStatus(uint8_t status)
 {
     auto guard = lock();

@@ -258,6 +258,8 @@ public:
     void setHandler(uint8_t command, Handler handler);
     void removeHandler(uint8_t command);
     bool hasHandler(uint8_t command) const;
+    // The handler in force (empty without one), so a feature can wrap it.
+    Handler handler(uint8_t command) const;
     void setUnknownCommandStatus(uint8_t status);
     void setTextHandler(TextHandler handler);
 

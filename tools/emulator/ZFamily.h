@@ -43,10 +43,22 @@
 //   capabilities HEX..            the 42-byte capability block
 //   sourcetypes HEX..             input-type bytes from 0x600000
 //   lcdpicture HEX..              LCD picture with good marks and its length
+//   signal S W H RATE             live input signal of Source_ID S (0..84)
+//   strictapply                   parameter writes wait for the apply command
+//
+// Register writes and the apply command (ZFamilyRegisters.cpp): a processor
+// takes over written parameter registers on the apply command (0xA0 11 02).
+// By default the emulator stores every write at once, so tests that only look
+// at the register store need no apply. In strict mode writes below 0x1000
+// (the parameter registers; the user-mode slots begin there) are held until
+// the next apply, so a host that forgets the apply reads the old values back.
+// An optional correction hook runs after each apply: the processor's own
+// corrections of what it was sent, which the host's read-back must show.
 
 #include "emulator/Device.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -134,6 +146,24 @@ struct LcdPicture
     uint8_t byte11 = 0;
 };
 void setLcdPicture(Device &device, const LcdPicture &picture);
+
+// ---- parameter registers and the apply command -------------------------------------------------
+
+constexpr uint32_t kParameterSpaceEnd = 0x1000;    // writes below wait for the apply in strict mode
+constexpr uint32_t kLiveSignalsAddress = 0x100;    // W, H, rate of Source_ID s at 0x100 + 6s
+constexpr uint16_t kLiveSignalCount = 85;          // Source_ID 0..84; the system words follow
+
+void setStrictApply(Device &device, bool on);
+bool strictApply(Device &device);
+// Bytes written in strict mode and not yet taken over by an apply.
+size_t pendingRegisterBytes(Device &device);
+// Runs with the device lock held after every apply (strict or not), once the
+// held writes are in the register store. An empty function removes it.
+using ApplyCorrection = std::function<void(Device &)>;
+void setApplyCorrection(Device &device, ApplyCorrection correction);
+// Live signal of a source; false (nothing written) for a Source_ID beyond 84,
+// whose record would lie over the system words.
+bool setLiveSignal(Device &device, uint16_t sourceId, uint16_t width, uint16_t height, uint16_t rate);
 
 // ---- control bits as the family's commands ---------------------------------------------------
 

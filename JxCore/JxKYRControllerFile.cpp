@@ -1,0 +1,365 @@
+// The controller file: one XML file per controller (".jxvpct") holding the
+// connection settings, the model identity, the processor-wide settings, the
+// current parameter set, the user modes, the tasks and the timed-switch
+// lists. Written whole by Save, read back by the file constructor (a new
+// controller) or by ReadKyrSection (the processor part applied to an
+// existing controller, as an import does).
+//
+// The file holds the WiFi module's password, so it is created readable by
+// its owner only, and it is written through a temporary file renamed over
+// the old one: a failed save leaves the previous file as it was.
+//
+// Reading never throws on bad content: a missing or malformed value takes
+// its default (or, when a file is applied to a controller, leaves the member
+// as it is).
+
+#include "JxCore/JxKYRController.h"
+
+#include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/TextCodec.h"
+#include "Protocol/Common/XmlFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+using boost::property_tree::wptree;
+
+namespace {
+
+const wchar_t kRootName[] = L"jxkyr";
+const wchar_t kKyrName[] = L"kyr";
+const wchar_t kAttrs[] = L"<xmlattr>";
+const wchar_t kUnknownModel[] = L"Unknown";
+
+// The model a file falls back to when neither its device type nor its model
+// name identifies one.
+const wchar_t kFallbackModel[] = L"KYR-T32";
+constexpr uint16_t kFallbackType = 27730;
+
+// A user mode or task element without its id matches no record.
+constexpr uint16_t kNoId = 0xFFFF;
+
+// Parameter family of a plain base controller's defaults (-1).
+constexpr uint16_t kNoFamily = 0xFFFF;
+
+// ---- values ------------------------------------------------------------------------
+
+const wptree *child(const wptree &element, const wchar_t *name)
+{
+    const auto it = element.find(name);
+    return it == element.not_found() ? nullptr : &it->second;
+}
+
+// Text of a child element; def when there is none.
+std::wstring childText(const wptree &element, const wchar_t *name, const std::wstring &def)
+{
+    const wptree *node = child(element, name);
+    return node ? node->data() : def;
+}
+
+// Element texts follow the same rules as attribute values (decimal with
+// blanks around; booleans "true", "false", "1", "0"), so they are read by the
+// same readers, through a one-attribute stand-in.
+wptree asAttribute(const wptree &node)
+{
+    wptree probe;
+    probe.put_child(wptree::path_type(L"<xmlattr>/v", L'/'), wptree(node.data()));
+    return probe;
+}
+
+uint16_t childU16(const wptree &element, const wchar_t *name, uint16_t def)
+{
+    const wptree *node = child(element, name);
+    return node ? CapAttrU16(asAttribute(*node), L"v", def) : def;
+}
+
+bool childBool(const wptree &element, const wchar_t *name, bool def)
+{
+    const wptree *node = child(element, name);
+    return node ? CapAttrBool(asAttribute(*node), L"v", def) : def;
+}
+
+// ---- writing -----------------------------------------------------------------------
+
+const wchar_t *boolText(bool value)
+{
+    return value ? L"true" : L"false";
+}
+
+// Appends a child element holding text, keeping the order of writing.
+wptree &appendChild(wptree &parent, const wchar_t *name, const std::wstring &text = std::wstring())
+{
+    return parent.push_back(wptree::value_type(name, wptree(text)))->second;
+}
+
+void appendAttr(wptree &element, const wchar_t *name, const std::wstring &text)
+{
+    auto it = element.find(kAttrs);
+    wptree &attrs = it != element.not_found()
+                        ? it->second
+                        : element.push_front(wptree::value_type(kAttrs, wptree()))->second;
+    attrs.push_back(wptree::value_type(name, wptree(text)));
+}
+
+// Elements among the children of a list element that carry records: comments
+// and the attribute set are not records, and neither are other names.
+template <class F>
+void forEachNamed(const wptree &list, const wchar_t *name, F &&f)
+{
+    for (const auto &entry : list)
+        if (entry.first == name)
+            f(entry.second);
+}
+
+// The "kyr" attribute values a file holds, with the given defaults.
+void readKyrAttributes(const wptree &kyr, JxKYRController &c)
+{
+    c.USB_PicTime = CapAttrU16(kyr, L"USB_PicTime", c.USB_PicTime);
+    c.CycleList_State = CapAttrU16(kyr, L"CycleList_State", c.CycleList_State);
+    c.TestPattern = CapAttrU16(kyr, L"TestPattern", c.TestPattern);
+    c.LCDLanguage = CapAttrU16(kyr, L"LCDLanguage", c.LCDLanguage);
+    c.LCDBrightness = CapAttrU16(kyr, L"LCDBrightness", c.LCDBrightness);
+    c.LOGO_Type = CapAttrU16(kyr, L"LOGO_Type", c.LOGO_Type);
+    c.Keyboard_Lock = CapAttrBool(kyr, L"Keyboard_Lock", c.Keyboard_Lock);
+    c.WIFI_Hide = CapAttrBool(kyr, L"WIFI_Hide", c.WIFI_Hide);
+    c.UserMode_Ord = CapAttrU16(kyr, L"UserMode_Ord", c.UserMode_Ord);
+    c.VGA_X = CapAttrS16(kyr, L"VGA_X", c.VGA_X);
+    c.VGA_Y = CapAttrS16(kyr, L"VGA_Y", c.VGA_Y);
+}
+
+// The first record of list whose id field equals id, or null.
+template <class T, class Id>
+T *findById(const std::vector<std::unique_ptr<T>> &list, Id T::*field, uint16_t id)
+{
+    for (const auto &entry : list)
+        if ((*entry).*field == id)
+            return entry.get();
+    return nullptr;
+}
+
+} // namespace
+
+// ---- reading a controller from its file ------------------------------------------------
+
+JxKYRController::JxKYRController(const wptree &element) : JxKYRController(element, kNoFamily) {}
+
+JxKYRController::JxKYRController(const wptree &element, uint16_t family)
+{
+    // Every member starts as in a fresh controller: a new id (the project
+    // puts the item's own in its place), the settings records a file without
+    // them gets, empty lists, progress 0, not connected.
+    InitFresh(0);
+    Address = childU16(element, L"Address", 1);
+    Controller_Type = childU16(element, L"Controller_Type", 0);
+
+    // Model identity: the catalogue's name for the device type wins; then the
+    // model file the stored name points to; then the main model. A stored
+    // name that could leave the Configuration folder names no model.
+    Controller_Name = childText(element, L"Controller_Name", kUnknownModel);
+    if (!IsValidModelName(Controller_Name))
+        Controller_Name = kUnknownModel;
+    const std::wstring catalogueName = LookupControllerName();
+    if (!catalogueName.empty() && catalogueName != kUnknownModel) {
+        Controller_Name = catalogueName;
+    } else {
+        Controller_Type = 0;
+        wptree common;
+        if (GetCommonConfig(common))
+            Controller_Type = childU16(common, L"Controller_Type", 0);
+        if (Controller_Type == 0) {
+            Controller_Name = kFallbackModel;
+            Controller_Type = kFallbackType;
+        }
+    }
+
+    BarCode = childText(element, L"BarCode", L"");
+    CommMode = childU16(element, L"CommMode", KYR_COMM_SERIAL);
+    NetMode = childU16(element, L"NetMode", KYR_NET_UDP);
+    NetLocalIP = childText(element, L"NetLocalIP", L"0.0.0.0");
+    APLocalIP = childText(element, L"APLocalIP", L"0.0.0.0");
+
+    DeviceCaps = std::make_unique<JxKYRDeviceCaps>(Controller_Name, -1);
+    // A controller keeps at most 64 user modes; the record says so too.
+    if (DeviceCaps->Range_User_Count > KYR_MAX_USER_MODES)
+        DeviceCaps->Range_User_Count = KYR_MAX_USER_MODES;
+
+    // A record the file lacks keeps the fresh one; so without a stored
+    // serial port the name stays empty and no port is opened by a guess.
+    if (const wptree *node = child(element, L"net")) {
+        net = std::make_unique<JxNetProperty>(*node);
+        net->BroadUsable = childBool(*node, L"BroadUsable", true);
+        net->TcpUsable = childBool(*node, L"TcpUsable", false);
+    }
+    if (const wptree *node = child(element, L"serial"))
+        serial = std::make_unique<JxSerialProerty>(*node);
+    if (const wptree *node = child(element, L"ap"))
+        ap = std::make_unique<JxAPProperty>(*node);
+
+    const wptree *kyr = child(element, kKyrName);
+    if (kyr)
+        readKyrAttributes(*kyr, *this);
+
+    // A file that lacks the parameter set gives the model's defaults, as a
+    // fresh controller of this family has them.
+    const wptree *current = kyr ? child(*kyr, L"CurrentMode") : nullptr;
+    if (current)
+        CurrentMode = std::make_unique<JxKYRModeParas>(*current);
+    else
+        CurrentMode = std::make_unique<JxKYRModeParas>(DeviceCaps.get(), family);
+
+    if (!kyr) {
+        // Nothing of the processor stored: the empty user-mode slots of a
+        // fresh controller.
+        for (uint16_t i = 0; i < DeviceCaps->Range_User_Count; ++i)
+            UserModes.push_back(std::make_unique<JxKYRUserMode>(i));
+        return;
+    }
+    if (const wptree *list = child(*kyr, L"UserModes")) {
+        forEachNamed(*list, L"UserMode", [this](const wptree &node) {
+            if (UserModes.size() < KYR_MAX_USER_MODES)
+                UserModes.push_back(std::make_unique<JxKYRUserMode>(node));
+        });
+    }
+    if (const wptree *list = child(*kyr, L"Tasks"))
+        forEachNamed(*list, L"Task", [this](const wptree &node) { Tasks.push_back(std::make_unique<JxKYRTask>(node)); });
+    if (const wptree *list = child(*kyr, L"CycleLists")) {
+        forEachNamed(*list, L"CycleList",
+                     [this](const wptree &node) { CycleLists.push_back(std::make_unique<JxKYRCycleList>(node)); });
+    }
+}
+
+// ---- applying a file to this controller ---------------------------------------------
+
+int JxKYRController::ReadKyrSection(const wptree &root)
+{
+    const wptree *kyr = child(root, kKyrName);
+    if (!kyr)
+        return RC_CONFIG_UNREADABLE;
+
+    readKyrAttributes(*kyr, *this);
+    CheckKYRSettings();
+
+    if (const wptree *current = child(*kyr, L"CurrentMode")) {
+        if (CurrentMode)
+            CurrentMode->Load(*current);
+        else
+            CurrentMode = std::make_unique<JxKYRModeParas>(*current);
+        ClampToCapabilities(CurrentMode.get());
+    }
+
+    // User modes and tasks are matched by id; the lists keep their length.
+    const wptree *userModes = child(*kyr, L"UserModes");
+    if (userModes && !UserModes.empty()) {
+        forEachNamed(*userModes, L"UserMode", [this](const wptree &node) {
+            if (JxKYRUserMode *mode = findById(UserModes, &JxKYRUserMode::UserMode_ID,
+                                               CapAttrU16(node, L"UserMode_ID", kNoId)))
+                mode->Load(node);
+        });
+    }
+    const wptree *tasks = child(*kyr, L"Tasks");
+    if (tasks && !Tasks.empty()) {
+        forEachNamed(*tasks, L"Task", [this](const wptree &node) {
+            if (JxKYRTask *task = findById(Tasks, &JxKYRTask::Task_ID, CapAttrU16(node, L"Task_ID", kNoId)))
+                task->Load(node);
+        });
+    }
+    if (const wptree *cycles = child(*kyr, L"CycleLists")) {
+        std::vector<std::unique_ptr<JxKYRCycleList>> lists;
+        forEachNamed(*cycles, L"CycleList",
+                     [&lists](const wptree &node) { lists.push_back(std::make_unique<JxKYRCycleList>(node)); });
+        CycleLists.swap(lists);
+    }
+    return RC_OK;
+}
+
+// ---- writing -------------------------------------------------------------------------
+
+void JxKYRController::WriteRecord(wptree &tree)
+{
+    wptree &root = appendChild(tree, kRootName);
+    appendChild(root, L"Controller_Name", Controller_Name);
+    appendChild(root, L"Address", std::to_wstring(Address));
+    appendChild(root, L"Protocol", std::to_wstring(GetProtocol()));
+    appendChild(root, L"Controller_Type", std::to_wstring(Controller_Type));
+    appendChild(root, L"BarCode", BarCode);
+    appendChild(root, L"PID", PID);
+    appendChild(root, L"CommMode", std::to_wstring(CommMode));
+    appendChild(root, L"NetMode", std::to_wstring(NetMode));
+    appendChild(root, L"NetLocalIP", NetLocalIP);
+    appendChild(root, L"APLocalIP", APLocalIP);
+    if (net) {
+        wptree &node = appendChild(root, L"net");
+        net->Save(node);
+        appendChild(node, L"BroadUsable", boolText(net->BroadUsable));
+        appendChild(node, L"TcpUsable", boolText(net->TcpUsable));
+    }
+    if (serial)
+        serial->Save(appendChild(root, L"serial"));
+    if (ap)
+        ap->Save(appendChild(root, L"ap"));
+    WriteKyrSection(appendChild(root, kKyrName));
+}
+
+void JxKYRController::WriteKyrSection(wptree &element)
+{
+    appendAttr(element, L"USB_PicTime", std::to_wstring(USB_PicTime));
+    appendAttr(element, L"CycleList_State", std::to_wstring(CycleList_State));
+    appendAttr(element, L"TestPattern", std::to_wstring(TestPattern));
+    appendAttr(element, L"LCDLanguage", std::to_wstring(LCDLanguage));
+    appendAttr(element, L"LCDBrightness", std::to_wstring(LCDBrightness));
+    appendAttr(element, L"LOGO_Type", std::to_wstring(LOGO_Type));
+    appendAttr(element, L"Keyboard_Lock", boolText(Keyboard_Lock));
+    appendAttr(element, L"WIFI_Hide", boolText(WIFI_Hide));
+    appendAttr(element, L"UserMode_Ord", std::to_wstring(UserMode_Ord));
+    appendAttr(element, L"VGA_X", std::to_wstring(VGA_X));
+    appendAttr(element, L"VGA_Y", std::to_wstring(VGA_Y));
+
+    if (CurrentMode)
+        CurrentMode->Save(appendChild(element, L"CurrentMode"));
+    if (!UserModes.empty()) {
+        wptree &list = appendChild(element, L"UserModes");
+        for (const auto &mode : UserModes)
+            mode->Save(appendChild(list, L"UserMode"));
+    }
+    if (!Tasks.empty()) {
+        wptree &list = appendChild(element, L"Tasks");
+        for (const auto &task : Tasks)
+            task->Save(appendChild(list, L"Task"));
+    }
+    if (!CycleLists.empty()) {
+        wptree &list = appendChild(element, L"CycleLists");
+        for (const auto &cycle : CycleLists)
+            cycle->Save(appendChild(list, L"CycleList"));
+    }
+}
+
+int JxKYRController::Save(const std::wstring &path)
+{
+    try {
+        std::wstring target = path;
+        std::replace(target.begin(), target.end(), L'\\', L'/');
+        if (target.empty() || target.back() == L'/')
+            return RC_FILE_OPEN_FAILED;
+
+        const std::size_t slash = target.rfind(L'/');
+        if (slash != std::wstring::npos && slash > 0) {
+            const std::filesystem::path folder(WideToUtf8(target.substr(0, slash)));
+            std::error_code ec;
+            if (!std::filesystem::is_directory(folder, ec)) {
+                std::filesystem::create_directories(folder, ec);
+                if (!std::filesystem::is_directory(folder, ec))
+                    return RC_FILE_OPEN_FAILED;
+            }
+        }
+
+        wptree tree;
+        WriteRecord(tree);
+        // The file holds the WiFi module's password: owner access only.
+        return SaveXmlFile(tree, target, true) ? RC_OK : RC_FILE_OPEN_FAILED;
+    } catch (...) {
+        return RC_FILE_OPEN_FAILED;
+    }
+}

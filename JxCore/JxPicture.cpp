@@ -1,0 +1,124 @@
+#include "JxCore/JxPicture.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <cstdlib>
+
+namespace {
+
+uint32_t le16(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+uint32_t le32(const unsigned char *p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+// Qt's BMP reader stops quietly where the file ends and leaves the missing
+// rows blank, so the file must also be long enough for every row the header
+// declares (or, for run-length data, for the declared image size).
+bool bmpIsWhole(QFile &file)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray head = file.read(54);
+    const auto *b = reinterpret_cast<const unsigned char *>(head.constData());
+    if (head.size() < 26)
+        return false;
+    const uint64_t dataOffset = le32(b + 10);
+    const uint32_t headerSize = le32(b + 14);
+    uint64_t width = 0, height = 0, bits = 0;
+    uint32_t compression = 0, imageSize = 0;
+    if (headerSize == 12) {   // the old OS/2 header: 16-bit sizes
+        width = le16(b + 18);
+        height = le16(b + 20);
+        bits = le16(b + 24);
+    } else {
+        if (head.size() < 38)
+            return false;
+        // Height is negative for top-down pictures; 64 bits so -2^31 has a magnitude.
+        width = uint64_t(std::llabs(int64_t(int32_t(le32(b + 18)))));
+        height = uint64_t(std::llabs(int64_t(int32_t(le32(b + 22)))));
+        bits = le16(b + 28);
+        compression = le32(b + 30);
+        imageSize = le32(b + 34);
+    }
+    constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    // No overflow: the reader has already allocated the picture, so width,
+    // height and depth are of a size memory holds.
+    uint64_t dataSize;
+    if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields)
+        dataSize = (width * bits + 31) / 32 * 4 * height;   // rows padded to 4 bytes
+    else
+        dataSize = imageSize;
+    return uint64_t(file.size()) >= dataOffset + dataSize;
+}
+
+// Qt's JPEG reader fills a picture cut short with grey and still succeeds. A
+// whole JPEG has its end-of-image marker (FF D9) after its last scan header
+// (FF DA); entropy-coded data never holds either pair, bytes 0xFF in it being
+// followed by 0x00 or a restart marker.
+bool jpegIsWhole(QFile &file)
+{
+    if (!file.seek(0))
+        return false;
+    int64_t pos = 0, lastScan = -1, lastEnd = -1;
+    bool afterFF = false;
+    while (true) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        for (char c : chunk) {
+            const auto u = static_cast<unsigned char>(c);
+            if (afterFF && u == 0xDA)
+                lastScan = pos;
+            else if (afterFF && u == 0xD9)
+                lastEnd = pos;
+            afterFF = u == 0xFF;
+            ++pos;
+        }
+    }
+    return lastEnd > lastScan;
+}
+
+} // namespace
+
+bool JxPicture::Load(const std::wstring &path)
+{
+    m_valid = false;
+    m_width = m_height = 0;
+    m_format.clear();
+    m_error.clear();
+
+    QFile file(QString::fromStdWString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString().toStdWString();
+        return false;
+    }
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    // Asked before the read: afterwards the reader has consumed the file and
+    // no longer recognises it.
+    const QByteArray format = reader.format().toLower();
+    QImage image;
+    if (format.isEmpty() || !reader.read(&image) || image.isNull()) {
+        m_error = format.isEmpty() ? L"unknown picture format" : reader.errorString().toStdWString();
+        return false;
+    }
+    const bool whole = format == "bmp" ? bmpIsWhole(file) : format == "jpeg" || format == "jpg" ? jpegIsWhole(file) : true;
+    if (!whole) {
+        m_error = L"the picture's data ends early";
+        return false;
+    }
+    m_valid = true;
+    m_width = static_cast<uint32_t>(image.width());
+    m_height = static_cast<uint32_t>(image.height());
+    m_format = format.toStdString();
+    return true;
+}

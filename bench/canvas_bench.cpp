@@ -1,0 +1,133 @@
+// The LED canvas: a full grab of a 1920 x 1080 canvas at 100 % with 16
+// windows, beside filling the same 16 rectangles on an image of that size
+// (what painting cannot do faster than), and the paint events that 100
+// hover moves which change nothing visible cause.
+
+#include "ui/canvas/CanvasStyle.h"
+#include "ui/canvas/CustomWidget.h"
+
+#include "JxCore/JxKYRController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kLedW = 1920, kLedH = 1080, kCols = 4, kRows = 4;
+
+QRect windowRect(int i)
+{
+    const int w = kLedW / kCols, h = kLedH / kRows;
+    return QRect((i % kCols) * w, (i / kCols) * h, w, h);
+}
+
+struct Wall
+{
+    JxKYRController controller;
+    std::unique_ptr<CustomWidget> canvas;
+
+    Wall()
+    {
+        JxKYRModeParas &m = *controller.CurrentMode;
+        m.LED_W = kLedW;
+        m.LED_H = kLedH;
+        m.m_vecWindow.clear();
+        m.m_vecSource.clear();
+        m.m_vecSource.push_back(std::make_unique<JxKYRSource>(0, 2));
+        m.m_vecSource.back()->Signal_W = 1920;
+        m.m_vecSource.back()->Signal_H = 1080;
+        m.m_vecSource.back()->Signal_Freq = 60;
+        controller.DeviceCaps->Range_Win_Count = 16;
+        for (int i = 0; i < 16; ++i) {
+            const QRect r = windowRect(i);
+            auto w = std::make_unique<JxKYRWindow>(i, 0, r.x(), r.y(), r.width(), r.height());
+            w->Window_Status = 1;
+            w->Window_Level = static_cast<uint16_t>(i);
+            m.m_vecWindow.push_back(std::move(w));
+        }
+        canvas = std::make_unique<CustomWidget>(&controller, 256, 256);
+        canvas->setEditable(true);
+        canvas->setLedSize(kLedW, kLedH, 100);
+        for (int i = 0; i < 16; ++i)
+            canvas->addWindow(0, 0, 0, 0, 0, 0, QColor(), QString());
+        for (int i = 0; i < 16; ++i)
+            canvas->picdata(i, true, false, false);
+        canvas->selectWindow(5);
+    }
+};
+
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+void BM_CanvasGrab(benchmark::State &state)
+{
+    Wall wall;
+    for (auto _ : state) {
+        QPixmap p = wall.canvas->grab();
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_CanvasGrab)->Unit(benchmark::kMillisecond);
+
+void BM_FillSameRectangles(benchmark::State &state)
+{
+    QImage image(kLedW, kLedH, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&image);
+        for (int i = 0; i < 16; ++i)
+            p.fillRect(windowRect(i), CanvasStyle::windowFill(i));
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FillSameRectangles)->Unit(benchmark::kMillisecond);
+
+void BM_HoverPaints(benchmark::State &state)
+{
+    Wall wall;
+    wall.canvas->show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    PaintCounter counter;
+    wall.canvas->installEventFilter(&counter);
+    const QRect body = wall.canvas->getWindows()[5].show_Rect;
+    int rounds = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            QMouseEvent move(QEvent::MouseMove, body.center() + QPoint(i % 50, i % 30), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(wall.canvas.get(), &move);
+        }
+        QCoreApplication::processEvents();
+        ++rounds;
+    }
+    state.counters["paints_per_100_moves"] = rounds ? double(counter.count) / rounds : 0.0;
+}
+BENCHMARK(BM_HoverPaints)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,261 @@
+// Cold start of the program to the first paint of its main window (the
+// start-up connect off), beside an empty QApplication showing an empty
+// QWidget, both measured in the same run as fresh processes. Goal: the
+// program under 300 ms, at most 3x the empty window, peak RSS under 60 MB.
+//
+// Each iteration spawns this program again in a child mode: the child runs
+// the program's own start-up (association, codec, fonts, style sheet, data
+// model, main window shown maximised) or the empty window, and prints the
+// monotonic clock at the first paint event of that window. The time is
+// spawn to first paint; the peak RSS is the child's, from wait4.
+//
+// Run: QT_QPA_PLATFORM=offscreen bench_startup_bench, or under xvfb-run for
+// the X11 platform (where the program, unlike the empty window, leaves the
+// OpenGL integration unloaded, as main() does). The program's benchmark starts the empty window before
+// each of its own starts and reports the medians of both and their ratio
+// ("x_empty"), so a busy machine weighs on both alike. The child writes its file association into a scratch
+// XDG_DATA_HOME, never into the user's.
+
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/MainWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+long long MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Prints the clock at the first paint of the watched window, then quits.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QWidget *window) : m_pWindow(window) {}
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (!m_bSeen && event->type() == QEvent::Paint && object->isWidgetType() &&
+            static_cast<QWidget *>(object)->window() == m_pWindow) {
+            m_bSeen = true;
+            std::printf("%lld\n", MonotonicNs());
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_pWindow;
+    bool m_bSeen = false;
+};
+
+int RunChild(const std::string &mode, const std::string &appDir, int argc, char **argv)
+{
+    if (mode == "--child-empty") {
+        QApplication app(argc, argv);
+        QWidget window;
+        FirstPaint watch(&window);
+        app.installEventFilter(&watch);
+        window.show();
+        return app.exec();
+    }
+    PrepareProcess();
+    QApplication app(argc, argv);
+    MainWindowOptions options;
+    options.appDir = QString::fromStdString(appDir);
+    options.connectAtStart = false;
+    std::unique_ptr<MainWindow> window = StartKYRApplication(app, options);
+    FirstPaint watch(window.get());
+    app.installEventFilter(&watch);
+    const int result = app.exec();
+    window.reset();
+    return result;
+}
+
+struct ChildRun
+{
+    double seconds = 0;
+    double cpuSeconds = 0;   // user + system time of the whole child run
+    long peakRssKb = 0;
+    bool ok = false;
+};
+
+// A scratch application folder (with the device catalogue) and data folder.
+struct Scratch
+{
+    Scratch()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("app/Configuration"));
+        QDir(dir.path()).mkpath(QStringLiteral("xdg"));
+        const QString source = QStringLiteral(KYR_CONFIGURATION_DIR);
+        for (const QString &xml : QDir(source).entryList({QStringLiteral("*.xml")}))
+            QFile::copy(source + QLatin1Char('/') + xml, dir.path() + QStringLiteral("/app/Configuration/") + xml);
+    }
+    std::string appDir() const { return (dir.path() + QStringLiteral("/app")).toStdString(); }
+    std::string xdg() const { return (dir.path() + QStringLiteral("/xdg")).toStdString(); }
+    QTemporaryDir dir;
+};
+
+ChildRun Spawn(const char *mode, const Scratch &scratch)
+{
+    ChildRun run;
+    int out[2];
+    if (::pipe(out) != 0)
+        return run;
+
+    std::vector<std::string> envStrings;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0)
+            envStrings.emplace_back(*e);
+    envStrings.push_back("XDG_DATA_HOME=" + scratch.xdg());
+    std::vector<char *> envp;
+    for (std::string &s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::string self = "/proc/self/exe";
+    std::string modeArg = mode;
+    std::string appDir = scratch.appDir();
+    char *argv[] = {self.data(), modeArg.data(), appDir.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    const long long start = MonotonicNs();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return run;
+    }
+
+    std::string text;
+    char buffer[64];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const long long painted = text.empty() ? 0 : std::atoll(text.c_str());
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted > start;
+    run.seconds = run.ok ? double(painted - start) / 1e9 : 0;
+    run.peakRssKb = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return run;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_ColdStart_EmptyWidget(benchmark::State &state)
+{
+    Scratch scratch;
+    long peak = 0;
+    for (auto _ : state) {
+        const ChildRun run = Spawn("--child-empty", scratch);
+        if (!run.ok) {
+            state.SkipWithError("the child did not paint its window");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.peakRssKb);
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+}
+
+// Each iteration starts the empty window and then the program, so both see
+// the same load on the machine; the time is the program's.
+void BM_ColdStart_MainWindow(benchmark::State &state)
+{
+    Scratch scratch;
+    long peak = 0;
+    long emptyPeak = 0;
+    std::vector<double> app;
+    std::vector<double> empty;
+    std::vector<double> appCpu;
+    std::vector<double> emptyCpu;
+    for (auto _ : state) {
+        const ChildRun baseline = Spawn("--child-empty", scratch);
+        const ChildRun run = Spawn("--child-app", scratch);
+        if (!run.ok || !baseline.ok) {
+            state.SkipWithError("the child did not paint its window");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        app.push_back(run.seconds);
+        empty.push_back(baseline.seconds);
+        appCpu.push_back(run.cpuSeconds);
+        emptyCpu.push_back(baseline.cpuSeconds);
+        peak = std::max(peak, run.peakRssKb);
+        emptyPeak = std::max(emptyPeak, baseline.peakRssKb);
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    state.counters["median_ms"] = Median(app) * 1000.0;
+    state.counters["empty_median_ms"] = Median(empty) * 1000.0;
+    state.counters["x_empty"] = Median(empty) > 0 ? Median(app) / Median(empty) : 0;
+    state.counters["empty_peak_rss_MB"] = double(emptyPeak) / 1024.0;
+    // Processor time of each child (to its exit): less sensitive to a busy machine.
+    state.counters["cpu_ms"] = Median(appCpu) * 1000.0;
+    state.counters["empty_cpu_ms"] = Median(emptyCpu) * 1000.0;
+}
+
+BENCHMARK(BM_ColdStart_EmptyWidget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ColdStart_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && (std::strcmp(argv[1], "--child-app") == 0 || std::strcmp(argv[1], "--child-empty") == 0)) {
+        int childArgc = 1;
+        return RunChild(argv[1], argv[2], childArgc, argv);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,108 @@
+// Stage texts of the progress line and the names of the worker's operations.
+#include "ui/shell/OperationTexts.h"
+
+#include <QtTest>
+
+class TextsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sendTypeLabels_data();
+    void sendTypeLabels();
+    void firmwarePartSuffixes_data();
+    void firmwarePartSuffixes();
+    void progressLine_data();
+    void progressLine();
+};
+
+void TextsTest::sendTypeLabels_data()
+{
+    QTest::addColumn<int>("sendType");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("0 search") << 0 << QStringLiteral("检索视频处理器");
+    QTest::newRow("1 firmware") << 1 << QStringLiteral("升级固件程序");
+    QTest::newRow("2 LED screen") << 2 << QStringLiteral("设置LED屏参");
+    QTest::newRow("3 query") << 3 << QStringLiteral("查询视频处理器参数");
+    QTest::newRow("4 set") << 4 << QStringLiteral("设置视频处理器参数");
+    QTest::newRow("5 none") << 5 << QString();
+    QTest::newRow("65535 none") << 65535 << QString();
+}
+
+void TextsTest::sendTypeLabels()
+{
+    QFETCH(int, sendType);
+    QFETCH(QString, label);
+    QCOMPARE(OperationShortName(static_cast<uint16_t>(sendType)), label);
+}
+
+void TextsTest::firmwarePartSuffixes_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::addColumn<QString>("suffix");
+    const char *expected[] = {"(MCU)",  "(LCD)",  "(DSP1)",     "(DSP2)",    "(FPGA1)",      "(FPGA2)",   "(FPGA3)",
+                              "(TXC1)", "(TXC2)", "(Font字库)", "(MCU文件)", "(Kernel文件)", "(BOOT文件)"};
+    for (int part = 0; part < 13; ++part)
+        QTest::addRow("part %d", part) << part << QString::fromUtf8(expected[part]);
+    QTest::newRow("part 13") << 13 << QString();
+    QTest::newRow("part 200") << 200 << QString();
+}
+
+void TextsTest::firmwarePartSuffixes()
+{
+    QFETCH(int, part);
+    QFETCH(QString, suffix);
+    QCOMPARE(FirmwarePartSuffix(static_cast<uint16_t>(part)), suffix);
+}
+
+// What the progress line reads for a send type, stage and step argument.
+void TextsTest::progressLine_data()
+{
+    QTest::addColumn<int>("sendType");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("stepArg");
+    QTest::addColumn<QString>("line");
+    const QString wait = QStringLiteral("中，请等待...");
+
+    QTest::newRow("stage 0 names the operation") << 3 << 0 << 0 << QStringLiteral("查询视频处理器参数") + wait;
+    QTest::newRow("stage 0 of an unknown send type") << 7 << 0 << 0 << QString();
+    QTest::newRow("stage 1 has no text") << 3 << 1 << 0 << QString();
+    QTest::newRow("stage 2") << 0 << 2 << 0 << QStringLiteral("写入LOGO图片文件") + wait;
+    QTest::newRow("stage 3") << 0 << 3 << 0 << QStringLiteral("读取当前设备网口信息") + wait;
+    QTest::newRow("stage 4") << 0 << 4 << 0 << QStringLiteral("读取LCD屏幕图片") + wait;
+    QTest::newRow("stage 5") << 0 << 5 << 0 << QStringLiteral("读取当前设备限值条件") + wait;
+    QTest::newRow("stage 6") << 0 << 6 << 0 << QStringLiteral("设置自定义名称") + wait;
+    QTest::newRow("stage 7") << 0 << 7 << 0 << QStringLiteral("读取自定义名称") + wait;
+    QTest::newRow("stage 8") << 0 << 8 << 0 << QStringLiteral("设置当前模式参数") + wait;
+    QTest::newRow("stage 9") << 0 << 9 << 0 << QStringLiteral("读取当前模式参数") + wait;
+    QTest::newRow("stage 10") << 0 << 10 << 0 << QStringLiteral("设置LED屏参") + wait;
+    QTest::newRow("stage 11") << 0 << 11 << 0 << QStringLiteral("设置画面参数") + wait;
+    QTest::newRow("stage 12") << 0 << 12 << 0 << QStringLiteral("读取画面参数") + wait;
+    QTest::newRow("stage 13") << 0 << 13 << 0 << QStringLiteral("读取截取参数") + wait;
+    QTest::newRow("stage 14 has no text") << 0 << 14 << 0 << QString();
+    QTest::newRow("GUI-thread action 258 has no text") << 0 << 258 << 0 << QString();
+    QTest::newRow("negative stage") << 3 << -1 << 0 << QString();
+    QTest::newRow("write user mode 3") << 4 << 0x803 << 3 << QStringLiteral("写入用户模式3参数") + wait;
+    QTest::newRow("write user mode 0") << 4 << 0x803 << 0 << QStringLiteral("写入用户模式参数") + wait;
+    QTest::newRow("read user mode 3") << 3 << 0x804 << 3 << QStringLiteral("读取用户模式3参数") + wait;
+    QTest::newRow("read user mode 0") << 3 << 0x804 << 0 << QStringLiteral("读取用户模式参数") + wait;
+    QTest::newRow("read user mode 12") << 3 << 0x804 << 12 << QStringLiteral("读取用户模式12参数") + wait;
+    QTest::newRow("0x805 has no text") << 3 << 0x805 << 1 << QString();
+    QTest::newRow("query version MCU") << 1 << 0x8001 << 0 << QStringLiteral("查询版本号(MCU)") + wait;
+    QTest::newRow("query version TXC2") << 1 << 0x8001 << 8 << QStringLiteral("查询版本号(TXC2)") + wait;
+    QTest::newRow("upgrade font") << 1 << 0x8002 << 9 << QStringLiteral("升级固件程序(Font字库)") + wait;
+    QTest::newRow("upgrade part 13") << 1 << 0x8002 << 13 << QStringLiteral("升级固件程序") + wait;
+    QTest::newRow("0x8003 has no text") << 1 << 0x8003 << 0 << QString();
+}
+
+void TextsTest::progressLine()
+{
+    QFETCH(int, sendType);
+    QFETCH(int, stage);
+    QFETCH(int, stepArg);
+    QFETCH(QString, line);
+    QCOMPARE(ProgressLineText(static_cast<uint16_t>(sendType), stage, static_cast<uint16_t>(stepArg)), line);
+}
+
+QTEST_APPLESS_MAIN(TextsTest)
+#include "texts_test.moc"

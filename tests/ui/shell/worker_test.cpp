@@ -1,0 +1,276 @@
+// The worker thread and the owner pattern every window with a worker follows.
+#include "JxCore/JxKYRController.h"
+#include "ui/shell/KYRThread.h"
+#include "ui/shell/ProgressBarWgt.h"
+#include "ui/support/ServiceDoubles.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+// A worker whose operation lasts until the test releases it.
+class HeldWorker : public KYRThread
+{
+public:
+    HeldWorker(uint16_t sendType, int result)
+        : KYRThread(static_cast<JxKYRController *>(nullptr), sendType), m_nResult(result)
+    {
+    }
+    QSemaphore release;
+
+protected:
+    void run() override
+    {
+        release.acquire();
+        emit resultReady(GetSendType(), m_nResult);
+    }
+
+private:
+    int m_nResult;
+};
+
+// A controller whose LED screen write answers with a chosen code, or throws.
+class ScriptedController : public JxKYRController
+{
+public:
+    int answer = 0;
+    int throwKind = 0;   // 1: a standard exception, 2: anything else
+    std::atomic<int> calls{0};
+
+    int SetLEDParas() override
+    {
+        ++calls;
+        if (throwKind == 1)
+            throw std::runtime_error("malformed model file");
+        if (throwKind == 2)
+            throw 42;
+        return answer;
+    }
+};
+
+int RunToResult(KYRThread *worker)
+{
+    QSignalSpy ready(worker, &KYRThread::resultReady);
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    if (!ready.wait(5000) && ready.isEmpty())
+        return -12345;
+    return ready.at(0).at(1).toInt();
+}
+
+// A window that runs workers the way every owner does.
+class Owner : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Owner()
+    {
+        auto *layout = new QVBoxLayout(this);
+        status = new QLabel(QStringLiteral("idle"), this);
+        progress = new ProgressBarWgt(this);
+        layout->addWidget(status);
+        layout->addWidget(progress);
+        progress->hide();
+        worker = new WorkerOwner(this, SLOT(slotTimeout()), progress, status);
+    }
+
+    QLabel *status;
+    ProgressBarWgt *progress;
+    WorkerOwner *worker;
+    int polls = 0;
+    QList<QPair<ushort, int>> results;
+
+public slots:
+    void slotTimeout() { ++polls; }
+    void threadResults(ushort sendtype, int result)
+    {
+        results.append({sendtype, result});
+        worker->finish(result, OperationShortName(sendtype) + (result == 0 ? "成功!" : "失败!"));
+        worker->done();
+    }
+};
+
+} // namespace
+
+class WorkerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void operations_data();
+    void operations();
+    void controllerOperation();
+    void workerCatchesEverything();
+    void pollReadsTheControllersProgress();
+    void ownerPattern();
+    void ownerGoneWhileWorkerRuns();
+};
+
+void WorkerTest::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_COMPARE(KYRThread::LiveCount(), 0);
+}
+
+// What a worker reports for a send type without a project or controller.
+void WorkerTest::operations_data()
+{
+    QTest::addColumn<int>("sendType");
+    QTest::addColumn<int>("result");
+    QTest::newRow("0 without a project") << 0 << 5000;
+    QTest::newRow("1 without a controller") << 1 << 5000;
+    QTest::newRow("2 without a controller") << 2 << 5000;
+    QTest::newRow("3 without a controller") << 3 << 5000;
+    QTest::newRow("4 without a controller") << 4 << 5000;
+    QTest::newRow("5 runs nothing") << 5 << 0;
+    QTest::newRow("1000 runs nothing") << 1000 << 0;
+}
+
+void WorkerTest::operations()
+{
+    QFETCH(int, sendType);
+    QFETCH(int, result);
+    KYRThread *worker = sendType == 0 ? new KYRThread(static_cast<JxKYRProject *>(nullptr), 0)
+                                      : new KYRThread(static_cast<JxKYRController *>(nullptr),
+                                                      static_cast<uint16_t>(sendType), QStringLiteral("/no/file.kyr"));
+    QCOMPARE(worker->GetSendType(), sendType);
+    QSignalSpy ready(worker, &KYRThread::resultReady);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    QPointer<KYRThread> alive(worker);
+    worker->start();
+    QVERIFY(ready.wait(5000) || ready.count() == 1);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(ready.at(0).at(0).value<ushort>(), static_cast<ushort>(sendType));
+    QCOMPARE(ready.at(0).at(1).toInt(), result);
+    QTRY_VERIFY(alive.isNull());   // it deletes itself after it has finished
+}
+
+void WorkerTest::controllerOperation()
+{
+    ScriptedController controller;
+    controller.answer = 1234;
+    QCOMPARE(RunToResult(new KYRThread(&controller, SENDTYPE_SET_LED_SCREEN)), 1234);
+    QCOMPARE(controller.calls.load(), 1);
+    // A send type outside the table touches no device.
+    QCOMPARE(RunToResult(new KYRThread(&controller, 9)), 0);
+    QCOMPARE(controller.calls.load(), 1);
+}
+
+void WorkerTest::workerCatchesEverything()
+{
+    ScriptedController controller;
+    for (int kind : {1, 2}) {
+        controller.throwKind = kind;
+        QCOMPARE(RunToResult(new KYRThread(&controller, SENDTYPE_SET_LED_SCREEN)), RC_WORKER_EXCEPTION);
+    }
+    QCOMPARE(controller.calls.load(), 2);
+}
+
+void WorkerTest::pollReadsTheControllersProgress()
+{
+    Owner owner;
+    ScriptedController controller;
+    controller.Progress.percent.store(42.9f);
+    controller.Progress.speed.store(0.5f);
+    controller.Progress.stage.store(STEP_READ_MODE_PARAMS);
+    controller.Progress.stepArg.store(0);
+    owner.worker->poll(&controller);
+    QVERIFY(!owner.progress->isHidden());
+    QCOMPARE(owner.progress->value(), 42);
+    QCOMPARE(owner.progress->percentLabel()->text(), QStringLiteral("42%"));
+    QCOMPARE(owner.progress->speedLabel()->text(), QStringLiteral("512.00kb/s"));
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  读取当前模式参数中，请等待..."));
+
+    controller.Progress.stage.store(STEP_UPGRADE_PART);
+    controller.Progress.stepArg.store(9);
+    owner.worker->poll(&controller);
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  升级固件程序(Font字库)中，请等待..."));
+}
+
+void WorkerTest::ownerPattern()
+{
+    RecordingInformation boxes;
+    Owner owner;
+    owner.show();
+    QSignalSpy idle(&WorkerActivity::instance(), &WorkerActivity::becameIdle);
+    QVERIFY(!owner.worker->running());
+    QCOMPARE(owner.worker->timer()->parent(), &owner);
+
+    auto *worker = new HeldWorker(SENDTYPE_QUERY_PARAMS, 7002);
+    QPointer<KYRThread> alive(worker);
+    owner.worker->start(worker, &owner, SLOT(threadResults(ushort, int)));
+
+    QVERIFY(owner.worker->running());
+    QVERIFY(!owner.isEnabled());
+    QVERIFY(owner.status->isHidden());
+    QVERIFY(!owner.progress->isHidden());
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  "));
+    QVERIFY(owner.worker->timer()->isActive());
+    QCOMPARE(owner.worker->timer()->interval(), 250);
+    QCOMPARE(WorkerActivity::instance().busyOwners(), 1);
+    QTRY_VERIFY(owner.polls >= 1);
+
+    // A second start and a close are refused while it runs.
+    QVERIFY(owner.worker->refuseWhileRunning(QStringLiteral("正在通讯中，请稍后再试！")));
+    QVERIFY(owner.worker->refuseClose(QStringLiteral("正在通讯中，无法关闭当前页面!")));
+    QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("正在通讯中，请稍后再试！"),
+                                         QStringLiteral("正在通讯中，无法关闭当前页面!")}));
+    QCOMPARE(boxes.shown.at(0).title, QStringLiteral("提示"));
+    QVERIFY(boxes.shown.at(0).parent == nullptr);
+
+    // Polls show the stage of the running operation.
+    owner.worker->showProgress(37.9f, 0.0f, 0, 0);
+    QCOMPARE(owner.progress->value(), 37);
+    QCOMPARE(owner.progress->percentLabel()->text(), QStringLiteral("37%"));
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  查询视频处理器参数中，请等待..."));
+    owner.worker->showProgress(0.0f, 5.0f, 0x804, 3);
+    QVERIFY(owner.progress->percentLabel()->isHidden());
+    QVERIFY(owner.progress->speedLabel()->isHidden());
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  读取用户模式3参数中，请等待..."));
+    owner.worker->showProgress(50.0f, 0.0f, 14, 0);
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  "));
+    owner.worker->poll(nullptr);   // no controller: nothing happens
+
+    worker->release.release();
+    QTRY_COMPARE(owner.results.size(), 1);
+    QCOMPARE(owner.results.at(0).first, static_cast<ushort>(SENDTYPE_QUERY_PARAMS));
+    QCOMPARE(owner.results.at(0).second, 7002);
+    QVERIFY(owner.isEnabled());
+    QVERIFY(!owner.worker->running());
+    QVERIFY(!owner.worker->timer()->isActive());
+    QVERIFY(owner.progress->isHidden());
+    QVERIFY(!owner.status->isHidden());
+    QCOMPARE(owner.status->text(), QStringLiteral("查询视频处理器参数失败!"));
+    QCOMPARE(idle.count(), 1);
+    QCOMPARE(WorkerActivity::instance().busyOwners(), 0);
+    QTRY_VERIFY(alive.isNull());
+
+    QVERIFY(!owner.worker->refuseWhileRunning(QStringLiteral("x")));
+    QCOMPARE(boxes.shown.size(), 2);
+}
+
+void WorkerTest::ownerGoneWhileWorkerRuns()
+{
+    auto *owner = new Owner;
+    auto *worker = new HeldWorker(SENDTYPE_SET_PARAMS, 0);
+    QPointer<KYRThread> alive(worker);
+    owner->worker->start(worker, owner, SLOT(threadResults(ushort, int)));
+    QCOMPARE(WorkerActivity::instance().busyOwners(), 1);
+    delete owner;
+    QCOMPARE(WorkerActivity::instance().busyOwners(), 0);
+    worker->release.release();
+    QTRY_VERIFY(alive.isNull());
+}
+
+QTEST_MAIN(WorkerTest)
+#include "worker_test.moc"

@@ -1,0 +1,39 @@
+#pragma once
+// Everything the canvas asks of its controller, in one place: the current
+// parameter record, the model's window count, the live signal of a window,
+// the window limits and the display name of a source.
+//
+// INTERIM: the shell's source naming rule is not in the tree yet; until it
+// lands sourceName applies a copy of it (CanvasControllerAccess.cpp).
+
+#include <QString>
+
+#include <cstdint>
+
+class JxKYRController;
+class JxKYRModeParas;
+
+namespace CanvasControllerAccess {
+
+// The controller's current parameter record; null without a controller.
+JxKYRModeParas *currentMode(const JxKYRController *controller);
+
+// The model's window count (Range_Win_Count); 0 without a controller.
+int windowCountLimit(const JxKYRController *controller);
+
+// The live input signal of window `index` as "WxH@FHz", or "无信号" when the
+// controller reports none or fails.
+QString signalText(JxKYRController *controller, int index);
+
+// A window rectangle in LED pixels brought into the window limits of the
+// current LED screen. A move keeps the size (size first); a resize keeps the
+// position (position first).
+enum class ClampOrder { SizeFirst, PositionFirst };
+void clampWindowRect(const JxKYRController *controller, ClampOrder order, uint16_t &x, uint16_t &y, uint16_t &w,
+                     uint16_t &h);
+
+// The name of the source at `position` of the record's source list as the
+// canvas shows it: its custom name when set, else the shared display rule.
+QString sourceName(const JxKYRModeParas &mode, int position);
+
+} // namespace CanvasControllerAccess

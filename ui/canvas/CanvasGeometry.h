@@ -1,0 +1,74 @@
+#pragma once
+// Geometry of the LED canvas: how an LED screen is fitted into a view, the
+// scale, the three conversions between LED pixels and canvas pixels, and the
+// outline and handle points of a window. Free functions, so the canvas, the
+// preview painter and the tests share one copy of every rule.
+
+#include "ui/canvas/CanvasRecords.h"
+
+#include <QPoint>
+#include <QPolygon>
+#include <QRect>
+
+#include <cstdint>
+
+namespace CanvasGeometry {
+
+// Percentage at which an LED screen of ledWidth x ledHeight is shown in a
+// scroll area of areaWidth x areaHeight: 100 when one side fits with a 50-pixel
+// margin, else the smaller of the two truncated percentages. Never above 100.
+// A zero LED side gives 100 (nothing is divided), and the result is at least 1,
+// so the scale never becomes 0.
+int fitPercent(int ledWidth, int ledHeight, int areaWidth, int areaHeight);
+
+// Canvas pixels per LED pixel: percent / 100 computed in single precision and
+// widened (57 gives 0.5699999928474426). Every conversion uses this value.
+double scaleFromPercent(float percent);
+
+// LED to canvas, each of x, y, w, h multiplied and rounded to the nearest
+// integer (setLedSize, addWindow, setScale).
+QRect ledToCanvasRounded(const QRect &led, double scale);
+
+// LED to canvas, each of x, y, w, h multiplied and truncated (setWindowRect
+// and the output areas).
+QRect ledToCanvasTruncated(const QRect &led, double scale);
+
+// Canvas to LED at the end of a mouse edit. x = canvas x / scale and
+// y = canvas y / scale, truncated; the width and height change by the canvas
+// difference divided by the scale, truncated, from the old LED numbers. A
+// number whose canvas value did not change keeps its LED value. A scale of 0
+// or less gives the old LED rectangle.
+QRect canvasToLed(const QRect &newCanvas, const QRect &oldCanvas, const QRect &oldLed, double scale);
+
+// A canvas vector in LED pixels: (x / scale, y / scale) rounded. Scale 0 or
+// less gives (0, 0).
+QPoint mapToLed(int x, int y, double scale);
+
+// Outline of a canvas rectangle: (L,T), (R,T), (R,B), (L,B), (L,T), with R and
+// B the last pixel column and row.
+QPolygon outlineOf(const QRect &rect);
+
+// The rotation point: ((L + R) / 2, T - 30).
+QPoint rotationPointOf(const QRect &rect);
+
+// The centre of a rectangle: (L + W / 2, T + H / 2).
+QPoint centreOf(const QRect &rect);
+
+// The nine handle points of an outline (points 0..7 round the rectangle
+// starting at the top-left corner and going down the left edge, point 8 the
+// given rotation point).
+HandlePoints computeHandlePoints(const QPolygon &outline, const QPoint &rotationPoint);
+
+// The polygon of handle points 0..7: what is filled and what is hit.
+QPolygon handlePolygon(const HandlePoints &points);
+
+// One row (or column) of the output-channel grid on the canvas: cell i of
+// `cell` LED pixels on an LED axis that starts at ledStart and is ledLength
+// long, drawn over drawLength canvas pixels. Cell edges are 16-bit LED
+// numbers, as the processor holds them. Stop: this cell and all after it lie
+// beyond the LED area; Skip: it ends before the LED area; Draw: from and to
+// are its canvas edges. ledLength must not be 0.
+enum class GridSpan { Draw, Skip, Stop };
+GridSpan gridSpan(int i, uint16_t cell, int ledStart, int ledLength, int drawLength, int &from, int &to);
+
+} // namespace CanvasGeometry

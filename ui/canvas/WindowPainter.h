@@ -1,0 +1,97 @@
+#pragma once
+// Drawing of one window record, shared by the LED canvas and the user-mode
+// preview painter: the colour fill, the frame, the title bar with its icons,
+// the text block and the centred name. The canvas keeps one WindowPaintCache
+// per record, so the title bar and the text block are laid out again only
+// when what they show changes.
+
+#include "ui/canvas/CanvasRecords.h"
+#include "ui/canvas/CanvasStyle.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
+
+class QPainter;
+
+namespace WindowPainter {
+
+// Where the black-screen and freeze marks of a text block stand: below the
+// last text line (the canvas) or at the fixed places (5, 145) and (5, 175)
+// (the preview painter).
+enum class MarkPlacement { BelowText, Fixed };
+
+// Inputs and result of one cached text block.
+struct TextBlockCache
+{
+    bool valid = false;
+    QSize size;
+    WinText_Info texts;
+    int mirror = 0;
+    MarkPlacement placement = MarkPlacement::BelowText;
+    QPixmap image;   // the drawn part of the block; null: nothing to draw
+    QPoint offset;   // where that part stands in the block
+};
+
+// Inputs and result of one cached title bar (the white bar with the name and,
+// where they fall inside the bar, its icons).
+struct TitleBarCache
+{
+    bool valid = false;
+    int width = 0;
+    int height = 0;
+    QString name;
+    bool editable = false;
+    bool lock = false;
+    int index = 0;
+    QPixmap image;
+};
+
+struct WindowPaintCache
+{
+    TitleBarCache titleBar;
+    TextBlockCache textBlock;
+};
+
+// The window's polygon of handle points 0..7 filled with its palette colour
+// (odd-even rule, no pen).
+void fillWindow(QPainter &painter, const WinShow_Info &record);
+
+// The canvas frame: 3-pixel green lines inset by 3 when selected, 1-pixel grey
+// lines inset by 1 otherwise.
+void drawCanvasFrame(QPainter &painter, const WinShow_Info &record);
+
+// The preview frame: 2-pixel lines along the rectangle's edges.
+void drawPreviewFrame(QPainter &painter, const WinShow_Info &record);
+
+// A white bar of width x height with the name in black, left and top aligned,
+// drawn without antialiasing.
+QPixmap titleBarImage(int width, int height, const QString &name, const QFont &font);
+
+// The canvas's title bar of a record at (x, y), width w, with the icons of an
+// editable canvas (window icon, settings, edit, lock, full screen, close) and
+// the rules for narrow bars.
+void drawCanvasTitleBar(QPainter &painter, const WinShow_Info &record, bool editable,
+                        const std::array<QPixmap, CanvasStyle::IconCount> &icons, const QFont &font,
+                        TitleBarCache &cache);
+
+// The text block image (source, resolution, crop, position, hot backup and the
+// black and freeze marks), mirrored by `mirror`. Null when a side is not
+// positive or the mirror mode is outside 0..3.
+QImage textBlockImage(const WinText_Info &texts, const QSize &size, int mirror, MarkPlacement placement,
+                      const QFont &font, const QPixmap &blackMark, const QPixmap &freezeMark);
+
+// textBlockImage through a cache. Only the part of the block that holds
+// something is kept, so drawing it blends no empty pixels.
+const TextBlockCache &cachedTextBlock(TextBlockCache &cache, const WinText_Info &texts, const QSize &size, int mirror,
+                               MarkPlacement placement, const QFont &font, const QPixmap &blackMark,
+                               const QPixmap &freezeMark);
+
+// White text centred in a rectangle.
+void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QFont &font);
+
+// The record's name in white, centred on the bounding rectangle of its handle
+// points 0..7 and turned about that centre by its angle.
+void drawTurnedName(QPainter &painter, const WinShow_Info &record, const QFont &font);
+
+} // namespace WindowPainter

@@ -1,0 +1,251 @@
+#include "ui/shell/AppStartup.h"
+
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ResourcePaths.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTextCodec>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+QString g_strAppDir;
+
+const char kProjectDescription[] = "xx 工程文件";
+
+std::wstring QStringToWString(const QString &text)
+{
+    return text.toStdWString();
+}
+
+QString WStringToQString(const std::wstring &text)
+{
+    return QString::fromStdWString(text);
+}
+
+// ---- file association ------------------------------------------------------------
+
+namespace {
+
+// ProgIDs and extensions become file names and a MIME type name.
+bool IsPlainName(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return plain.match(text).hasMatch() && !text.contains(QLatin1String(".."));
+}
+
+bool HasControlCharacter(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
+// Written beside the old file and renamed over it, so a reader never sees half
+// a file. Not synced to disk: the next start writes it again anyway.
+bool WriteWhole(const QString &path, const QByteArray &content)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QTemporaryFile file(path + QLatin1String(".XXXXXX"));
+    if (!file.open() || file.write(content) != content.size() || !file.flush())
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
+QByteArray MimePackage(const QString &progId, const QString &extension, const QString &description)
+{
+    QString xml;
+    xml += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
+    xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(MimeTypeName(progId).toHtmlEscaped());
+    xml += QStringLiteral("    <comment>%1</comment>\n").arg(description.toHtmlEscaped());
+    xml += QStringLiteral("    <glob pattern=\"*%1\"/>\n").arg(extension.toHtmlEscaped());
+    xml += QLatin1String("  </mime-type>\n</mime-info>\n");
+    return xml.toUtf8();
+}
+
+// A plain string value of a desktop entry: no line breaks, backslashes escaped.
+QString DesktopString(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    return text;
+}
+
+QByteArray DesktopEntry(const QString &progId, const QString &exec, const QString &description)
+{
+    QString entry;
+    entry += QLatin1String("[Desktop Entry]\nType=Application\n");
+    entry += QLatin1String("Name=KYR Vureziv pro\n");
+    entry += QStringLiteral("Comment=%1\n").arg(DesktopString(description));
+    entry += QStringLiteral("Exec=%1\n").arg(exec);
+    entry += QStringLiteral("MimeType=%1;\n").arg(MimeTypeName(progId));
+    entry += QLatin1String("Terminal=false\n");
+    return entry.toUtf8();
+}
+
+} // namespace
+
+QString UserDataHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    return QDir::homePath() + QLatin1String("/.local/share");
+}
+
+QString MimeTypeName(const QString &progId)
+{
+    return QLatin1String("application/x-") + progId;
+}
+
+QString MimePackagePath(const QString &progId)
+{
+    return UserDataHome() + QLatin1String("/mime/packages/") + progId + QLatin1String(".xml");
+}
+
+QString DesktopEntryPath(const QString &progId)
+{
+    return UserDataHome() + QLatin1String("/applications/") + progId + QLatin1String(".desktop");
+}
+
+QString DesktopExecValue(const QString &executablePath)
+{
+    if (executablePath.isEmpty() || HasControlCharacter(executablePath))
+        return QString();
+    // Inside a quoted argument '"', '`', '$' and '\' take a backslash; the
+    // string escape then doubles every backslash; '%' is a field code unless doubled.
+    QString quoted;
+    for (QChar c : executablePath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            quoted += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\\')) {
+            quoted += QLatin1String("\\\\\\\\");
+            continue;
+        } else if (c == QLatin1Char('%')) {
+            quoted += QLatin1String("%%");
+            continue;
+        }
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1String("\" %f");
+}
+
+bool WriteFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
+                       const QString &description)
+{
+    if (!IsPlainName(progId) || !extension.startsWith(QLatin1Char('.')) || !IsPlainName(extension.mid(1)))
+        return false;
+    const QString exec = DesktopExecValue(executablePath);
+    if (exec.isEmpty())
+        return false;
+    const bool mime = WriteWhole(MimePackagePath(progId), MimePackage(progId, extension, description));
+    const bool desktop = WriteWhole(DesktopEntryPath(progId), DesktopEntry(progId, exec, description));
+    return mime && desktop;
+}
+
+qint64 RefreshMimeDatabase()
+{
+    // Without the refreshed database the desktop does not know the new type
+    // yet. Nothing in the program needs it, so nobody waits for it.
+    const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (updater.isEmpty())
+        return 0;
+    QProcess process;
+    process.setProgram(updater);
+    process.setArguments({UserDataHome() + QLatin1String("/mime")});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    return process.startDetached(&pid) ? pid : 0;
+}
+
+void RegisterFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
+                          const QString &description, qint64 *updaterPid)
+{
+    const bool written = WriteFileRelation(progId, executablePath, extension, description);
+    const qint64 pid = written ? RefreshMimeDatabase() : 0;
+    if (updaterPid)
+        *updaterPid = pid;
+}
+
+// ---- start-up steps ----------------------------------------------------------------
+
+void IgnoreBrokenPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void PrepareProcess()
+{
+    IgnoreBrokenPipes();
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
+void SetLocaleCodecUtf8()
+{
+    // codecForName("system") is null on Linux; the system code page is UTF-8.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+void ApplyFontSubstitutions()
+{
+    const QString target = QString::fromLatin1(kSubstituteFontFamily);
+    for (const char *family : {"微软雅黑", "Microsoft YaHei", "黑体", "Agency FB"})
+        QFont::insertSubstitution(QString::fromUtf8(family), target);
+}
+
+bool ApplyStyleSheet(QApplication &app, const QString &resourcePath)
+{
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "无法打开文件";
+        return false;
+    }
+    // The sheet is stored in UTF-8, like every source and form of the program.
+    app.setStyleSheet(QString::fromUtf8(file.readAll()));
+    file.close();
+    return true;
+}
+
+std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWindowOptions &options)
+{
+    // The association's files now; the desktop's MIME database is refreshed
+    // once the event loop runs, so the window does not wait for that process.
+    if (WriteFileRelation(QString::fromLatin1(kProjectProgId), QCoreApplication::applicationFilePath(),
+                          QString::fromLatin1(kProjectExtension), QString::fromUtf8(kProjectDescription)))
+        QTimer::singleShot(0, &app, [] { RefreshMimeDatabase(); });
+    SetLocaleCodecUtf8();
+    ApplyFontSubstitutions();
+    ApplyStyleSheet(app, QString::fromUtf8(ResourcePaths::StyleSheet));
+    g_strAppDir = options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir;
+    // Its result is not needed: without a catalogue the connect cannot name the model.
+    InitDeviceCatalog(QStringToWString(g_strAppDir + QLatin1Char('/')));
+
+    MainWindowOptions windowOptions = options;
+    windowOptions.appDir = g_strAppDir;
+    auto window = std::make_unique<MainWindow>(nullptr, windowOptions);
+    window->showMaximized();
+    return window;
+}

@@ -1,0 +1,163 @@
+#include "ui/shell/KYRThread.h"
+
+#include "ui/shell/ProgressBarWgt.h"
+#include "ui/shell/UiServices.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+const int g_nProgressInterval = 250;
+
+std::atomic<int> KYRThread::s_nLive{0};
+
+KYRThread::KYRThread(JxKYRController *controller, uint16_t sendType)
+    : m_pController(controller), m_nSendType(sendType)
+{
+    ++s_nLive;
+}
+
+KYRThread::KYRThread(JxKYRController *controller, uint16_t sendType, const QString &path)
+    : m_pController(controller), m_nSendType(sendType), m_strPath(path)
+{
+    ++s_nLive;
+}
+
+KYRThread::KYRThread(JxKYRProject *project, uint16_t sendType) : m_pProject(project), m_nSendType(sendType)
+{
+    ++s_nLive;
+}
+
+KYRThread::~KYRThread()
+{
+    // deleteLater runs after finished; wait() only guards a worker deleted early.
+    wait();
+    --s_nLive;
+}
+
+int KYRThread::LiveCount()
+{
+    return s_nLive.load();
+}
+
+void KYRThread::run()
+{
+    const int result = RunWorkerOperation(m_pProject, m_pController, m_nSendType, m_strPath);
+    emit resultReady(m_nSendType, result);
+}
+
+// ---- owner pattern ------------------------------------------------------------
+
+WorkerActivity &WorkerActivity::instance()
+{
+    static WorkerActivity activity;
+    return activity;
+}
+
+void WorkerActivity::enter()
+{
+    ++m_nBusy;
+}
+
+void WorkerActivity::leave()
+{
+    if (m_nBusy > 0 && --m_nBusy == 0)
+        emit becameIdle();
+}
+
+WorkerOwner::WorkerOwner(QWidget *owner, const char *timeoutSlot, ProgressBarWgt *progress, QLabel *status)
+    : QObject(owner), m_pOwner(owner), m_pProgress(progress), m_pStatus(status), m_pTimer(new QTimer(owner))
+{
+    if (timeoutSlot)
+        connect(m_pTimer, SIGNAL(timeout()), owner, timeoutSlot);
+}
+
+WorkerOwner::~WorkerOwner()
+{
+    m_pTimer->stop();
+    if (m_pThread) {
+        // It goes once it has finished; its result is dropped with the owner.
+        m_pThread->deleteLater();
+        m_pThread = nullptr;
+    }
+    if (m_bCounted)
+        WorkerActivity::instance().leave();
+}
+
+bool WorkerOwner::running() const
+{
+    return m_pThread && !m_pThread->isFinished();
+}
+
+bool WorkerOwner::refuseWhileRunning(const QString &busyText)
+{
+    if (!running())
+        return false;
+    ShowInformation(nullptr, busyText);
+    return true;
+}
+
+void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *resultSlot)
+{
+    m_pThread = worker;
+    if (!m_bCounted) {
+        m_bCounted = true;
+        WorkerActivity::instance().enter();
+    }
+    m_pOwner->setDisabled(true);
+    if (m_pStatus)
+        m_pStatus->hide();
+    if (m_pProgress) {
+        m_pProgress->setProgress(false, 0, 0.0f);
+        m_pProgress->setText(QString());
+        m_pProgress->show();
+    }
+    connect(worker, SIGNAL(resultReady(ushort, int)), receiver, resultSlot);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::InheritPriority);
+    m_pTimer->start(g_nProgressInterval);
+}
+
+void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t stepArg)
+{
+    qDebug() << "progress speed" << percent << speed;
+    if (!m_pProgress)
+        return;
+    m_pProgress->show();
+    // Truncated towards zero; a value no device reports stays in int range.
+    const float bounded = std::isfinite(percent) ? std::clamp(percent, -1.0e6f, 1.0e6f) : 0.0f;
+    m_pProgress->setProgress(bounded > 0, static_cast<int>(bounded), std::isfinite(speed) ? speed : 0.0f);
+    const uint16_t sendType = m_pThread ? m_pThread->GetSendType() : 0;
+    m_pProgress->setText(ProgressLineText(sendType, stage, stepArg));
+}
+
+void WorkerOwner::finish(int result, const QString &text)
+{
+    m_pTimer->stop();
+    qDebug() << "result" << result;
+    if (m_pProgress)
+        m_pProgress->hide();
+    if (m_pStatus) {
+        m_pStatus->setText(text);
+        m_pStatus->show();
+    }
+}
+
+void WorkerOwner::done()
+{
+    m_pThread = nullptr;
+    m_pOwner->setDisabled(false);
+    if (m_bCounted) {
+        m_bCounted = false;
+        WorkerActivity::instance().leave();
+    }
+}
+
+bool WorkerOwner::refuseClose(const QString &busyText)
+{
+    return refuseWhileRunning(busyText);
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The worker thread of the long device operations: it runs exactly one
+// operation of the project or a controller and reports its result code with
+// resultReady, queued to its owner in the GUI thread. It owns nothing.
+//
+// Every window that runs a worker follows one pattern (WorkerOwner below):
+// it refuses a second start and its own close while the worker runs, shows
+// a progress line polled every g_nProgressInterval ms, disables itself until
+// the result, and lets the worker delete itself after it has finished.
+
+#include "ui/shell/OperationTexts.h"
+
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+
+class JxKYRController;
+class JxKYRProject;
+class ProgressBarWgt;
+class QLabel;
+class QTimer;
+class QWidget;
+
+// Poll interval of every worker owner's progress line, in milliseconds.
+extern const int g_nProgressInterval;
+
+// The result of an operation that ended with an exception instead of a
+// result code (the core should never throw; if it does, the worker reports
+// this and the program goes on).
+constexpr int RC_WORKER_EXCEPTION = 9000;
+
+class KYRThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    KYRThread(JxKYRController *controller, uint16_t sendType);
+    KYRThread(JxKYRController *controller, uint16_t sendType, const QString &path);
+    KYRThread(JxKYRProject *project, uint16_t sendType);
+    ~KYRThread() override;
+
+    uint16_t GetSendType() const { return m_nSendType; }
+
+    // Workers that exist right now (made and not yet deleted), in any window.
+    static int LiveCount();
+
+signals:
+    void resultReady(ushort sendtype, int s);
+
+protected:
+    void run() override;
+
+private:
+    JxKYRProject *m_pProject = nullptr;
+    JxKYRController *m_pController = nullptr;
+    uint16_t m_nSendType = 0;
+    QString m_strPath;
+
+    static std::atomic<int> s_nLive;
+};
+
+// Runs one send type on the project or controller; 0 for a send type that
+// runs nothing. Every exception becomes RC_WORKER_EXCEPTION.
+int RunWorkerOperation(JxKYRProject *project, JxKYRController *controller, uint16_t sendType, const QString &path);
+
+// The owner pattern, once for every window that runs a worker. The owner
+// keeps one WorkerOwner, made in its constructor, and calls it from its own
+// slots: start from a button, poll from slotTimeout, finish and done from
+// threadResults, refuseClose from closeEvent.
+class WorkerOwner : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The timer is made here with the owner as parent; its timeout goes to
+    // the owner's slot (SLOT(slotTimeout())).
+    WorkerOwner(QWidget *owner, const char *timeoutSlot, ProgressBarWgt *progress, QLabel *status);
+    // Stops the timer; a worker still set is handed to deleteLater.
+    ~WorkerOwner() override;
+
+    bool running() const;
+    KYRThread *worker() const { return m_pThread; }
+    QTimer *timer() const { return m_pTimer; }
+
+    // Shows busyText in an information box when a worker runs and answers true
+    // (the caller then starts nothing).
+    bool refuseWhileRunning(const QString &busyText);
+    // Start steps 2 to 8: keeps the worker, disables the owner, shows the
+    // empty progress line (or calls showProgress instead when given), connects
+    // resultReady to the receiver's result slot (SLOT(threadResults(ushort,int)))
+    // and finished to deleteLater, starts the worker and the timer. Owners
+    // with a canvas emit stopPainter(true) before calling this.
+    void start(KYRThread *worker, QObject *receiver, const char *resultSlot);
+    // The poll with the four values of the progress record.
+    void showProgress(float percent, float speed, int stage, uint16_t stepArg);
+    // The poll on a controller (nothing without one).
+    void poll(JxKYRController *controller);
+    // Result steps 1 and 4: stops the timer, hides the progress line and shows
+    // text in the status label.
+    void finish(int result, const QString &text);
+    // Result step 6: forgets the worker and enables the owner again.
+    void done();
+    // The close pattern: true (after the box with busyText) while a worker runs.
+    bool refuseClose(const QString &busyText);
+
+private:
+    QWidget *m_pOwner;
+    ProgressBarWgt *m_pProgress;
+    QLabel *m_pStatus;
+    QTimer *m_pTimer;
+    QPointer<KYRThread> m_pThread;
+    bool m_bCounted = false;
+};
+
+// Counts the owners, in every window, whose worker runs: views that share a
+// controller with a running worker wait for becameIdle before they rebuild.
+class WorkerActivity : public QObject
+{
+    Q_OBJECT
+
+public:
+    static WorkerActivity &instance();
+    int busyOwners() const { return m_nBusy; }
+
+signals:
+    void becameIdle();
+
+private:
+    friend class WorkerOwner;
+    void enter();
+    void leave();
+
+    int m_nBusy = 0;
+};

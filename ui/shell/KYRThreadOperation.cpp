@@ -1,0 +1,47 @@
+// The one operation a worker runs, by send type.
+#include "ui/shell/KYRThread.h"
+
+#include "JxCore/JxKYRController.h"
+#include "JxCore/JxKYRProject.h"
+#include "ui/shell/AppStartup.h"
+
+#include <QDebug>
+
+#include <exception>
+
+int RunWorkerOperation(JxKYRProject *project, JxKYRController *controller, uint16_t sendType, const QString &path)
+{
+    try {
+        switch (sendType) {
+        case SENDTYPE_SEARCH_DEVICES:
+            return project ? project->ConnectCurKYR() : RC_NO_INTERFACE;
+        case SENDTYPE_UPGRADE_FIRMWARE:
+            return controller ? controller->UpgradeFirmware(QStringToWString(path)) : RC_NO_INTERFACE;
+        case SENDTYPE_SET_LED_SCREEN:
+            return controller ? controller->SetLEDParas() : RC_NO_INTERFACE;
+        case SENDTYPE_QUERY_PARAMS:
+            return controller ? controller->QueryKYRParas() : RC_NO_INTERFACE;
+        case SENDTYPE_SET_PARAMS:
+            return controller ? controller->SendKYRParas() : RC_NO_INTERFACE;
+        default:
+            return RC_OK;
+        }
+    } catch (const std::exception &error) {
+        qWarning() << "worker operation" << sendType << "failed:" << error.what();
+    } catch (...) {
+        qWarning() << "worker operation" << sendType << "failed with an unknown exception";
+    }
+    return RC_WORKER_EXCEPTION;
+}
+
+void WorkerOwner::poll(JxKYRController *controller)
+{
+    if (!controller)
+        return;
+    float percent = 0;
+    float speed = 0;
+    int stage = 0;
+    uint16_t stepArg = 0;
+    controller->GetProgress(percent, speed, stage, stepArg);
+    showProgress(percent, speed, stage, stepArg);
+}

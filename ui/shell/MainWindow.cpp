@@ -1,0 +1,508 @@
+#include "ui/shell/MainWindow.h"
+
+#include "JxCore/JxKYRProject.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
+#include "ui/shell/ProgressBarWgt.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/shell/ResourcePaths.h"
+#include "ui/shell/UiServices.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTimer>
+
+namespace {
+
+QString Text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const char kScrollBarVertical[] =
+    "QScrollBar{background:transparent; width: 15px;}"
+    "QScrollBar::handle{background:lightgray; border:2px solid transparent; border-radius:5px;}"
+    "QScrollBar::handle:hover{background:gray;}"
+    "QScrollBar::sub-line{background:transparent;}"
+    "QScrollBar::add-line{background:transparent;}";
+const char kScrollBarHorizontal[] =
+    "QScrollBar{background:transparent; height: 15px;}"
+    "QScrollBar::handle{background:lightgray; border:2px solid transparent; border-radius:5px;}"
+    "QScrollBar::handle:hover{background:gray;}"
+    "QScrollBar::sub-line{background:transparent;}"
+    "QScrollBar::add-line{background:transparent;}";
+const char kScrollBarTree[] =
+    "QScrollBar{background:transparent; width: 15px;}"
+    "QScrollBar::handle{background:lightgray; border:2px solid transparent; border-radius:5px;}"
+    "QScrollBar::add-line{background:transparent;}";
+
+const char kCloseWhileBusy[] = "正在通讯中，无法关闭当前软件!";
+
+} // namespace
+
+// =============================================================================
+// Frame
+// =============================================================================
+
+MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
+    : QMainWindow(parent), ui(new Ui::MainWindow), m_options(options)
+{
+    if (m_options.appDir.isEmpty())
+        m_options.appDir = g_strAppDir;
+
+    ui->setupUi(this);
+
+    setAttribute(Qt::WA_StaticContents);
+    setWindowTitle(QStringLiteral("KYR Vureziv pro"));
+    setWindowIcon(QIcon(QString::fromUtf8(ResourcePaths::AppIcon)));
+    setMinimumSize(1280, 768);
+
+    ui->label_tishi->clear();
+    ui->treeView->setExpandsOnDoubleClick(false);
+
+    for (QWidget *hidden : {static_cast<QWidget *>(ui->pushButton_fast_cut), static_cast<QWidget *>(ui->frame_right_b),
+                            static_cast<QWidget *>(ui->label_8), static_cast<QWidget *>(ui->label_10),
+                            static_cast<QWidget *>(ui->label_11), static_cast<QWidget *>(ui->spinBox),
+                            static_cast<QWidget *>(ui->lbl_cengci_up), static_cast<QWidget *>(ui->lbl_cengci_down),
+                            static_cast<QWidget *>(ui->lbl_cengci_front), static_cast<QWidget *>(ui->lbl_cengci_back),
+                            static_cast<QWidget *>(ui->label_butouming), static_cast<QWidget *>(ui->horizontalSlider)})
+        hidden->hide();
+
+    initMenus();
+    initTopToolButtons();
+
+    ui->listPicArea->setFocusPolicy(Qt::NoFocus);
+    applyScrollBarStyles();
+
+    initToolIcons();
+    initInfoBar();
+    ui->widgetmidtopright->hide();
+    ui->treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    m_pSourceModel = new QStandardItemModel(ui->treeView);
+    ui->treeView->setModel(m_pSourceModel);
+
+    loadDefaultProject(defaultProjectPath());
+
+    connectFormClicks();
+
+    ui->pb_update->setText(QString());
+    ui->pb_update->hide();
+    ui->pb_update->setProgress(false, 0, 0.0f);
+
+    // The poll timer is made by the owner pattern, timeout to slotTimeout.
+    m_pWorker = new WorkerOwner(this, SLOT(slotTimeout()), ui->pb_update, ui->label_tishi);
+    // stopPainter reaches each canvas that createselcetform makes.
+
+    // A resize during any window's worker left the canvas as it was.
+    connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, [this] {
+        if (m_bCanvasRebuildPending)
+            rebuildCanvasForSize();
+    });
+
+    if (m_options.connectAtStart)
+        connectAtStartup();
+    connectControl();
+}
+
+MainWindow::~MainWindow()
+{
+    // Stops the poll timer and hands a worker still set to deleteLater.
+    delete m_pWorker;
+    m_pWorker = nullptr;
+    delete ui;
+    ui = nullptr;
+}
+
+QString MainWindow::defaultProjectPath() const
+{
+    return m_options.appDir + QLatin1String("/project/default.jxvppr");
+}
+
+bool MainWindow::workerRunning() const
+{
+    return m_pWorker && m_pWorker->running();
+}
+
+void MainWindow::initMenus()
+{
+    initAdvancedMenu();
+
+    m_pConfigMenu = new QMenu(this);
+    m_pConfigMenu->setFixedWidth(100);
+    connect(m_pConfigMenu->addAction(Text("导入配置")), &QAction::triggered, this, &MainWindow::slot_configM_input);
+    connect(m_pConfigMenu->addAction(Text("导出配置")), &QAction::triggered, this, &MainWindow::slot_configM_export);
+
+    m_pMirrorMenu = new QMenu(this);
+    const std::pair<const char *, void (MainWindow::*)()> mirrors[] = {
+        {"正常", &MainWindow::slot_acM_normal},
+        {"水平", &MainWindow::slot_acM_hor},
+        {"垂直", &MainWindow::slot_acM_vet},
+        {"水平垂直", &MainWindow::slot_acM_horvet},
+    };
+    for (const auto &[text, slot] : mirrors) {
+        QAction *action = m_pMirrorMenu->addAction(Text(text));
+        connect(action, &QAction::triggered, this, slot);
+        m_mirrorActions << action;
+    }
+
+    // The 11 canvas actions in menu order; the window mode decides which of
+    // them the menu carries (setCanvasMenuMode).
+    m_pCanvasMenu = new QMenu(this);
+    const std::pair<const char *, void (MainWindow::*)()> actions[] = {
+        {"编辑", &MainWindow::slot_parea_edit},   {"置顶", &MainWindow::slot_parea_front},
+        {"置底", &MainWindow::slot_parea_back},   {"上移一层", &MainWindow::slot_parea_up},
+        {"下移一层", &MainWindow::slot_parea_down}, {"镜像", nullptr},
+        {"黑屏", &MainWindow::slot_Black},        {"静帧", &MainWindow::slot_StaticFrame},
+        {"热备份", nullptr},                      {"重命名", &MainWindow::slot_parea_rename},
+        {"关闭", &MainWindow::slot_parea_close},
+    };
+    for (const auto &[text, slot] : actions) {
+        auto *action = new QAction(Text(text), this);
+        if (slot)
+            connect(action, &QAction::triggered, this, slot);
+        m_canvasActions << action;
+        m_pCanvasMenu->addAction(action);
+    }
+    m_canvasActions.at(5)->setMenu(m_pMirrorMenu);
+    m_pActHotBackup = m_canvasActions.at(8);
+}
+
+void MainWindow::initTopToolButtons()
+{
+    auto make = [this](int x, const char *icon, const char *text) {
+        auto *button = new QImageButton(x, 1, 52, 58, false, 0, ui->frametop);
+        button->setGeometries(x + 14, 8, 24, 24, x, 37, 52, 17);
+        button->setPixmap(QPixmap(QString::fromUtf8(icon)));
+        button->setText(Text(text));
+        return button;
+    };
+    m_pBtnConfig = make(417, ResourcePaths::ToolConfigFile, "配置文件");
+    m_pBtnConnect = make(519, ResourcePaths::ToolConnection, "连接设置");
+    m_pBtnPreset = make(621, ResourcePaths::ToolPresetMode, "预编模式");
+    m_pBtnAdvanced = make(621, ResourcePaths::ToolAdvanced, "高级设置");
+    m_pBtnPreset->hide();
+
+    connect(m_pBtnConfig, &QPushButton::clicked, this, &MainWindow::configmenu);
+    connect(m_pBtnConnect, &QPushButton::clicked, this, &MainWindow::configconnect);
+    connect(m_pBtnAdvanced, &QPushButton::clicked, this, &MainWindow::advancedconfigmenu);
+
+    m_pTopSeparator = new QFrame(ui->frametop);
+    m_pTopSeparator->setFrameShape(QFrame::VLine);
+    m_pTopSeparator->setGeometry(386, 0, 1, 60);
+}
+
+void MainWindow::initInfoBar()
+{
+    QWidget *bar = ui->widgetmidtopclient;
+    struct Entry
+    {
+        QImageButton **button;
+        QRect geometry;
+        const char *icon;
+        QRect iconGeometry;
+        QRect textGeometry;
+        void (MainWindow::*slot)();
+    };
+    const Entry entries[] = {
+        {&m_pBtnLed, {12, 9, 146, 17}, ResourcePaths::Edit, {142, 10, 16, 16}, {12, 9, 120, 17}, &MainWindow::slot_ledpara},
+        {&m_pBtnPicture, {182, 9, 54, 17}, ResourcePaths::PictureQuality, {182, 10, 16, 16}, {204, 9, 32, 17}, &MainWindow::slot_picquality},
+        {&m_pBtnBrightness, {260, 9, 78, 17}, ResourcePaths::Brightness, {260, 10, 16, 16}, {282, 9, 56, 17}, &MainWindow::slot_Bright},
+        {&m_pBtnVolume, {362, 9, 106, 17}, ResourcePaths::SoundOn, {362, 10, 16, 16}, {384, 9, 84, 17}, &MainWindow::slot_volume},
+        {&m_pBtnOutput, {492, 9, 98, 17}, ResourcePaths::SwitchOn, {558, 10, 32, 16}, {492, 9, 56, 17}, &MainWindow::slot_shebeishuchu},
+        // Its click is wired by picqualityBirght, after the window mode is known.
+        {&m_pBtnAddWindow, {614, 6, 106, 24}, ResourcePaths::AddWindow, {614, 6, 24, 24}, {644, 9, 76, 17}, nullptr},
+    };
+    for (const Entry &e : entries) {
+        auto *button = new QImageButton(e.geometry.x(), e.geometry.y(), e.geometry.width(), e.geometry.height(),
+                                        false, 0, bar);
+        button->setGeometries(e.iconGeometry.x(), e.iconGeometry.y(), e.iconGeometry.width(),
+                              e.iconGeometry.height(), e.textGeometry.x(), e.textGeometry.y(),
+                              e.textGeometry.width(), e.textGeometry.height());
+        button->setPixmap(QPixmap(QString::fromUtf8(e.icon)));
+        if (e.slot)
+            connect(button, &QPushButton::clicked, this, e.slot);
+        *e.button = button;
+    }
+    // Not connected yet: the connection refresh and picqualityBirght put the LED size in.
+    m_pBtnLed->setText(Text("LED屏:?"));
+    m_pBtnPicture->setText(Text("画质"));
+    m_pBtnBrightness->setText(Text("亮度"));
+    m_pBtnVolume->setText(Text("音量"));
+    m_pBtnOutput->setText(Text("设备黑屏"));
+    m_pBtnAddWindow->setText(Text("添加画面"));
+
+    for (int x : {170, 248, 350, 480, 602}) {
+        auto *line = new QFrame(bar);
+        line->setFrameShape(QFrame::VLine);
+        line->setGeometry(x, 5, 1, 30);
+        m_infoSeparators << line;
+    }
+}
+
+void MainWindow::initToolIcons()
+{
+    ui->pbt_usermode_left->setIcon(QIcon(QString::fromUtf8(ResourcePaths::ScrollLeft)));
+    ui->pbt_usermode_left->setIconSize(QSize(14, 14));
+    ui->pbt_usermode_right->setIcon(QIcon(QString::fromUtf8(ResourcePaths::ScrollRight)));
+    ui->pbt_usermode_right->setIconSize(QSize(14, 14));
+    ui->lbl_usermode_list->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::WindowSettings)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->lbl_usermode_expend->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::ListCollapse)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->listUserModle->setFocusPolicy(Qt::NoFocus);
+}
+
+void MainWindow::applyScrollBarStyles()
+{
+    ui->scrollArea->verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarVertical));
+    ui->scrollArea->horizontalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarHorizontal));
+    ui->treeView->verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarTree));
+}
+
+void MainWindow::connectFormClicks()
+{
+    for (MyClickLabel *label : {ui->lbl_Control_connect, ui->label_wifi, ui->label_ip, ui->lbl_Control_connect_1,
+                                ui->lbl_Control_connect_ip, ui->label_lianjie})
+        connect(label, &MyClickLabel::clicked, this, &MainWindow::configconnect);
+
+    connect(ui->lbl_mirror_normal, &QPushButton::clicked, this, &MainWindow::slot_acM_normal);
+    connect(ui->lbl_mirror_hor, &QPushButton::clicked, this, &MainWindow::slot_acM_hor);
+    connect(ui->lbl_mirror_ver, &QPushButton::clicked, this, &MainWindow::slot_acM_vet);
+    connect(ui->lbl_mirror_hor_ver, &QPushButton::clicked, this, &MainWindow::slot_acM_horvet);
+    connect(ui->lbl_cengci_front, &QPushButton::clicked, this, &MainWindow::slot_parea_front);
+    connect(ui->lbl_cengci_back, &QPushButton::clicked, this, &MainWindow::slot_parea_back);
+    connect(ui->lbl_cengci_up, &QPushButton::clicked, this, &MainWindow::slot_parea_up);
+    connect(ui->lbl_cengci_down, &QPushButton::clicked, this, &MainWindow::slot_parea_down);
+    connect(ui->lbl_expend_right, &MyClickLabel::clicked, this, &MainWindow::slot_winListExpend);
+    connect(ui->lbl_expend_left, &MyClickLabel::clicked, this, &MainWindow::slot_winListExpend);
+    connect(ui->lbl_usermode_expend, &MyClickLabel::clicked, this, &MainWindow::slot_userListExpend);
+    connect(ui->m_pIL_heiping, &QPushButton::clicked, this, &MainWindow::slot_Black);
+    connect(ui->m_pIL_jingzhen, &QPushButton::clicked, this, &MainWindow::slot_StaticFrame);
+    connect(ui->lbl_usermode_list, &MyClickLabel::clicked, this, &MainWindow::slot_User_menu);
+}
+
+void MainWindow::initPrompt(bool showProgress, const QString &text)
+{
+    if (showProgress) {
+        ui->label_tishi->hide();
+        ui->pb_update->setProgress(false, 0, 0.0f);
+        ui->pb_update->setText(text);
+        ui->pb_update->show();
+    } else {
+        ui->pb_update->hide();
+        ui->label_tishi->setText(text);
+        ui->label_tishi->show();
+    }
+}
+
+void MainWindow::configmenu()
+{
+    m_pConfigMenu->popup(m_pBtnConfig->mapToGlobal(QPoint(0, m_pBtnConfig->height())));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_pWorker && m_pWorker->refuseClose(Text(kCloseWhileBusy))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A failed save is not reported: the program ends anyway.
+    if (g_pProject)
+        g_pProject->SaveKYRProject(QStringToWString(defaultProjectPath()));
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    rebuildCanvasForSize();
+    QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::rebuildCanvasForSize()
+{
+    // A worker may be changing or replacing the controller the canvas shows:
+    // the canvas is rebuilt once every worker has reported.
+    if (WorkerActivity::instance().busyOwners() > 0 || workerRunning()) {
+        m_bCanvasRebuildPending = true;
+        return;
+    }
+    m_bCanvasRebuildPending = false;
+    createselcetform();
+    initWinListshow();
+}
+
+// =============================================================================
+// Connection and transfer - filled by issue 22
+// =============================================================================
+
+// Loads the default project into g_pProject, adds the first controller to an
+// empty one and builds the device list.
+void MainWindow::loadDefaultProject(const QString &) {}
+
+// Rebuilds m_deviceList from the project's items.
+void MainWindow::initDeviceList() {}
+
+// The constructor's synchronous connect of the project's current controller.
+void MainWindow::connectAtStartup() {}
+
+// Opens the connection settings dialog on the current controller.
+void MainWindow::configconnect() {}
+
+// Takes the project's current controller, shows the connection state and
+// rebuilds every view.
+void MainWindow::connectControl() {}
+
+// Reads all parameters on the worker (owner pattern: m_pWorker).
+void MainWindow::on_pushButton_query_parameters_clicked() {}
+
+// The worker poll: m_pWorker->poll(m_pController).
+void MainWindow::slotTimeout() {}
+
+// The worker's result: text, follow-up refresh, m_pWorker->done().
+void MainWindow::threadResults(ushort, int) {}
+
+void MainWindow::slot_configM_input() {}
+void MainWindow::slot_configM_export() {}
+void MainWindow::slot_SetConfig() {}
+// The import prompt's cancel.
+void MainWindow::slot_configM_inputCancel() {}
+
+// =============================================================================
+// Source tree and crops - filled by issue 24
+// =============================================================================
+
+void MainWindow::initSourceTree() {}
+void MainWindow::on_treeView_clicked(const QModelIndex &) {}
+void MainWindow::on_treeView_doubleClicked(const QModelIndex &) {}
+void MainWindow::on_treeView_customContextMenuRequested(const QPoint &) {}
+void MainWindow::on_pushButton_fast_cut_clicked() {}
+void MainWindow::slot_rename() {}
+void MainWindow::slot_inputcorp() {}
+void MainWindow::slot_modifycrop() {}
+void MainWindow::slot_deletecrop() {}
+void MainWindow::slot_edidset() {}
+void MainWindow::slot_vgacorrect() {}
+void MainWindow::dropevent() {}
+void MainWindow::cropEdit(bool) {}
+void MainWindow::cropNameEdit(bool, bool) {}
+void MainWindow::slot_renameMenuFinished(const QString &) {}
+void MainWindow::slot_renameMenuClose() {}
+
+// =============================================================================
+// Window list and canvas actions - filled by issue 24
+// =============================================================================
+
+// (Re)makes the canvas for the current controller and routes stopPainter to it.
+void MainWindow::createselcetform() {}
+void MainWindow::setCanvasMenuMode(bool) {}
+void MainWindow::initWinList() {}
+void MainWindow::initWinListshow() {}
+void MainWindow::initWinAttributes() {}
+void MainWindow::SelectArea(int) {}
+void MainWindow::winIdValue(int) {}
+void MainWindow::onGroupMemberClicked(int) {}
+void MainWindow::slot_win_parea_close(int) {}
+void MainWindow::winFullScreen(bool) {}
+void MainWindow::slot_parea_edit() {}
+void MainWindow::winEdit(bool) {}
+void MainWindow::winNameEdit(bool, bool) {}
+void MainWindow::updateData_addpic(bool) {}
+void MainWindow::slot_addpic() {}
+void MainWindow::slot_Editpic() {}
+void MainWindow::KYRwinChangeSlot(int, bool) {}
+void MainWindow::slot_parea_front() {}
+void MainWindow::slot_parea_back() {}
+void MainWindow::slot_parea_up() {}
+void MainWindow::slot_parea_down() {}
+void MainWindow::slot_acM_normal() {}
+void MainWindow::slot_acM_hor() {}
+void MainWindow::slot_acM_vet() {}
+void MainWindow::slot_acM_horvet() {}
+void MainWindow::slot_Black() {}
+void MainWindow::slot_StaticFrame() {}
+void MainWindow::slot_parea_rename() {}
+void MainWindow::slot_parea_close() {}
+void MainWindow::slot_renameFinished(const QString &) {}
+void MainWindow::on_spinBox_editingFinished() {}
+void MainWindow::on_horizontalSlider_sliderReleased() {}
+void MainWindow::slot_winListExpend() {}
+// The hot-backup submenu's entries.
+void MainWindow::parea_backup_type() {}
+
+// The zoom buttons do nothing.
+void MainWindow::on_pushButton_min_clicked() {}
+void MainWindow::on_pushButton_max_clicked() {}
+
+// =============================================================================
+// User modes - filled by issue 25
+// =============================================================================
+
+void MainWindow::initUserModeList() {}
+void MainWindow::saveUserMode() {}
+void MainWindow::onGroupMemberUserClicked(int) {}
+void MainWindow::on_listUserModle_customContextMenuRequested(const QPoint &) {}
+void MainWindow::on_pbt_usermode_left_clicked() {}
+void MainWindow::on_pbt_usermode_right_clicked() {}
+void MainWindow::on_pushButton_save_user_clicked() {}
+void MainWindow::saveuseid(int) {}
+void MainWindow::slot_preview() {}
+void MainWindow::slot_diaoyonguser() {}
+void MainWindow::slot_deleteuser() {}
+void MainWindow::slot_diaoyong(int) {}
+void MainWindow::slot_User_menu() {}
+void MainWindow::slot_UserHide() {}
+void MainWindow::slot_UserEmity() {}
+void MainWindow::slot_userListExpend() {}
+
+// =============================================================================
+// Processor settings menus - filled by issue 29 (the version box: issue 28)
+// =============================================================================
+
+// Builds the advanced menu and its submenus from the current controller.
+void MainWindow::initAdvancedMenu() {}
+void MainWindow::advancedconfigmenu() {}
+void MainWindow::slot_advM_demomode() {}
+void MainWindow::slot_advM_timerwork() {}
+void MainWindow::slot_advM_colortest() {}
+void MainWindow::slot_advM_ptpout() {}
+void MainWindow::slot_advM_tpdevicechange() {}
+void MainWindow::slot_advM_usbset() {}
+void MainWindow::slot_advM_firmware() {}
+// Opens a new KYRVersion without parent and shows it.
+void MainWindow::slot_Version() {}
+void MainWindow::slot_logo() {}
+void MainWindow::slot_Keyboardlock() {}
+void MainWindow::slot_WIFIHide() {}
+void MainWindow::slot_CheckTime() {}
+void MainWindow::slot_factory_reset() {}
+void MainWindow::slot_factory_vgaadc() {}
+void MainWindow::slot_factory_vgaddc() {}
+void MainWindow::slot_factory_ResetEDID() {}
+void MainWindow::slot_factory_language() {}
+void MainWindow::slot_padvconfig_factory_Childlanguage() {}
+
+// =============================================================================
+// Picture, audio and LED entries - filled by issue 27
+// =============================================================================
+
+void MainWindow::slot_ledpara() {}
+void MainWindow::ledEdit(int, bool) {}
+void MainWindow::ledwinEdit(int, bool) {}
+void MainWindow::slot_picquality() {}
+// Refreshes the info-bar texts and icons and wires the add-window button.
+void MainWindow::picqualityBirght() {}
+void MainWindow::audiovoluation() {}
+void MainWindow::slot_Bright() {}
+void MainWindow::slot_BirghtnessEdit(bool, int) {}
+void MainWindow::slot_volume() {}
+void MainWindow::slot_Audiosource(bool, int) {}
+void MainWindow::slot_shebeishuchu() {}
+void MainWindow::slot_effect_static() {}
+void MainWindow::slot_effect_fade() {}

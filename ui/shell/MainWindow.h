@@ -1,0 +1,305 @@
+#pragma once
+// The program's main window.
+//
+// The frame (form, top tool row, info bar, menus, status line and progress,
+// close, resize, destruction) lives here from the start; the behaviour behind
+// its buttons, lists and menus is added area by area, each in its own section
+// of MainWindow.cpp:
+//   connection and transfer        - issue 22
+//   source tree and crops          - issue 24
+//   window list and canvas actions - issue 24
+//   user modes                     - issue 25
+//   processor settings menus       - issue 29 (the version box: issue 28)
+//   picture, audio and LED entries - issue 27
+// Until an area is filled its slots do nothing, and every slot is safe while
+// no project is loaded.
+
+#include <QList>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+class CustomWidget;
+class JxKYRController;
+class KYRThread;
+class WorkerOwner;
+class QAction;
+class QFrame;
+class QImageButton;
+class QMenu;
+class QStandardItemModel;
+class QTimer;
+
+// How the main window starts. The defaults are what the program does; tests
+// pass their own application folder and leave the processor alone.
+struct MainWindowOptions
+{
+    // Folder of the default project ("<appDir>/project/default.jxvppr");
+    // empty: g_strAppDir.
+    QString appDir;
+    // Connect to the project's current processor while constructing.
+    bool connectAtStart = true;
+};
+
+// One entry of the device list: one per project item.
+struct DeviceListEntry
+{
+    int row = 0;
+    QString id;
+    bool flag = false;
+};
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr, const MainWindowOptions &options = MainWindowOptions());
+    ~MainWindow() override;
+
+    // The default project's path below the application folder.
+    QString defaultProjectPath() const;
+    // True while a worker of this window exists and has not finished.
+    bool workerRunning() const;
+    WorkerOwner *workerOwner() const { return m_pWorker; }
+    // A canvas rebuild that a resize postponed while a worker ran.
+    bool canvasRebuildPending() const { return m_bCanvasRebuildPending; }
+
+    // Read access for tests and the areas that extend the frame.
+    Ui::MainWindow *form() const { return ui; }
+    QMenu *configMenu() const { return m_pConfigMenu; }
+    QMenu *canvasMenu() const { return m_pCanvasMenu; }
+    QMenu *mirrorMenu() const { return m_pMirrorMenu; }
+    const QList<QAction *> &canvasActions() const { return m_canvasActions; }
+    QImageButton *configButton() const { return m_pBtnConfig; }
+    QImageButton *connectButton() const { return m_pBtnConnect; }
+    QImageButton *presetButton() const { return m_pBtnPreset; }
+    QImageButton *advancedButton() const { return m_pBtnAdvanced; }
+    QImageButton *ledButton() const { return m_pBtnLed; }
+    QImageButton *pictureButton() const { return m_pBtnPicture; }
+    QImageButton *brightnessButton() const { return m_pBtnBrightness; }
+    QImageButton *volumeButton() const { return m_pBtnVolume; }
+    QImageButton *outputButton() const { return m_pBtnOutput; }
+    QImageButton *addWindowButton() const { return m_pBtnAddWindow; }
+
+signals:
+    void picdata(int index, bool open, bool lock, bool unused);
+    void winEditSignal(bool ok);
+    void stopPainter(bool stop);
+
+public slots:
+    // ---- frame ----
+    // true: the progress line with text replaces the status label; false:
+    // the status label shows text.
+    void initPrompt(bool showProgress, const QString &text);
+    void configmenu();
+
+    // ---- connection and transfer (issue 22) ----
+    void configconnect();
+    void connectControl();
+    void on_pushButton_query_parameters_clicked();
+    void slotTimeout();
+    void threadResults(ushort sendtype, int result);
+    void slot_configM_input();
+    void slot_configM_export();
+    void slot_SetConfig();
+    void slot_configM_inputCancel();
+
+    // ---- source tree and crops (issue 24) ----
+    void on_treeView_clicked(const QModelIndex &index);
+    void on_treeView_doubleClicked(const QModelIndex &index);
+    void on_treeView_customContextMenuRequested(const QPoint &pos);
+    void on_pushButton_fast_cut_clicked();
+    void slot_rename();
+    void slot_inputcorp();
+    void slot_modifycrop();
+    void slot_deletecrop();
+    void slot_edidset();
+    void slot_vgacorrect();
+    void dropevent();
+    void cropEdit(bool ok);
+    void cropNameEdit(bool cropOk, bool nameOk);
+    void slot_renameMenuFinished(const QString &name);
+    void slot_renameMenuClose();
+
+    // ---- window list and canvas actions (issue 24) ----
+    void SelectArea(int index);
+    void winIdValue(int id);
+    void onGroupMemberClicked(int num);
+    void slot_win_parea_close(int closeid);
+    void winFullScreen(bool full);
+    void slot_parea_edit();
+    void winEdit(bool ok);
+    void winNameEdit(bool paramsOk, bool nameOk);
+    void updateData_addpic(bool ok);
+    void slot_addpic();
+    void slot_Editpic();
+    void KYRwinChangeSlot(int result, bool bcancel);
+    void slot_parea_front();
+    void slot_parea_back();
+    void slot_parea_up();
+    void slot_parea_down();
+    void slot_acM_normal();
+    void slot_acM_hor();
+    void slot_acM_vet();
+    void slot_acM_horvet();
+    void slot_Black();
+    void slot_StaticFrame();
+    void slot_parea_rename();
+    void slot_parea_close();
+    void slot_renameFinished(const QString &name);
+    void on_spinBox_editingFinished();
+    void on_horizontalSlider_sliderReleased();
+    void slot_winListExpend();
+    void parea_backup_type();
+    void on_pushButton_min_clicked();
+    void on_pushButton_max_clicked();
+
+    // ---- user modes (issue 25) ----
+    void onGroupMemberUserClicked(int id);
+    void on_listUserModle_customContextMenuRequested(const QPoint &pos);
+    void on_pbt_usermode_left_clicked();
+    void on_pbt_usermode_right_clicked();
+    void on_pushButton_save_user_clicked();
+    void saveuseid(int index);
+    void slot_preview();
+    void slot_diaoyonguser();
+    void slot_deleteuser();
+    void slot_diaoyong(int index);
+    void slot_User_menu();
+    void slot_UserHide();
+    void slot_UserEmity();
+    void slot_userListExpend();
+
+    // ---- processor settings menus (issue 29; the version box: issue 28) ----
+    void advancedconfigmenu();
+    void slot_advM_demomode();
+    void slot_advM_timerwork();
+    void slot_advM_colortest();
+    void slot_advM_ptpout();
+    void slot_advM_tpdevicechange();
+    void slot_advM_usbset();
+    void slot_advM_firmware();
+    void slot_Version();
+    void slot_logo();
+    void slot_Keyboardlock();
+    void slot_WIFIHide();
+    void slot_CheckTime();
+    void slot_factory_reset();
+    void slot_factory_vgaadc();
+    void slot_factory_vgaddc();
+    void slot_factory_ResetEDID();
+    void slot_factory_language();
+    void slot_padvconfig_factory_Childlanguage();
+
+    // ---- picture, audio and LED entries (issue 27) ----
+    void slot_ledpara();
+    void ledEdit(int result, bool bcancel);
+    void ledwinEdit(int result, bool bcancel);
+    void slot_picquality();
+    void picqualityBirght();
+    void audiovoluation();
+    void slot_Bright();
+    void slot_BirghtnessEdit(bool sent, int result);
+    void slot_volume();
+    void slot_Audiosource(bool sent, int result);
+    void slot_shebeishuchu();
+    void slot_effect_static();
+    void slot_effect_fade();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // ---- frame ----
+    void initMenus();
+    void initTopToolButtons();
+    void initInfoBar();
+    void initToolIcons();
+    void applyScrollBarStyles();
+    void connectFormClicks();
+    // Rebuilds the canvas for the window's size, or marks it pending while a
+    // worker runs (its result rebuilds the views).
+    void rebuildCanvasForSize();
+
+    // ---- connection and transfer (issue 22) ----
+    void loadDefaultProject(const QString &path);
+    void initDeviceList();
+    void connectAtStartup();
+
+    // ---- source tree and crops (issue 24) ----
+    void initSourceTree();
+
+    // ---- window list and canvas actions (issue 24) ----
+    void createselcetform();
+    void setCanvasMenuMode(bool editable);
+    void initWinList();
+    void initWinListshow();
+    void initWinAttributes();
+
+    // ---- user modes (issue 25) ----
+    void initUserModeList();
+    void saveUserMode();
+
+    // ---- processor settings menus (issue 29) ----
+    void initAdvancedMenu();
+
+    Ui::MainWindow *ui = nullptr;
+    MainWindowOptions m_options;
+
+    // Shared by every area.
+    JxKYRController *m_pController = nullptr;   // the current controller
+    bool m_bConnected = false;
+    CustomWidget *m_pCanvas = nullptr;
+    uint16_t m_winid = 0;
+    int m_nControllerCount = 0;
+    QList<DeviceListEntry> m_deviceList;
+    QStandardItemModel *m_pSourceModel = nullptr;
+    // The worker, its poll timer and the owner pattern (made in the constructor).
+    WorkerOwner *m_pWorker = nullptr;
+    bool m_bCanvasRebuildPending = false;
+
+    // Selection state of the source tree and the user-mode list.
+    int m_nSource_ID = 0;
+    int m_nSource_Type = 0;
+    uint16_t m_nCropIndex = 0;
+    uint16_t m_nSourceCrop_ID = 0;
+    bool m_bCropSelected = false;
+    uint16_t m_nUserModeIndex = 0;
+    bool m_bRenameSource = false;
+    bool m_bRenameCrop = false;
+    bool m_bRenameUserMode = false;
+
+    // Menus.
+    QMenu *m_pConfigMenu = nullptr;
+    QMenu *m_pCanvasMenu = nullptr;
+    QMenu *m_pMirrorMenu = nullptr;
+    QList<QAction *> m_canvasActions;       // the 11 canvas actions, in menu order
+    QList<QAction *> m_mirrorActions;       // 正常, 水平, 垂直, 水平垂直
+    QAction *m_pActHotBackup = nullptr;
+
+    // Top tool row.
+    QImageButton *m_pBtnConfig = nullptr;
+    QImageButton *m_pBtnConnect = nullptr;
+    QImageButton *m_pBtnPreset = nullptr;
+    QImageButton *m_pBtnAdvanced = nullptr;
+    QFrame *m_pTopSeparator = nullptr;
+
+    // Info bar.
+    QImageButton *m_pBtnLed = nullptr;
+    QImageButton *m_pBtnPicture = nullptr;
+    QImageButton *m_pBtnBrightness = nullptr;
+    QImageButton *m_pBtnVolume = nullptr;
+    QImageButton *m_pBtnOutput = nullptr;
+    QImageButton *m_pBtnAddWindow = nullptr;
+    QList<QFrame *> m_infoSeparators;
+};

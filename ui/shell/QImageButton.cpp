@@ -1,0 +1,104 @@
+#include "ui/shell/QImageButton.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+const char kUsermodeIconFrame[] =
+    "QLabel {border-width: 1px;border-color: #0000FF;border-style: solid;border-radius: 0;opacity: 1;}";
+const char kInUseBadge[] = "使用中";
+
+} // namespace
+
+QImageButton::QImageButton(int x, int y, int w, int h, bool noStyle, int kind, QWidget *parent)
+    : QImageButton(x, y, w, h, noStyle, kind, parent, Look::Button)
+{
+}
+
+QImageButton::QImageButton(int x, int y, int w, int h, bool noStyle, int kind, QWidget *parent, Look look)
+    : QPushButton(parent), m_labels(x, y), m_nKind(kind)
+{
+    setGeometry(x, y, w, h);
+    if (!noStyle)
+        setStyleSheet(QString::fromLatin1(kImageButtonDefaultStyle));
+
+    const bool usermode = look == Look::Usermode;
+    if (kind == 0) {
+        m_labels.text = new QLabel(this);
+        m_labels.text->setAlignment(usermode ? (Qt::AlignLeft | Qt::AlignTop) : (Qt::AlignTop | Qt::AlignHCenter));
+    }
+    if (kind == 0 || kind == 1) {
+        m_labels.icon = new QLabel(this);
+        m_labels.icon->setScaledContents(!usermode);
+        if (usermode && kind == 0)
+            m_labels.icon->setStyleSheet(QString::fromLatin1(kUsermodeIconFrame));
+    }
+}
+
+QImageButton::~QImageButton() = default;
+
+void QImageButton::setText(const QString &text)
+{
+    m_labels.setText(text);
+}
+
+void QImageButton::setGeometries(int iconX, int iconY, int iconW, int iconH, int textX, int textY, int textW,
+                                 int textH)
+{
+    m_labels.setGeometries(iconX, iconY, iconW, iconH, textX, textY, textW, textH);
+}
+
+void QImageButton::setIconGeometry(int x, int y, int w, int h)
+{
+    m_labels.setIconGeometry(x, y, w, h);
+}
+
+void QImageButton::setPixmap(const QPixmap &pixmap)
+{
+    m_labels.setPixmap(pixmap);
+}
+
+QImageUsermode::QImageUsermode(int x, int y, int w, int h, bool noStyle, int kind, QWidget *parent)
+    : QImageButton(x, y, w, h, noStyle, kind, parent, Look::Usermode)
+{
+}
+
+QPixmap QImageUsermode::withBadge(const QPixmap &pixmap, bool inUse)
+{
+    QPixmap result(pixmap.size());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.drawPixmap(0, 0, pixmap);
+
+    const QString text = inUse ? QString::fromUtf8(kInUseBadge) : QString();
+    if (!text.isEmpty()) {
+        QFont font(QString::fromUtf8("黑体"));
+        font.setPointSize(10);
+        const QFontMetrics metrics(font);
+        QPixmap badge(metrics.horizontalAdvance(text), metrics.height());
+        badge.fill(QColor(QStringLiteral("lime")));
+        {
+            QPainter badgePainter(&badge);
+            badgePainter.setFont(font);
+            badgePainter.setPen(Qt::black);
+            badgePainter.drawText(badge.rect(), Qt::AlignCenter, text);
+        }
+        // The corner is fixed by the tile's layout, whatever the picture's size.
+        painter.drawPixmap(102 - badge.width(), 72 - badge.height(), badge);
+    }
+    return result;
+}
+
+void QImageUsermode::setPixmap(const QPixmap &pixmap, bool inUse)
+{
+    QImageButton::setPixmap(withBadge(pixmap, inUse));
+}
+
+void QImageUsermode::setTextLayout(bool centred)
+{
+    if (m_labels.text && !centred)
+        m_labels.text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Push buttons made of a separate icon label and text label.
+//
+// kind 0: icon and text label; kind 1: icon label only; any other kind: no
+// child labels (the text and icon operations then do nothing).
+
+#include "ui/shell/ImageChildLabels.h"
+
+#include <QPushButton>
+
+class QImageButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    QImageButton(int x, int y, int w, int h, bool noStyle, int kind, QWidget *parent = nullptr);
+    ~QImageButton() override;
+
+    // Sets the text label's text (not the push button's own text).
+    void setText(const QString &text);
+    // Coordinates in the parent's system, made relative to this button.
+    void setGeometries(int iconX, int iconY, int iconW, int iconH, int textX, int textY, int textW, int textH);
+    void setIconGeometry(int x, int y, int w, int h);
+    void setPixmap(const QPixmap &pixmap);
+
+    int kind() const { return m_nKind; }
+    QLabel *textLabel() const { return m_labels.text; }
+    QLabel *iconLabel() const { return m_labels.icon; }
+
+protected:
+    enum class Look { Button, Usermode };
+    QImageButton(int x, int y, int w, int h, bool noStyle, int kind, QWidget *parent, Look look);
+
+    ImageChildLabels m_labels;
+    int m_nKind;
+};
+
+// The window-list and user-mode tiles: the text sits left, the icon is not
+// scaled and a tile in use carries a badge.
+class QImageUsermode : public QImageButton
+{
+    Q_OBJECT
+
+public:
+    QImageUsermode(int x, int y, int w, int h, bool noStyle, int kind, QWidget *parent = nullptr);
+
+    using QImageButton::setPixmap;
+    // The pixmap with "使用中" on a lime badge whose bottom-right corner sits
+    // at (102, 72) when inUse; the pixmap unchanged otherwise.
+    void setPixmap(const QPixmap &pixmap, bool inUse);
+    // false: the text label aligned left and top.
+    void setTextLayout(bool centred);
+
+    static QPixmap withBadge(const QPixmap &pixmap, bool inUse);
+};

@@ -1,0 +1,32 @@
+#pragma once
+// One row of the source tree: icon, name and a smaller info line.
+
+#include <QLabel>
+
+class QImageTreeItem : public QLabel
+{
+    Q_OBJECT
+
+public:
+    QImageTreeItem(int x, int y, int w, int h, bool noStyle, QWidget *parent = nullptr);
+    ~QImageTreeItem() override;
+
+    // normal false greys the info out (a source without signal).
+    void setTexts(const QString &name, const QString &info, bool normal);
+    // Coordinates in the parent's system, made relative to this item.
+    void setNameGeometry(int x, int y, int w, int h);
+    void setInfoGeometry(int x, int y, int w, int h);
+    void setIconGeometry(int x, int y, int w, int h);
+    void setPixmap(const QPixmap &pixmap);
+
+    QLabel *nameLabel() const { return m_pName; }
+    QLabel *infoLabel() const { return m_pInfo; }
+    QLabel *iconLabel() const { return m_pIcon; }
+
+private:
+    QLabel *m_pName;
+    QLabel *m_pInfo;
+    QLabel *m_pIcon;
+    int m_x;
+    int m_y;
+};

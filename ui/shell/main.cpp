@@ -1,0 +1,17 @@
+// The program: start-up in its fixed order, then the event loop. The command
+// line goes to the QApplication only; a project path that the file
+// association passes is not read (the default project opens).
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    PrepareProcess();
+    QApplication app(argc, argv);
+    std::unique_ptr<MainWindow> window = StartKYRApplication(app, MainWindowOptions());
+    const int result = app.exec();
+    window.reset();
+    return result;
+}
