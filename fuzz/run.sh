@@ -63,24 +63,28 @@ run_one() {
   local limit=(-runs="$runs")
   [ -n "$seconds" ] && limit=(-max_total_time="$seconds")
   # stdout is closed (-close_fd_mask=1): the transfers print progress lines.
+  local rc=0
   "$out/fuzz/fuzz_$n" "${limit[@]}" -close_fd_mask=1 -print_final_stats=1 -timeout=20 \
-    -artifact_prefix="$findings/" "$corpus" >"$out/logs/$n.log" 2>&1
+    -artifact_prefix="$findings/" "$corpus" >"$out/logs/$n.log" 2>&1 || rc=$?
+  echo "$rc" >"$out/logs/$n.status"
 }
 
-pids=()
-names=()
-status=0
 for n in "${harnesses[@]}"; do
+  rm -f "$out/logs/$n.status"
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
   run_one "$n" &
-  pids+=($!)
-  names+=("$n")
 done
+wait
 
+status=0
 printf '%-12s %14s  %s\n' harness executions result
-for i in "${!pids[@]}"; do
-  n=${names[$i]}
-  if wait "${pids[$i]}"; then result=clean; else result="FINDING (see $out/logs/$n.log)"; status=1; fi
+for n in "${harnesses[@]}"; do
+  if [ "$(cat "$out/logs/$n.status" 2>/dev/null)" = 0 ]; then
+    result=clean
+  else
+    result="FINDING (see $out/logs/$n.log and $out/findings/$n/)"
+    status=1
+  fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/logs/$n.log" | tail -1)
   printf '%-12s %14s  %s\n' "$n" "${execs:-?}" "$result"
 done
