@@ -11,11 +11,12 @@ namespace fuzz {
 
 namespace {
 
-constexpr uint32_t kTimeout = static_cast<uint32_t>(-1);
+constexpr int kTimeout = -1;
 
 // The request's packet, when it is a frame (the WiFi module's texts are not).
 bool requestPacket(const uint8_t *frame, uint32_t length, std::vector<uint8_t> &packet)
 {
+    packet.clear();
     uint32_t start = 0;
     while (start < length && frame[start] == emu::wire::kFrameStart)
         ++start;
@@ -25,46 +26,70 @@ bool requestPacket(const uint8_t *frame, uint32_t length, std::vector<uint8_t> &
     return packet.size() > emu::wire::kHeaderSize;
 }
 
-// Hands the answer over as a transport would: up to and including the first
-// end byte, never past the caller's buffer.
-int deliver(const std::vector<uint8_t> &answer, uint8_t *buffer, uint32_t &length)
-{
-    const uint32_t capacity = length;
-    const auto end = std::find(answer.begin(), answer.end(), emu::wire::kFrameEnd);
-    const bool ended = end != answer.end();
-    const size_t wanted = ended ? size_t(end - answer.begin()) + 1 : answer.size();
-    const size_t n = std::min<size_t>(wanted, capacity);
-    if (n != 0)
-        std::memcpy(buffer, answer.data(), n);
-    length = uint32_t(n);
-    return ended && n == wanted ? 0 : -1;
-}
-
 } // namespace
 
 int FuzzPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
                        int /*timeoutSeconds*/)
 {
+    dropTail();
+    m_framed = requestPacket(sendBuffer, sendLength, m_request);
+    const uint32_t capacity = recvLength;
+    return collect(recvBuffer, capacity, 0, recvLength);
+}
+
+int FuzzPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int /*timeoutMs*/)
+{
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    const int begun = beginReceive(true, recvBuffer, recvLength, capacity, count, m_peerType == PEER_TYPE_RS232);
+    if (begun != kReadOn)
+        return begun;
+    return collect(recvBuffer, capacity, count, recvLength);
+}
+
+int FuzzPeer::collect(uint8_t *buffer, uint32_t capacity, uint32_t count, uint32_t &recvLength)
+{
     ++m_exchanges;
+    recvLength = count;
+    int error = 0;
+    const std::vector<uint8_t> piece = nextAnswer(error);
+    if (error != 0)
+        return error;
+    const uint32_t n = uint32_t(std::min<size_t>(piece.size(), capacity - count));
+    if (n != 0)
+        std::memcpy(buffer + count, piece.data(), n);
+    const uint8_t *from = buffer + count;
+    const void *end = m_peerType == PEER_TYPE_RS232 ? std::memchr(from, emu::wire::kFrameEnd, n)
+                                                    : ::memrchr(from, emu::wire::kFrameEnd, n);
+    if (end == nullptr) {
+        recvLength = count + n; // a time-out, or a full buffer without an end byte
+        return kTimeout;
+    }
+    recvLength = uint32_t(static_cast<const uint8_t *>(end) - buffer) + 1;
+    keepTail(buffer + recvLength, count + n - recvLength);
+    return 0;
+}
+
+std::vector<uint8_t> FuzzPeer::nextAnswer(int &error)
+{
+    error = 0;
     if (m_input.empty()) {
-        recvLength = 0;
-        return int(kTimeout);
+        error = kTimeout;
+        return {};
     }
     const uint8_t control = m_input.byte();
-    std::vector<uint8_t> request;
-    const bool framed = requestPacket(sendBuffer, sendLength, request);
     switch (control & 3) {
     case 0: {
-        if (!framed)
+        if (!m_framed)
             break; // a text exchange has no header to answer: read it as raw bytes
-        std::vector<uint8_t> packet(request.begin(), request.begin() + emu::wire::kHeaderSize);
-        packet[0] = request[2]; // to the sender
-        packet[1] = request[3];
-        packet[2] = request[0]; // from the unit it addressed
-        packet[3] = request[1];
+        std::vector<uint8_t> packet(m_request.begin(), m_request.begin() + emu::wire::kHeaderSize);
+        packet[0] = m_request[2]; // to the sender
+        packet[1] = m_request[3];
+        packet[2] = m_request[0]; // from the unit it addressed
+        packet[3] = m_request[1];
         if (control & 4) {
             packet.push_back(0);
-            packet.push_back(request.size() > emu::wire::kHeaderSize + 1 ? request[emu::wire::kHeaderSize] : 0);
+            packet.push_back(m_request.size() > emu::wire::kHeaderSize + 1 ? m_request[emu::wire::kHeaderSize] : 0);
         }
         const std::vector<uint8_t> body = m_input.sized();
         packet.insert(packet.end(), body.begin(), body.end());
@@ -73,23 +98,19 @@ int FuzzPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *
             packet[at] = m_input.byte();
         }
         packet.push_back(emu::wire::xorOf(packet.data(), packet.size()));
-        return deliver(emu::wire::frame(packet, (control & 16) == 0), recvBuffer, recvLength);
+        return emu::wire::frame(packet, (control & 16) == 0);
     }
     case 2:
-        recvLength = 0;
-        return int(kTimeout);
+        error = kTimeout;
+        return {};
     case 3:
-        recvLength = 0;
-        return 1 + m_input.byte() % 128;
+        error = 1 + m_input.byte() % 128;
+        return {};
     default:
         break;
     }
-    return deliver(m_input.sized(), recvBuffer, recvLength);
+    return m_input.sized();
 }
-
-} // namespace fuzz
-
-namespace fuzz {
 
 FuncSetup readFuncSetup(FuzzInput &input)
 {

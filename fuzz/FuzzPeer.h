@@ -19,6 +19,12 @@
 //   2  nothing arrives: time-out, -1
 //   3  a system error: the positive code 1 + next byte % 128, nothing read
 //
+// Receive takes the next answer the same way, for the request SendRecv sent
+// last. An answer is one piece as a stream transport reads it: it ends at its
+// last end byte (the serial kind: its first), the bytes behind are kept for
+// Receive and dropped by the next SendRecv; without an end byte it is a
+// time-out (-1) with the bytes kept in the buffer.
+//
 // An input that has run out answers every further exchange with a time-out.
 // No answer ever exceeds the receive buffer the caller offers: like a real
 // transport, a reply that would overflow it is cut and reported as -1.
@@ -26,6 +32,8 @@
 #include "FuzzSupport.h"
 
 #include "Protocol/JxPeer.h"
+
+#include <vector>
 
 namespace fuzz {
 
@@ -36,15 +44,24 @@ public:
 
     int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
                  int timeoutSeconds) override;
+    int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) override;
     int PeerType() override { return m_peerType; }
 
-    // Exchanges so far.
+    // Exchanges and further receives so far.
     unsigned exchanges() const { return m_exchanges; }
 
 private:
+    // The next answer from the input into buffer behind count bytes already
+    // there; the result as SendRecv's.
+    int collect(uint8_t *buffer, uint32_t capacity, uint32_t count, uint32_t &recvLength);
+    // The answer's bytes, or a failure result without bytes (error != 0).
+    std::vector<uint8_t> nextAnswer(int &error);
+
     FuzzInput &m_input;
     int m_peerType;
     unsigned m_exchanges = 0;
+    bool m_framed = false;           // the last request was a frame
+    std::vector<uint8_t> m_request;  // its packet
 };
 
 } // namespace fuzz
