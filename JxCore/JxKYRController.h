@@ -18,9 +18,10 @@
 //   JxKYRControllerLink.cpp    CreatePeer, GetCurKYRFunc, PrepareFunc
 //   JxKYRControllerCaps.cpp    capability readers
 //   JxKYRClamp.h/.cpp          range clamping helpers (free functions)
+//   JxKYRControllerDevice.cpp  the base device operations (read all, write
+//                              all, firmware, network, WiFi module)
 //   other JxKYRController*.cpp the controller file, the parameter checks,
-//                              the layout edits and the base device
-//                              operations
+//                              the layout edits
 //
 // Common shape of a device operation (OpenDeviceFunc does steps 1 to 4):
 //   1. connected flag clear: 7002 (RC_NOT_CONNECTED), nothing sent;
@@ -61,6 +62,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -369,9 +371,16 @@ public:
     // 5000 without a function object; 1005 clears the connected flag; other
     // results pass through.
     int PrepareFunc(JxKYRFunc *func);
-    // Steps 1 to 4 of the common shape. On 0, func owns the function object
-    // (and through it the transport); on failure func is empty.
-    int OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func);
+    // Steps 2 and 3 of the common shape: a transport for CommMode (a
+    // broadcast one when asked) and the family's function object on it, from
+    // slot 2, or from slot 1 when a packet length is given. 5000 when either
+    // cannot be made (a transport made is deleted). On 0, func owns the
+    // function object (and through it the transport); otherwise it is empty.
+    int OpenFunc(bool broadcast, std::unique_ptr<JxKYRFunc> &func,
+                 std::optional<uint16_t> packetLength = std::nullopt);
+    // Steps 1 to 4 of the common shape (the link without broadcast). On 0,
+    // func owns the function object; on failure func is empty.
+    int OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func, std::optional<uint16_t> packetLength = std::nullopt);
     // The packet length of slot 2: the capability record's Package_Data_Len,
     // at most 65535; 512 without a record.
     uint16_t CapsPacketLength() const;
@@ -448,22 +457,61 @@ public:
     void AdaptToCaps();
 
     // ---- base device operations -----------------------------------------------------
-    int QueryKYRParas();                 // worker operation 3
-    int SendKYRParas();                  // worker operation 4
+    // The same for every family; the family work is done by the slots they
+    // call. Unless noted they follow the common shape (7002, 5000, the
+    // device-type check) and write the progress stage before each step.
+    //
+    // Whether the family has commands that change the processor's
+    // parameters, user modes and custom names (only the fourth). Where it
+    // has none, SendKYRParas and RenameKYRItem answer 5008 before anything
+    // is opened or sent.
+    bool CanWriteProcessor();
+    // Worker operation 3: parameters (stage 9), user modes (0x804), custom
+    // names (7); the first failure stops and is returned. A processor
+    // without a custom-name file (1002) counts as success.
+    int QueryKYRParas();
+    // Worker operation 4: parameters (stage 8), user modes (0x803), custom
+    // names (6); the first failure stops and is returned.
+    int SendKYRParas();
+    // The parameters only (stage 9).
     int RefreshKYRParas();
+    // User mode index (stage 0x804, step index + 1); 7110 for an index
+    // beyond the list, before any link is opened.
     int RefreshUserMode(uint16_t index);
+    // Sends the custom name the record holds for item kind (0 source, 1 user
+    // mode, 2 window, 3 crop) and index.
     int RenameKYRItem(int16_t kind, uint16_t index);
+    // Sets the processor's clock to the PC's local time.
     int SetDeviceTime();
+    // Adds an entry per firmware part read (stage 0x8001, step the part):
+    // the main unit always; with the model's firmware settings also DSP 1,
+    // up to two transmitter cards and up to three FPGAs. A part already in
+    // the map keeps its entry. A failed read does not stop the others; the
+    // result is the last failure.
     int QueryFirmwareVersion(FirmwareVersionMap &versions);
-    int UpgradeFirmware(std::wstring path); // worker operation 1
+    // Worker operation 1: 7002; 6000 without firmware settings; 7003 when
+    // the settings do not allow CommMode; then the upgrade in the model's
+    // large packets.
+    int UpgradeFirmware(std::wstring path);
+    // The processor's network settings, over a broadcast link of CommMode,
+    // without the connected and device-type checks. BarCode takes the
+    // device name; the network record takes the settings and the MAC text.
+    // In TCP network mode a change of address, mask, gateway or port clears
+    // the connected flag.
     int SearchKYRNet();
+    // Sends new network settings (strict IPv4 texts, else 5014 and nothing
+    // opened); on success the record takes them by the rule of SearchKYRNet.
     int SetKYRNet(std::wstring ip, std::wstring mask, std::wstring gateway, uint16_t port, bool broadcast);
-    // The WiFi module, over a broadcast link of communication mode 2.
+    // The WiFi module, over a broadcast link of communication mode 2,
+    // whatever CommMode, with a plain function set; no connected or
+    // device-type check. The records change only on success.
     int SearchWifiModule();
     // version.text2 receives the formatted version text.
     int GetWifiVersion(WifiModuleVersion &version);
     int RestartWifiModule();
     int ResetWifiModule();
+    // 5014 for apip and 5015 for texts that would break the command, before
+    // anything is sent.
     int SetWifiModule(std::wstring apssid, int apsecret, std::wstring appassword, int apchannel, std::wstring apip,
                       int apport);
 
@@ -488,6 +536,9 @@ protected:
     JxKYRFunc *AdoptFunc(JxKYRFunc *func);
 
 private:
+    // The network record takes a processor's settings; see SearchKYRNet.
+    void AdoptNetworkSettings(const std::wstring &ip, const std::wstring &mask, const std::wstring &gateway, int port);
+
     // The members a fresh and a default controller share: new id, settings
     // records with their defaults, processor-wide settings at their defaults.
     void InitFresh(uint16_t type);

@@ -146,20 +146,31 @@ int JxKYRController::PrepareFunc(JxKYRFunc *func)
     return rc;
 }
 
-int JxKYRController::OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func)
+int JxKYRController::OpenFunc(bool broadcast, std::unique_ptr<JxKYRFunc> &func,
+                              std::optional<uint16_t> packetLength)
+{
+    func.reset();
+    JxPeer *peer = CreatePeer(broadcast);
+    if (!peer)
+        return RC_NO_INTERFACE;
+    func.reset(packetLength ? GetCurKYRFunc(peer, *packetLength) : GetCurKYRFunc(peer));
+    if (!func) {
+        delete peer;
+        return RC_NO_INTERFACE;
+    }
+    return RC_OK;
+}
+
+int JxKYRController::OpenDeviceFunc(std::unique_ptr<JxKYRFunc> &func, std::optional<uint16_t> packetLength)
 {
     func.reset();
     if (!Connected)
         return RC_NOT_CONNECTED;
-    JxPeer *peer = CreatePeer(false);
-    if (!peer)
-        return RC_NO_INTERFACE;
-    std::unique_ptr<JxKYRFunc> opened(GetCurKYRFunc(peer));
-    if (!opened) {
-        delete peer;
-        return RC_NO_INTERFACE;
-    }
-    const int rc = PrepareFunc(opened.get());
+    std::unique_ptr<JxKYRFunc> opened;
+    int rc = OpenFunc(false, opened, packetLength);
+    if (rc != RC_OK)
+        return rc;
+    rc = PrepareFunc(opened.get());
     if (rc != RC_OK)
         return rc;
     func = std::move(opened);

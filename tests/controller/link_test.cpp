@@ -59,14 +59,6 @@ class LinkTest : public QObject
 
     emu::Device &device() { return m_emulator->device(); }
 
-    // A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
-    uint16_t closedPort()
-    {
-        const int link = m_emulator->openTcp();
-        const uint16_t port = m_emulator->port(link);
-        m_emulator->close(link);
-        return port;
-    }
 
     // A connected base controller of the emulated device's type.
     std::unique_ptr<JxKYRController> controller(uint16_t commMode, uint16_t netMode)
@@ -220,7 +212,7 @@ private slots:
         else if (field == "apip")
             c->ap->apip = v;
         else if (field == "closed")
-            c->net->port = closedPort();   // nothing listens there any more
+            c->net->port = testsupport::closedTcpPort(*m_emulator);   // nothing listens there any more
 
         c->Progress.stage = 9;
         QVERIFY(!c->CreatePeer(broadcast));

@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+namespace emu {
+class Emulator;
+}
+
 namespace testsupport {
+
+// A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
+uint16_t closedTcpPort(emu::Emulator &emulator);
 
 // Folder of the test fixtures in the source tree.
 std::string fixturePath(const std::string &relative);
@@ -23,6 +30,9 @@ std::vector<uint8_t> hex(const std::string &text);
 // Bytes -> "A5 A5 10 F0", for readable failure messages.
 std::string toHex(const std::vector<uint8_t> &bytes);
 std::string toHex(const uint8_t *bytes, size_t count);
+
+// A UDP port nobody uses right now, for a transport's fixed local port.
+uint16_t freeUdpPort();
 
 // Descriptors this process has open right now; the same count before and
 // after a test shows it leaked none.

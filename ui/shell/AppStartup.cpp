@@ -21,7 +21,6 @@
 #include <cstdio>
 
 QString g_strAppDir;
-JxKYRProject *g_pProject = nullptr;
 
 const char kProjectDescription[] = "xx 工程文件";
 

@@ -22,8 +22,9 @@ struct MainWindowOptions;
 // until start-up sets it. Windows build their file paths from it.
 extern QString g_strAppDir;
 
-// The loaded project; null until the main window has loaded one.
-extern JxKYRProject *g_pProject;
+// The loaded project; null until the main window has loaded one. The core's
+// g_pCurProject under the name the windows use (JxCore/JxKYRProject.h).
+extern JxKYRProject *&g_pProject;
 
 // QString <-> std::wstring (UTF-32 on Linux), for every text handed to the core.
 std::wstring QStringToWString(const QString &text);

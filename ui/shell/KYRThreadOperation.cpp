@@ -2,8 +2,8 @@
 #include "ui/shell/KYRThread.h"
 
 #include "JxCore/JxKYRController.h"
+#include "JxCore/JxKYRProject.h"
 #include "ui/shell/AppStartup.h"
-#include "ui/shell/PendingProject.h"
 
 #include <QDebug>
 

@@ -1,0 +1,117 @@
+// The controller's part of the project's connect: identifying the processor,
+// reading its own limits, and the read that follows a successful connect.
+
+#include "JxCore/JxKYRController.h"
+
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/JxKYRFunc.h"
+
+#include <algorithm>
+
+namespace {
+
+// The bar code is read only where the model's feature code allows it for
+// this device variant.
+bool modelHasBarCode(uint16_t type, uint16_t variant)
+{
+    boost::property_tree::wptree kyr;
+    if (!GetControllerConfigByType(type, g_szDeviceFamily, L"KYR", kyr))
+        return false;
+    return CheckEnableCode(CapAttrU16(kyr, L"Enable_BarCode", 0), variant);
+}
+
+// Keeps the first failure of a row of steps.
+void keepFirstFailure(int &result, int rc)
+{
+    if (result == RC_OK)
+        result = rc;
+}
+
+} // namespace
+
+int JxKYRController::QueryDeviceInfo(DeviceInfo &info, std::wstring &barCode)
+{
+    Connected = false;
+    // No device-type check: finding the type out is what this is for.
+    std::unique_ptr<JxKYRFunc> func;
+    if (OpenFunc(false, func) != RC_OK)
+        return RC_NO_INTERFACE;
+    DeviceInfo read{};
+    const int rc = func->ReadDeviceInfo(read);
+    if (rc != RC_OK)
+        return rc;
+    info = read;
+    if (modelHasBarCode(DeviceInfoType(read), DeviceInfoVariant(read))) {
+        // A processor that cannot tell its bar code is still identified.
+        std::wstring code;
+        if (func->ReadBarCode(code) == RC_OK)
+            barCode = code;
+    }
+    return RC_OK;
+}
+
+int JxKYRController::ReadDeviceCaps(JxKYRFunc *func)
+{
+    if (!func)
+        return RC_NO_INTERFACE;
+    const int family = GetProtocol();
+    int result = RC_OK;
+
+    CapabilityBlock block{};
+    const int capsRc = func->ReadCapabilities(block);
+    if (capsRc == RC_OK && DeviceCaps) {
+        // 21 little-endian words in block order.
+        std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> words{};
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = static_cast<uint16_t>(block[2 * i] | (block[2 * i + 1] << 8));
+        DeviceCaps->UpdateFromDevice(words, family, nullptr);
+        // The controller keeps at most 64 user modes, whatever the processor claims.
+        if (DeviceCaps->Range_User_Count > KYR_MAX_USER_MODES)
+            DeviceCaps->Range_User_Count = KYR_MAX_USER_MODES;
+    }
+    keepFirstFailure(result, capsRc);
+
+    if (family >= KYR_PROTOCOL_Z) {
+        // A failed capability read does not stop the source list.
+        std::vector<uint16_t> sources;
+        const int listRc = func->ReadSourceList(sources);
+        if (listRc == RC_OK && !sources.empty() && DeviceCaps)
+            DeviceCaps->Range_Source_List = sources;
+        keepFirstFailure(result, listRc);
+    }
+    return result;
+}
+
+int JxKYRController::ReadKYRAll()
+{
+    // No device-type check: the connect has just identified the processor.
+    if (!Connected)
+        return RC_NOT_CONNECTED;
+    std::unique_ptr<JxKYRFunc> func;
+    if (OpenFunc(false, func) != RC_OK)
+        return RC_NO_INTERFACE;
+
+    // Every step runs even after an earlier one failed; the first failure is
+    // the result, so a connect never reports success over a failed read.
+    int result = RC_OK;
+    auto stage = [this](int code) {
+        StoreProgress(&Progress.stage, code);
+        StoreProgress(&Progress.stepArg, 0);
+    };
+    if (DeviceCaps && DeviceCaps->Enable_FunRAM) {
+        stage(STEP_READ_LIMITS);
+        keepFirstFailure(result, ReadDeviceCaps(func.get()));
+    }
+    AdaptToCaps();
+
+    stage(STEP_READ_MODE_PARAMS);
+    keepFirstFailure(result, ReadKYRParas(func.get()));
+    stage(STEP_READ_USER_MODE);
+    keepFirstFailure(result, ReadUserModes(func.get()));
+    stage(STEP_READ_CUSTOM_NAMES);
+    const int namesRc = ReadKYRCustNames(func.get());
+    // A processor that has no name file yet has nothing to read.
+    keepFirstFailure(result, namesRc == RC_FILE_MISSING ? RC_OK : namesRc);
+    return result;
+}
