@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(form->spinBox_height->maximum(), 1200);
         QCOMPARE(form->spinBox_freq->minimum(), 50);
         QCOMPARE(form->spinBox_freq->singleStep(), 10);
-        // A stored EDID of 0 x 0 shows the minima.
+        // The processor holds no EDID for VGA: the record (and the boxes) the minima.
         QCOMPARE(Values(form), QString("640x480@50"));
         SaveArtifact(dialog, QStringLiteral("edidpara"));
 
@@ -151,6 +151,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, freq);
         QFETCH(QString, values);
+        const uint16_t storedWidth = source(sourceId).Source_EDIDW;
         QPointer<Frm_edidpara> dialog = open(sourceId);
         Ui::Frm_edidpara *form = dialog->form();
         if (width)
@@ -162,7 +163,7 @@ private slots:
         QCOMPARE(Values(form), values);
         // Nothing reaches the processor or the record before saving.
         QVERIFY(m_processor.changes().isEmpty());
-        QCOMPARE(source(sourceId).Source_EDIDW, uint16_t(sourceId == 3 ? 0 : 1920));
+        QCOMPARE(source(sourceId).Source_EDIDW, storedWidth);
     }
 
     // Saving writes the source's EDID record and closes; a status byte from
@@ -180,7 +181,7 @@ private slots:
         QCOMPARE(source(0).Source_EDIDH, uint16_t(2160));
         QVERIFY(boxes.shown.isEmpty());
 
-        dev().addFault(emu::Fault::status(5).forCommand(0x60));
+        m_processor.refuseWrites(5);
         dialog = open(1);
         Type(dialog->form()->spinBox_freq, 30);
         Type(dialog->form()->spinBox_width, 1280);

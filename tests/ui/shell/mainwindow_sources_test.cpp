@@ -47,13 +47,6 @@ QStringList Texts(const QList<QAction *> &actions)
     return texts;
 }
 
-QString FileText(emu::Device &dev, const char *name)
-{
-    const std::optional<emu::DeviceFile> file = emu::getFile(dev, name);
-    return file ? QString::fromUtf8(reinterpret_cast<const char *>(file->bytes.data()), int(file->bytes.size()))
-                : QString();
-}
-
 template <class Dialog>
 Dialog *OpenDialog()
 {
@@ -130,6 +123,7 @@ class MainWindowSourcesTest : public QObject
     // The context menu of a row, as a right click opens it (left open).
     QMenu *menuOf(const QModelIndex &index)
     {
+        ui->treeView->scrollTo(index);
         const QPoint at = ui->treeView->visualRect(index).center();
         emit ui->treeView->customContextMenuRequested(at);
         return qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -152,15 +146,19 @@ class MainWindowSourcesTest : public QObject
     // Press, release, then the double click, as the mouse delivers them.
     void doubleClick(const QModelIndex &index)
     {
+        ui->treeView->scrollTo(index);
         QTest::mouseClick(ui->treeView->viewport(), Qt::LeftButton, {}, ui->treeView->visualRect(index).center());
         QTest::mouseDClick(ui->treeView->viewport(), Qt::LeftButton, {}, ui->treeView->visualRect(index).center());
     }
 
-    // A drop of data on the canvas, in the middle of window `window`.
+    // A drag of data entering the canvas and dropped in the middle of window
+    // `window` (a drop goes where the last accepted drag entered).
     void drop(int window, QMimeData *data)
     {
         CustomWidget *canvas = m_window->canvas();
         const QPoint at = canvas->getWindows().at(window).show_Rect.center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &enter);
         QDropEvent event(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &event);
     }
@@ -278,7 +276,7 @@ private slots:
         m_window->slot_renameMenuFinished(T("右半"));
         QCOMPARE(mode().m_vecCrop[1]->Crop_CustName, std::wstring(L"右半"));
         QCOMPARE(ui->label_tishi->text(), T("截取信号源名称重命名成功! "));
-        QVERIFY(FileText(dev(), "ALIS").contains(T("右半")));
+        QVERIFY(m_processor.nameList().contains(T("右半")));
         QCOMPARE(rowText(row(0, 1)), T("右半 |960x540@60Hz"));
 
         // The flags are spent: a second answer renames nothing.
@@ -289,7 +287,7 @@ private slots:
         m_window->slot_renameMenuFinished(T("投影"));
         QCOMPARE(ui->label_tishi->text(), T("信号源名称重命名成功! "));
         QCOMPARE(rowText(row(3)), T("投影 |1024x768@60Hz"));
-        QVERIFY(FileText(dev(), "ALIS").contains(T("投影")));
+        QVERIFY(m_processor.nameList().contains(T("投影")));
     }
 
     // Double click binds the selected window to the source or the crop; a
@@ -394,7 +392,7 @@ private slots:
         QVERIFY(!OpenDialog<Frm_inputcrop>());
         // Crop 3: active, number 0 of Source_ID 2, at 280, 0, 1000 x 64.
         QCOMPARE(m_processor.registers(uitest::cropRecord(3), 10), QString("02 80 18 01 00 00 E8 03 40 00"));
-        QVERIFY(FileText(dev(), "ALIS").contains(T("舞台")));
+        QVERIFY(m_processor.nameList().contains(T("舞台")));
         QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功,并且截取信号源名称修改成功! "));
         QCOMPARE(rowText(row(2, 0)), T("舞台 |1000x64@50Hz"));
 
@@ -436,8 +434,9 @@ private slots:
     // Adding fails with a text for every reason; deleting frees the crop.
     void cropResults()
     {
-        // Source_ID 1 has no signal and an EDID width of 0: nothing to crop.
-        open("mainwindow/uiw6.txt", kSixWindows, {{0x386, "00 00 00 00 00 00"}});
+        // Source_ID 1 has no signal and its record no EDID width: nothing to crop.
+        open("mainwindow/uiw6.txt", kSixWindows);
+        mode().m_vecSource[1]->Source_EDIDW = 0;
         choose(row(1), "新增截取");
         QCOMPARE(ui->label_tishi->text(), T("当前信源不支持截取功能! "));
         QVERIFY(!OpenDialog<Frm_inputcrop>());

@@ -242,7 +242,7 @@ private slots:
     {
         open("mainwindow/uiw3.txt", kThreeWindows);
         emit m_window->canvas()->SelectArea(0);
-        dev().addFault(emu::Fault::status(4).forCommand(0x60));
+        m_processor.refuseWrites(4);
         CanvasAction(*m_window, "置顶")->trigger();
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级失败！! "));
     }
@@ -271,7 +271,7 @@ private slots:
         SaveArtifact(ui->frameright, QStringLiteral("mainwindow_panel_black_freeze"));
 
         dev().clearLog();
-        dev().addFault(emu::Fault::status(3).forCommand(0x60));
+        m_processor.refuseWrites(3);
         CanvasAction(*m_window, "黑屏")->trigger();
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面黑屏失败！"));
         QCOMPARE(m_processor.registers(uitest::windowRecord(1) + uitest::kWindowFlags, 2), QString("03 00"));
@@ -304,7 +304,7 @@ private slots:
         emit backup->aboutToShow();
         QVERIFY(backup->actions().at(4)->isChecked());
 
-        dev().addFault(emu::Fault::status(2).forCommand(0x60));
+        m_processor.refuseWrites(2);
         backup->actions().at(1)->trigger();
         QCOMPARE(mode().m_vecWindow[2]->Window_HotSpare, uint16_t(0));
         QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份失败！! "));
@@ -341,10 +341,7 @@ private slots:
         QCOMPARE(listTexts().at(1), T("会议室"));
         QCOMPARE(ui->lineEdit_picname->text(), T("会议室"));
         QCOMPARE(m_window->canvas()->getWindows().at(1).name, T("会议室"));
-        const std::optional<emu::DeviceFile> alis = emu::getFile(dev(), "ALIS");
-        QVERIFY(alis);
-        QVERIFY(QString::fromUtf8(reinterpret_cast<const char *>(alis->bytes.data()), int(alis->bytes.size()))
-                    .contains(T("会议室")));
+        QVERIFY(m_processor.nameList().contains(T("{\"id\":\"1\",\"name\":\"会议室\",\"valid\":\"on\"}")));
 
         dev().clearLog();
         ui->horizontalSlider->setValue(5);
