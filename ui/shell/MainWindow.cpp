@@ -427,6 +427,30 @@ QString SignalText(const SignalInfo &signal)
     return QStringLiteral("%1x%2@%3Hz").arg(signal.Width).arg(signal.Height).arg(signal.Freq);
 }
 
+// A tree row: the item's size, and the widget drawn over it with its icon,
+// name and info line.
+struct TreeRowGeometry
+{
+    QSize hint;
+    QSize widget;
+    QRect icon;
+    QRect name;
+    QRect info;
+};
+const TreeRowGeometry kSourceRow{{160, 55}, {160, 55}, {0, 9, 56, 36}, {61, 6, 100, 25}, {61, 28, 100, 25}};
+const TreeRowGeometry kCropRow{{140, 45}, {200, 45}, {0, 16, 8, 8}, {20, 2, 150, 16}, {20, 23, 150, 16}};
+
+QImageTreeItem *NewTreeRow(QStandardItem *item, const TreeRowGeometry &g)
+{
+    item->setSizeHint(g.hint);
+    item->setEditable(false);
+    auto *row = new QImageTreeItem(0, 0, g.widget.width(), g.widget.height(), false, nullptr);
+    row->setIconGeometry(g.icon.x(), g.icon.y(), g.icon.width(), g.icon.height());
+    row->setNameGeometry(g.name.x(), g.name.y(), g.name.width(), g.name.height());
+    row->setInfoGeometry(g.info.x(), g.info.y(), g.info.width(), g.info.height());
+    return row;
+}
+
 JxKYRModeParas *ModeOf(JxKYRController *controller)
 {
     return controller ? controller->CurrentMode.get() : nullptr;
@@ -464,12 +488,7 @@ void MainWindow::initSourceTree()
         SignalInfo signal;
         const bool live = source.GetSignal(signal);
         auto *item = new QStandardItem;
-        item->setSizeHint(QSize(160, 55));
-        item->setEditable(false);
-        auto *row = new QImageTreeItem(0, 0, 160, 55, false, nullptr);
-        row->setIconGeometry(0, 9, 56, 36);
-        row->setNameGeometry(61, 6, 100, 25);
-        row->setInfoGeometry(61, 28, 100, 25);
+        QImageTreeItem *row = NewTreeRow(item, kSourceRow);
         if (const char *icon = SourceIconPath(source.Source_Type, live))
             row->setPixmap(QPixmap(QString::fromUtf8(icon)));
         row->setTexts(name + QLatin1Char(' '), live ? SignalText(signal) : Text("无信号"), live);
@@ -484,12 +503,7 @@ void MainWindow::initSourceTree()
             SignalInfo size;
             mode->GetCropSignalInfo(c, cropLive, size);
             auto *child = new QStandardItem;
-            child->setSizeHint(QSize(140, 45));
-            child->setEditable(false);
-            auto *cropRow = new QImageTreeItem(0, 0, 200, 45, false, nullptr);
-            cropRow->setIconGeometry(0, 16, 8, 8);
-            cropRow->setNameGeometry(20, 2, 150, 16);
-            cropRow->setInfoGeometry(20, 23, 150, 16);
+            QImageTreeItem *cropRow = NewTreeRow(child, kCropRow);
             cropRow->setPixmap(QPixmap(QString::fromUtf8(cropLive ? ResourcePaths::CropLive : ResourcePaths::CropNoSignal)));
             const QString cropName = crop->Crop_CustName.empty()
                                          ? DefaultCropName(*crop, *mode)
@@ -508,18 +522,26 @@ void MainWindow::initSourceTree()
     tree->expandAll();
 }
 
-void MainWindow::on_treeView_clicked(const QModelIndex &index)
+bool MainWindow::takeTreeSource(const QModelIndex &index, const JxKYRSource *&source)
 {
+    source = nullptr;
     JxKYRModeParas *mode = ModeOf(m_pController);
     if (!mode || !index.isValid())
-        return;
-    const bool cropRow = index.parent().isValid();
-    const int sourceRow = cropRow ? index.parent().row() : index.row();
+        return false;
+    const int sourceRow = index.parent().isValid() ? index.parent().row() : index.row();
     if (sourceRow < 0 || sourceRow >= m_treeSourceIds.size())
-        return;
+        return false;
     m_nSource_ID = m_treeSourceIds.at(sourceRow);
-    const JxKYRSource *source = mode->GetSource(static_cast<std::size_t>(sourceRow));
-    if (!cropRow) {
+    source = mode->GetSource(static_cast<std::size_t>(sourceRow));
+    return true;
+}
+
+void MainWindow::on_treeView_clicked(const QModelIndex &index)
+{
+    const JxKYRSource *source = nullptr;
+    if (!takeTreeSource(index, source))
+        return;
+    if (!index.parent().isValid()) {
         m_nSource_Type = source ? source->Source_Type : 0;
         m_bCropSelected = false;
         return;
@@ -602,18 +624,13 @@ void MainWindow::assignTreeSource(bool crop, bool fromDrop)
 void MainWindow::on_treeView_customContextMenuRequested(const QPoint &pos)
 {
     m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
-    JxKYRModeParas *mode = ModeOf(m_pController);
     // The menu acts on the row under the pointer; an empty spot has none.
     const QModelIndex index = ui->treeView->indexAt(pos);
-    if (!mode || !index.isValid())
+    const JxKYRSource *source = nullptr;
+    if (!takeTreeSource(index, source))
         return;
     ui->treeView->setCurrentIndex(index);
     const bool cropRow = index.parent().isValid();
-    const int sourceRow = cropRow ? index.parent().row() : index.row();
-    if (sourceRow < 0 || sourceRow >= m_treeSourceIds.size())
-        return;
-    m_nSource_ID = m_treeSourceIds.at(sourceRow);
-    const JxKYRSource *source = mode->GetSource(static_cast<std::size_t>(sourceRow));
     m_nSource_Type = source ? source->Source_Type : 0;
     const bool cropEnabled = source && source->IsCropEnabled();
     const bool edidEnabled = source && source->IsEdidEnabled();
@@ -892,6 +909,13 @@ void MainWindow::showController(JxKYRController *controller)
     SelectArea(kept);
     initUserModeList();
     initWinAttributes();
+}
+
+void MainWindow::rebuildWindowList()
+{
+    const uint16_t kept = m_winid;
+    initWinList();
+    SelectArea(kept);
 }
 
 JxKYRWindow *MainWindow::selectedWindowRecord() const
@@ -1212,51 +1236,42 @@ void MainWindow::initWinAttributes()
 
 void MainWindow::slot_Black()
 {
-    JxKYRWindow *window = selectedWindowRecord();
-    if (!window)
-        return;
-    const bool on = !window->Window_BlackScreen;
-    window->Window_BlackScreen = on;
-    ShowBlack(ui, on);
-    if (m_pCanvas)
-        m_pCanvas->setWindowBlack(m_winid, on);
-    const uint16_t index = m_winid;
-    if (m_pController->SetWinBlackScreen(index) == RC_OK) {
-        ui->label_tishi->setText(Text("设置当前选中画面黑屏成功! "));
-        return;
-    }
-    // The processor kept its state: so do the record, the panel and the canvas.
-    if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index) {
-        still->Window_BlackScreen = !on;
-        ShowBlack(ui, !on);
-        if (m_pCanvas)
-            m_pCanvas->setWindowBlack(index, !on);
-    }
-    ui->label_tishi->setText(Text("设置当前选中画面黑屏失败！"));
+    toggleWindowFlag(true);
 }
 
 void MainWindow::slot_StaticFrame()
 {
+    toggleWindowFlag(false);
+}
+
+void MainWindow::toggleWindowFlag(bool black)
+{
     JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
-    const bool on = !window->Window_StaticFrame;
-    window->Window_StaticFrame = on;
-    ShowFreeze(ui, on);
-    if (m_pCanvas)
-        m_pCanvas->setWindowFreeze(m_winid, on);
+    bool JxKYRWindow::*flag = black ? &JxKYRWindow::Window_BlackScreen : &JxKYRWindow::Window_StaticFrame;
+    auto show = [this, black](uint16_t index, bool on) {
+        (black ? ShowBlack : ShowFreeze)(ui, on);
+        if (m_pCanvas && black)
+            m_pCanvas->setWindowBlack(index, on);
+        else if (m_pCanvas)
+            m_pCanvas->setWindowFreeze(index, on);
+    };
     const uint16_t index = m_winid;
-    if (m_pController->SetWinStaticFrame(index) == RC_OK) {
-        ui->label_tishi->setText(Text("设置当前选中画面静帧成功! "));
+    const bool on = !(window->*flag);
+    window->*flag = on;
+    show(index, on);
+    const int r = black ? m_pController->SetWinBlackScreen(index) : m_pController->SetWinStaticFrame(index);
+    if (r == RC_OK) {
+        ui->label_tishi->setText(black ? Text("设置当前选中画面黑屏成功! ") : Text("设置当前选中画面静帧成功! "));
         return;
     }
+    // The processor kept its state: so do the record, the panel and the canvas.
     if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index) {
-        still->Window_StaticFrame = !on;
-        ShowFreeze(ui, !on);
-        if (m_pCanvas)
-            m_pCanvas->setWindowFreeze(index, !on);
+        still->*flag = !on;
+        show(index, !on);
     }
-    ui->label_tishi->setText(Text("设置当前选中画面静帧失败！"));
+    ui->label_tishi->setText(black ? Text("设置当前选中画面黑屏失败！") : Text("设置当前选中画面静帧失败！"));
 }
 
 void MainWindow::setMirror(uint16_t mode)
@@ -1408,9 +1423,7 @@ void MainWindow::slot_renameFinished(const QString &name)
     }
     if (m_pCanvas)
         m_pCanvas->setWindowName(m_winid, name);
-    const uint16_t kept = m_winid;
-    initWinList();
-    SelectArea(kept);
+    rebuildWindowList();
     initWinAttributes();
     ui->label_tishi->setText(Text("画面名称重命名成功! "));
 }
@@ -1435,8 +1448,7 @@ void MainWindow::updateData_addpic(bool ok)
         return;
     const uint16_t kept = m_winid;
     emit picdata(kept, true, false, false);
-    initWinList();
-    SelectArea(kept);
+    rebuildWindowList();
     ui->label_tishi->setText(ok ? Text("新增视频处理器画面成功! ") : Text("新增视频处理器画面失败! "));
 }
 
@@ -1450,9 +1462,7 @@ void MainWindow::winEdit(bool ok)
         return;
     if (m_pCanvas)
         m_pCanvas->winEdit();
-    const uint16_t kept = m_winid;
-    initWinList();
-    SelectArea(kept);
+    rebuildWindowList();
     ui->label_tishi->setText(ok ? Text("编辑视频处理器当前选中画面参数成功! ")
                                 : Text("编辑视频处理器当前选中画面参数失败! "));
 }
@@ -1463,9 +1473,7 @@ void MainWindow::winNameEdit(bool paramsOk, bool nameOk)
         return;
     if (m_pCanvas)
         m_pCanvas->winEdit();
-    const uint16_t kept = m_winid;
-    initWinList();
-    SelectArea(kept);
+    rebuildWindowList();
     if (!paramsOk)
         ui->label_tishi->setText(Text("编辑视频处理器画面参数失败,并且编辑视频处理器画面名称失败! "));
     else if (nameOk)

@@ -30,6 +30,7 @@ class MainWindow;
 
 class CustomWidget;
 class JxKYRController;
+class JxKYRSource;
 class JxKYRWindow;
 class KYRThread;
 class WorkerOwner;
@@ -251,6 +252,9 @@ private:
 
     // ---- source tree and crops (issue 24) ----
     void initSourceTree();
+    // The source of a tree row (a crop row: its source) becomes
+    // m_nSource_ID; false when the row is no source of the tree.
+    bool takeTreeSource(const QModelIndex &index, const JxKYRSource *&source);
     // Binds the selected window to the tree's source or crop; the text and
     // redraw of a double click or a drop.
     void assignTreeSource(bool crop, bool fromDrop);
@@ -264,6 +268,8 @@ private:
     void initWinList();
     void initWinListshow();
     void initWinAttributes();
+    // The window list anew, the selected window selected again.
+    void rebuildWindowList();
     // The selected window's record, or null when m_winid names no window.
     JxKYRWindow *selectedWindowRecord() const;
     // A level move of the selected window, then the levels to the processor.
@@ -271,6 +277,8 @@ private:
     void setLayerImages(int set);
     void setMirrorImages(uint16_t mode);
     void setMirror(uint16_t mode);
+    // Black screen (true) or frozen frame of the selected window, inverted.
+    void toggleWindowFlag(bool black);
     void buildHotBackupMenu();
 
     // ---- user modes (issue 25) ----

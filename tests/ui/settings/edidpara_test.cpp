@@ -6,8 +6,7 @@
 #include "ui/settings/Frm_edidpara.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/support/Artifacts.h"
-#include "ui/support/EmulatedProcessor.h"
-#include "ui/support/ServiceDoubles.h"
+#include "ui/support/WindowTests.h"
 
 #include "ui_Frm_edidpara.h"
 
@@ -21,17 +20,7 @@ namespace {
 
 constexpr uint16_t kEdidModel = 32009;   // sources DP, HDMI1.4, DVI, VGA, EXT, HDMI2.0, HDMI1.3
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-void Type(QSpinBox *box, int value)
-{
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, QString::number(value));
-    QTest::keyClick(box, Qt::Key_Return);
-}
+using uitest::T;
 
 QString Values(Ui::Frm_edidpara *form)
 {
@@ -64,12 +53,8 @@ private slots:
     void initTestCase()
     {
         std::string why;
-        if (!uitest::enterOwnNetwork(&why))
+        if (!uitest::prepareWindowTests(&why))
             QSKIP(why.c_str());
-        SetSleepScalePercent(0);
-        ApplyFontSubstitutions();
-        ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
-        QVERIFY(uitest::loadCatalogue("mainwindow"));
     }
 
     void init()
@@ -81,9 +66,7 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        uitest::closeTopLevelWindows();
         m_controller.reset();
         m_processor.stop();
     }
@@ -155,11 +138,11 @@ private slots:
         QPointer<Frm_edidpara> dialog = open(sourceId);
         Ui::Frm_edidpara *form = dialog->form();
         if (width)
-            Type(form->spinBox_width, width);
+            uitest::typeInto(form->spinBox_width, width);
         if (height)
-            Type(form->spinBox_height, height);
+            uitest::typeInto(form->spinBox_height, height);
         if (freq)
-            Type(form->spinBox_freq, freq);
+            uitest::typeInto(form->spinBox_freq, freq);
         QCOMPARE(Values(form), values);
         // Nothing reaches the processor or the record before saving.
         QVERIFY(m_processor.changes().isEmpty());
@@ -172,8 +155,8 @@ private slots:
     {
         RecordingInformation boxes;
         QPointer<Frm_edidpara> dialog = open(0);
-        Type(dialog->form()->spinBox_width, 3840);
-        Type(dialog->form()->spinBox_height, 2160);
+        uitest::typeInto(dialog->form()->spinBox_width, 3840);
+        uitest::typeInto(dialog->form()->spinBox_height, 2160);
         dialog->form()->pushButton_save->click();
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(m_processor.registers(0x380, 6), QString("00 0F 70 08 3C 00"));
@@ -183,8 +166,8 @@ private slots:
 
         m_processor.refuseWrites(5);
         dialog = open(1);
-        Type(dialog->form()->spinBox_freq, 30);
-        Type(dialog->form()->spinBox_width, 1280);
+        uitest::typeInto(dialog->form()->spinBox_freq, 30);
+        uitest::typeInto(dialog->form()->spinBox_width, 1280);
         dialog->form()->pushButton_save->click();
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(boxes.texts(), QStringList{T("设置EDID参数失败! 错误码: 5")});

@@ -4,7 +4,7 @@
 
 #include "ui/settings/Frm_inputcrop.h"
 #include "ui/shell/AppStartup.h"
-#include "ui/support/EmulatedProcessor.h"
+#include "ui/support/WindowTests.h"
 
 #include "ui_Frm_inputcrop.h"
 
@@ -19,17 +19,7 @@ namespace {
 
 constexpr uint16_t kSixWindows = 32006;   // sources HDMI1.4, HDMI2.0, DP1.2, VGA, CV
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-void Type(QSpinBox *box, int value)
-{
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, QString::number(value));
-    QTest::keyClick(box, Qt::Key_Return);
-}
+using uitest::T;
 
 } // namespace
 
@@ -63,9 +53,7 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        uitest::closeTopLevelWindows();
         m_controller.reset();
     }
 
@@ -137,7 +125,7 @@ private slots:
         QSpinBox *size = horizontal ? f->spinBox_width : f->spinBox_height;
         const bool typedPosition = field == "X" || field == "Y";
         (typedPosition ? size : position)->setValue(other);
-        Type(typedPosition ? position : size, value);
+        uitest::typeInto(typedPosition ? position : size, value);
         QCOMPARE(QString("%1 %2").arg(position->value()).arg(size->value()), pair);
     }
 

@@ -13,8 +13,7 @@
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/support/Artifacts.h"
-#include "ui/support/EmulatedProcessor.h"
-#include "ui/support/ServiceDoubles.h"
+#include "ui/support/WindowTests.h"
 
 #include "ui_Frm_edidpara.h"
 #include "ui_Frm_inputcrop.h"
@@ -31,13 +30,10 @@
 
 namespace {
 
+using uitest::T;
+
 constexpr uint16_t kThreeWindows = 32003;   // UIW-3: sources HDMI1.4, HDMI2.0, DP1.2
 constexpr uint16_t kSixWindows = 32006;     // UIW-6: sources HDMI1.4, HDMI2.0, DP1.2, VGA, CV
-
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QStringList Texts(const QList<QAction *> &actions)
 {
@@ -56,27 +52,17 @@ Dialog *OpenDialog()
     return nullptr;
 }
 
-// Types into a spin box as an operator does and leaves it with Enter.
-void Type(QSpinBox *box, int value)
-{
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, QString::number(value));
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
 } // namespace
 
 class MainWindowSourcesTest : public QObject
 {
     Q_OBJECT
 
-    uitest::EmulatedProcessor m_processor;
-    std::unique_ptr<JxZController> m_controller;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_window;
+    uitest::MainWindowBench m_bench;
+    uitest::EmulatedProcessor &m_processor = m_bench.processor;
+    std::unique_ptr<JxZController> &m_controller = m_bench.controller;
+    std::unique_ptr<MainWindow> &m_window = m_bench.window;
     Ui::MainWindow *ui = nullptr;
-    // Every notice a window would have shown; none blocks a test.
-    std::unique_ptr<RecordingInformation> m_boxes;
 
     emu::Device &dev() { return m_processor.dev(); }
     JxKYRModeParas &mode() { return *m_controller->CurrentMode; }
@@ -84,21 +70,8 @@ class MainWindowSourcesTest : public QObject
     void open(const std::string &fixture, uint16_t type,
               const std::vector<std::pair<uint32_t, const char *>> &registers = {})
     {
-        QVERIFY(m_processor.start(fixture));
-        for (const auto &[address, bytes] : registers)
-            dev().writeRegisters(address, testsupport::hex(bytes));
-        m_controller = m_processor.connect(type);
-        QVERIFY(m_controller);
-        MainWindowOptions options;
-        options.appDir = m_dir->path();
-        options.connectAtStart = false;
-        m_window = std::make_unique<MainWindow>(nullptr, options);
+        QVERIFY(m_bench.open(fixture, type, registers));
         ui = m_window->form();
-        m_window->resize(1280, 768);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_window->showController(m_controller.get());
-        dev().clearLog();
     }
 
     // Row of the tree: a source, or crop row `crop` under it.
@@ -167,30 +140,11 @@ private slots:
     void initTestCase()
     {
         std::string why;
-        if (!uitest::enterOwnNetwork(&why))
+        if (!uitest::prepareWindowTests(&why))
             QSKIP(why.c_str());
-        SetSleepScalePercent(0);
-        ApplyFontSubstitutions();
-        ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
-        QVERIFY(uitest::loadCatalogue("mainwindow"));
     }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_boxes = std::make_unique<RecordingInformation>();
-    }
-
-    void cleanup()
-    {
-        m_window.reset();
-        for (QWidget *top : QApplication::topLevelWidgets())
-            top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_controller.reset();
-        m_processor.stop();
-        m_boxes.reset();
-    }
+    void cleanup() { m_bench.close(); }
 
     // Types 2, 8, 1: one HDMI group numbered 1 and 2, DP alone without a
     // number; a live signal and a dead input; the crop row under its source.
@@ -343,7 +297,7 @@ private slots:
         ui->treeView->setCurrentIndex(row(0));
         std::unique_ptr<QMimeData> dragged(model->mimeData({row(0)}));
         drop(5, dragged.get());
-        QCOMPARE(m_boxes->texts(), QStringList{T("当前信号源已被占用")});
+        QCOMPARE(m_bench.boxes->texts(), QStringList{T("当前信号源已被占用")});
         QCOMPARE(ui->label_tishi->text(), T("当前信号源已被占用! "));
         QCOMPARE(mode().m_vecWindow[5]->Window_Source, uint16_t(2));
         QCOMPARE(m_window->canvas()->getWindows().at(5).texts.sourceText, T("DP"));
@@ -377,13 +331,13 @@ private slots:
         // The live signal is the source's size: X max = 1280 - 64.
         QCOMPARE(dialog->limits().X_Max, uint16_t(1216));
 
-        Type(form->spinBox_X, 1250);
+        uitest::typeInto(form->spinBox_X, 1250);
         QCOMPARE(form->spinBox_X->value(), 1216);
         QCOMPARE(form->spinBox_width->value(), 64);
-        Type(form->spinBox_width, 1000);
+        uitest::typeInto(form->spinBox_width, 1000);
         QCOMPARE(form->spinBox_X->value(), 280);
         QCOMPARE(form->spinBox_width->value(), 1000);
-        Type(form->spinBox_height, 30);   // below the minimum: the confirm raises it
+        uitest::typeInto(form->spinBox_height, 30);   // below the minimum: the confirm raises it
         QCOMPARE(form->spinBox_height->value(), 30);
         form->lineEdi_name->setText(T("舞台"));
         SaveArtifact(dialog, QStringLiteral("inputcrop_new"));
@@ -397,7 +351,7 @@ private slots:
         QCOMPARE(rowText(row(2, 0)), T("舞台 |1000x64@50Hz"));
 
         choose(row(2), "新增截取");
-        QCOMPARE(m_boxes->texts(), QStringList{T("已添加的截取个数达到最大值，无法再新增")});
+        QCOMPARE(m_bench.boxes->texts(), QStringList{T("已添加的截取个数达到最大值，无法再新增")});
         QCOMPARE(ui->label_tishi->text(), T("已添加的截取个数达到最大值，无法再新增! "));
         QVERIFY(!OpenDialog<Frm_inputcrop>());
     }

@@ -8,8 +8,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
-#include "ui/support/EmulatedProcessor.h"
-#include "ui/support/ServiceDoubles.h"
+#include "ui/support/WindowTests.h"
 
 #include "ui_MainWindow.h"
 
@@ -24,13 +23,10 @@
 
 namespace {
 
+using uitest::T;
+
 constexpr uint16_t kThreeWindows = 32003;   // UIW-3: windows 0:2, 1:0, 2:1, sources 2 8 1
 constexpr uint16_t kSixWindows = 32006;     // UIW-6: windows 0, 2, 5 open
-
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // The canvas menu's actions by text.
 QAction *CanvasAction(MainWindow &w, const char *text)
@@ -72,35 +68,21 @@ class MainWindowWindowsTest : public QObject
 {
     Q_OBJECT
 
-    uitest::EmulatedProcessor m_processor;
-    std::unique_ptr<JxZController> m_controller;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_window;
+    uitest::MainWindowBench m_bench;
+    uitest::EmulatedProcessor &m_processor = m_bench.processor;
+    std::unique_ptr<JxZController> &m_controller = m_bench.controller;
+    std::unique_ptr<MainWindow> &m_window = m_bench.window;
     Ui::MainWindow *ui = nullptr;
-    // Every notice a window would have shown; none blocks a test.
-    std::unique_ptr<RecordingInformation> m_boxes;
 
     emu::Device &dev() { return m_processor.dev(); }
 
     // The processor of a fixture, a controller that has read it, and the
     // main window showing that controller.
-    void open(const std::string &fixture, uint16_t type, const std::vector<std::pair<uint32_t, const char *>> &registers = {})
+    void open(const std::string &fixture, uint16_t type,
+              const std::vector<std::pair<uint32_t, const char *>> &registers = {})
     {
-        QVERIFY(m_processor.start(fixture));
-        for (const auto &[address, bytes] : registers)
-            dev().writeRegisters(address, testsupport::hex(bytes));
-        m_controller = m_processor.connect(type);
-        QVERIFY(m_controller);
-        MainWindowOptions options;
-        options.appDir = m_dir->path();
-        options.connectAtStart = false;
-        m_window = std::make_unique<MainWindow>(nullptr, options);
+        QVERIFY(m_bench.open(fixture, type, registers));
         ui = m_window->form();
-        m_window->resize(1280, 768);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_window->showController(m_controller.get());
-        dev().clearLog();
     }
 
     JxKYRModeParas &mode() { return *m_controller->CurrentMode; }
@@ -122,30 +104,11 @@ private slots:
     void initTestCase()
     {
         std::string why;
-        if (!uitest::enterOwnNetwork(&why))
+        if (!uitest::prepareWindowTests(&why))
             QSKIP(why.c_str());
-        SetSleepScalePercent(0);
-        ApplyFontSubstitutions();
-        ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
-        QVERIFY(uitest::loadCatalogue("mainwindow"));
     }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_boxes = std::make_unique<RecordingInformation>();
-    }
-
-    void cleanup()
-    {
-        m_window.reset();
-        for (QWidget *top : QApplication::topLevelWidgets())
-            top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_controller.reset();
-        m_processor.stop();
-        m_boxes.reset();
-    }
+    void cleanup() { m_bench.close(); }
 
     // The list holds one tile per open window, named and coloured by its
     // index; the last open window is selected; a window chosen on the canvas
@@ -308,7 +271,7 @@ private slots:
         backup->actions().at(1)->trigger();
         QCOMPARE(mode().m_vecWindow[2]->Window_HotSpare, uint16_t(0));
         QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份失败！! "));
-        QCOMPARE(m_boxes->texts(), QStringList{T("设置当前画面热备份失败！")});
+        QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置当前画面热备份失败！")});
     }
 
     // Window 0 stays open; another window closes on the processor and leaves
@@ -317,7 +280,7 @@ private slots:
     {
         open("mainwindow/uiw6.txt", kSixWindows);
         emit m_window->canvas()->winclose(0);
-        QCOMPARE(m_boxes->texts(), QStringList{T("第一个画面不能关闭！")});
+        QCOMPARE(m_bench.boxes->texts(), QStringList{T("第一个画面不能关闭！")});
         QCOMPARE(m_window->selectedWindow(), uint16_t(0));
         QCOMPARE(mode().m_vecWindow[0]->Window_Status, uint16_t(1));
         QVERIFY(m_processor.changes().isEmpty());
@@ -383,7 +346,7 @@ private slots:
         m_window->SelectArea(-1);
         QCOMPARE(m_window->selectedWindow(), uint16_t(5));
         QVERIFY(m_processor.changes().isEmpty());
-        QVERIFY(m_boxes->shown.isEmpty());
+        QVERIFY(m_bench.boxes->shown.isEmpty());
 
         // The connect's refresh with the new model's controller.
         uitest::EmulatedProcessor three;
