@@ -928,13 +928,6 @@ JxKYRWindow *MainWindow::selectedWindowRecord() const
 
 void MainWindow::createselcetform()
 {
-    // The form's own scroll-area contents stay alive beside the canvas, so
-    // the form's pointers into them never dangle.
-    if (ui->scrollArea->widget() == ui->scrollAreaWidgetContents) {
-        ui->scrollAreaWidgetContents->hide();
-        ui->scrollArea->takeWidget();
-        ui->scrollAreaWidgetContents->setParent(ui->scrollArea);
-    }
     if (m_pCanvas) {
         if (ui->scrollArea->widget() == m_pCanvas)
             ui->scrollArea->takeWidget();
@@ -946,6 +939,13 @@ void MainWindow::createselcetform()
     if (!mode || mode->LED_W == 0 || mode->LED_H == 0)
         return;
 
+    // The form's own scroll-area contents stay alive beside the canvas, so
+    // the form's pointers into them never dangle.
+    if (ui->scrollArea->widget() == ui->scrollAreaWidgetContents) {
+        ui->scrollAreaWidgetContents->hide();
+        ui->scrollArea->takeWidget();
+        ui->scrollAreaWidgetContents->setParent(ui->scrollArea);
+    }
     m_pCanvas = new CustomWidget(m_pController, 256, 256, nullptr);
     connect(m_pCanvas, &CustomWidget::dropevent, this, &MainWindow::dropevent);
     connect(m_pCanvas, &CustomWidget::winIdValue, this, &MainWindow::winIdValue);
