@@ -262,14 +262,14 @@ private slots:
 
         dev().clearLog();
         doubleClick(row(3));
-        QCOMPARE(m_processor.changes(), (QStringList{QString("write %1 = 03 00").arg(sourceWord, 0, 16), "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{QString("write %1 2 = 03 00").arg(sourceWord, 0, 16), "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的信号源成功! "));
         QCOMPARE(m_window->canvas()->getWindows().at(5).texts.sourceText, T("VGA"));
         QCOMPARE(m_window->canvas()->getWindows().at(5).texts.resolutionText, T("1024x768@60Hz"));
 
         dev().clearLog();
         doubleClick(row(1, 0));
-        QCOMPARE(m_processor.changes(), (QStringList{QString("write %1 = 02 80").arg(sourceWord, 0, 16), "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{QString("write %1 2 = 02 80").arg(sourceWord, 0, 16), "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的截取信号源成功! "));
         QCOMPARE(m_window->canvas()->getWindows().at(5).texts.sourceText, T("HDMI2 crop 1"));
         QVERIFY(mode().m_vecWindow[5]->ShowsCrop());
@@ -307,7 +307,7 @@ private slots:
         dragged.reset(model->mimeData({row(3)}));
         drop(0, dragged.get());
         QCOMPARE(m_window->selectedWindow(), uint16_t(0));
-        QCOMPARE(m_processor.changes(), (QStringList{"write 8e8 = 03 00", "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 8e8 2 = 03 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的信号源成功! "));
         QCOMPARE(m_window->canvas()->getWindows().at(0).texts.sourceText, T("VGA"));
     }

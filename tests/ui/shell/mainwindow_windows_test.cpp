@@ -194,7 +194,7 @@ private slots:
         CanvasAction(*m_window, action.toUtf8().constData())->trigger();
 
         QCOMPARE(Levels(mode()), after);
-        QCOMPARE(m_processor.changes(), (QStringList{"write 8a0 = " + LevelWords(after), "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 8a0 6 = " + LevelWords(after), "apply"}));
         QCOMPARE(m_processor.registers(uitest::kLevels, 6), LevelWords(after));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级成功！! "));
         QCOMPARE(m_window->selectedWindow(), uint16_t(window));
@@ -218,7 +218,7 @@ private slots:
         open("mainwindow/uiw3.txt", kThreeWindows);
         emit m_window->canvas()->SelectArea(1);
         CanvasAction(*m_window, "黑屏")->trigger();
-        QCOMPARE(m_processor.changes(), (QStringList{"write 90c = 01 00", "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 90c 2 = 01 00", "apply"}));
         QVERIFY(mode().m_vecWindow[1]->Window_BlackScreen);
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面黑屏成功! "));
         QCOMPARE(ui->label_heipin->text(), T("黑屏开启"));
@@ -228,7 +228,7 @@ private slots:
         // The panel button: freeze joins black in the same word.
         dev().clearLog();
         ui->m_pIL_jingzhen->click();
-        QCOMPARE(m_processor.changes(), (QStringList{"write 90c = 03 00", "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 90c 2 = 03 00", "apply"}));
         QCOMPARE(ui->label_jing->text(), T("静帧开启"));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面静帧成功! "));
         SaveArtifact(ui->frameright, QStringLiteral("mainwindow_panel_black_freeze"));
@@ -248,7 +248,7 @@ private slots:
         open("mainwindow/uiw6.txt", kSixWindows);
         emit m_window->canvas()->SelectArea(2);
         m_window->mirrorMenu()->actions().at(1)->trigger();   // 水平
-        QCOMPARE(m_processor.changes(), (QStringList{"write 918 = 01 00", "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 918 2 = 01 00", "apply"}));
         QCOMPARE(mode().m_vecWindow[2]->Window_Rotation, uint16_t(1));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的镜像成功！! "));
         QVERIFY(ui->lbl_mirror_hor->styleSheet() == "image: url(:/Qss/KYR ICO/hor.png);border:0px;");
@@ -261,7 +261,7 @@ private slots:
         emit backup->aboutToShow();
         QVERIFY(backup->actions().at(0)->isChecked());
         backup->actions().at(4)->trigger();
-        QCOMPARE(m_processor.changes(), (QStringList{"write 91a = 04 00", "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 91a 2 = 04 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份成功！! "));
         QCOMPARE(m_window->canvas()->getWindows().at(2).texts.hotBackupText, T("热备份: VGA"));
         emit backup->aboutToShow();
@@ -287,7 +287,7 @@ private slots:
 
         emit m_window->canvas()->SelectArea(2);
         CanvasAction(*m_window, "关闭")->trigger();
-        QCOMPARE(m_processor.changes(), (QStringList{"write 914 = 00 00", "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 914 2 = 00 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("关闭当前视频处理器选中画面成功！! "));
         QCOMPARE(listTexts(), (QStringList{T("画面1"), T("画面6")}));
         QCOMPARE(m_window->selectedWindow(), uint16_t(5));
@@ -309,13 +309,13 @@ private slots:
         dev().clearLog();
         ui->horizontalSlider->setValue(5);
         emit ui->horizontalSlider->sliderReleased();
-        QCOMPARE(m_processor.changes(), (QStringList{"write 8fc = 05 00", "apply"}));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 8fc 2 = 05 00", "apply"}));
         QCOMPARE(ui->label_butouming->text(), QString("5"));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的透明度成功! "));
 
         dev().clearLog();
         emit m_window->canvas()->winFullScreen(true);
-        QVERIFY(m_processor.changes().contains("write 904 = 00 00 00 00 80 07 38 04"));
+        QVERIFY(m_processor.changes().contains("write 904 8 = 00 00 00 00 80 07 38 04"));
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器当前选中画面全屏成功！ "));
         QCOMPARE(m_window->canvas()->getWindows().at(1).original_Rect, QRect(0, 0, 1920, 1080));
     }

@@ -14,8 +14,8 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 
+#include "controller/zcontroller_fixture.h"
 #include "emulator/Emulator.h"
-#include "emulator/Wire.h"
 #include "emulator/ZFamily.h"
 
 #include "support/PrivateNetwork.h"
@@ -93,20 +93,17 @@ public:
         return controller;
     }
 
-    // The register writes and family commands since the last clearLog, one
-    // line each: "write 8a0 = 00 00 01 00 02 00", "apply". Reads and the
-    // device check are left out.
+    // The register writes and the apply commands since the last clearLog, one
+    // line each in the form of the controller tests: "write 8a0 6 = 00 00
+    // 01 00 02 00", "apply". Reads, the device check and file requests are
+    // left out.
     QStringList changes()
     {
         QStringList out;
         for (const emu::RequestRecord &r : dev().requests()) {
-            const std::vector<uint8_t> &p = r.payload;
-            if (r.command == 0x60 && p.size() >= 8)
-                out << QString("write %1 = %2")
-                           .arg(emu::wire::le32(p.data()), 0, 16)
-                           .arg(QString::fromStdString(testsupport::toHex(p.data() + 8, p.size() - 8)));
-            else if (r.command == 0xA0 && p.size() == 4)
-                out << emu::zActionName(emu::zActionOf({r.unit, p[0], p[1], p[2], p[3]}));
+            const QString line = zfixture::Bench::namedLine(r);
+            if (line.startsWith("write ") || line == "apply")
+                out << line;
         }
         return out;
     }
