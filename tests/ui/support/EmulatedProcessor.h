@@ -101,7 +101,7 @@ public:
     {
         QStringList out;
         for (const emu::RequestRecord &r : dev().requests()) {
-            const QString line = zfixture::Bench::namedLine(r);
+            const QString line = zfixture::Bench::line(r, zfixture::Bench::Lines::Named);
             if (line.startsWith("write ") || line == "apply")
                 out << line;
         }
