@@ -66,7 +66,7 @@ private slots:
 
     void cleanup()
     {
-        uitest::closeTopLevelWindows();
+        CloseTopLevelWindows();
         m_controller.reset();
         m_processor.stop();
     }

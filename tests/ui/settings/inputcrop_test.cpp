@@ -53,7 +53,7 @@ private slots:
 
     void cleanup()
     {
-        uitest::closeTopLevelWindows();
+        CloseTopLevelWindows();
         m_controller.reset();
     }
 

@@ -19,6 +19,7 @@
 #include "emulator/ZFamily.h"
 
 #include "support/PrivateNetwork.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -71,13 +72,7 @@ public:
     // processor's parameters and custom names. Null when either read fails.
     std::unique_ptr<JxZController> connect(uint16_t type)
     {
-        auto controller = std::make_unique<JxZController>(type, 0, true);
-        if (!controller->Connected)
-            return nullptr;
-        controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        controller->net->ip = L"127.0.0.1";
-        controller->net->port = m_emulator->port(m_link);
-        controller->Connected = true;
+        std::unique_ptr<JxZController> controller = ConnectedZController(*m_emulator, m_link, type);
         std::unique_ptr<JxZFunc> func;
         int rc = controller->OpenZFunc(func);
         if (rc == RC_OK)

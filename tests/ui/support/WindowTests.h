@@ -49,14 +49,6 @@ inline void typeInto(QSpinBox *box, int value)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
-// Closes what a test left open and runs the deletes that closing queued.
-inline void closeTopLevelWindows()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        top->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 class MainWindowBench
 {
 public:
@@ -97,7 +89,7 @@ public:
     void close()
     {
         window.reset();
-        closeTopLevelWindows();
+        CloseTopLevelWindows();
         controller.reset();
         processor.stop();
         boxes.reset();
