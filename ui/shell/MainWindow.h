@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QVector>
 #include <QModelIndex>
 #include <QPoint>
 #include <QString>
@@ -29,9 +30,12 @@ class MainWindow;
 
 class CustomWidget;
 class JxKYRController;
+class JxKYRSource;
+class JxKYRWindow;
 class KYRThread;
 class WorkerOwner;
 class QAction;
+class QButtonGroup;
 class QFrame;
 class QImageButton;
 class QMenu;
@@ -78,6 +82,7 @@ public:
     QMenu *configMenu() const { return m_pConfigMenu; }
     QMenu *canvasMenu() const { return m_pCanvasMenu; }
     QMenu *mirrorMenu() const { return m_pMirrorMenu; }
+    QMenu *advancedMenu() const { return m_pAdvancedMenu; }
     const QList<QAction *> &canvasActions() const { return m_canvasActions; }
     QImageButton *configButton() const { return m_pBtnConfig; }
     QImageButton *connectButton() const { return m_pBtnConnect; }
@@ -89,6 +94,16 @@ public:
     QImageButton *volumeButton() const { return m_pBtnVolume; }
     QImageButton *outputButton() const { return m_pBtnOutput; }
     QImageButton *addWindowButton() const { return m_pBtnAddWindow; }
+    CustomWidget *canvas() const { return m_pCanvas; }
+    uint16_t selectedWindow() const { return m_winid; }
+    QMenu *hotBackupMenu() const { return m_pHotBackupMenu; }
+
+    // Makes controller the current controller and rebuilds every view in the
+    // refresh order: canvas, source tree, window list, the windows on the
+    // canvas, user modes, attribute panel. The connection flow hands in the
+    // project's current controller; tests hand in one of their own. Null
+    // leaves every view empty.
+    void showController(JxKYRController *controller);
 
 signals:
     void picdata(int index, bool open, bool lock, bool unused);
@@ -180,6 +195,9 @@ public slots:
     void slot_userListExpend();
 
     // ---- processor settings menus (issue 29; the version box: issue 28) ----
+    // Builds the advanced menu and its submenus anew from the current
+    // controller: after every connection change and every toggle.
+    void initAdvancedMenu();
     void advancedconfigmenu();
     void slot_advM_demomode();
     void slot_advM_timerwork();
@@ -238,6 +256,15 @@ private:
 
     // ---- source tree and crops (issue 24) ----
     void initSourceTree();
+    // The source of a tree row (a crop row: its source) becomes
+    // m_nSource_ID; false when the row is no source of the tree.
+    bool takeTreeSource(const QModelIndex &index, const JxKYRSource *&source);
+    // Binds the selected window to the tree's source or crop; the text and
+    // redraw of a double click or a drop.
+    void assignTreeSource(bool crop, bool fromDrop);
+    void openCropDialog(bool isNew);
+    // Source tree, window list and canvas after a crop or a name changed.
+    void refreshAfterSourceEdit();
 
     // ---- window list and canvas actions (issue 24) ----
     void createselcetform();
@@ -245,13 +272,22 @@ private:
     void initWinList();
     void initWinListshow();
     void initWinAttributes();
+    // The window list anew, the selected window selected again.
+    void rebuildWindowList();
+    // The selected window's record, or null when m_winid names no window.
+    JxKYRWindow *selectedWindowRecord() const;
+    // A level move of the selected window, then the levels to the processor.
+    void moveWindowLevel(void (JxKYRController::*move)(uint16_t), int layerImages);
+    void setLayerImages(int set);
+    void setMirrorImages(uint16_t mode);
+    void setMirror(uint16_t mode);
+    // Black screen (true) or frozen frame of the selected window, inverted.
+    void toggleWindowFlag(bool black);
+    void buildHotBackupMenu();
 
     // ---- user modes (issue 25) ----
     void initUserModeList();
     void saveUserMode();
-
-    // ---- processor settings menus (issue 29) ----
-    void initAdvancedMenu();
 
     Ui::MainWindow *ui = nullptr;
     MainWindowOptions m_options;
@@ -278,6 +314,14 @@ private:
     bool m_bRenameSource = false;
     bool m_bRenameCrop = false;
     bool m_bRenameUserMode = false;
+    // Source_ID of tree row r, as the source tree was built.
+    QVector<uint16_t> m_treeSourceIds;
+
+    // Window list.
+    int m_nOpenWinCount = 0;
+    QButtonGroup *m_pWinButtonGroup = nullptr;
+    // The hot-backup entries of the canvas menu, rebuilt with every canvas.
+    QMenu *m_pHotBackupMenu = nullptr;
 
     // Menus.
     QMenu *m_pConfigMenu = nullptr;
@@ -286,6 +330,11 @@ private:
     QList<QAction *> m_canvasActions;       // the 11 canvas actions, in menu order
     QList<QAction *> m_mirrorActions;       // 正常, 水平, 垂直, 水平垂直
     QAction *m_pActHotBackup = nullptr;
+    // The advanced menu owns its submenus and entries; the language submenu
+    // hangs from the "语言" entry and is rebuilt on its own.
+    QMenu *m_pAdvancedMenu = nullptr;
+    QAction *m_pLanguageEntry = nullptr;
+    QMenu *m_pLanguageMenu = nullptr;
 
     // Top tool row.
     QImageButton *m_pBtnConfig = nullptr;
