@@ -2,6 +2,7 @@
 
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/JxBackendPacket.h"
+#include "Protocol/Common/Crc32.h"
 #include "Protocol/Common/JxHelpers.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
@@ -10,12 +11,15 @@
 #include "Protocol/Common/Sleep.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <limits>
 #include <new>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,8 @@ uint32_t le32(const uint8_t *p)
 // back and the reset take longer than a plain request.
 constexpr int kCardLongTimeoutSeconds = 5;
 constexpr uint32_t kSectorSize = 4096;
+// Buffer of the file's CRC check.
+constexpr size_t kCrcPieceSize = 1 << 20;
 
 // How each transmitter card is switched onto the link: control-bits
 // sub-command and mask, and the port the card answers on.
@@ -136,6 +142,7 @@ public:
 
 private:
     bool readAt(uint64_t offset, uint64_t length, std::vector<uint8_t> &out);
+    bool crcOfFirst(uint64_t length, uint32_t &crc);
     int sendFilePart(const FirmwareSegment &segment, uint8_t &mask);
     int upgradeTxCard(const FirmwareSegment &segment, bool compareVersions);
     int flashTxCard(JxKYRCommand &cmd, const TxCardSelect &card, const std::vector<uint8_t> &image);
@@ -143,6 +150,7 @@ private:
 
     JxKYRFunc &m_func;
     JxFirmwareCaps m_caps;
+    std::string m_path;
     std::ifstream m_file;
     uint64_t m_size = 0;
     // Device type of the last device information read successfully; it
@@ -164,12 +172,61 @@ bool JxFirmwareUpgrade::readAt(uint64_t offset, uint64_t length, std::vector<uin
     return m_file.gcount() == std::streamsize(length);
 }
 
+// The CRC is computed piece by piece, so a file of any size is checked in
+// the same small buffer; holes of a sparse file read as zeros, and their
+// part of the CRC is computed instead of read.
+bool JxFirmwareUpgrade::crcOfFirst(uint64_t length, uint32_t &crc)
+{
+    if (length > m_size)
+        return false;
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> piece(kCrcPieceSize);
+    uint32_t value = 0;
+    uint64_t pos = 0;
+    bool ok = true;
+    while (ok && pos < length) {
+        // No data after pos (ENXIO) means a hole up to the end; any other
+        // answer that is no position is taken as data at pos.
+        const off_t data = ::lseek(fd, off_t(pos), SEEK_DATA);
+        uint64_t dataStart = pos;
+        if (data >= 0)
+            dataStart = std::min<uint64_t>(std::max<uint64_t>(uint64_t(data), pos), length);
+        else if (errno == ENXIO)
+            dataStart = length;
+        value = UpdateCrc32Zeros(value, dataStart - pos);
+        pos = dataStart;
+        if (pos == length)
+            break;
+        const off_t hole = ::lseek(fd, off_t(pos), SEEK_HOLE);
+        const uint64_t dataEnd = hole > off_t(pos) ? std::min<uint64_t>(uint64_t(hole), length) : length;
+        while (pos < dataEnd) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(dataEnd - pos, piece.size()));
+            const ssize_t got = ::pread(fd, piece.data(), n, off_t(pos));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                ok = false; // shorter than it said, or unreadable
+                break;
+            }
+            value = UpdateCrc32(value, piece.data(), size_t(got));
+            pos += uint64_t(got);
+        }
+    }
+    ::close(fd);
+    if (ok)
+        crc = value;
+    return ok;
+}
+
 int JxFirmwareUpgrade::Run(const std::wstring &path)
 {
     m_func.m_nBytesDone = 0;
     m_func.m_nBytesTotal = 0;
 
-    m_file.open(pathBytes(path), std::ios::binary);
+    m_path = pathBytes(path);
+    m_file.open(m_path, std::ios::binary);
     if (!m_file)
         return RC_FILE_OPEN_FAILED;
     m_file.seekg(0, std::ios::end);
@@ -223,11 +280,10 @@ int JxFirmwareUpgrade::Run(const std::wstring &path)
 
     // The CRC-32 trails the data only in a file of exactly E + 4 bytes.
     if (m_size == covered + 4) {
-        if (covered > std::numeric_limits<uint32_t>::max())
-            return RC_FW_SEGMENT;
-        if (!readAt(0, covered + 4, bytes))
+        uint32_t crc = 0;
+        if (!crcOfFirst(covered, crc) || !readAt(covered, 4, bytes))
             return RC_FILE_OPEN_FAILED;
-        if (CalcCrc32(bytes.data(), uint32_t(covered)) != le32(bytes.data() + covered))
+        if (crc != le32(bytes.data()))
             return RC_FW_CHECKSUM;
     }
     bytes.clear();

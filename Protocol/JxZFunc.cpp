@@ -277,18 +277,24 @@ int JxZFunc::ReadFile(const std::string &name, uint8_t type, uint32_t &size, uin
     if (fileSize > capacity)
         return RC_REPLY_DATA_SHORT;
 
+    // The pieces land in a buffer of our own; the caller's receives the file
+    // only once the device's MD5 has confirmed it, so a failed read leaves
+    // it as it was.
+    std::vector<uint8_t> received(fileSize);
     AddressMain(cmd, kFileChunkTimeoutSeconds);
     AttachProgress(cmd);
     Md5::DigestBytes digest{};
-    rc = cmd.FileReadChunked(m_nPacketLen, name, fileSize, buffer, digest);
+    rc = cmd.FileReadChunked(m_nPacketLen, name, fileSize, received.data(), digest);
     if (rc != RC_OK)
         return rc;
     printDigest(name, digest);
 
     AddressMain(cmd);
     rc = cmd.FileVerifyMd5(name, digest);
-    if (rc == RC_OK)
+    if (rc == RC_OK) {
+        std::copy(received.begin(), received.end(), buffer);
         size = fileSize;
+    }
     return rc;
 }
 

@@ -185,6 +185,7 @@ public:
     // Slot 8: size in = capacity of buffer, out = the file's size. A file
     // larger than the buffer gives 5101 before any chunk is read. The read
     // ends with the device's MD5 compared to ours (7203 when they differ).
+    // On failure buffer and size are untouched.
     int ReadFile(const std::string &name, uint8_t type, uint32_t &size, uint8_t *buffer) override;
     // Slots 9..14: actions (command 0xA0), each with its stage code
     // (STEP_ACTION_*; the cast switch only clears the stage before it).

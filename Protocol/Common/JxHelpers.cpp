@@ -1,5 +1,7 @@
 #include "Protocol/Common/JxHelpers.h"
 
+#include "Protocol/Common/FileReplace.h"
+
 #include <boost/lexical_cast.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -205,14 +207,10 @@ bool WriteBufferToFile(const uint8_t *bytes, size_t size, const std::string &pat
 {
     if (bytes == nullptr && size != 0)
         return false;
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    const FileReplaceResult result = ReplaceFileContents(path, bytes, size, false);
+    if (result == FileReplaceResult::CannotCreate)
         std::fputs("cant open the file\n", stdout);
-        return false;
-    }
-    const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return result == FileReplaceResult::Done;
 }
 
 std::wstring NewUuidString()

@@ -65,9 +65,10 @@ bool TryParseIntList(const std::wstring &text, std::vector<uint16_t> &out);
 // (a dot in a folder name is not an extension).
 std::wstring GetFileExtension(const std::wstring &path);
 
-// Writes size bytes to the file at path (UTF-8), replacing it. Prints
-// "cant open the file" when it cannot be opened. False when it cannot be
-// opened or not every byte was written and closed.
+// Writes size bytes to the file at path (UTF-8), replacing it whole through
+// ReplaceFileContents (FileReplace.h): temporary file, rename, folder synced;
+// an existing file keeps its mode. Prints "cant open the file" when the file
+// cannot be created there. False on any failure, the old file then intact.
 bool WriteBufferToFile(const uint8_t *bytes, size_t size, const std::string &path);
 
 // A random (version 4) UUID as 36 lower-case characters, 8-4-4-4-12.

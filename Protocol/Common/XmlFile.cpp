@@ -1,12 +1,11 @@
 #include "Protocol/Common/XmlFile.h"
 
+#include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/TextCodec.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -47,55 +46,18 @@ bool readWholeFile(const std::string &path, std::string &out)
     return true;
 }
 
-bool writeAll(int fd, const std::string &data)
+bool isXmlBlank(wchar_t c)
 {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Creates a new temporary file beside target. The name is unique within the
-// process by a counter and against others by O_EXCL; the kernel applies the
-// umask to mode.
-int createTempBeside(const std::string &target, mode_t mode, std::string &tempPath)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
-                      counter.fetch_add(1, std::memory_order_relaxed));
-        tempPath = target + suffix;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    tempPath.clear();
-    return -1;
-}
-
-bool isXmlBlank(const std::wstring &text)
-{
-    for (wchar_t c : text)
-        if (c != L' ' && c != L'\t' && c != L'\n' && c != L'\r')
-            return false;
-    return true;
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
 }
 
 // The reader keeps the line breaks and tabs that lay out child elements as
-// the text of their parent; written again with indentation they would come
-// back as extra blank lines, so a file would grow each time a loaded tree is
-// saved. Text of an element with children that is only layout is dropped;
-// every other text stays exactly as read.
+// the text of their parent, and the writer puts the text of an element with
+// children on a line of its own, indented; read again, that layout would
+// join the text, so a file would grow each time a loaded tree is saved.
+// An element with children therefore keeps its text without the blanks
+// around it (nothing at all when it is only layout); the text of an element
+// without children stays exactly as read.
 void dropLayoutText(boost::property_tree::wptree &node)
 {
     bool hasContent = false;
@@ -105,8 +67,28 @@ void dropLayoutText(boost::property_tree::wptree &node)
         hasContent = true;
         dropLayoutText(child.second);
     }
-    if (hasContent && isXmlBlank(node.data()))
-        node.data().clear();
+    if (!hasContent)
+        return;
+    std::wstring &text = node.data();
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isXmlBlank(text[begin]))
+        ++begin;
+    while (end > begin && isXmlBlank(text[end - 1]))
+        --end;
+    if (begin != 0 || end != text.size())
+        text = text.substr(begin, end - begin);
+}
+
+// A NUL character in a value (read from "&#0;", or a name a device sent)
+// is written as the reference it came from: the writer would put the raw
+// byte into the file, where the reader stops, so the file could never be
+// loaded again.
+std::wstring withNulReferences(std::wstring text)
+{
+    for (size_t at = text.find(L'\0'); at != std::wstring::npos; at = text.find(L'\0', at + 4))
+        text.replace(at, 1, L"&#0;");
+    return text;
 }
 
 // Real files of this program nest a handful of levels; the XML reader
@@ -181,11 +163,17 @@ bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
         if (!readWholeFile(WideToUtf8(path), bytes))
             return false;
         std::wstring text = DecodeUtf8Bytes(bytes.data(), bytes.size());
-        if (!withinXmlDepth(text))
+        // The reader stops at a NUL byte as if the file ended there, and
+        // takes character data outside every element as the text of the
+        // document; XML allows neither, and a tree read from such a file
+        // would be saved as one that cannot be read again.
+        if (text.find(L'\0') != std::wstring::npos || !withinXmlDepth(text))
             return false;
         std::wistringstream in(std::move(text));
         boost::property_tree::wptree loaded;
         boost::property_tree::read_xml(in, loaded);
+        if (!loaded.data().empty())
+            return false;
         dropLayoutText(loaded);
         tree.swap(loaded);
         return true;
@@ -196,7 +184,6 @@ bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
 
 bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &path, bool ownerOnly)
 {
-    std::string tempPath;
     try {
         if (path.empty())
             return false;
@@ -205,25 +192,11 @@ bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &p
             text, tree, boost::property_tree::xml_writer_make_settings<std::wstring>(L'\t', 1, L"utf-8"));
         if (!text)
             return false;
-        const std::wstring wide = text.str();
+        const std::wstring wide = withNulReferences(text.str());
         const std::string bytes = EncodeUtf8Bytes(wide.data(), wide.size());
-
-        const std::string target = WideToUtf8(path);
-        const int fd = createTempBeside(target, ownerOnly ? 0600 : 0666, tempPath);
-        if (fd < 0)
-            return false;
-        bool ok = writeAll(fd, bytes);
-        // Flushed before the rename, so a crash leaves the old or the new
-        // file and never an empty one.
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-        if (ok && ::rename(tempPath.c_str(), target.c_str()) == 0)
-            return true;
-        ::unlink(tempPath.c_str());
-        return false;
+        return ReplaceFileContents(WideToUtf8(path), bytes.data(), bytes.size(), ownerOnly)
+               == FileReplaceResult::Done;
     } catch (...) {
-        if (!tempPath.empty())
-            ::unlink(tempPath.c_str());
         return false;
     }
 }

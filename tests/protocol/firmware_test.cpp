@@ -30,6 +30,10 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using testsupport::FirmwareFileLayout;
 using testsupport::FirmwareSegmentLayout;
 using testsupport::hex;
@@ -380,6 +384,63 @@ private slots:
         bytes.push_back(0);                // and the file one byte longer
         QCOMPARE(upgradeBytes(bytes), RC_OK);
         QVERIFY(emu::getFile(dev(), "FBOT"));
+    }
+
+    // The CRC is computed piece by piece: a sparse file a little over 4 GiB
+    // long is checked in constant memory, over its whole length. The
+    // record's spare bytes carry the CRC of everything before them, which
+    // brings the CRC to 0; the gigabytes of zeros keep it there, and the
+    // segment's data at the end decides the stored value.
+    void crcOfHugeSparseFile()
+    {
+        const uint64_t segmentOffset = 0xFFFFFF80u;
+        const std::vector<uint8_t> data = pattern(0x100, 9);
+        const uint64_t covered = segmentOffset + data.size(); // E, beyond 32 bits
+        std::vector<uint8_t> head(kFirmwareHeaderSize + kFirmwareSegmentSize, 0);
+        head[0] = 2;
+        head[1] = 0x10;
+        head[18] = kDeviceType & 0xFF;
+        head[19] = kDeviceType >> 8;
+        head[47] = 1;                                   // one segment
+        uint8_t *record = head.data() + kFirmwareHeaderSize;
+        record[0] = FIRMWARE_PART_FONT;                 // checked, never sent
+        record[2] = 0x01;                               // length 0x100
+        for (int i = 0; i < 4; ++i)
+            record[5 + i] = uint8_t(segmentOffset >> (8 * i));
+        const uint32_t crcBefore = testsupport::firmwareCrc(head.data(), head.size() - 4);
+        for (int i = 0; i < 4; ++i)
+            head[head.size() - 4 + i] = uint8_t(crcBefore >> (8 * i));
+        QCOMPARE(testsupport::firmwareCrc(head.data(), head.size()), 0u);
+        const uint32_t crc = testsupport::firmwareCrc(data.data(), data.size());
+        uint8_t stored[4];
+        for (int i = 0; i < 4; ++i)
+            stored[i] = uint8_t(crc >> (8 * i));
+
+        const std::string path = filePath("huge.kyr");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+        QCOMPARE(::pwrite(fd, data.data(), data.size(), off_t(segmentOffset)), ssize_t(data.size()));
+        QCOMPARE(::pwrite(fd, stored, 4, off_t(covered)), ssize_t(4));
+
+        struct rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        std::unique_ptr<JxKYRFunc> func = zfunc();
+        QVERIFY(func);
+        dev().clearLog();
+        QCOMPARE(func->UpgradeFirmware(wpath("huge.kyr"), txCaps()), RC_OK);
+        QCOMPARE(commands().join(' '), QString("82"));
+        struct rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+                 qPrintable(QString("peak memory grew by %1 KiB").arg(after.ru_maxrss - before.ru_maxrss)));
+
+        stored[0] ^= 1;
+        QCOMPARE(::pwrite(fd, stored, 4, off_t(covered)), ssize_t(4));
+        ::close(fd);
+        dev().clearLog();
+        QCOMPARE(func->UpgradeFirmware(wpath("huge.kyr"), txCaps()), RC_FW_CHECKSUM);
+        QCOMPARE(commands().join(' '), QString("82"));
     }
 
     // The main controller's files: which are sent, in file order, through the

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using boost::property_tree::wptree;
@@ -323,6 +326,48 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // Text beside child elements is written on a line of its own; reading
+    // the file back must not take that layout into the text, or every
+    // load and save would make the file larger.
+    void xmlMixedTextKeepsItsSize()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/mixed.xml";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<r><a>text<b>1</b></a><c k=\"v\">  two words <!--note--></c><d> 3 </d></r>");
+        f.close();
+        QVector<qint64> sizes;
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            wptree tree;
+            QVERIFY(LoadXmlFile(path.toStdWString(), tree));
+            QVERIFY(tree.get<std::wstring>(L"r.a") == L"text");
+            QVERIFY(tree.get<std::wstring>(L"r.a.b") == L"1");
+            QVERIFY(tree.get<std::wstring>(L"r.c") == L"two words");
+            QVERIFY(tree.get<std::wstring>(L"r.d") == L" 3 "); // no children: as written
+            QVERIFY(SaveXmlFile(tree, path.toStdWString()));
+            sizes << QFileInfo(path).size();
+        }
+        QCOMPARE(sizes, QVector<qint64>(4, sizes.first()));
+    }
+
+    // A NUL in a value (a file's "&#0;", a name from a device) is saved as
+    // that reference: written raw it would end the file for the reader, and
+    // the saved file could never be loaded again.
+    void xmlNulInValuesSurvivesASave()
+    {
+        QTemporaryDir dir;
+        const std::wstring path = (dir.path() + "/nul.xml").toStdWString();
+        wptree tree;
+        tree.put(L"kyr.<xmlattr>.Window_CustName", std::wstring(L"\0", 1));
+        tree.put(L"kyr.name", std::wstring(L"a\0b", 3));
+        QVERIFY(SaveXmlFile(tree, path));
+        QVERIFY(!readFile(QString::fromStdWString(path)).contains('\0'));
+        wptree loaded;
+        QVERIFY(LoadXmlFile(path, loaded));
+        QVERIFY(loaded == tree);
+    }
+
     void xmlLoadFailuresLeaveTreeUntouched_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
@@ -330,6 +375,9 @@ private slots:
         QTest::newRow("not XML") << QByteArray("hello <");
         QTest::newRow("unclosed element") << QByteArray("<a><b></a>");
         QTest::newRow("unquoted attribute") << QByteArray("<a x=1/>");
+        // neither could be saved as a file that reads again
+        QTest::newRow("character data outside the root") << QByteArray("<![CDATA[<q>]]><a/>");
+        QTest::newRow("a NUL byte") << QByteArray("<a/>\0<b>", 9);
         // the parser recurses per level: a hostile file must not exhaust the stack
         QTest::newRow("nested 200000 deep") << QByteArray("<a>").repeated(200000);
         QTest::newRow("nested 300 deep, closed")
@@ -422,6 +470,73 @@ private slots:
         QVERIFY(WriteBufferToFile(data, 0, path.toStdString()));
         QCOMPARE(readFile(path).size(), 0);
         QVERIFY(!WriteBufferToFile(data, 3, (dir.path() + "/missing/buf.bin").toStdString()));
+        QVERIFY(!WriteBufferToFile(data, 3, dir.path().toStdString())); // a folder is not replaced
+        QVERIFY(QFileInfo(dir.path()).isDir());
+    }
+
+    // Both writers replace a file through one helper: an existing file's
+    // permissions never widen, a new one gets the usual mode (or owner-only),
+    // and a save that fails midway leaves the old file and no temporary file.
+    void replaceKeepsModeAndCleansUp_data()
+    {
+        QTest::addColumn<bool>("xml");
+        QTest::newRow("SaveXmlFile") << true;
+        QTest::newRow("WriteBufferToFile") << false;
+    }
+    void replaceKeepsModeAndCleansUp()
+    {
+        QFETCH(bool, xml);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/file";
+        const auto save = [&](const std::string &content, bool ownerOnly = false) {
+            if (xml) {
+                wptree tree;
+                tree.put(L"a", std::wstring(content.begin(), content.end()));
+                return SaveXmlFile(tree, path.toStdWString(), ownerOnly);
+            }
+            return WriteBufferToFile(reinterpret_cast<const uint8_t *>(content.data()), content.size(),
+                                     path.toStdString());
+        };
+        const auto mode = [&] {
+            struct stat st{};
+            return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const auto entries = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(); };
+
+        const mode_t umaskNow = ::umask(022);
+        ::umask(umaskNow);
+        QVERIFY(save("one"));
+        QCOMPARE(mode(), int(0666 & ~umaskNow));
+        for (int m : {0600, 0640, 0604, 0700}) {
+            QCOMPARE(::chmod(path.toLocal8Bit().constData(), mode_t(m)), 0);
+            QVERIFY(save("two"));
+            QCOMPARE(mode(), m);
+        }
+        if (xml) {
+            // files holding a password are narrowed to the owner, new or not
+            QCOMPARE(::chmod(path.toLocal8Bit().constData(), 0664), 0);
+            QVERIFY(save("three", true));
+            QCOMPARE(mode(), 0600);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(save("four", true));
+            QCOMPARE(mode(), 0600);
+        }
+        const QByteArray before = readFile(path);
+
+        // A write that fails after the temporary file was made: the file size
+        // limit stops it after 16 bytes.
+        struct rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const struct rlimit normal = limit;
+        limit.rlim_cur = 16;
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool saved = save(std::string(1000, 'x'));
+        ::setrlimit(RLIMIT_FSIZE, &normal);
+        std::signal(SIGXFSZ, handler);
+        QVERIFY(!saved);
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(entries(), 1);
     }
 
     void uuid()

@@ -1,5 +1,6 @@
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "support/FirmwareFileWriter.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -390,6 +391,37 @@ private slots:
         QCOMPARE(CalcCrc32(&one, 1), 0x77073096u); // table entry 1, no inversion around it
         QCOMPARE(CalcCrc32(d, 0), 0u);
         QCOMPARE(CalcCrc32(nullptr, 5), 0u);
+
+        // The eight-bytes-at-a-time CRC against a plain byte-wise one, over
+        // every length and start alignment a piece can have, whole and
+        // continued piece by piece.
+        std::vector<uint8_t> data(1000);
+        uint32_t x = 0x9E3779B9u;
+        for (uint8_t &b : data) {
+            x = x * 1664525u + 1013904223u;
+            b = uint8_t(x >> 24);
+        }
+        for (size_t length : {size_t(1), size_t(7), size_t(8), size_t(9), size_t(17), size_t(1000)}) {
+            for (size_t start = 0; start < 8 && start + length <= data.size(); ++start) {
+                const uint32_t expected = testsupport::firmwareCrc(data.data() + start, length);
+                QCOMPARE(CalcCrc32(data.data() + start, uint32_t(length)), expected);
+                for (size_t piece : {size_t(1), size_t(3), size_t(8), size_t(13), size_t(64)}) {
+                    uint32_t crc = 0;
+                    for (size_t at = 0; at < length; at += piece)
+                        crc = UpdateCrc32(crc, data.data() + start + at, std::min(piece, length - at));
+                    QCOMPARE(crc, expected);
+                }
+            }
+        }
+        // Runs of zeros (the holes of a sparse file) computed, not read.
+        const std::vector<uint8_t> zeros((1 << 20) + 3, 0);
+        for (uint32_t state : {0u, 1u, 0x2DFD2D88u, 0xFFFFFFFFu}) {
+            for (size_t count : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(255), size_t(4097),
+                                 zeros.size()})
+                QCOMPARE(UpdateCrc32Zeros(state, count), UpdateCrc32(state, zeros.data(), count));
+        }
+        QCOMPARE(UpdateCrc32(0x1234u, nullptr, 5), 0x1234u);
+        QCOMPARE(UpdateCrc32(0x1234u, d, 0), 0x1234u);
 
         const std::vector<uint8_t> bytes = hex("12 34 56");
         QCOMPARE(int(XorChecksum(bytes.data(), 3)), 0x70);

@@ -333,8 +333,9 @@ private slots:
         QCOMPARE(f->ReadFile("ALIS", type, size, buffer.data()), code);
         QCOMPARE(int(dev().requestCount()), requests);
         QCOMPARE(size, capacity);
-        if (requests == 1)
-            QVERIFY(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xEE; }));
+        // Nothing of a failed read reaches the caller's buffer, not even the
+        // pieces that arrived before the failure or failed their MD5.
+        QVERIFY(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xEE; }));
     }
 
     // A found byte other than 0 and 1 opens the file without a size: nothing

@@ -1,0 +1,122 @@
+#include "FuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fuzz {
+
+uint8_t FuzzInput::byte()
+{
+    return m_pos < m_size ? m_data[m_pos++] : 0;
+}
+
+uint16_t FuzzInput::u16()
+{
+    const uint16_t lo = byte();
+    return static_cast<uint16_t>(lo | (byte() << 8));
+}
+
+uint32_t FuzzInput::u32()
+{
+    const uint32_t lo = u16();
+    return lo | (uint32_t(u16()) << 16);
+}
+
+std::vector<uint8_t> FuzzInput::bytes(size_t n)
+{
+    const size_t take = n < remaining() ? n : remaining();
+    std::vector<uint8_t> out(m_data + m_pos, m_data + m_pos + take);
+    m_pos += take;
+    return out;
+}
+
+std::vector<uint8_t> FuzzInput::sized()
+{
+    return bytes(u16());
+}
+
+std::string FuzzInput::sizedText()
+{
+    const std::vector<uint8_t> b = sized();
+    return std::string(b.begin(), b.end());
+}
+
+std::vector<uint8_t> FuzzInput::rest()
+{
+    return bytes(remaining());
+}
+
+void failCheck(const char *condition, const char *file, int line)
+{
+    std::fprintf(stderr, "fuzz property failed: %s (%s:%d)\n", condition, file, line);
+    std::abort();
+}
+
+int note(const char *operation, int result)
+{
+    static const bool verbose = std::getenv("KYR_FUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        std::fprintf(stderr, "  %s -> %d\n", operation, result);
+    return result;
+}
+
+namespace {
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+struct ScratchFolder
+{
+    std::string path;
+
+    ScratchFolder()
+    {
+        struct stat st{};
+        std::string base = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "";
+        if (base.empty()) {
+            const char *tmp = std::getenv("TMPDIR");
+            base = tmp && *tmp ? tmp : "/tmp";
+        }
+        std::string pattern = base + "/kyr-fuzz-XXXXXX";
+        if (::mkdtemp(&pattern[0]) == nullptr) {
+            std::perror("fuzz scratch folder");
+            std::abort();
+        }
+        path = pattern;
+    }
+
+    ~ScratchFolder() { ::nftw(path.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS); }
+};
+
+} // namespace
+
+const std::string &scratchDir()
+{
+    static ScratchFolder folder;
+    return folder.path;
+}
+
+std::string writeScratchFile(const std::string &name, const uint8_t *data, size_t size)
+{
+    const std::string path = scratchDir() + "/" + name;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    return path;
+}
+
+std::string writeScratchFile(const std::string &name, const std::vector<uint8_t> &bytes)
+{
+    return writeScratchFile(name, bytes.data(), bytes.size());
+}
+
+} // namespace fuzz
