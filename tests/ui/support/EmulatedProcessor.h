@@ -1,0 +1,133 @@
+#pragma once
+// A fourth-family processor for the window tests: the emulator loaded from a
+// fixture below tests/fixtures/, served over TCP on the loopback, and
+// connected controllers of it that have read its parameters and names, as
+// the connect leaves them.
+//
+// Call enterOwnNetwork() first thing in initTestCase: the emulator then runs
+// in a network of the test's own (or, where no namespace can be made, only
+// inside the private network test.sh runs the suite in).
+
+#include "JxCore/JxZController.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/JxZFunc.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
+
+#include "emulator/Emulator.h"
+#include "emulator/Wire.h"
+#include "emulator/ZFamily.h"
+
+#include "support/PrivateNetwork.h"
+#include "support/TestSupport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+// A network namespace of the test's own, or the one the suite already runs
+// in; false (with the reason) when neither holds.
+inline bool enterOwnNetwork(std::string *why)
+{
+    if (testsupport::enterPrivateNetwork({}, why))
+        return true;
+    return testsupport::onlyLoopback();
+}
+
+// The catalogue and capability files of tests/fixtures/<folder>/Configuration.
+inline bool loadCatalogue(const std::string &folder)
+{
+    const std::string dir = testsupport::fixturePath(folder + "/");
+    return InitDeviceCatalog(std::wstring(dir.begin(), dir.end()));
+}
+
+class EmulatedProcessor
+{
+public:
+    // The processor of the fixture file (relative to tests/fixtures/).
+    bool start(const std::string &fixture)
+    {
+        m_emulator = std::make_unique<emu::Emulator>(1);
+        std::string error;
+        if (!dev().loadFixture(testsupport::fixturePath(fixture), &error)) {
+            qWarning("fixture %s: %s", fixture.c_str(), error.c_str());
+            return false;
+        }
+        m_link = m_emulator->openTcp();
+        return m_link >= 0;
+    }
+
+    void stop() { m_emulator.reset(); }
+
+    emu::Device &dev() { return m_emulator->device(); }
+
+    // A controller of the device type, connected over TCP, that has read the
+    // processor's parameters and custom names. Null when either read fails.
+    std::unique_ptr<JxZController> connect(uint16_t type)
+    {
+        auto controller = std::make_unique<JxZController>(type, 0, true);
+        if (!controller->Connected)
+            return nullptr;
+        controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        controller->net->ip = L"127.0.0.1";
+        controller->net->port = m_emulator->port(m_link);
+        controller->Connected = true;
+        std::unique_ptr<JxZFunc> func;
+        int rc = controller->OpenZFunc(func);
+        if (rc == RC_OK)
+            rc = controller->ReadKYRParas(func.get());
+        // A processor without a name list has no names yet.
+        if (rc == RC_OK && (rc = controller->ReadKYRCustNames(func.get())) == RC_FILE_MISSING)
+            rc = RC_OK;
+        if (rc != RC_OK) {
+            qWarning("connect to the emulated processor: %d", rc);
+            return nullptr;
+        }
+        dev().clearLog();
+        return controller;
+    }
+
+    // The register writes and family commands since the last clearLog, one
+    // line each: "write 8a0 = 00 00 01 00 02 00", "apply". Reads and the
+    // device check are left out.
+    QStringList changes()
+    {
+        QStringList out;
+        for (const emu::RequestRecord &r : dev().requests()) {
+            const std::vector<uint8_t> &p = r.payload;
+            if (r.command == 0x60 && p.size() >= 8)
+                out << QString("write %1 = %2")
+                           .arg(emu::wire::le32(p.data()), 0, 16)
+                           .arg(QString::fromStdString(testsupport::toHex(p.data() + 8, p.size() - 8)));
+            else if (r.command == 0xA0 && p.size() == 4)
+                out << emu::zActionName(emu::zActionOf({r.unit, p[0], p[1], p[2], p[3]}));
+        }
+        return out;
+    }
+
+    // The register bytes [address, address + size) as hex.
+    QString registers(uint32_t address, size_t size)
+    {
+        return QString::fromStdString(testsupport::toHex(dev().readRegisters(address, size)));
+    }
+
+private:
+    std::unique_ptr<emu::Emulator> m_emulator;
+    int m_link = -1;
+};
+
+// Register addresses of the fourth family's window and crop records.
+constexpr uint32_t kLevels = 0x8A0;
+constexpr uint32_t windowRecord(uint32_t w) { return 0x8E0 + 26 * w; }
+constexpr uint32_t kWindowRotation = 4;
+constexpr uint32_t kWindowHotSpare = 6;
+constexpr uint32_t kWindowSource = 8;
+constexpr uint32_t kWindowFlags = 18;
+constexpr uint32_t cropRecord(uint32_t c) { return 0x5C0 + 10 * c; }
+
+} // namespace uitest

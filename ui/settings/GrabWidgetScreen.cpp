@@ -1,0 +1,23 @@
+#include "ui/settings/GrabWidgetScreen.h"
+
+#include "ui_GrabWidgetScreen.h"
+
+GrabWidgetScreen::GrabWidgetScreen(const QPixmap &picture, QWidget *parent)
+    : QWidget(parent), ui(new Ui::GrabWidgetScreen)
+{
+    ui->setupUi(this);
+    setWindowTitle(QString::fromUtf8("画面参数"));
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags((windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                    Qt::WindowCloseButtonHint) &
+                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    setFixedSize(size());
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    if (!picture.isNull())
+        ui->label->setPixmap(picture.scaled(ui->label->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+GrabWidgetScreen::~GrabWidgetScreen()
+{
+    delete ui;
+}
