@@ -16,8 +16,10 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -32,11 +34,14 @@ class JxKYRController;
 class KYRThread;
 class WorkerOwner;
 class QAction;
+class QButtonGroup;
 class QFrame;
 class QImageButton;
 class QMenu;
 class QStandardItemModel;
 class QTimer;
+class UserModeInfoList;
+class saveUserDate;
 
 // How the main window starts. The defaults are what the program does; tests
 // pass their own application folder and leave the processor alone.
@@ -89,6 +94,13 @@ public:
     QImageButton *volumeButton() const { return m_pBtnVolume; }
     QImageButton *outputButton() const { return m_pBtnOutput; }
     QImageButton *addWindowButton() const { return m_pBtnAddWindow; }
+
+    // Makes controller the current controller and rebuilds every view in the
+    // refresh order: canvas, source tree, window list, the windows on the
+    // canvas, user modes, attribute panel. The connection flow hands in the
+    // project's current controller; tests hand in one of their own. Null
+    // leaves every view empty.
+    void showController(JxKYRController *controller);
 
 signals:
     void picdata(int index, bool open, bool lock, bool unused);
@@ -278,6 +290,15 @@ private:
     bool m_bRenameSource = false;
     bool m_bRenameCrop = false;
     bool m_bRenameUserMode = false;
+
+    // User-mode list: tiles in an exclusive group (id = user-mode index), list
+    // row -> user-mode index, the decoded user modes (owned), the save popup
+    // (deletes itself when closed).
+    bool m_bShowEmptyUserModes = true;
+    QButtonGroup *m_pUserButtonGroup = nullptr;
+    QMap<int, int> m_mapUserModeRows;
+    std::unique_ptr<UserModeInfoList> m_vecUserModeInfo;
+    QPointer<saveUserDate> m_pSaveUserPopup;
 
     // Menus.
     QMenu *m_pConfigMenu = nullptr;
