@@ -1,5 +1,7 @@
 #include "ui/settings/GrabWidgetScreen.h"
 
+#include "ui/connection/DialogFrame.h"
+
 #include "ui_GrabWidgetScreen.h"
 
 GrabWidgetScreen::GrabWidgetScreen(const QPixmap &picture, QWidget *parent)
@@ -7,12 +9,7 @@ GrabWidgetScreen::GrabWidgetScreen(const QPixmap &picture, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(QString::fromUtf8("画面参数"));
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags((windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                    Qt::WindowCloseButtonHint) &
-                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
-    setFixedSize(size());
-    setAttribute(Qt::WA_DeleteOnClose, true);
+    SetUpMaintenanceWindow(this);
     if (!picture.isNull())
         ui->label->setPixmap(picture.scaled(ui->label->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
 }

@@ -12,6 +12,8 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"
 
+#include "ui/connection/DialogFrame.h"
+
 #include "ui_User_preview.h"
 
 #include <QCloseEvent>
@@ -85,12 +87,7 @@ User_preview::User_preview(JxKYRModeParas *paras, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(Text("预览"));
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags((windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                    Qt::WindowCloseButtonHint) &
-                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
-    setFixedSize(size());
-    setAttribute(Qt::WA_DeleteOnClose, true);
+    SetUpMaintenanceWindow(this);
 
     QTableWidget *table = ui->tableWidget;
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
