@@ -21,6 +21,7 @@
 #include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"
 
+#include <QJsonDocument>
 #include <QString>
 #include <QStringList>
 
@@ -108,6 +109,24 @@ public:
                 out << emu::zActionName(emu::zActionOf({r.unit, p[0], p[1], p[2], p[3]}));
         }
         return out;
+    }
+
+    // From now on the processor refuses every register write with `status`
+    // and keeps its registers as they are.
+    void refuseWrites(uint8_t status)
+    {
+        dev().setHandler(0x60, [status](emu::Device &, const emu::Request &) { return emu::Reply::failed(status); });
+    }
+
+    // The processor's custom-name list ("ALIS") as compact JSON text with its
+    // characters unescaped; empty when it has none.
+    QString nameList()
+    {
+        const std::optional<emu::DeviceFile> file = emu::getFile(dev(), "ALIS");
+        if (!file)
+            return QString();
+        const QByteArray bytes(reinterpret_cast<const char *>(file->bytes.data()), int(file->bytes.size()));
+        return QString::fromUtf8(QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Compact));
     }
 
     // The register bytes [address, address + size) as hex.
