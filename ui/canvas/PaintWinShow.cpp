@@ -3,7 +3,7 @@
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/WindowPainter.h"
-#include "ui/shell/SourceDisplayName.h"
+#include "ui/canvas/WindowTexts.h"
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"
@@ -23,12 +23,6 @@ QPixmap markIcon(CanvasStyle::Icon icon)
 {
     QPixmap p(CanvasStyle::iconPath(icon));
     return p.isNull() ? p : p.scaled(16, 16, Qt::KeepAspectRatio, Qt::FastTransformation);
-}
-
-// A custom name first, for every type; the group rule without one.
-QString sourceNameAt(const JxKYRModeParas &mode, uint16_t position)
-{
-    return SourceDisplayName(mode.m_vecSource, position, SourceNameRule::CustomNameFirst);
 }
 
 } // namespace
@@ -108,32 +102,9 @@ void PaintWinShow::picdata(int index, bool active, JxKYRController *fcurControl1
     WinText_Info &t = rec.texts;
     t.resolutionText = userModeSignalText(mode, index, fcurControl1);
 
-    uint16_t sourceId = 0, cropIndex = 0, position = 0;
-    bool isCrop = false;
-    if (mode.ResolveWindowSource(static_cast<uint16_t>(index), sourceId, isCrop, cropIndex) == 0 &&
-        mode.FindSourceIndex(sourceId, position)) {
-        t.sourceText = sourceNameAt(mode, position);
-        if (isCrop) {
-            const JxKYRCrop &c = *mode.GetCrop(cropIndex);
-            t.sourceText = c.Crop_CustName.empty() ? DefaultCropName(t.sourceText, c.SourceCrop_ID)
-                                                   : QString::fromStdWString(c.Crop_CustName);
-            t.cropText = QStringLiteral("截取参数：[%1,%2] %3 x%4").arg(c.Crop_X).arg(c.Crop_Y).arg(c.Crop_W).arg(c.Crop_H);
-        } else {
-            t.cropText.clear();
-        }
-    }
-
     const JxKYRWindow &w = *mode.GetWindow(static_cast<std::size_t>(index));
-    t.labelText = QStringLiteral("[%1,%2] %3x%4").arg(w.Window_X).arg(w.Window_Y).arg(w.Window_W).arg(w.Window_H);
-    t.black = w.Window_BlackScreen;
-    t.freeze = w.Window_StaticFrame;
-    if (w.Window_HotSpare == 0) {
-        t.hotBackupText.clear();
-    } else {
-        uint16_t backup = 0;
-        if (mode.FindSourceIndex(static_cast<uint16_t>(w.Window_HotSpare - 1), backup))
-            t.hotBackupText = QStringLiteral("热备份: ") + sourceNameAt(mode, backup);
-    }
+    WindowTexts::fill(t, mode, index,
+                      QStringLiteral("[%1,%2] %3x%4").arg(w.Window_X).arg(w.Window_Y).arg(w.Window_W).arg(w.Window_H));
     rec.index = index;
     t.lock = false;
     t.active = active;
@@ -144,8 +115,7 @@ void PaintWinShow::picdata(int index, bool active, JxKYRController *fcurControl1
     rec.show_Rect = m_currentRect;
     rec.outline = m_currentOutline;
     m_selected = index;
-    rec.name = w.Window_CustName.empty() ? QStringLiteral("画面") + QString::number(index + 1)
-                                         : QString::fromStdWString(w.Window_CustName);
+    rec.name = WindowTexts::windowName(w, index);
     if (w.Window_Rotation <= 3)
         rec.mirror = w.Window_Rotation;
     update();

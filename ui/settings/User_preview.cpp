@@ -3,10 +3,10 @@
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/PaintWinShow.h"
+#include "ui/canvas/WindowTexts.h"
 #include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/userItemWight.h"
 #include "ui/shell/ResourcePaths.h"
-#include "ui/shell/SourceDisplayName.h"
 #include "ui/shell/UiServices.h"
 
 #include "JxCore/JxKYRController.h"
@@ -46,28 +46,6 @@ const char *const kWindowColours[] = {"#bbb5f7", "#82c8df", "#b0ecf2", "#f2c883"
 QColor windowColour(std::size_t k)
 {
     return QColor(QString::fromLatin1(kWindowColours[std::min<std::size_t>(k, 5)]));
-}
-
-QString windowName(const JxKYRWindow &w, std::size_t k)
-{
-    return w.Window_CustName.empty() ? Text("画面") + QString::number(k + 1) : QString::fromStdWString(w.Window_CustName);
-}
-
-// The source column: the source's name (custom first), for a crop the
-// crop's name; empty when the window's source is not in the list.
-QString sourceColumn(const JxKYRModeParas &mode, std::size_t k)
-{
-    uint16_t sourceId = 0, cropIndex = 0, position = 0;
-    bool isCrop = false;
-    if (mode.ResolveWindowSource(static_cast<uint16_t>(k), sourceId, isCrop, cropIndex) != 0 ||
-        !mode.FindSourceIndex(sourceId, position))
-        return QString();
-    const QString source = SourceDisplayName(mode.m_vecSource, position, SourceNameRule::CustomNameFirst);
-    if (!isCrop)
-        return source;
-    const JxKYRCrop &crop = *mode.GetCrop(cropIndex);
-    return crop.Crop_CustName.empty() ? DefaultCropName(source, crop.SourceCrop_ID)
-                                      : QString::fromStdWString(crop.Crop_CustName);
 }
 
 QString cropColumn(const JxKYRModeParas &mode, const JxKYRWindow &w)
@@ -279,8 +257,12 @@ void User_preview::initTableWin()
         const JxKYRWindow &w = *mode.m_vecWindow[k];
         if (w.Window_Status != 1)
             continue;
+        // The source column is the picture's source text: a crop's name for
+        // a crop, empty when the source is not in the list.
+        WinText_Info texts;
+        WindowTexts::fill(texts, mode, int(k), QString());
         const QString cells[4] = {
-            windowName(w, k), sourceColumn(mode, k),
+            WindowTexts::windowName(w, int(k)), texts.sourceText,
             Text("位置: [%1,%2] 大小：%3x%4").arg(w.Window_X).arg(w.Window_Y).arg(w.Window_W).arg(w.Window_H),
             cropColumn(mode, w)};
         for (int c = 0; c < 4; ++c)

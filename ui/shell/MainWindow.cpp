@@ -615,12 +615,7 @@ void MainWindow::slot_diaoyonguser()
     const int r = m_pController->RecallUserMode(m_nUserModeIndex);
     const QString number = QString::number(m_nUserModeIndex + 1);
     if (r == RC_OK) {
-        createselcetform();
-        initSourceTree();
-        initWinList();
-        initWinListshow();
-        initUserModeList();
-        initWinAttributes();
+        showController(m_pController);
         ui->label_tishi->setText(Text("调用用户模式") + number + Text("成功，并且成功刷新界面! "));
     } else if (r == RC_USERMODE_EMPTY) {
         ui->label_tishi->setText(Text("用户模式") + number + Text("未保存，无法调用! "));
