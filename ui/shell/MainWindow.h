@@ -83,6 +83,7 @@ public:
     QMenu *configMenu() const { return m_pConfigMenu; }
     QMenu *canvasMenu() const { return m_pCanvasMenu; }
     QMenu *mirrorMenu() const { return m_pMirrorMenu; }
+    QMenu *advancedMenu() const { return m_pAdvancedMenu; }
     const QList<QAction *> &canvasActions() const { return m_canvasActions; }
     QImageButton *configButton() const { return m_pBtnConfig; }
     QImageButton *connectButton() const { return m_pBtnConnect; }
@@ -192,6 +193,9 @@ public slots:
     void slot_userListExpend();
 
     // ---- processor settings menus (issue 29; the version box: issue 28) ----
+    // Builds the advanced menu and its submenus anew from the current
+    // controller: after every connection change and every toggle.
+    void initAdvancedMenu();
     void advancedconfigmenu();
     void slot_advM_demomode();
     void slot_advM_timerwork();
@@ -262,9 +266,6 @@ private:
     void initUserModeList();
     void saveUserMode();
 
-    // ---- processor settings menus (issue 29) ----
-    void initAdvancedMenu();
-
     Ui::MainWindow *ui = nullptr;
     MainWindowOptions m_options;
 
@@ -307,6 +308,11 @@ private:
     QList<QAction *> m_canvasActions;       // the 11 canvas actions, in menu order
     QList<QAction *> m_mirrorActions;       // 正常, 水平, 垂直, 水平垂直
     QAction *m_pActHotBackup = nullptr;
+    // The advanced menu owns its submenus and entries; the language submenu
+    // hangs from the "语言" entry and is rebuilt on its own.
+    QMenu *m_pAdvancedMenu = nullptr;
+    QAction *m_pLanguageEntry = nullptr;
+    QMenu *m_pLanguageMenu = nullptr;
 
     // Top tool row.
     QImageButton *m_pBtnConfig = nullptr;
