@@ -3,7 +3,6 @@
 // signal comes from, what is drawn and in which order.
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/PaintWinShow.h"
-#include "ui/shell/AppStartup.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/UserModeBench.h"
 
@@ -52,8 +51,8 @@ class PaintWinShowTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(UserModeBench::prepare());
-        ApplyFontSubstitutions();
+        std::string why;
+        QVERIFY2(prepareWindowTests(&why), why.c_str());
     }
     void init() { QVERIFY(m_bench.start()); }
     void cleanup() { m_bench.stop(); }

@@ -7,7 +7,6 @@
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/settings/userItemWight.h"
-#include "ui/shell/AppStartup.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ServiceDoubles.h"
@@ -93,8 +92,8 @@ class UserModesTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(UserModeBench::prepare());
-        ApplyFontSubstitutions();
+        std::string why;
+        QVERIFY2(prepareWindowTests(&why), why.c_str());
     }
     void init() { QVERIFY(m_bench.start()); }
     void cleanup()

@@ -5,8 +5,6 @@
 #include "ui/connection/Dig_tip_notnull.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
-#include "ui/shell/AppStartup.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ServiceDoubles.h"
@@ -22,7 +20,6 @@
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace uitest;
@@ -82,12 +79,12 @@ class MainWindowUserModesTest : public QObject
 {
     Q_OBJECT
 
-    UserModeBench m_bench;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_window;
+    MainWindowBench m_bench;
+    MainWindow *m_window = nullptr;
     Ui::MainWindow *ui = nullptr;
 
     JxZController *ctrl() { return m_bench.controller.get(); }
+    emu::Device &dev() { return m_bench.processor.dev(); }
     QListWidget *list() { return ui->listUserModle; }
     QImageUsermode *tile(int row) { return qobject_cast<QImageUsermode *>(list()->itemWidget(list()->item(row))); }
     QString tileName(int row) { return tile(row) && tile(row)->textLabel() ? tile(row)->textLabel()->text() : QString(); }
@@ -117,33 +114,26 @@ class MainWindowUserModesTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(UserModeBench::prepare());
-        ApplyFontSubstitutions();
+        std::string why;
+        QVERIFY2(prepareWindowTests(&why), why.c_str());
     }
 
+    // The window shows a controller that has read the user modes too, as
+    // the connect leaves it.
     void init()
     {
-        QVERIFY(m_bench.start());
-        m_dir = std::make_unique<QTemporaryDir>();
-        MainWindowOptions options;
-        options.appDir = m_dir->path();
-        options.connectAtStart = false;
-        m_window = std::make_unique<MainWindow>(nullptr, options);
+        QVERIFY(m_bench.open(kUiu8Fixture, kUiu8Type));
+        QVERIFY(readUserModes(*ctrl()));
+        m_window = m_bench.window.get();
         ui = m_window->form();
         m_window->showController(ctrl());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        dev().clearLog();
     }
 
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != m_window.get())
-                w->close();
-        settle();
-        m_window.reset();
-        settle();
-        m_bench.stop();
+        m_bench.close();
+        m_window = nullptr;
     }
 
     void tilesAndBadge();
@@ -172,7 +162,7 @@ void MainWindowUserModesTest::tilesAndBadge()
 
     // A click selects: the preview then opens on that mode.
     tile(1)->click();
-    QMetaObject::invokeMethod(m_window.get(), "slot_preview");
+    QMetaObject::invokeMethod(m_window, "slot_preview");
     User_preview *preview = topLevel<User_preview>();
     QVERIFY(preview);
     QCOMPARE(preview->currentIndex(), 1);
@@ -204,8 +194,8 @@ void MainWindowUserModesTest::hiddenEmptyModesAndTheMenuOnTheClickedMode()
     QCOMPARE(menu->width(), 100);
     trigger(menu, QStringLiteral("删除"));
     QCOMPARE(status(), QStringLiteral("删除用户模式4成功! "));
-    QCOMPARE(emu::userModeMark(m_bench.dev(), 3), emu::kUserModeMarkEmpty);
-    QCOMPARE(emu::userModeMark(m_bench.dev(), 1), emu::kUserModeMarkStored);
+    QCOMPARE(emu::userModeMark(dev(), 3), emu::kUserModeMarkEmpty);
+    QCOMPARE(emu::userModeMark(dev(), 1), emu::kUserModeMarkStored);
     QCOMPARE(list()->count(), 1);
 
     heading = headingMenu();
@@ -220,7 +210,7 @@ void MainWindowUserModesTest::recallOfAnEmptySlotWritesNothing()
     rightClickRow(2);
     QMenu *menu = openMenu();
     QVERIFY(menu);
-    m_bench.dev().clearLog();
+    dev().clearLog();
     trigger(menu, QStringLiteral("调用"));
     QCOMPARE(status(), QStringLiteral("用户模式3未保存，无法调用! "));
     QCOMPARE(m_bench.processor.changes(), QStringList());
@@ -234,7 +224,7 @@ void MainWindowUserModesTest::recallRefreshesTheViews()
     QVERIFY(menu);
     trigger(menu, QStringLiteral("调用"));
     QCOMPARE(status(), QStringLiteral("调用用户模式2成功，并且成功刷新界面! "));
-    QCOMPARE(m_bench.processor.changes(), (QStringList{QStringLiteral("write 362 = 02 00"), QStringLiteral("apply")}));
+    QCOMPARE(m_bench.processor.changes(), (QStringList{QStringLiteral("write 362 2 = 02 00"), QStringLiteral("apply")}));
     QCOMPARE(ctrl()->UserMode_Ord, uint16_t(2));
     QVERIFY(badged(1));
     QVERIFY(!badged(3));
@@ -244,9 +234,9 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
 {
     RecordingInformation boxes;
     // Something on the live screen that slot 1 does not hold yet.
-    m_bench.dev().writeRegisters(0x8E0 + 26 * 5, {0x01, 0x00});
-    const std::vector<uint8_t> live = m_bench.dev().readRegisters(0x380, 1760);
-    const std::vector<uint8_t> before = emu::userModeData(m_bench.dev(), 1);
+    dev().writeRegisters(0x8E0 + 26 * 5, {0x01, 0x00});
+    const std::vector<uint8_t> live = dev().readRegisters(0x380, 1760);
+    const std::vector<uint8_t> before = emu::userModeData(dev(), 1);
     QVERIFY(before != live);
 
     for (bool confirm : {false, true}) {
@@ -255,7 +245,7 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
         QVERIFY(popup);
         if (!confirm)
             SaveArtifact(popup, QStringLiteral("mainwindow_savepopup"));
-        m_bench.dev().clearLog();
+        dev().clearLog();
         popup->form()->listPicArea->setCurrentRow(1);
         QTRY_VERIFY(topLevel<Dig_tip_notnull>());
         Dig_tip_notnull *prompt = topLevel<Dig_tip_notnull>();
@@ -267,15 +257,15 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
             settle();
             // Only the slot was read again.
             QCOMPARE(m_bench.processor.changes(), QStringList());
-            QVERIFY(emu::userModeData(m_bench.dev(), 1) == before);
+            QVERIFY(emu::userModeData(dev(), 1) == before);
         } else {
             prompt->form()->pushButton_save->click();
             settle();
             QCOMPARE(status(), QStringLiteral("保存用户模式2成功！! "));
             QCOMPARE(m_bench.processor.changes(),
-                     (QStringList{QStringLiteral("write 364 = 02 00"), QStringLiteral("apply")}));
-            QCOMPARE(emu::userModeMark(m_bench.dev(), 1), emu::kUserModeMarkStored);
-            QVERIFY(emu::userModeData(m_bench.dev(), 1) == live);
+                     (QStringList{QStringLiteral("write 364 2 = 02 00"), QStringLiteral("apply")}));
+            QCOMPARE(emu::userModeMark(dev(), 1), emu::kUserModeMarkStored);
+            QVERIFY(emu::userModeData(dev(), 1) == live);
         }
     }
     QCOMPARE(boxes.shown.size(), 0);
@@ -289,14 +279,14 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     popup->form()->listPicArea->setCurrentRow(0);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式1成功！! "));
     QVERIFY(!topLevel<Dig_tip_notnull>());
-    QCOMPARE(emu::userModeMark(m_bench.dev(), 0), emu::kUserModeMarkStored);
-    QVERIFY(emu::userModeData(m_bench.dev(), 0) == m_bench.dev().readRegisters(0x380, 1760));
+    QCOMPARE(emu::userModeMark(dev(), 0), emu::kUserModeMarkStored);
+    QVERIFY(emu::userModeData(dev(), 0) == dev().readRegisters(0x380, 1760));
     // The list follows: tile 1 shows a stored mode now.
     QCOMPARE(list()->count(), 4);
 
     // A processor that refuses the save: box and status.
     RecordingInformation boxes;
-    m_bench.dev().addFault(emu::Fault::status(9).forCommand(0x60));
+    dev().addFault(emu::Fault::status(9).forCommand(0x60));
     ui->pushButton_save_user->click();
     topLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式3失败！! "));
@@ -341,7 +331,7 @@ void MainWindowUserModesTest::clearAll()
     prompt->form()->pushButton_save->click();
     QCOMPARE(status(), QStringLiteral("清空所有用户模式成功！! "));
     for (uint16_t n = 0; n < 4; ++n)
-        QCOMPARE(emu::userModeMark(m_bench.dev(), n), emu::kUserModeMarkEmpty);
+        QCOMPARE(emu::userModeMark(dev(), n), emu::kUserModeMarkEmpty);
     QCOMPARE(list()->count(), 4);
     QVERIFY(!badged(3));
 }
@@ -354,7 +344,7 @@ void MainWindowUserModesTest::clearWhileNotConnected()
     topLevel<Dig_tip_notnull>()->form()->pushButton_save->click();
     QCOMPARE(status(), QStringLiteral("该视频处理器不在连接状态! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("该视频处理器不在连接状态! ")});
-    QCOMPARE(m_bench.dev().requestCount(), size_t(0));
+    QCOMPARE(dev().requestCount(), size_t(0));
 }
 
 void MainWindowUserModesTest::noUserModes()

@@ -14,11 +14,12 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 
+#include "controller/zcontroller_fixture.h"
 #include "emulator/Emulator.h"
-#include "emulator/Wire.h"
 #include "emulator/ZFamily.h"
 
 #include "support/PrivateNetwork.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -71,13 +72,7 @@ public:
     // processor's parameters and custom names. Null when either read fails.
     std::unique_ptr<JxZController> connect(uint16_t type)
     {
-        auto controller = std::make_unique<JxZController>(type, 0, true);
-        if (!controller->Connected)
-            return nullptr;
-        controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        controller->net->ip = L"127.0.0.1";
-        controller->net->port = m_emulator->port(m_link);
-        controller->Connected = true;
+        std::unique_ptr<JxZController> controller = ConnectedZController(*m_emulator, m_link, type);
         std::unique_ptr<JxZFunc> func;
         int rc = controller->OpenZFunc(func);
         if (rc == RC_OK)
@@ -93,20 +88,17 @@ public:
         return controller;
     }
 
-    // The register writes and family commands since the last clearLog, one
-    // line each: "write 8a0 = 00 00 01 00 02 00", "apply". Reads and the
-    // device check are left out.
+    // The register writes and the apply commands since the last clearLog, one
+    // line each in the form of the controller tests: "write 8a0 6 = 00 00
+    // 01 00 02 00", "apply". Reads, the device check and file requests are
+    // left out.
     QStringList changes()
     {
         QStringList out;
         for (const emu::RequestRecord &r : dev().requests()) {
-            const std::vector<uint8_t> &p = r.payload;
-            if (r.command == 0x60 && p.size() >= 8)
-                out << QString("write %1 = %2")
-                           .arg(emu::wire::le32(p.data()), 0, 16)
-                           .arg(QString::fromStdString(testsupport::toHex(p.data() + 8, p.size() - 8)));
-            else if (r.command == 0xA0 && p.size() == 4)
-                out << emu::zActionName(emu::zActionOf({r.unit, p[0], p[1], p[2], p[3]}));
+            const QString line = zfixture::Bench::line(r, zfixture::Bench::Lines::Named);
+            if (line.startsWith("write ") || line == "apply")
+                out << line;
         }
         return out;
     }

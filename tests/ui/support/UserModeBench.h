@@ -1,23 +1,29 @@
 #pragma once
-// The processor of the user-mode tests (fixtures/usermodes/uiu8.txt, model
+// The processor of the user-mode tests (fixtures/mainwindow/uiu8.txt, model
 // UIU-8: four user-mode slots, the second and the fourth stored, the fourth
 // last recalled) and a connected controller that has read its parameters and
 // user modes, as the connect leaves it.
 
-#include "ui/support/EmulatedProcessor.h"
-
-#include <QtTest>
+#include "ui/support/WindowTests.h"
 
 #include <memory>
 
 namespace uitest {
 
 constexpr uint16_t kUiu8Type = 32108;
+constexpr const char kUiu8Fixture[] = "mainwindow/uiu8.txt";
 
 // Register r of the setup stored in user-mode slot n.
 constexpr uint32_t slotRegister(uint16_t n, uint32_t r)
 {
     return 0x1000u * (n + 1u) + 2u + (r - 0x380u);
+}
+
+// The user-mode slots read into the controller's user-mode list.
+inline bool readUserModes(JxZController &controller)
+{
+    std::unique_ptr<JxZFunc> func;
+    return controller.OpenZFunc(func) == RC_OK && controller.ReadUserModes(func.get()) == RC_OK;
 }
 
 struct UserModeBench
@@ -27,28 +33,13 @@ struct UserModeBench
 
     emu::Device &dev() { return processor.dev(); }
 
-    // In initTestCase: the test's own network and the catalogue.
-    static bool prepare()
-    {
-        std::string why;
-        if (!enterOwnNetwork(&why)) {
-            qWarning("no private network: %s", why.c_str());
-            return false;
-        }
-        SetSleepScalePercent(0);
-        return loadCatalogue("usermodes");
-    }
-
     // In init: a fresh processor and a controller that read it whole.
     bool start()
     {
-        if (!processor.start("usermodes/uiu8.txt"))
+        if (!processor.start(kUiu8Fixture))
             return false;
         controller = processor.connect(kUiu8Type);
-        if (!controller)
-            return false;
-        std::unique_ptr<JxZFunc> func;
-        if (controller->OpenZFunc(func) != RC_OK || controller->ReadUserModes(func.get()) != RC_OK)
+        if (!controller || !readUserModes(*controller))
             return false;
         dev().clearLog();
         return true;
