@@ -6,6 +6,7 @@
 #include "ui/canvas/WindowTexts.h"
 #include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/userItemWight.h"
+#include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiServices.h"
 
@@ -40,12 +41,10 @@ const char kThinHorizontal[] =
     "QScrollBar::handle:horizontal:hover{background: gray;}"
     "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal{background: transparent;}";
 
-// Tile colours of the windows by index; from the sixth on all alike.
-const char *const kWindowColours[] = {"#bbb5f7", "#82c8df", "#b0ecf2", "#f2c883", "#ffbdcc", "#c5f5df"};
-
+// The window tiles' colours; from the sixth window on all take the last.
 QColor windowColour(std::size_t k)
 {
-    return QColor(QString::fromLatin1(kWindowColours[std::min<std::size_t>(k, 5)]));
+    return QColor(QString::fromLatin1(kWindowTileColours[std::min<std::size_t>(k, 5)]));
 }
 
 QString cropColumn(const JxKYRModeParas &mode, const JxKYRWindow &w)
@@ -119,12 +118,8 @@ void User_preview::initUserModeListWight()
         const QSignalBlocker block(list);
         list->clear();
         list->setStyleSheet(QStringLiteral("background-color:transparent"));
-        list->setViewMode(QListView::ListMode);
-        list->setFlow(QListView::LeftToRight);
+        SetUpTileList(list);
         list->setWrapping(true);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         list->setSpacing(2);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         list->setFocusPolicy(Qt::NoFocus);

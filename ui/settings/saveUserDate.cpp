@@ -19,11 +19,7 @@ saveUserDate::saveUserDate(JxKYRController *controller, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, true);
     QListWidget *list = ui->listPicArea;
     list->clear();
-    list->setViewMode(QListView::ListMode);
-    list->setFlow(QListView::LeftToRight);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    SetUpTileList(list);
     list->setWrapping(true);
     list->setSpacing(3);
 }

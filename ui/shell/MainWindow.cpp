@@ -4,6 +4,7 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/WindowTexts.h"
 #include "ui/connection/Dig_tip_notnull.h"
 #include "ui/connection/Frm_firmware.h"
 #include "ui/connection/KYRVersion.h"
@@ -833,15 +834,6 @@ void MainWindow::slot_renameMenuClose()
 
 namespace {
 
-// Window-list tiles by window index; from 6 on the tile is black.
-const char *const kTileColours[] = {"#bbb5f7", "#82c8df", "#b0ecf2", "#f2c883", "#ffbdcc", "#c5f5df"};
-
-const char kWinButtonStyle[] =
-    "QPushButton{border:0px solid blue;background:white;}"
-    "QPushButton:hover{border:0px;background-color:rgba(220, 220, 220, 255);}"
-    "QPushButton:pressed{border:0px;background-color: #d0d67c;}"
-    "QPushButton:checked{background-color:#D5E5FF;}";
-
 // The layer images: up, down, front (top), back (bottom) buttons.
 enum LayerImageSet { LayersTop, LayersBottom, LayersMiddle };
 const char *const kLayerImages[3][4] = {
@@ -864,13 +856,6 @@ void SetPanelImage(QWidget *widget, const char *path)
     widget->setStyleSheet(QStringLiteral("image: url(") + QString::fromUtf8(path) + QStringLiteral(");border:0px;"));
 }
 
-QString WindowName(const JxKYRWindow &window, int index)
-{
-    if (!window.Window_CustName.empty())
-        return WStringToQString(window.Window_CustName);
-    return Text("画面") + QString::number(index + 1);
-}
-
 // Windows the views show: the records, at most the model's window count.
 int ShownWindowCount(JxKYRController *controller)
 {
@@ -886,7 +871,8 @@ int ShownWindowCount(JxKYRController *controller)
 QPixmap WindowTile(int index)
 {
     QPixmap tile(68, 40);
-    tile.fill(index < static_cast<int>(std::size(kTileColours)) ? QColor(QString::fromLatin1(kTileColours[index]))
+    // From window 6 on the tile is black.
+    tile.fill(index < static_cast<int>(std::size(kWindowTileColours)) ? QColor(QString::fromLatin1(kWindowTileColours[index]))
                                                                 : QColor(Qt::black));
     QPainter painter(&tile);
     QFont font(QStringLiteral("Microsoft YaHei"), 13);
@@ -1043,11 +1029,7 @@ void MainWindow::initWinList()
     delete m_pWinButtonGroup;
     m_pWinButtonGroup = new QButtonGroup(this);
     m_pWinButtonGroup->setExclusive(true);
-    list->setViewMode(QListView::ListMode);
-    list->setFlow(QListView::LeftToRight);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    SetUpTileList(list);
     list->setWrapping(true);
     list->setSpacing(2);
 
@@ -1063,11 +1045,11 @@ void MainWindow::initWinList()
         auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, nullptr);
         button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
         button->setPixmap(WindowTile(i), false);
-        button->setText(WindowName(window, i));
+        button->setText(WindowTexts::windowName(window, i));
         button->setCheckable(true);
         button->setTextLayout(false);
         m_pWinButtonGroup->addButton(button, i);
-        button->setStyleSheet(QString::fromLatin1(kWinButtonStyle));
+        button->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
         auto *item = new QListWidgetItem(list);
         item->setSizeHint(QSize(68, 56));
         list->setItemWidget(item, button);
@@ -1218,7 +1200,7 @@ void MainWindow::initWinAttributes()
     const JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
-    ui->lineEdit_picname->setText(WindowName(*window, m_winid));
+    ui->lineEdit_picname->setText(WindowTexts::windowName(*window, m_winid));
     if (window->Window_Rotation <= 3)
         setMirrorImages(window->Window_Rotation);
     ui->label_butouming->setText(QString::number(window->Window_Transparent));
@@ -1409,7 +1391,7 @@ void MainWindow::slot_parea_rename()
     const JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
-    // RenameDialog (issue 22) opens here with WindowName(*window, m_winid):
+    // RenameDialog (issue 22) opens here with WindowTexts::windowName(*window, m_winid):
     // renameFinished to slot_renameFinished.
 }
 
@@ -1578,11 +1560,7 @@ void MainWindow::initUserModeList()
     delete m_pUserButtonGroup;
     m_pUserButtonGroup = new QButtonGroup(this);
     m_pUserButtonGroup->setExclusive(true);
-    list->setViewMode(QListView::ListMode);
-    list->setFlow(QListView::LeftToRight);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    SetUpTileList(list);
     if (!m_vecUserModeInfo)
         m_vecUserModeInfo = std::make_unique<UserModeInfoList>();
     m_vecUserModeInfo->clear();

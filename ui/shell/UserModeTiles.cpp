@@ -6,12 +6,6 @@
 
 #include <QPainter>
 
-const char kUserModeTileStyle[] =
-    "QPushButton{border:0px solid blue;background:white;}"
-    "QPushButton:hover{border:0px;background-color:rgba(220, 220, 220, 255);}"
-    "QPushButton:pressed{border:0px;background-color: #d0d67c;}"
-    "QPushButton:checked{background-color:#D5E5FF;}";
-
 UserModeInfoList::UserModeInfoList() = default;
 
 UserModeInfoList::~UserModeInfoList()
@@ -77,6 +71,6 @@ QImageUsermode *MakeUserModeTile(const QPixmap &picture, bool inUse, const QStri
     tile->setText(name);
     tile->setCheckable(true);
     tile->setTextLayout(false);
-    tile->setStyleSheet(QString::fromLatin1(kUserModeTileStyle));
+    tile->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
     return tile;
 }

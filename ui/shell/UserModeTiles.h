@@ -16,9 +16,6 @@ class JxKYRModeParas;
 class QImageUsermode;
 struct UserMode_Info;
 
-// The style sheet of the window-list and user-mode tiles.
-extern const char kUserModeTileStyle[];
-
 // The controller's user modes decoded by GetKYRUserModeParasList. The decoded
 // parameter copies belong to the list: a refresh, clear() and the destructor
 // free them.
