@@ -1,10 +1,7 @@
 #pragma once
 // Everything the canvas asks of its controller, in one place: the current
-// parameter record, the model's window count, the live signal of a window,
-// the window limits and the display name of a source.
-//
-// INTERIM: the shell's source naming rule is not in the tree yet; until it
-// lands sourceName applies a copy of it (CanvasControllerAccess.cpp).
+// parameter record, the model's window count, the live signal of a window
+// and the window limits.
 
 #include <QString>
 
@@ -31,9 +28,5 @@ QString signalText(JxKYRController *controller, int index);
 enum class ClampOrder { SizeFirst, PositionFirst };
 void clampWindowRect(const JxKYRController *controller, ClampOrder order, uint16_t &x, uint16_t &y, uint16_t &w,
                      uint16_t &h);
-
-// The name of the source at `position` of the record's source list as the
-// canvas shows it: its custom name when set, else the shared display rule.
-QString sourceName(const JxKYRModeParas &mode, int position);
 
 } // namespace CanvasControllerAccess

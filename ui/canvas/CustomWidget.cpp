@@ -4,6 +4,7 @@
 #include "ui/canvas/CanvasEditRules.h"
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/SourceDragMime.h"
+#include "ui/canvas/WindowTexts.h"
 
 #include "JxCore/Records/JxKYRParameter.h"
 
@@ -29,13 +30,6 @@ namespace {
 QString labelFor(int x, int y, int w, int h)
 {
     return QStringLiteral("[%1,%2] %3x%4").arg(x).arg(y).arg(w).arg(h);
-}
-
-QString windowNameFor(const JxKYRWindow &w, int index)
-{
-    if (!w.Window_CustName.empty())
-        return QString::fromStdWString(w.Window_CustName);
-    return QStringLiteral("画面") + QString::number(index + 1);
 }
 
 uint16_t toU16(int v)
@@ -272,36 +266,9 @@ void CustomWidget::fillTexts(int index, bool active, bool lock, bool simpleText,
     m_simpleText = simpleText;
     t.resolutionText = Access::signalText(m_controller, index);
 
-    uint16_t sourceId = 0, cropIndex = 100, sourcePos = 0;
-    bool isCrop = false;
-    if (mode->ResolveWindowSource(static_cast<uint16_t>(index), sourceId, isCrop, cropIndex) == 0 &&
-        mode->FindSourceIndex(sourceId, sourcePos)) {
-        t.sourceText = Access::sourceName(*mode, sourcePos);
-        if (const JxKYRCrop *crop = mode->GetCrop(cropIndex)) {
-            t.sourceText = crop->Crop_CustName.empty()
-                               ? t.sourceText + QStringLiteral(" crop ") + QString::number(crop->SourceCrop_ID + 1)
-                               : QString::fromStdWString(crop->Crop_CustName);
-        }
+    const int sourcePos = WindowTexts::fill(t, *mode, index, label);
+    if (sourcePos >= 0)
         qDebug() << "m_index" << sourcePos << "singalsource " << t.sourceText;
-        if (isCrop && mode->GetCrop(cropIndex)) {
-            const JxKYRCrop &c = *mode->GetCrop(cropIndex);
-            t.cropText = QStringLiteral("截取参数：[%1,%2] %3 x%4").arg(c.Crop_X).arg(c.Crop_Y).arg(c.Crop_W).arg(c.Crop_H);
-        } else {
-            t.cropText.clear();
-        }
-    }
-
-    const JxKYRWindow &w = *mode->GetWindow(static_cast<std::size_t>(index));
-    t.labelText = label;
-    t.black = w.Window_BlackScreen;
-    t.freeze = w.Window_StaticFrame;
-    if (w.Window_HotSpare == 0) {
-        t.hotBackupText.clear();
-    } else {
-        uint16_t pos = 0;
-        if (mode->FindSourceIndex(static_cast<uint16_t>(w.Window_HotSpare - 1), pos))
-            t.hotBackupText = QStringLiteral("热备份: ") + Access::sourceName(*mode, pos);
-    }
     rec.index = index;
     t.lock = lock;
     t.active = active;
@@ -316,7 +283,7 @@ void CustomWidget::picdata(int index, bool active, bool lock, bool simpleText)
     const JxKYRWindow &w = *mode->GetWindow(static_cast<std::size_t>(index));
     fillTexts(index, active, lock, simpleText, labelFor(w.Window_X, w.Window_Y, w.Window_W, w.Window_H));
     setWindowRect(index, w.Window_X, w.Window_Y, w.Window_W, w.Window_H);
-    m_windows[index].name = windowNameFor(w, index);
+    m_windows[index].name = WindowTexts::windowName(w, index);
     if (w.Window_Rotation <= 3) {
         m_windows[index].mirror = w.Window_Rotation;
         m_selected = index;
@@ -353,7 +320,7 @@ void CustomWidget::winEdit()
     const int index = m_selected;
     const JxKYRWindow &w = *mode->GetWindow(static_cast<std::size_t>(index));
     setWindowRect(index, w.Window_X, w.Window_Y, w.Window_W, w.Window_H);
-    m_windows[index].name = windowNameFor(w, index);
+    m_windows[index].name = WindowTexts::windowName(w, index);
     update();
     m_windows[index].texts.labelText = labelFor(w.Window_X, w.Window_Y, w.Window_W, w.Window_H);
 }

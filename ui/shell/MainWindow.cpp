@@ -4,7 +4,9 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/WindowTexts.h"
 #include "ui/connection/Dig_tip_addpara.h"
+#include "ui/connection/Dig_tip_notnull.h"
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/connection/Frm_demomode.h"
 #include "ui/connection/Frm_firmware.h"
@@ -14,6 +16,8 @@
 #include "ui/settings/Frm_edidpara.h"
 #include "ui/settings/Frm_inputcrop.h"
 #include "ui/settings/Frm_jihuadingshi.h"
+#include "ui/settings/User_preview.h"
+#include "ui/settings/saveUserDate.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -23,6 +27,7 @@
 #include "ui/shell/SourceDisplayName.h"
 #include "ui/shell/SourceTreeModel.h"
 #include "ui/shell/UiServices.h"
+#include "ui/shell/UserModeTiles.h"
 
 #include "ui_MainWindow.h"
 
@@ -1183,15 +1188,6 @@ void MainWindow::slot_renameMenuClose()
 
 namespace {
 
-// Window-list tiles by window index; from 6 on the tile is black.
-const char *const kTileColours[] = {"#bbb5f7", "#82c8df", "#b0ecf2", "#f2c883", "#ffbdcc", "#c5f5df"};
-
-const char kWinButtonStyle[] =
-    "QPushButton{border:0px solid blue;background:white;}"
-    "QPushButton:hover{border:0px;background-color:rgba(220, 220, 220, 255);}"
-    "QPushButton:pressed{border:0px;background-color: #d0d67c;}"
-    "QPushButton:checked{background-color:#D5E5FF;}";
-
 // The layer images: up, down, front (top), back (bottom) buttons.
 enum LayerImageSet { LayersTop, LayersBottom, LayersMiddle };
 const char *const kLayerImages[3][4] = {
@@ -1214,13 +1210,6 @@ void SetPanelImage(QWidget *widget, const char *path)
     widget->setStyleSheet(QStringLiteral("image: url(") + QString::fromUtf8(path) + QStringLiteral(");border:0px;"));
 }
 
-QString WindowName(const JxKYRWindow &window, int index)
-{
-    if (!window.Window_CustName.empty())
-        return WStringToQString(window.Window_CustName);
-    return Text("画面") + QString::number(index + 1);
-}
-
 // Windows the views show: the records, at most the model's window count.
 int ShownWindowCount(JxKYRController *controller)
 {
@@ -1236,7 +1225,8 @@ int ShownWindowCount(JxKYRController *controller)
 QPixmap WindowTile(int index)
 {
     QPixmap tile(68, 40);
-    tile.fill(index < static_cast<int>(std::size(kTileColours)) ? QColor(QString::fromLatin1(kTileColours[index]))
+    // From window 6 on the tile is black.
+    tile.fill(index < static_cast<int>(std::size(kWindowTileColours)) ? QColor(QString::fromLatin1(kWindowTileColours[index]))
                                                                 : QColor(Qt::black));
     QPainter painter(&tile);
     QFont font(QStringLiteral("Microsoft YaHei"), 13);
@@ -1393,11 +1383,7 @@ void MainWindow::initWinList()
     delete m_pWinButtonGroup;
     m_pWinButtonGroup = new QButtonGroup(this);
     m_pWinButtonGroup->setExclusive(true);
-    list->setViewMode(QListView::ListMode);
-    list->setFlow(QListView::LeftToRight);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    SetUpTileList(list);
     list->setWrapping(true);
     list->setSpacing(2);
 
@@ -1413,11 +1399,11 @@ void MainWindow::initWinList()
         auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, nullptr);
         button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
         button->setPixmap(WindowTile(i), false);
-        button->setText(WindowName(window, i));
+        button->setText(WindowTexts::windowName(window, i));
         button->setCheckable(true);
         button->setTextLayout(false);
         m_pWinButtonGroup->addButton(button, i);
-        button->setStyleSheet(QString::fromLatin1(kWinButtonStyle));
+        button->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
         auto *item = new QListWidgetItem(list);
         item->setSizeHint(QSize(68, 56));
         list->setItemWidget(item, button);
@@ -1568,7 +1554,7 @@ void MainWindow::initWinAttributes()
     const JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
-    ui->lineEdit_picname->setText(WindowName(*window, m_winid));
+    ui->lineEdit_picname->setText(WindowTexts::windowName(*window, m_winid));
     if (window->Window_Rotation <= 3)
         setMirrorImages(window->Window_Rotation);
     ui->label_butouming->setText(QString::number(window->Window_Transparent));
@@ -1759,7 +1745,7 @@ void MainWindow::slot_parea_rename()
     const JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
-    // RenameDialog (issue 22) opens here with WindowName(*window, m_winid):
+    // RenameDialog (issue 22) opens here with WindowTexts::windowName(*window, m_winid):
     // renameFinished to slot_renameFinished.
 }
 
@@ -1915,22 +1901,260 @@ void MainWindow::on_pushButton_max_clicked() {}
 // User modes - filled by issue 25
 // =============================================================================
 
-void MainWindow::initUserModeList() {}
-void MainWindow::saveUserMode() {}
-void MainWindow::onGroupMemberUserClicked(int) {}
-void MainWindow::on_listUserModle_customContextMenuRequested(const QPoint &) {}
-void MainWindow::on_pbt_usermode_left_clicked() {}
-void MainWindow::on_pbt_usermode_right_clicked() {}
-void MainWindow::on_pushButton_save_user_clicked() {}
-void MainWindow::saveuseid(int) {}
-void MainWindow::slot_preview() {}
-void MainWindow::slot_diaoyonguser() {}
-void MainWindow::slot_deleteuser() {}
-void MainWindow::slot_diaoyong(int) {}
-void MainWindow::slot_User_menu() {}
-void MainWindow::slot_UserHide() {}
-void MainWindow::slot_UserEmity() {}
-void MainWindow::slot_userListExpend() {}
+namespace {
+
+const char kNoUserModes[] = "当前无任何用户模式";
+
+} // namespace
+
+void MainWindow::initUserModeList()
+{
+    QListWidget *list = ui->listUserModle;
+    list->clear();
+    delete m_pUserButtonGroup;
+    m_pUserButtonGroup = new QButtonGroup(this);
+    m_pUserButtonGroup->setExclusive(true);
+    SetUpTileList(list);
+    if (!m_vecUserModeInfo)
+        m_vecUserModeInfo = std::make_unique<UserModeInfoList>();
+    m_vecUserModeInfo->clear();
+    m_mapUserModeRows.clear();
+
+    // Without a processor there is nothing to list, not even the notice.
+    if (m_pController) {
+        m_vecUserModeInfo->refresh(m_pController);
+        if (m_vecUserModeInfo->empty()) {
+            auto *item = new QListWidgetItem(Text(kNoUserModes), list);
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setForeground(QColor(QStringLiteral("red")));
+            item->setSizeHint(QSize(1900, 30));
+        }
+        for (std::size_t i = 0; i < m_vecUserModeInfo->size(); ++i) {
+            const bool used = m_vecUserModeInfo->used(i);
+            if (!used && !m_bShowEmptyUserModes)
+                continue;
+            const int number = static_cast<int>(i) + 1;
+            const bool inUse = used && m_pController->UserMode_Ord == number;
+            QImageUsermode *tile = MakeUserModeTile(UserModeTilePicture(used, number, number > 9 ? 2 : 10), inUse,
+                                                    UserModeDisplayName(m_pController, i), QRect(20, 72, 70, 16));
+            m_pUserButtonGroup->addButton(tile, static_cast<int>(i));
+            m_mapUserModeRows[list->count()] = static_cast<int>(i);
+            auto *item = new QListWidgetItem(list);
+            item->setSizeHint(QSize(125, 90));
+            list->setItemWidget(item, tile);
+        }
+    }
+    connect(m_pUserButtonGroup, &QButtonGroup::idClicked, this,
+            &MainWindow::onGroupMemberUserClicked);
+}
+
+void MainWindow::onGroupMemberUserClicked(int)
+{
+    if (m_pUserButtonGroup && m_pUserButtonGroup->checkedId() >= 0)
+        m_nUserModeIndex = static_cast<uint16_t>(m_pUserButtonGroup->checkedId());
+}
+
+void MainWindow::on_listUserModle_customContextMenuRequested(const QPoint &pos)
+{
+    m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+    // The menu acts on the user mode under the click; a spot without one
+    // (the notice, the free end of the list) gets no menu.
+    const QModelIndex index = ui->listUserModle->indexAt(pos);
+    const auto row = m_mapUserModeRows.constFind(index.row());
+    if (!index.isValid() || row == m_mapUserModeRows.constEnd())
+        return;
+    m_nUserModeIndex = static_cast<uint16_t>(row.value());
+    ui->listUserModle->setCurrentRow(index.row());
+
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(100);
+    connect(menu->addAction(Text("预览")), &QAction::triggered, this, &MainWindow::slot_preview);
+    connect(menu->addAction(Text("调用")), &QAction::triggered, this, &MainWindow::slot_diaoyonguser);
+    connect(menu->addAction(Text("删除")), &QAction::triggered, this, &MainWindow::slot_deleteuser);
+    connect(menu->addAction(Text("重命名")), &QAction::triggered, this, &MainWindow::slot_rename);
+    m_bRenameUserMode = true;
+    menu->popup(ui->listUserModle->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::on_pbt_usermode_left_clicked()
+{
+    QListWidget *list = ui->listUserModle;
+    if (list->currentRow() < list->count())
+        list->setCurrentRow(0);
+    list->scrollToBottom();
+}
+
+void MainWindow::on_pbt_usermode_right_clicked()
+{
+    QListWidget *list = ui->listUserModle;
+    if (list->currentRow() < list->count())
+        list->setCurrentRow(list->count() - 1);
+    list->scrollToTop();
+}
+
+void MainWindow::on_pushButton_save_user_clicked()
+{
+    delete m_pSaveUserPopup.data();
+    auto *popup = new saveUserDate(m_pController);
+    m_pSaveUserPopup = popup;
+    popup->setController(m_pController);
+    popup->show();
+    QPushButton *button = ui->pushButton_save_user;
+    const QPoint at = button->mapToGlobal(button->pos());
+    popup->move(at.x() + button->width(), at.y() - popup->height());
+    // Queued: the popup finishes handling the pick before the save can ask,
+    // wait or close it.
+    connect(popup, &saveUserDate::saveuseid, this, &MainWindow::saveuseid, Qt::QueuedConnection);
+}
+
+void MainWindow::saveuseid(int index)
+{
+    if (!m_pController || index < 0 || static_cast<std::size_t>(index) >= m_pController->UserModes.size())
+        return;
+    m_nUserModeIndex = static_cast<uint16_t>(index);
+    m_pController->RefreshUserMode(m_nUserModeIndex);
+    if (!m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
+        saveUserMode();
+        return;
+    }
+    auto *prompt = new Dig_tip_notnull;
+    prompt->setWindowTitle(Text("保存用户模式"));
+    prompt->setTipText(false);
+    connect(prompt, &Dig_tip_notnull::comfire, this, &MainWindow::saveUserMode);
+    prompt->show();
+}
+
+void MainWindow::saveUserMode()
+{
+    if (!m_pController || m_nUserModeIndex >= m_pController->UserModes.size())
+        return;
+    const int r = m_pController->SaveUserMode(m_nUserModeIndex);
+    const QString number = QString::number(m_nUserModeIndex + 1);
+    if (r != RC_OK) {
+        const QString text = Text("保存用户模式") + number + Text("失败！");
+        ShowInformation(nullptr, text);
+        ui->label_tishi->setText(text + Text("! "));
+        return;
+    }
+    initUserModeList();
+    if (!m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
+        const QString text = Text("保存用户模式") + number + Text("未成功！");
+        ShowInformation(nullptr, text);
+        ui->label_tishi->setText(text + Text("! "));
+    } else {
+        ui->label_tishi->setText(Text("保存用户模式") + number + Text("成功！! "));
+    }
+}
+
+void MainWindow::slot_diaoyonguser()
+{
+    if (!m_pController)
+        return;
+    const int r = m_pController->RecallUserMode(m_nUserModeIndex);
+    const QString number = QString::number(m_nUserModeIndex + 1);
+    if (r == RC_OK) {
+        showController(m_pController);
+        ui->label_tishi->setText(Text("调用用户模式") + number + Text("成功，并且成功刷新界面! "));
+    } else if (r == RC_USERMODE_EMPTY) {
+        ui->label_tishi->setText(Text("用户模式") + number + Text("未保存，无法调用! "));
+    } else {
+        ui->label_tishi->setText(Text("调用该用户模式失败! "));
+    }
+}
+
+void MainWindow::slot_diaoyong(int index)
+{
+    if (index < 0 || index > 0xFFFF)
+        return;
+    m_nUserModeIndex = static_cast<uint16_t>(index);
+    slot_diaoyonguser();
+}
+
+void MainWindow::slot_preview()
+{
+    if (!m_pController)
+        return;
+    bool valid = false;
+    JxKYRModeParas *read = nullptr;
+    const int r = m_pController->GetKYRUserModeParas(m_nUserModeIndex, valid, read);
+    std::unique_ptr<JxKYRModeParas> record(read);
+    if (r != RC_OK)
+        return;
+    if (!valid || !record) {
+        ui->label_tishi->setText(Text("该用户模式不存在或者用户模式无参数! "));
+        return;
+    }
+    auto *preview = new User_preview(record.release());
+    preview->setController(m_pController, m_nUserModeIndex);
+    preview->show();
+    connect(preview, &User_preview::diaoyong, this, &MainWindow::slot_diaoyong);
+}
+
+void MainWindow::slot_deleteuser()
+{
+    if (!m_pController)
+        return;
+    const int r = m_pController->DeleteUserMode(m_nUserModeIndex);
+    const QString number = QString::number(m_nUserModeIndex + 1);
+    if (r == RC_OK) {
+        initUserModeList();
+        ui->label_tishi->setText(Text("删除用户模式") + number + Text("成功! "));
+    } else {
+        const QString text = Text("删除该用户模式") + number + Text("失败! ");
+        ui->label_tishi->setText(text);
+        ShowInformation(nullptr, text);
+    }
+}
+
+void MainWindow::slot_User_menu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(150);
+    connect(menu->addAction(m_bShowEmptyUserModes ? Text("隐藏空白用户模式") : Text("显示空白用户模式")),
+            &QAction::triggered, this, &MainWindow::slot_UserHide);
+    connect(menu->addAction(Text("清空所有用户模式")), &QAction::triggered, this, &MainWindow::slot_UserEmity);
+    const QPoint p = ui->lbl_usermode_list->pos();
+    const QPoint g = ui->lbl_usermode_list->mapToGlobal(p);
+    menu->popup(QPoint(g.x() - p.x() - 150, g.y() + ui->lbl_usermode_list->height()));
+}
+
+void MainWindow::slot_UserHide()
+{
+    m_bShowEmptyUserModes = !m_bShowEmptyUserModes;
+    initUserModeList();
+}
+
+void MainWindow::slot_UserEmity()
+{
+    auto *prompt = new Dig_tip_notnull;
+    prompt->setWindowTitle(Text("清空所有用户模式"));
+    prompt->setTipText(true);
+    connect(prompt, &Dig_tip_notnull::comfire, this, [this] {
+        if (!m_pController)
+            return;
+        const int r = m_pController->ClearUserModes();
+        if (r == RC_OK) {
+            initUserModeList();
+            ui->label_tishi->setText(Text("清空所有用户模式成功！! "));
+            return;
+        }
+        const QString text = r == RC_NOT_CONNECTED ? Text("该视频处理器不在连接状态! ") : Text("清空所有用户模式失败! ");
+        ui->label_tishi->setText(text);
+        ShowInformation(nullptr, text);
+    });
+    prompt->show();
+}
+
+void MainWindow::slot_userListExpend()
+{
+    const bool visible = !ui->frame_usermodelist->isHidden();
+    ui->frame_usermodelist->setVisible(!visible);
+    const char *icon = visible ? ResourcePaths::ListExpand : ResourcePaths::ListCollapse;
+    ui->lbl_usermode_expend->setPixmap(
+        QPixmap(QString::fromUtf8(icon)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
 // =============================================================================
 // Processor settings menus - filled by issue 29 (the version box: issue 28)

@@ -16,9 +16,11 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QVector>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -41,6 +43,8 @@ class QImageButton;
 class QMenu;
 class QStandardItemModel;
 class QTimer;
+class UserModeInfoList;
+class saveUserDate;
 
 // How the main window starts. The defaults are what the program does; tests
 // pass their own application folder and leave the processor alone.
@@ -339,6 +343,15 @@ private:
     QButtonGroup *m_pWinButtonGroup = nullptr;
     // The hot-backup entries of the canvas menu, rebuilt with every canvas.
     QMenu *m_pHotBackupMenu = nullptr;
+
+    // User-mode list: tiles in an exclusive group (id = user-mode index), list
+    // row -> user-mode index, the decoded user modes (owned), the save popup
+    // (deletes itself when closed).
+    bool m_bShowEmptyUserModes = true;
+    QButtonGroup *m_pUserButtonGroup = nullptr;
+    QMap<int, int> m_mapUserModeRows;
+    std::unique_ptr<UserModeInfoList> m_vecUserModeInfo;
+    QPointer<saveUserDate> m_pSaveUserPopup;
 
     // Menus.
     QMenu *m_pConfigMenu = nullptr;

@@ -1,7 +1,25 @@
 #include "ui/shell/QImageButton.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+
+const char kTileButtonStyle[] =
+    "QPushButton{border:0px solid blue;background:white;}"
+    "QPushButton:hover{border:0px;background-color:rgba(220, 220, 220, 255);}"
+    "QPushButton:pressed{border:0px;background-color: #d0d67c;}"
+    "QPushButton:checked{background-color:#D5E5FF;}";
+
+const char *const kWindowTileColours[6] = {"#bbb5f7", "#82c8df", "#b0ecf2", "#f2c883", "#ffbdcc", "#c5f5df"};
+
+void SetUpTileList(QListWidget *list)
+{
+    list->setViewMode(QListView::ListMode);
+    list->setFlow(QListView::LeftToRight);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
 
 namespace {
 

@@ -8,6 +8,17 @@
 
 #include <QPushButton>
 
+class QListWidget;
+
+// The style sheet of the window-list and user-mode tiles.
+extern const char kTileButtonStyle[];
+// Tile colours of the windows by window index 0 to 5.
+extern const char *const kWindowTileColours[6];
+
+// A row of tiles: list view mode, left-to-right flow, both scroll bars off,
+// horizontal scrolling per pixel.
+void SetUpTileList(QListWidget *list);
+
 class QImageButton : public QPushButton
 {
     Q_OBJECT

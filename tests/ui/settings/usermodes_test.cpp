@@ -1,0 +1,420 @@
+// The user-mode windows against the emulated processor: the save popup that
+// picks a slot, the preview with its list, detail line, picture and window
+// table, the enlarged snapshot, and that opening and closing them leaves
+// nothing behind.
+#include "ui/canvas/PaintWinShow.h"
+#include "ui/settings/GrabWidgetScreen.h"
+#include "ui/settings/User_preview.h"
+#include "ui/settings/saveUserDate.h"
+#include "ui/settings/userItemWight.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/ServiceDoubles.h"
+#include "ui/support/UserModeBench.h"
+
+#include "ui_GrabWidgetScreen.h"
+#include "ui_User_preview.h"
+#include "ui_saveUserDate.h"
+#include "ui_userItemWight.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QListWidget>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+using namespace uitest;
+
+namespace {
+
+// Bytes the process holds on its heap right now (freed memory waiting in
+// the sanitizer's quarantine does not count).
+std::size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+template <class T>
+QList<T *> topLevels()
+{
+    QList<T *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w))
+            out << t;
+    return out;
+}
+
+QString tileText(QListWidget *list, int row)
+{
+    auto *tile = qobject_cast<QImageButton *>(list->itemWidget(list->item(row)));
+    return tile && tile->textLabel() ? tile->textLabel()->text() : QString();
+}
+
+// The cells of a table row joined with " | ".
+QString tableRow(QTableWidget *table, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < table->columnCount(); ++c)
+        cells << (table->item(row, c) ? table->item(row, c)->text() : QStringLiteral("(none)"));
+    return cells.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+class UserModesTest : public QObject
+{
+    Q_OBJECT
+
+    UserModeBench m_bench;
+    JxZController *ctrl() { return m_bench.controller.get(); }
+
+private slots:
+    void initTestCase()
+    {
+        std::string why;
+        QVERIFY2(prepareWindowTests(&why), why.c_str());
+    }
+    void init() { QVERIFY(m_bench.start()); }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->close();
+        settle();
+        m_bench.stop();
+    }
+
+    void savePopupListsEveryMode();
+    void savePopupEmptyOnly();
+    void savePopupClosesWhenDeactivated();
+    void savePopupWithoutUserModes();
+    void previewOfAStoredMode();
+    void previewScale_data();
+    void previewScale();
+    void previewSelectsTheGivenMode_data();
+    void previewSelectsTheGivenMode();
+    void previewWithoutUserModes();
+    void previewRecallsTheShownMode();
+    void previewSnapshotStaysInMemory();
+    void openingAndClosingLeavesNothingBehind();
+
+private:
+    User_preview *openPreview(int index);
+};
+
+User_preview *UserModesTest::openPreview(int index)
+{
+    auto *preview = new User_preview(m_bench.decoded(uint16_t(index)).release());
+    preview->setController(ctrl(), index);
+    preview->show();
+    return preview;
+}
+
+
+// Four tiles numbered 1 to 4, named by position; picking a row reports its
+// slot; the tiles are what the operator clicks.
+void UserModesTest::savePopupListsEveryMode()
+{
+    ctrl()->UserModes[2]->UserMode_CustName = L"晚场";
+    auto *popup = new saveUserDate(ctrl());
+    popup->setController(ctrl());
+    QSignalSpy picked(popup, &saveUserDate::saveuseid);
+    QVERIFY(popup->isWindow() && (popup->windowFlags() & Qt::FramelessWindowHint));
+    QListWidget *list = popup->form()->listPicArea;
+    QCOMPARE(list->count(), 4);
+    QCOMPARE(tileText(list, 0), QStringLiteral("用户模式1"));
+    QCOMPARE(tileText(list, 2), QStringLiteral("晚场"));
+    QCOMPARE(tileText(list, 3), QStringLiteral("用户模式4"));
+    QCOMPARE(list->item(0)->sizeHint(), QSize(122, 90));
+    popup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    SaveArtifact(popup, QStringLiteral("saveuserdate_all"));
+
+    auto *tile = list->itemWidget(list->item(3));
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(0).toInt(), 3);
+    popup->close();
+}
+
+void UserModesTest::savePopupEmptyOnly()
+{
+    auto *popup = new saveUserDate(ctrl());
+    popup->setController(ctrl());
+    QSignalSpy picked(popup, &saveUserDate::saveuseid);
+    QListWidget *list = popup->form()->listPicArea;
+    list->setCurrentRow(1);
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(0).toInt(), 1);
+
+    popup->form()->checkBox->setChecked(true);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(popup->rowMap(), (QMap<int, int>{{0, 0}, {1, 2}}));
+    QCOMPARE(tileText(list, 1), QStringLiteral("用户模式3"));
+    SaveArtifact(popup, QStringLiteral("saveuserdate_emptyonly"));
+    list->setCurrentRow(1);
+    QCOMPARE(picked.count(), 2);
+    QCOMPARE(picked.at(1).at(0).toInt(), 2);
+
+    // Rebuilding reports nothing.
+    popup->form()->checkBox->setChecked(false);
+    QCOMPARE(list->count(), 4);
+    QCOMPARE(picked.count(), 2);
+    popup->close();
+}
+
+void UserModesTest::savePopupClosesWhenDeactivated()
+{
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    QPointer<saveUserDate> popup = new saveUserDate(ctrl());
+    popup->setController(ctrl());
+    popup->show();
+    QApplication::setActiveWindow(popup);
+    QTRY_VERIFY(popup && popup->isActiveWindow());
+    QApplication::setActiveWindow(&other);
+    // Closed, and deleted with its decoded user modes.
+    QTRY_VERIFY(!popup);
+}
+
+void UserModesTest::savePopupWithoutUserModes()
+{
+    ctrl()->UserModes.clear();
+    auto *popup = new saveUserDate(ctrl());
+    popup->setController(ctrl());
+    QListWidget *list = popup->form()->listPicArea;
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("当前无任何用户模式"));
+    QCOMPARE(list->item(0)->foreground().color(), QColor(Qt::red));
+    QCOMPARE(popup->rowMap().size(), 0);
+    popup->close();
+}
+
+// User mode 4: eight windows of which three are open, LED 3840 x 2160.
+void UserModesTest::previewOfAStoredMode()
+{
+    User_preview *preview = openPreview(3);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    const Ui::User_preview &f = *preview->form();
+    QCOMPARE(preview->windowTitle(), QStringLiteral("预览"));
+    QCOMPARE(preview->size(), QSize(1152, 702));
+    QVERIFY(preview->isWindowModified() == false && preview->windowModality() == Qt::ApplicationModal);
+
+    // The list holds the two stored modes; the row of mode 4 is selected.
+    QCOMPARE(f.listWidget->count(), 2);
+    auto *row1 = qobject_cast<userItemWight *>(f.listWidget->itemWidget(f.listWidget->item(1)));
+    QVERIFY(row1);
+    QCOMPARE(row1->form()->labelid->text(), QStringLiteral("4"));
+    QCOMPARE(row1->form()->label_name->text(), QStringLiteral("用户模式4"));
+    QCOMPARE(f.listWidget->currentRow(), 1);
+    QCOMPARE(preview->currentIndex(), 3);
+
+    QCOMPARE(f.label_name->text(), QStringLiteral("ID: 4 名称：用户模式4"));
+    QCOMPARE(f.label_led->text(), QStringLiteral("LED参数: 3840 x 2160"));
+    QCOMPARE(f.label_wincount->text(), QStringLiteral("画面总数: 3"));
+    QCOMPARE(f.label_user->text(), QStringLiteral("状态：正在使用"));
+    QVERIFY(f.label_duibi->text().startsWith(QStringLiteral("亮度: 77 对比度: 33 音量: ")));
+
+    // Three rows, in window order.
+    QTableWidget *table = f.tableWidget;
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("信号源"));
+    QCOMPARE(tableRow(table, 0), QStringLiteral("画面1 | HDMI1 | 位置: [0,0] 大小：1920x1080 | 无"));
+    QCOMPARE(tableRow(table, 1),
+             QStringLiteral("画面2 | HDMI2 crop 1 | 位置: [100,50] 大小：640x360 | 位置: [0,0] 大小：960 x540"));
+    QCOMPARE(tableRow(table, 2), QStringLiteral("画面4 | HDMI1 | 位置: [1920,1080] 大小：1920x1080 | 无"));
+    QCOMPARE(table->item(1, 3)->textAlignment(), int(Qt::AlignCenter));
+
+    // The picture holds every window up to the model's count, the closed
+    // ones inactive, at min(951 x 100 / 3840, 380 x 100 / 2160) = 17 %.
+    PaintWinShow *canvas = preview->canvas();
+    QVERIFY(canvas);
+    QCOMPARE(canvas->percent(), 17.0f);
+    QCOMPARE(canvas->getWindows().size(), 8);
+    QVERIFY(!canvas->getWindows()[2].texts.active);
+    QCOMPARE(canvas->getWindows()[3].texts.resolutionText, QStringLiteral("1920x1080@60Hz"));
+    QCOMPARE(canvas->parentWidget(), f.scrollArea_2->viewport());
+    SaveArtifact(preview, QStringLiteral("userpreview_mode4"));
+
+    // Choosing mode 2 in the list shows it; it is not in use.
+    f.listWidget->setCurrentRow(0);
+    QCOMPARE(preview->currentIndex(), 1);
+    QCOMPARE(f.label_name->text(), QStringLiteral("ID: 2 名称：用户模式2"));
+    QCOMPARE(f.label_user->text(), QStringLiteral("状态：未使用"));
+    QCOMPARE(f.tableWidget->rowCount(), 1);
+    QCOMPARE(preview->canvas()->getWindows().size(), 8);
+    SaveArtifact(preview, QStringLiteral("userpreview_mode2"));
+}
+
+// The percentage: 100 when the width fits the outer area less 50 or the
+// height does; otherwise the smaller of the two shares of the picture area.
+void UserModesTest::previewScale_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<float>("percent");
+    QTest::newRow("width fits") << 800 << 2000 << 100.0f;
+    QTest::newRow("height fits the outer area only") << 1920 << 500 << 100.0f;
+    QTest::newRow("1920 x 1080") << 1920 << 1080 << 35.0f;
+    QTest::newRow("3840 x 2160") << 3840 << 2160 << 17.0f;
+}
+void UserModesTest::previewScale()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(float, percent);
+    // Slot 1 (user mode 2) takes the LED size.
+    const uint8_t led[4] = {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)};
+    m_bench.dev().writeRegisters(slotRegister(1, 0x562), std::vector<uint8_t>(led, led + 4));
+    QCOMPARE(ctrl()->RefreshUserMode(1), RC_OK);
+    User_preview *preview = openPreview(1);
+    QVERIFY(preview->canvas());
+    QCOMPARE(preview->shownRecord()->LED_W, uint16_t(width));
+    QCOMPARE(preview->canvas()->percent(), percent);
+}
+
+// The row of the given mode is selected even after unlisted empty modes; a
+// mode that is not listed selects row 0.
+void UserModesTest::previewSelectsTheGivenMode_data()
+{
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("mode 4") << 3 << 1 << 3;
+    QTest::newRow("mode 2") << 1 << 0 << 1;
+    QTest::newRow("empty mode 3") << 2 << 0 << 1;
+}
+void UserModesTest::previewSelectsTheGivenMode()
+{
+    QFETCH(int, given);
+    QFETCH(int, row);
+    QFETCH(int, shown);
+    auto *preview = new User_preview(nullptr);
+    preview->setController(ctrl(), given);
+    QCOMPARE(preview->form()->listWidget->currentRow(), row);
+    QCOMPARE(preview->currentIndex(), shown);
+    QVERIFY(preview->shownRecord());
+    preview->close();
+}
+
+void UserModesTest::previewWithoutUserModes()
+{
+    RecordingInformation boxes;
+    // No user mode at all: the red item, nothing selected.
+    ctrl()->UserModes.clear();
+    auto *preview = new User_preview(nullptr);
+    preview->setController(ctrl(), 0);
+    QListWidget *list = preview->form()->listWidget;
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("当前无用户模式"));
+    QCOMPARE(list->item(0)->sizeHint(), QSize(140, 630));
+    QVERIFY(!preview->canvas());
+    QCOMPARE(preview->form()->label_wincount->text(), QStringLiteral("画面总数: 3 "));
+
+    // No picture yet: the snapshot says so.
+    preview->form()->pushButton_2->click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("该用户模式下画面还未创建！")});
+    QCOMPARE(boxes.shown.at(0).parent, preview);
+    preview->close();
+}
+
+// "调用" asks for the shown mode and closes the preview.
+void UserModesTest::previewRecallsTheShownMode()
+{
+    QPointer<User_preview> preview = openPreview(3);
+    preview->form()->listWidget->setCurrentRow(0);
+    QSignalSpy recall(preview.data(), &User_preview::diaoyong);
+    preview->form()->pushButton->click();
+    QCOMPARE(recall.count(), 1);
+    QCOMPARE(recall.at(0).at(0).toInt(), 1);
+    settle();
+    QVERIFY(!preview);
+    QCOMPARE(m_bench.dev().requestCount(), size_t(0));
+}
+
+// The enlarged view shows the picture grabbed in memory; no file appears.
+void UserModesTest::previewSnapshotStaysInMemory()
+{
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    User_preview *preview = openPreview(3);
+    preview->form()->pushButton_2->click();
+    const QList<GrabWidgetScreen *> viewers = topLevels<GrabWidgetScreen>();
+    QCOMPARE(viewers.size(), 1);
+    GrabWidgetScreen *viewer = viewers.first();
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("画面参数"));
+    QCOMPARE(viewer->size(), QSize(1376, 768));
+    QCOMPARE(preview->snapshot().size(), QSize(653, 367));
+    const QPixmap shown = viewer->form()->label->pixmap(Qt::ReturnByValue);
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.size(), QSize(1366, 768));
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    SaveArtifact(viewer, QStringLiteral("grabwidgetscreen"));
+    viewer->close();
+    preview->close();
+    settle();
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QDir::setCurrent(before);
+}
+
+// Fifty openings and closings of the preview (with its enlarged view) and of
+// the save popup leave no file and no heap growth beyond noise.
+void UserModesTest::openingAndClosingLeavesNothingBehind()
+{
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    auto round = [this] {
+        User_preview *preview = openPreview(3);
+        preview->form()->pushButton_2->click();
+        for (GrabWidgetScreen *viewer : topLevels<GrabWidgetScreen>())
+            viewer->close();
+        preview->close();
+        auto *popup = new saveUserDate(ctrl());
+        popup->setController(ctrl());
+        popup->show();
+        popup->close();
+        settle();
+        // Qt's style keeps what it drew for each new palette in its pixmap
+        // cache, up to the cache's limit: not ours to count.
+        QPixmapCache::clear();
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    const int widgets = QApplication::allWidgets().size();
+    const std::size_t heap = heapInUse();
+    for (int i = 0; i < 50; ++i)
+        round();
+    QCOMPARE(QApplication::allWidgets().size(), widgets);
+    const std::size_t after = heapInUse();
+    // One preview holds several decoded records and a picture: far more than
+    // this margin, so a leak of one per opening would show.
+    QVERIFY2(after < heap + 128 * 1024, qPrintable(QStringLiteral("heap %1 -> %2").arg(heap).arg(after)));
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QDir::setCurrent(before);
+}
+
+QTEST_MAIN(UserModesTest)
+#include "usermodes_test.moc"

@@ -1,0 +1,371 @@
+// The main window's user-mode list against the emulated processor (four
+// slots, the second and the fourth stored, the fourth last recalled): tiles
+// and badge, hiding empty modes, the menu on the mode under the click,
+// recall, save with the overwrite question, preview, delete and clear.
+#include "ui/connection/Dig_tip_notnull.h"
+#include "ui/settings/User_preview.h"
+#include "ui/settings/saveUserDate.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/ServiceDoubles.h"
+#include "ui/support/UserModeBench.h"
+
+#include "ui_Dig_tip_notnull.h"
+#include "ui_MainWindow.h"
+#include "ui_User_preview.h"
+#include "ui_saveUserDate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QtTest>
+
+using namespace uitest;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+template <class T>
+T *topLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// The menu that is open now, null when none is.
+QMenu *openMenu()
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << a->text();
+    return out;
+}
+
+void trigger(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text) {
+            a->trigger();
+            menu->close();
+            return;
+        }
+    QFAIL(qPrintable("no menu entry " + text));
+}
+
+bool isLime(QRgb pixel)
+{
+    return qRed(pixel) < 40 && qGreen(pixel) > 215 && qBlue(pixel) < 40;
+}
+
+} // namespace
+
+class MainWindowUserModesTest : public QObject
+{
+    Q_OBJECT
+
+    MainWindowBench m_bench;
+    MainWindow *m_window = nullptr;
+    Ui::MainWindow *ui = nullptr;
+
+    JxZController *ctrl() { return m_bench.controller.get(); }
+    emu::Device &dev() { return m_bench.processor.dev(); }
+    QListWidget *list() { return ui->listUserModle; }
+    QImageUsermode *tile(int row) { return qobject_cast<QImageUsermode *>(list()->itemWidget(list()->item(row))); }
+    QString tileName(int row) { return tile(row) && tile(row)->textLabel() ? tile(row)->textLabel()->text() : QString(); }
+    bool badged(int row) { return isLime(tile(row)->iconLabel()->pixmap(Qt::ReturnByValue).toImage().pixel(100, 70)); }
+    QString status() { return ui->label_tishi->text(); }
+
+    // A right click where the operator would make it, on a tile or a free spot.
+    void rightClick(const QPoint &viewportPos)
+    {
+        QWidget *viewport = list()->viewport();
+        QWidget *target = viewport->childAt(viewportPos);
+        if (!target)
+            target = viewport;
+        const QPoint local = target->mapFrom(viewport, viewportPos);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
+        QApplication::sendEvent(target, &event);
+    }
+    void rightClickRow(int row) { rightClick(list()->visualItemRect(list()->item(row)).center()); }
+
+    // The user-mode menu of the list's heading label.
+    QMenu *headingMenu()
+    {
+        QTest::mouseClick(ui->lbl_usermode_list, Qt::LeftButton);
+        return openMenu();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        std::string why;
+        QVERIFY2(prepareWindowTests(&why), why.c_str());
+    }
+
+    // The window shows a controller that has read the user modes too, as
+    // the connect leaves it.
+    void init()
+    {
+        QVERIFY(m_bench.open(kUiu8Fixture, kUiu8Type));
+        QVERIFY(readUserModes(*ctrl()));
+        m_window = m_bench.window.get();
+        ui = m_window->form();
+        m_window->showController(ctrl());
+        dev().clearLog();
+    }
+
+    void cleanup()
+    {
+        m_bench.close();
+        m_window = nullptr;
+    }
+
+    void tilesAndBadge();
+    void hiddenEmptyModesAndTheMenuOnTheClickedMode();
+    void recallOfAnEmptySlotWritesNothing();
+    void recallRefreshesTheViews();
+    void saveAsksBeforeOverwriting();
+    void saveIntoAnEmptySlotAsksNothing();
+    void previewOpensOnTheClickedModeAndRecalls();
+    void clearAll();
+    void clearWhileNotConnected();
+    void noUserModes();
+    void expandAndCollapse();
+};
+
+void MainWindowUserModesTest::tilesAndBadge()
+{
+    QCOMPARE(list()->count(), 4);
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(tileName(row), QStringLiteral("用户模式%1").arg(row + 1));
+    QCOMPARE(list()->item(0)->sizeHint(), QSize(125, 90));
+    QVERIFY(badged(3));
+    for (int row = 0; row < 3; ++row)
+        QVERIFY2(!badged(row), qPrintable(QString::number(row)));
+    SaveArtifact(ui->frame_usermodelist, QStringLiteral("mainwindow_usermodes"));
+
+    // A click selects: the preview then opens on that mode.
+    tile(1)->click();
+    QMetaObject::invokeMethod(m_window, "slot_preview");
+    User_preview *preview = topLevel<User_preview>();
+    QVERIFY(preview);
+    QCOMPARE(preview->currentIndex(), 1);
+}
+
+// Hidden empty modes leave tiles 2 and 4 in rows 0 and 1; the menu acts on
+// the mode under the click; a free spot opens no menu.
+void MainWindowUserModesTest::hiddenEmptyModesAndTheMenuOnTheClickedMode()
+{
+    QMenu *heading = headingMenu();
+    QVERIFY(heading);
+    QCOMPARE(menuTexts(heading), (QStringList{QStringLiteral("隐藏空白用户模式"), QStringLiteral("清空所有用户模式")}));
+    trigger(heading, QStringLiteral("隐藏空白用户模式"));
+    QCOMPARE(list()->count(), 2);
+    QCOMPARE(tileName(0), QStringLiteral("用户模式2"));
+    QCOMPARE(tileName(1), QStringLiteral("用户模式4"));
+    QVERIFY(badged(1));
+    SaveArtifact(ui->frame_usermodelist, QStringLiteral("mainwindow_usermodes_hidden"));
+
+    // A free spot right of the tiles.
+    rightClick(QPoint(list()->visualItemRect(list()->item(1)).right() + 200, 40));
+    QVERIFY(!openMenu());
+
+    rightClickRow(1);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(menuTexts(menu), (QStringList{QStringLiteral("预览"), QStringLiteral("调用"), QStringLiteral("删除"),
+                                           QStringLiteral("重命名")}));
+    QCOMPARE(menu->width(), 100);
+    trigger(menu, QStringLiteral("删除"));
+    QCOMPARE(status(), QStringLiteral("删除用户模式4成功! "));
+    QCOMPARE(emu::userModeMark(dev(), 3), emu::kUserModeMarkEmpty);
+    QCOMPARE(emu::userModeMark(dev(), 1), emu::kUserModeMarkStored);
+    QCOMPARE(list()->count(), 1);
+
+    heading = headingMenu();
+    QVERIFY(heading);
+    QCOMPARE(heading->actions().first()->text(), QStringLiteral("显示空白用户模式"));
+    trigger(heading, QStringLiteral("显示空白用户模式"));
+    QCOMPARE(list()->count(), 4);
+}
+
+void MainWindowUserModesTest::recallOfAnEmptySlotWritesNothing()
+{
+    rightClickRow(2);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    dev().clearLog();
+    trigger(menu, QStringLiteral("调用"));
+    QCOMPARE(status(), QStringLiteral("用户模式3未保存，无法调用! "));
+    QCOMPARE(m_bench.processor.changes(), QStringList());
+    QCOMPARE(ctrl()->UserMode_Ord, uint16_t(4));
+}
+
+void MainWindowUserModesTest::recallRefreshesTheViews()
+{
+    rightClickRow(1);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    trigger(menu, QStringLiteral("调用"));
+    QCOMPARE(status(), QStringLiteral("调用用户模式2成功，并且成功刷新界面! "));
+    QCOMPARE(m_bench.processor.changes(), (QStringList{QStringLiteral("write 362 2 = 02 00"), QStringLiteral("apply")}));
+    QCOMPARE(ctrl()->UserMode_Ord, uint16_t(2));
+    QVERIFY(badged(1));
+    QVERIFY(!badged(3));
+}
+
+void MainWindowUserModesTest::saveAsksBeforeOverwriting()
+{
+    RecordingInformation boxes;
+    // Something on the live screen that slot 1 does not hold yet.
+    dev().writeRegisters(0x8E0 + 26 * 5, {0x01, 0x00});
+    const std::vector<uint8_t> live = dev().readRegisters(0x380, 1760);
+    const std::vector<uint8_t> before = emu::userModeData(dev(), 1);
+    QVERIFY(before != live);
+
+    for (bool confirm : {false, true}) {
+        ui->pushButton_save_user->click();
+        saveUserDate *popup = topLevel<saveUserDate>();
+        QVERIFY(popup);
+        if (!confirm)
+            SaveArtifact(popup, QStringLiteral("mainwindow_savepopup"));
+        dev().clearLog();
+        popup->form()->listPicArea->setCurrentRow(1);
+        QTRY_VERIFY(topLevel<Dig_tip_notnull>());
+        Dig_tip_notnull *prompt = topLevel<Dig_tip_notnull>();
+        QCOMPARE(prompt->windowTitle(), QStringLiteral("保存用户模式"));
+        QCOMPARE(prompt->form()->label_2->text(),
+                 QStringLiteral("当前用户模式非空，保存将会覆盖此用户模式\n数据，是否继续？"));
+        if (!confirm) {
+            prompt->form()->pushButton_cancel->click();
+            settle();
+            // Only the slot was read again.
+            QCOMPARE(m_bench.processor.changes(), QStringList());
+            QVERIFY(emu::userModeData(dev(), 1) == before);
+        } else {
+            prompt->form()->pushButton_save->click();
+            settle();
+            QCOMPARE(status(), QStringLiteral("保存用户模式2成功！! "));
+            QCOMPARE(m_bench.processor.changes(),
+                     (QStringList{QStringLiteral("write 364 2 = 02 00"), QStringLiteral("apply")}));
+            QCOMPARE(emu::userModeMark(dev(), 1), emu::kUserModeMarkStored);
+            QVERIFY(emu::userModeData(dev(), 1) == live);
+        }
+    }
+    QCOMPARE(boxes.shown.size(), 0);
+}
+
+void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
+{
+    ui->pushButton_save_user->click();
+    saveUserDate *popup = topLevel<saveUserDate>();
+    QVERIFY(popup);
+    popup->form()->listPicArea->setCurrentRow(0);
+    QTRY_COMPARE(status(), QStringLiteral("保存用户模式1成功！! "));
+    QVERIFY(!topLevel<Dig_tip_notnull>());
+    QCOMPARE(emu::userModeMark(dev(), 0), emu::kUserModeMarkStored);
+    QVERIFY(emu::userModeData(dev(), 0) == dev().readRegisters(0x380, 1760));
+    // The list follows: tile 1 shows a stored mode now.
+    QCOMPARE(list()->count(), 4);
+
+    // A processor that refuses the save: box and status.
+    RecordingInformation boxes;
+    dev().addFault(emu::Fault::status(9).forCommand(0x60));
+    ui->pushButton_save_user->click();
+    topLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
+    QTRY_COMPARE(status(), QStringLiteral("保存用户模式3失败！! "));
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存用户模式3失败！")});
+}
+
+// The preview opens on the mode under the click; its "调用" recalls the mode
+// it shows.
+void MainWindowUserModesTest::previewOpensOnTheClickedModeAndRecalls()
+{
+    rightClickRow(3);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    trigger(menu, QStringLiteral("预览"));
+    User_preview *preview = topLevel<User_preview>();
+    QVERIFY(preview);
+    QCOMPARE(preview->currentIndex(), 3);
+    preview->form()->listWidget->setCurrentRow(0);
+    QCOMPARE(preview->currentIndex(), 1);
+    preview->form()->pushButton->click();
+    QCOMPARE(status(), QStringLiteral("调用用户模式2成功，并且成功刷新界面! "));
+    QCOMPARE(ctrl()->UserMode_Ord, uint16_t(2));
+    settle();
+    QVERIFY(!topLevel<User_preview>());
+
+    // An empty mode has nothing to preview.
+    rightClickRow(0);
+    trigger(openMenu(), QStringLiteral("预览"));
+    QCOMPARE(status(), QStringLiteral("该用户模式不存在或者用户模式无参数! "));
+    QVERIFY(!topLevel<User_preview>());
+}
+
+void MainWindowUserModesTest::clearAll()
+{
+    QMenu *heading = headingMenu();
+    QVERIFY(heading);
+    trigger(heading, QStringLiteral("清空所有用户模式"));
+    Dig_tip_notnull *prompt = topLevel<Dig_tip_notnull>();
+    QVERIFY(prompt);
+    QCOMPARE(prompt->windowTitle(), QStringLiteral("清空所有用户模式"));
+    QCOMPARE(prompt->form()->label_2->text(), QStringLiteral("确定清空所有用户模式？"));
+    prompt->form()->pushButton_save->click();
+    QCOMPARE(status(), QStringLiteral("清空所有用户模式成功！! "));
+    for (uint16_t n = 0; n < 4; ++n)
+        QCOMPARE(emu::userModeMark(dev(), n), emu::kUserModeMarkEmpty);
+    QCOMPARE(list()->count(), 4);
+    QVERIFY(!badged(3));
+}
+
+void MainWindowUserModesTest::clearWhileNotConnected()
+{
+    RecordingInformation boxes;
+    ctrl()->Connected = false;
+    trigger(headingMenu(), QStringLiteral("清空所有用户模式"));
+    topLevel<Dig_tip_notnull>()->form()->pushButton_save->click();
+    QCOMPARE(status(), QStringLiteral("该视频处理器不在连接状态! "));
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("该视频处理器不在连接状态! ")});
+    QCOMPARE(dev().requestCount(), size_t(0));
+}
+
+void MainWindowUserModesTest::noUserModes()
+{
+    ctrl()->UserModes.clear();
+    m_window->showController(ctrl());
+    QCOMPARE(list()->count(), 1);
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("当前无任何用户模式"));
+    QCOMPARE(list()->item(0)->foreground().color(), QColor(Qt::red));
+    // The notice is no user mode: no menu on it.
+    rightClickRow(0);
+    QVERIFY(!openMenu());
+}
+
+void MainWindowUserModesTest::expandAndCollapse()
+{
+    QTest::mouseClick(ui->lbl_usermode_expend, Qt::LeftButton);
+    QVERIFY(ui->frame_usermodelist->isHidden());
+    QTest::mouseClick(ui->lbl_usermode_expend, Qt::LeftButton);
+    QVERIFY(!ui->frame_usermodelist->isHidden());
+}
+
+QTEST_MAIN(MainWindowUserModesTest)
+#include "mainwindow_usermodes_test.moc"

@@ -1,0 +1,76 @@
+#include "ui/shell/UserModeTiles.h"
+
+#include "JxCore/JxKYRController.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/shell/ResourcePaths.h"
+
+#include <QPainter>
+
+UserModeInfoList::UserModeInfoList() = default;
+
+UserModeInfoList::~UserModeInfoList()
+{
+    clear();
+}
+
+void UserModeInfoList::clear()
+{
+    for (UserMode_Info &entry : m_entries)
+        delete entry.paras;
+    m_entries.clear();
+}
+
+int UserModeInfoList::refresh(JxKYRController *controller)
+{
+    clear();
+    return controller ? controller->GetKYRUserModeParasList(m_entries) : 0;
+}
+
+std::size_t UserModeInfoList::size() const
+{
+    return m_entries.size();
+}
+
+bool UserModeInfoList::used(std::size_t i) const
+{
+    return i < m_entries.size() && m_entries[i].paras != nullptr;
+}
+
+const JxKYRModeParas *UserModeInfoList::paras(std::size_t i) const
+{
+    return i < m_entries.size() ? m_entries[i].paras : nullptr;
+}
+
+QString UserModeDisplayName(const JxKYRController *controller, std::size_t i)
+{
+    if (controller && i < controller->UserModes.size() && !controller->UserModes[i]->UserMode_CustName.empty())
+        return QString::fromStdWString(controller->UserModes[i]->UserMode_CustName);
+    return QString::fromUtf8("用户模式%1").arg(i + 1);
+}
+
+QPixmap UserModeTilePicture(bool used, int number, int numberX)
+{
+    QPixmap picture(QString::fromUtf8(used ? ResourcePaths::UserModeUsed : ResourcePaths::UserModeEmpty));
+    picture = picture.scaled(102, 90, Qt::KeepAspectRatio, Qt::FastTransformation);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, 30, 30), QColor(QStringLiteral("#1175d9")));
+    painter.setPen(QColor(QStringLiteral("#FFFFFF")));
+    QFont font(QStringLiteral("Microsoft YaHei"), 13, QFont::Normal, false);
+    font.setUnderline(false);
+    painter.setFont(font);
+    painter.drawText(QRect(numberX, 0, 30, 30), 0, QString::number(number));
+    return picture;
+}
+
+QImageUsermode *MakeUserModeTile(const QPixmap &picture, bool inUse, const QString &name, const QRect &textGeometry)
+{
+    auto *tile = new QImageUsermode(0, 0, 102, 90, true, 0, nullptr);
+    tile->setGeometries(10, 2, 102, 72, textGeometry.x(), textGeometry.y(), textGeometry.width(),
+                        textGeometry.height());
+    tile->setPixmap(picture, inUse);
+    tile->setText(name);
+    tile->setCheckable(true);
+    tile->setTextLayout(false);
+    tile->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
+    return tile;
+}
