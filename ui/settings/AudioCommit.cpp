@@ -1,63 +1,85 @@
 #include "ui/settings/AudioCommit.h"
 
 #include "JxCore/JxKYRController.h"
+#include "ui/settings/CommitDelay.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
+
+AudioCommit::AudioCommit(JxKYRController *controller, QObject *parent)
+    : QObject(parent), m_pController(controller), m_pTimer(new QTimer(this))
+{
+    m_pTimer->setSingleShot(true);
+    connect(m_pTimer, &QTimer::timeout, this, &AudioCommit::commit);
+}
 
 void AudioCommit::load()
 {
-    current(m_bOn, m_nVolume);
+    m_sent = current();
 }
 
-void AudioCommit::current(bool &on, uint16_t &volume) const
+AudioCommit::Sound AudioCommit::current() const
 {
-    on = false;
-    volume = 0;
+    Sound sound;
     if (m_pController)
-        m_pController->GetCurAudio(on, volume);
+        m_pController->GetCurAudio(sound.on, sound.volume);
+    return sound;
 }
 
-bool AudioCommit::move(uint16_t volume)
+bool AudioCommit::pending() const
 {
-    bool on = false;
-    uint16_t now = 0;
-    current(on, now);
-    if (!m_pController || now == volume)
-        return false;
+    return m_pTimer->isActive();
+}
+
+void AudioCommit::slide(uint16_t volume)
+{
+    if (!m_pController || current().volume == volume)
+        return;
+    m_pTimer->stop();
     m_pController->SetCurAudio(true, volume);
-    return true;
+    const Sound now = current();
+    emit soundShown(now.on, now.volume);
+    emit reported(false, 0);
+    m_pTimer->start(CommitDelayMs());
 }
 
-bool AudioCommit::commit(int &result)
+void AudioCommit::commit()
 {
-    bool on = false;
-    uint16_t volume = 0;
-    current(on, volume);
+    m_pTimer->stop();
+    const Sound now = current();
     // A move turns the sound on: a muted output moved and moved back still
     // has to hear that, or the records say "on" while the processor is mute.
-    if (!m_pController || (volume == m_nVolume && on == m_bOn))
-        return false;
-    result = m_pController->SetAudioVolume();
+    if (!m_pController || (now.volume == m_sent.volume && now.on == m_sent.on))
+        return;
+    const int result = m_pController->SetAudioVolume();
     load();
-    return true;
+    emit soundShown(m_sent.on, m_sent.volume);
+    emit reported(true, result);
 }
 
-int AudioCommit::toggle(bool &on, uint16_t &volume)
+void AudioCommit::flush()
 {
-    current(on, volume);
+    if (pending())
+        commit();
+}
+
+void AudioCommit::toggle()
+{
     if (!m_pController)
-        return 0;
-    on = !on;
-    m_pController->SetCurAudio(on, volume);
+        return;
+    // The send below carries a waiting move as well.
+    m_pTimer->stop();
+    const Sound before = current();
+    m_pController->SetCurAudio(!before.on, before.volume);
     const int result = m_pController->SetAudioVolume();
     // What was sent is what the next commit compares with; otherwise moving
     // back to the volume before the mute would not send the sound on again.
     load();
-    on = m_bOn;
-    volume = m_nVolume;
-    return result;
+    emit reported(true, result);
+    emit soundShown(m_sent.on, m_sent.volume);
 }
 
 void ShowSoundValue(QPushButton *button, QSlider *slider, bool showNumber, uint16_t value)
@@ -74,4 +96,12 @@ void ShowSoundValue(QPushButton *button, QSlider *slider, bool showNumber, uint1
         const QSignalBlocker blocker(slider);
         slider->setValue(value);
     }
+}
+
+bool CloseOnLostActivation(QWidget *popup, const QEvent *event)
+{
+    if (event->type() != QEvent::ActivationChange || !popup->isVisible() || QApplication::activeWindow() == popup)
+        return false;
+    popup->close();
+    return true;
 }

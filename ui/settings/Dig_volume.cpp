@@ -5,19 +5,20 @@
 
 #include "ui_Dig_volume.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
 
 Dig_volume::Dig_volume(JxKYRController *controller, QWidget *parent)
-    : QDialog(parent), ui(new Ui::Dig_volume), m_pController(controller), m_audio(controller),
-      m_pTimer(new QTimer(this))
+    : QDialog(parent), ui(new Ui::Dig_volume), m_pController(controller), m_pTimer(new QTimer(this)),
+      m_pAudio(new AudioCommit(controller, this))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     m_pTimer->setSingleShot(true);
     connect(m_pTimer, &QTimer::timeout, this, &Dig_volume::SliderValueChange);
+    connect(m_pAudio, &AudioCommit::reported, this, &Dig_volume::Audiosource);
+    connect(m_pAudio, &AudioCommit::soundShown, this, &Dig_volume::showValue);
 }
 
 Dig_volume::~Dig_volume()
@@ -27,7 +28,7 @@ Dig_volume::~Dig_volume()
 
 bool Dig_volume::commitPending() const
 {
-    return m_pTimer->isActive();
+    return m_bAudio ? m_pAudio->pending() : m_pTimer->isActive();
 }
 
 void Dig_volume::setMode(bool audio)
@@ -40,8 +41,8 @@ void Dig_volume::setMode(bool audio)
     ui->horizontalSlider->setMaximum(audio ? range.Range_Audio_Volume_Max : range.Range_Bright_Max);
     ui->horizontalSlider->blockSignals(false);
     if (audio) {
-        m_audio.load();
-        showValue(m_audio.sentOn(), m_audio.sentVolume());
+        m_pAudio->load();
+        showValue(m_pAudio->sent().on, m_pAudio->sent().volume);
     } else {
         m_nValue = m_pController && m_pController->CurrentMode ? m_pController->CurrentMode->Birghtness : 0;
         showValue(false, m_nValue);
@@ -58,24 +59,17 @@ void Dig_volume::on_horizontalSlider_valueChanged(int value)
 {
     const auto v = static_cast<uint16_t>(value);
     if (m_bAudio) {
-        // The records take the volume with the sound on at once.
-        if (!m_audio.move(v))
-            return;
-        m_pTimer->stop();
-        bool on = false;
-        uint16_t volume = 0;
-        m_audio.current(on, volume);
-        showValue(on, volume);
-        emit Audiosource(false, 0);
-    } else {
-        JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
-        if (!mode || mode->Birghtness == v)
-            return;
-        m_pTimer->stop();
-        mode->Birghtness = v;
-        showValue(false, v);
-        emit changeBirghtness(false, 0);
+        m_pAudio->slide(v);
+        return;
     }
+    JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
+    if (!mode || mode->Birghtness == v)
+        return;
+    m_pTimer->stop();
+    // The record follows at once; the processor after the wait.
+    mode->Birghtness = v;
+    showValue(false, v);
+    emit changeBirghtness(false, 0);
     m_pTimer->start(CommitDelayMs());
 }
 
@@ -83,11 +77,7 @@ void Dig_volume::SliderValueChange()
 {
     m_pTimer->stop();
     if (m_bAudio) {
-        int result = 0;
-        if (!m_audio.commit(result))
-            return;
-        showValue(m_audio.sentOn(), m_audio.sentVolume());
-        emit Audiosource(true, result);
+        m_pAudio->commit();
         return;
     }
     JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
@@ -101,34 +91,27 @@ void Dig_volume::SliderValueChange()
 
 void Dig_volume::on_pushButton_clicked()
 {
-    if (!m_bAudio || !m_pController)
-        return;
-    m_pTimer->stop();
-    bool on = false;
-    uint16_t volume = 0;
-    const int result = m_audio.toggle(on, volume);
-    emit Audiosource(true, result);
-    showValue(on, volume);
+    // The brightness popup's button only shows the value.
+    if (m_bAudio)
+        m_pAudio->toggle();
 }
 
 bool Dig_volume::event(QEvent *event)
 {
-    // Another window became the active one: the popup has done its work.
-    if (event->type() == QEvent::ActivationChange && isVisible() && QApplication::activeWindow() != this)
-        close();
+    CloseOnLostActivation(this, event);
     return QDialog::event(event);
 }
 
 void Dig_volume::closeEvent(QCloseEvent *event)
 {
-    if (m_pTimer->isActive())
+    if (commitPending())
         SliderValueChange();
     QDialog::closeEvent(event);
 }
 
 void Dig_volume::done(int result)
 {
-    if (m_pTimer->isActive())
+    if (commitPending())
         SliderValueChange();
     QDialog::done(result);
 }

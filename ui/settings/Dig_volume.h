@@ -62,8 +62,9 @@ private:
     Ui::Dig_volume *ui;
     JxKYRController *m_pController;
     bool m_bAudio = false;
-    // Brightness mode: the brightness last sent. Audio mode: m_audio.
+    // Brightness mode: the brightness last sent, and its commit wait.
     uint16_t m_nValue = 0;
-    AudioCommit m_audio;
     QTimer *m_pTimer;
+    // Audio mode: the sound, its last sent values and its commit wait.
+    AudioCommit *m_pAudio;
 };

@@ -1,16 +1,13 @@
 #include "ui/settings/volumeMenu.h"
 
 #include "JxCore/JxKYRController.h"
-#include "ui/settings/CommitDelay.h"
 #include "ui/shell/ResourcePaths.h"
 
 #include "ui_volumeMenu.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QSignalBlocker>
-#include <QTimer>
 
 namespace {
 
@@ -26,17 +23,16 @@ QString WindowLabel(size_t index)
 } // namespace
 
 volumeMenu::volumeMenu(JxKYRController *controller, QWidget *parent)
-    : QWidget(parent), ui(new Ui::volumeMenu), m_pController(controller), m_audio(controller),
-      m_pTimer(new QTimer(this))
+    : QWidget(parent), ui(new Ui::volumeMenu), m_pController(controller), m_pAudio(new AudioCommit(controller, this))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     ui->horizontalSlider->hide();
     ui->pushButton->hide();
     setGeometry(0, 0, kMenuWidth, height());
+    connect(m_pAudio, &AudioCommit::reported, this, &volumeMenu::Audiosource);
+    connect(m_pAudio, &AudioCommit::soundShown, this, &volumeMenu::showSound);
     initaudiolist();
-    m_pTimer->setSingleShot(true);
-    connect(m_pTimer, &QTimer::timeout, this, &volumeMenu::slidervalueChanged);
 }
 
 volumeMenu::~volumeMenu()
@@ -46,7 +42,7 @@ volumeMenu::~volumeMenu()
 
 bool volumeMenu::commitPending() const
 {
-    return m_pTimer->isActive();
+    return m_pAudio->pending();
 }
 
 void volumeMenu::initaudiolist()
@@ -91,8 +87,8 @@ void volumeMenu::initaudiolist()
             }
         }
     }
-    m_audio.load();
-    showSound(m_audio.sentOn(), m_audio.sentVolume());
+    m_pAudio->load();
+    showSound(m_pAudio->sent().on, m_pAudio->sent().volume);
 }
 
 void volumeMenu::showSound(bool on, uint16_t volume)
@@ -110,8 +106,7 @@ void volumeMenu::on_listWidget_itemClicked(QListWidgetItem *item)
     const JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
     if (!mode || !item)
         return;
-    if (m_pTimer->isActive())
-        slidervalueChanged();
+    m_pAudio->flush();
     size_t w = 0;
     while (w < mode->m_vecWindow.size() && WindowLabel(w) != item->text())
         ++w;
@@ -129,56 +124,33 @@ void volumeMenu::on_listWidget_itemClicked(QListWidgetItem *item)
         emit Audiosource(false, 0);
     }
     // The new window's own sound is what the processor plays now.
-    m_audio.load();
+    m_pAudio->load();
     showSound(on, volume);
 }
 
 void volumeMenu::on_horizontalSlider_valueChanged(int value)
 {
-    if (!m_audio.move(static_cast<uint16_t>(value)))
-        return;
-    m_pTimer->stop();
-    bool on = false;
-    uint16_t volume = 0;
-    m_audio.current(on, volume);
-    showSound(on, volume);
-    emit Audiosource(false, 0);
-    m_pTimer->start(CommitDelayMs());
+    m_pAudio->slide(static_cast<uint16_t>(value));
 }
 
 void volumeMenu::slidervalueChanged()
 {
-    m_pTimer->stop();
-    int result = 0;
-    if (!m_audio.commit(result))
-        return;
-    showSound(m_audio.sentOn(), m_audio.sentVolume());
-    emit Audiosource(true, result);
+    m_pAudio->commit();
 }
 
 void volumeMenu::on_pushButton_2_clicked()
 {
-    if (!m_pController)
-        return;
-    m_pTimer->stop();
-    bool on = false;
-    uint16_t volume = 0;
-    const int result = m_audio.toggle(on, volume);
-    emit Audiosource(true, result);
-    showSound(on, volume);
+    m_pAudio->toggle();
 }
 
 bool volumeMenu::event(QEvent *event)
 {
-    // Another window became the active one: the menu has done its work.
-    if (event->type() == QEvent::ActivationChange && isVisible() && QApplication::activeWindow() != this)
-        close();
+    CloseOnLostActivation(this, event);
     return QWidget::event(event);
 }
 
 void volumeMenu::closeEvent(QCloseEvent *event)
 {
-    if (m_pTimer->isActive())
-        slidervalueChanged();
+    m_pAudio->flush();
     QWidget::closeEvent(event);
 }

@@ -21,7 +21,6 @@ class volumeMenu;
 
 class JxKYRController;
 class QListWidgetItem;
-class QTimer;
 
 class volumeMenu : public QWidget
 {
@@ -59,6 +58,7 @@ private:
     Ui::volumeMenu *ui;
     JxKYRController *m_pController;
     uint16_t m_nAudioWindow = 0;
-    AudioCommit m_audio;
-    QTimer *m_pTimer;
+    // The sound, its last sent values and the commit wait of the (hidden)
+    // slider.
+    AudioCommit *m_pAudio;
 };

@@ -28,10 +28,6 @@ QString T(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-// A delay short enough for the suite and long enough that a test sees what
-// happens before it runs out.
-constexpr int kTestDelayMs = 300;
-
 } // namespace
 
 class PicQualityTest : public QObject
@@ -63,15 +59,10 @@ class PicQualityTest : public QObject
 private slots:
     void initTestCase()
     {
-        std::string why;
-        if (!enterOwnNetwork(&why))
-            QSKIP(why.c_str());
-        SetSleepScalePercent(0);
-        ApplyFontSubstitutions();
-        ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
-        QVERIFY(loadCatalogue());
         QCOMPARE(CommitDelayMs(), 800);   // the real delay is the default
-        SetCommitDelayMs(kTestDelayMs);
+        std::string why;
+        if (!setUpSuite(&why))
+            QSKIP(why.c_str());
     }
 
     void init() { QVERIFY(m_bench.start()); }

@@ -34,8 +34,6 @@ QString T(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-constexpr int kTestDelayMs = 300;
-
 using Report = QPair<bool, int>;
 
 QList<Report> Reports(const QSignalSpy &spy)
@@ -94,13 +92,8 @@ private slots:
     void initTestCase()
     {
         std::string why;
-        if (!enterOwnNetwork(&why))
+        if (!setUpSuite(&why))
             QSKIP(why.c_str());
-        SetSleepScalePercent(0);
-        ApplyFontSubstitutions();
-        ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
-        QVERIFY(loadCatalogue());
-        SetCommitDelayMs(kTestDelayMs);
     }
 
     void init()

@@ -11,6 +11,9 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/JxZFunc.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
+#include "ui/settings/CommitDelay.h"
+#include "ui/shell/AppStartup.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/Wire.h"
@@ -19,6 +22,7 @@
 #include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +62,28 @@ inline bool loadCatalogue()
 {
     const std::string dir = testsupport::fixturePath("picture/");
     return InitDeviceCatalog(std::wstring(dir.begin(), dir.end()));
+}
+
+// A commit delay short enough for the suite and long enough that a test
+// sees what happens before it runs out.
+constexpr int kTestDelayMs = 300;
+
+// What each of these test programs does first: its own network, no protocol
+// pauses, the program's fonts and style sheet, the picture catalogue and the
+// short commit delay. False with the reason when something is missing.
+inline bool setUpSuite(std::string *why)
+{
+    if (!enterOwnNetwork(why))
+        return false;
+    SetSleepScalePercent(0);
+    ApplyFontSubstitutions();
+    ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
+    if (!loadCatalogue()) {
+        *why = "the picture catalogue does not load";
+        return false;
+    }
+    SetCommitDelayMs(kTestDelayMs);
+    return true;
 }
 
 class Bench
