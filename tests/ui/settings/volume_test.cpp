@@ -262,6 +262,36 @@ private slots:
         QVERIFY(!m_popup);
     }
 
+    // Shown over an active window, as the main window shows them, the popups
+    // stay open: showing one is no loss of activation. Offscreen nothing else
+    // could close them; under a real X server (xvfb-run with
+    // QT_QPA_PLATFORM=xcb) this is the check that the window system's own
+    // activation changes on showing do not.
+    void shownPopupsStayOpen()
+    {
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        Dig_volume &p = popup(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QTest::qWait(500);
+        QVERIFY(m_popup && p.isVisible());
+        p.close();
+
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        volumeMenu &m = menu();
+        m.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QTest::qWait(500);
+        QVERIFY(m.isVisible());
+        // The window system moving the activation back closes it.
+        owner.activateWindow();
+        QTRY_VERIFY(!m.isVisible());
+    }
+
     // Escape rejects a dialog without a close event: it still sends.
     void escapeCommits()
     {
