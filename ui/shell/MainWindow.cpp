@@ -1,6 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "JxCore/JxKYRProject.h"
+#include "ui/connection/KYRVersion.h"
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/Frm_picquality.h"
 #include "ui/settings/volumeMenu.h"
@@ -294,16 +295,7 @@ void MainWindow::connectFormClicks()
 
 void MainWindow::initPrompt(bool showProgress, const QString &text)
 {
-    if (showProgress) {
-        ui->label_tishi->hide();
-        ui->pb_update->setProgress(false, 0, 0.0f);
-        ui->pb_update->setText(text);
-        ui->pb_update->show();
-    } else {
-        ui->pb_update->hide();
-        ui->label_tishi->setText(text);
-        ui->label_tishi->show();
-    }
+    ShowProgressOrStatus(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
 void MainWindow::configmenu()
@@ -479,8 +471,11 @@ void MainWindow::slot_advM_ptpout() {}
 void MainWindow::slot_advM_tpdevicechange() {}
 void MainWindow::slot_advM_usbset() {}
 void MainWindow::slot_advM_firmware() {}
-// Opens a new KYRVersion without parent and shows it.
-void MainWindow::slot_Version() {}
+// Opens a new version box without parent; it deletes itself when closed.
+void MainWindow::slot_Version()
+{
+    (new KYRVersion(nullptr))->show();
+}
 void MainWindow::slot_logo() {}
 void MainWindow::slot_Keyboardlock() {}
 void MainWindow::slot_WIFIHide() {}

@@ -59,3 +59,17 @@ void ProgressBarWgt::setProgress(bool show, int percent, float speed)
 QLabel *ProgressBarWgt::textLabel() const { return ui->label_text; }
 QLabel *ProgressBarWgt::speedLabel() const { return ui->label_speed; }
 QLabel *ProgressBarWgt::percentLabel() const { return ui->label_progress; }
+
+void ShowProgressOrStatus(ProgressBarWgt *progress, QLabel *status, bool showProgress, const QString &text)
+{
+    if (showProgress) {
+        status->hide();
+        progress->setProgress(false, 0, 0.0f);
+        progress->setText(text);
+        progress->show();
+    } else {
+        progress->hide();
+        status->setText(text);
+        status->show();
+    }
+}

@@ -35,3 +35,9 @@ public:
 private:
     std::unique_ptr<Ui::ProgressBarWgt> ui;
 };
+
+// The place a worker owner shares between its progress line and its status
+// label (one of the two shows): showProgress true hides the label and shows
+// the reset progress line with text; false hides the progress line and shows
+// the label with text.
+void ShowProgressOrStatus(ProgressBarWgt *progress, QLabel *status, bool showProgress, const QString &text);
