@@ -150,7 +150,7 @@ private slots:
         mode().Dycontrast = 1;
         ui->horizontalSlider_duibi->setValue(41);
         m_dialog->StopTimer();
-        QCOMPARE(m_bench.writes(), QStringList({"write 882 = 29 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 882 2 = 29 00"}));
     }
 
     // One move: nothing at once, one write after the delay, the record and
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(mode().Birghtness, uint16_t(50));
         QVERIFY(m_bench.changes().isEmpty());
         QTRY_VERIFY(!m_dialog->commitPending());
-        QCOMPARE(m_bench.changes(), QStringList({"write 880 = 3D 00", "apply"}));
+        QCOMPARE(m_bench.changes(), QStringList({"write 880 2 = 3D 00", "apply"}));
         QCOMPARE(mode().Birghtness, uint16_t(61));
         QCOMPARE(ui->label_tishi->text(), T("设置设备亮度成功! "));
         QCOMPARE(brightnessSent.count(), 1);
@@ -182,12 +182,12 @@ private slots:
         QVERIFY(m_bench.changes().isEmpty());
         ui->spinBox_contrast->setValue(42);
         QCOMPARE(ui->horizontalSlider_duibi->value(), 42);
-        QCOMPARE(m_bench.writes(), QStringList({"write 882 = 2A 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 882 2 = 2A 00"}));
         QCOMPARE(ui->label_tishi->text(), T("设置设备对比度成功! "));
         QVERIFY(m_dialog->commitPending());
         QTRY_VERIFY(!m_dialog->commitPending());
         QTest::qWait(50);
-        QCOMPARE(m_bench.writes(), QStringList({"write 882 = 2A 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 882 2 = 2A 00"}));
         QCOMPARE(m_bench.dev().readRegisters(kContrast, 2), testsupport::hex("2A 00"));
     }
 
@@ -202,15 +202,15 @@ private slots:
         ui->spinBox_g->setValue(76);                // green
         ui->horizontalSlider_bir->setValue(52);     // brightness
         m_dialog->StopTimer();
-        QCOMPARE(m_bench.writes(), QStringList({"write 886 = 3E 00", "write 88a = 47 00", "write 88c = 4C 00",
-                                                "write 880 = 34 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 886 2 = 3E 00", "write 88a 2 = 47 00", "write 88c 2 = 4C 00",
+                                                "write 880 2 = 34 00"}));
         QVERIFY(!m_dialog->commitPending());
 
         // Two values pending together: brightness goes before red.
         m_bench.dev().clearLog();
         ui->spinBox_r->setValue(72);
         ui->spinBox_Birght->setValue(53);   // red waits; both now differ
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 = 35 00", "write 88a = 48 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 35 00", "write 88a 2 = 48 00"}));
         QCOMPARE(ui->label_tishi->text(), T("设置设备色温红色成功! "));
     }
 
@@ -233,7 +233,7 @@ private slots:
         ui->horizontalSlider_sharp->setValue(7);
         QVERIFY(m_dialog->commitPending());
         m_dialog->close();
-        QCOMPARE(m_bench.changes(), QStringList({"write 884 = 07 00", "apply"}));
+        QCOMPARE(m_bench.changes(), QStringList({"write 884 2 = 07 00", "apply"}));
         QCOMPARE(mode().Sharpness, uint16_t(7));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_dialog);
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(openConnected());
         QTest::keyClick(ui->comboBox_color, Qt::Key_Down);   // 偏暖
         QCOMPARE(ui->comboBox_color->currentText(), T("偏暖"));
-        QCOMPARE(m_bench.changes(), QStringList({"write 888 = 01 00", "apply"}));
+        QCOMPARE(m_bench.changes(), QStringList({"write 888 2 = 01 00", "apply"}));
         QCOMPARE(mode().ColorTemp_Type, uint16_t(1));
         QCOMPARE(ui->label_tishi->text(), T("设置设备显示色温类型成功! "));
         for (QWidget *w : {static_cast<QWidget *>(ui->spinBox_r), static_cast<QWidget *>(ui->spinBox_g),
@@ -258,7 +258,7 @@ private slots:
         mode().ColorTemp_G = 33;
         m_bench.dev().clearLog();
         ui->comboBox_color->setCurrentIndex(0);
-        QCOMPARE(m_bench.writes(), QStringList({"write 888 = 00 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 888 2 = 00 00"}));
         QVERIFY(ui->spinBox_g->isEnabled() && ui->horizontalSlider_r->isEnabled());
         QCOMPARE(ui->spinBox_g->value(), 33);
         QCOMPARE(ui->horizontalSlider_g->value(), 33);
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(ui->spinBox_r->value(), 16);
         ui->horizontalSlider_bir->setValue(45);
         m_dialog->StopTimer();
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 = 2D 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 2D 00"}));
         QCOMPARE(brightnessSent.count(), 1);
     }
 

@@ -157,7 +157,7 @@ private slots:
         QVERIFY(m_bench.changes().isEmpty());
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {false, 0}}));
         QTRY_VERIFY(!p.commitPending());
-        QCOMPARE(m_bench.changes(), QStringList({"write 880 = 38 00", "apply"}));
+        QCOMPARE(m_bench.changes(), QStringList({"write 880 2 = 38 00", "apply"}));
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {false, 0}, {true, 0}}));
     }
 
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(p.form()->pushButton->text(), T("40"));
         QCOMPARE(p.form()->pushButton->styleSheet(), T("color: rgb(0, 0, 0);"));
         QTRY_VERIFY(!p.commitPending());
-        QCOMPARE(m_bench.changes(), QStringList({"write 90e = 28 80", "apply"}));
+        QCOMPARE(m_bench.changes(), QStringList({"write 90e 2 = 28 80", "apply"}));
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {true, 0}}));
     }
 
@@ -210,7 +210,7 @@ private slots:
         p.form()->horizontalSlider->setValue(50);
         p.form()->horizontalSlider->setValue(45);
         QTRY_VERIFY(!p.commitPending());
-        QCOMPARE(m_bench.writes(), QStringList({"write 90e = 2D 80"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 90e 2 = 2D 80"}));
     }
 
     // The mute button sends at once, each way.
@@ -219,10 +219,10 @@ private slots:
         Dig_volume &p = popup(true);
         QSignalSpy reports(&p, &Dig_volume::Audiosource);
         QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
-        QCOMPARE(m_bench.writes(), QStringList({"write 90e = 2D 80"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 90e 2 = 2D 80"}));
         QCOMPARE(p.form()->pushButton->text(), T("45"));
         QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
-        QCOMPARE(m_bench.writes(), QStringList({"write 90e = 2D 80", "write 90e = 2D 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 90e 2 = 2D 80", "write 90e 2 = 2D 00"}));
         QCOMPARE(p.form()->pushButton->text(), T("静音"));
         QCOMPARE(Reports(reports), QList<Report>({{true, 0}, {true, 0}}));
         QVERIFY(!mode().m_vecWindow[1]->Window_AudioStatus);
@@ -256,7 +256,7 @@ private slots:
         QWidget other;
         other.show();
         QApplication::setActiveWindow(&other);
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 = 46 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 46 00"}));
         QVERIFY(!p.isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_popup);
@@ -298,7 +298,7 @@ private slots:
         Dig_volume &p = popup(false);
         p.form()->horizontalSlider->setValue(71);
         QTest::keyClick(&p, Qt::Key_Escape);
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 = 47 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 47 00"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_popup);
     }
@@ -337,7 +337,7 @@ private slots:
         QVERIFY(reports.isEmpty());
 
         ClickRow(m, 0);
-        QCOMPARE(m_bench.changes(), QStringList({"write 840 = 00 00", "apply"}));
+        QCOMPARE(m_bench.changes(), QStringList({"write 840 2 = 00 00", "apply"}));
         QCOMPARE(mode().Audio_Output, uint16_t(0));
         QCOMPARE(m.audioWindow(), uint16_t(0));
         QCOMPARE(Reports(reports), QList<Report>({{true, 0}}));
@@ -346,7 +346,7 @@ private slots:
 
         // The mute button acts on the new output, at once.
         QTest::mouseClick(m.form()->pushButton_2, Qt::LeftButton);
-        QCOMPARE(m_bench.writes(), QStringList({"write 840 = 00 00", "write 8f4 = 1E 00"}));
+        QCOMPARE(m_bench.writes(), QStringList({"write 840 2 = 00 00", "write 8f4 2 = 1E 00"}));
         QCOMPARE(m.form()->pushButton_2->styleSheet(), T("image: url(:/Qss/KYR ICO/222.png);border:0px;"));
         QCOMPARE(Reports(reports), QList<Report>({{true, 0}, {true, 0}}));
     }

@@ -19,6 +19,9 @@
 #include "emulator/Wire.h"
 #include "emulator/ZFamily.h"
 
+#include "controller/zcontroller_fixture.h"
+#include "ui/support/ConnectedProcessor.h"
+
 #include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"
 
@@ -110,17 +113,8 @@ public:
     // when that fails. The log starts empty.
     std::unique_ptr<JxZController> connect(uint16_t type = kFull)
     {
-        std::vector<uint8_t> info = dev().unitInfo(emu::UnitMain);
-        info.at(2) = uint8_t(type);
-        info.at(3) = uint8_t(type >> 8);
-        dev().setUnitInfo(emu::UnitMain, info);
-        auto controller = std::make_unique<JxZController>(type, 0, true);
-        if (!controller->Connected)
-            return nullptr;
-        controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        controller->net->ip = L"127.0.0.1";
-        controller->net->port = m_emulator->port(m_link);
-        controller->Connected = true;
+        dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(type));
+        auto controller = ConnectedZController(*m_emulator, m_link, type);
         std::unique_ptr<JxZFunc> func;
         int rc = controller->OpenZFunc(func);
         if (rc == RC_OK)
@@ -134,20 +128,15 @@ public:
     }
 
     // The register writes and family commands since the last clearLog, one
-    // line each: "write 880 = 3C 00", "apply", "picture-quality defaults".
-    // Reads and the device check are left out.
+    // line each as the controller tests write them: "write 880 2 = 3C 00",
+    // "apply", "picture-quality defaults". Reads and the device check are
+    // left out.
     QStringList changes()
     {
         QStringList out;
-        for (const emu::RequestRecord &r : dev().requests()) {
-            const std::vector<uint8_t> &p = r.payload;
-            if (r.command == 0x60 && p.size() >= 8)
-                out << QString("write %1 = %2")
-                           .arg(emu::wire::le32(p.data()), 0, 16)
-                           .arg(QString::fromStdString(testsupport::toHex(p.data() + 8, p.size() - 8)));
-            else if (r.command == 0xA0 && p.size() == 4)
-                out << emu::zActionName(emu::zActionOf({r.unit, p[0], p[1], p[2], p[3]}));
-        }
+        for (const emu::RequestRecord &r : dev().requests())
+            if (r.command == 0x60 || r.command == 0xA0)
+                out << zfixture::Bench::line(r, zfixture::Bench::Lines::Named);
         return out;
     }
 
@@ -159,6 +148,13 @@ public:
             if (line.startsWith(QLatin1String("write")))
                 out << line;
         return out;
+    }
+
+    // From now on the processor refuses register writes at address with
+    // status and stores nothing of them.
+    void refuseWritesAt(uint32_t address, uint8_t status)
+    {
+        zfixture::refuseWrites(dev(), status, [address](uint32_t at) { return at == address; });
     }
 
 private:
