@@ -137,9 +137,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        for (QWidget *top : QApplication::topLevelWidgets())
-            top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseTopLevelWindows();
         m_controller.reset();
         m_bench.stop();
         m_boxes.reset();
