@@ -23,10 +23,7 @@ using namespace picturetest;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using uitest::T;
 
 } // namespace
 
@@ -34,12 +31,14 @@ class PicQualityTest : public QObject
 {
     Q_OBJECT
 
-    Bench m_bench;
+    uitest::EmulatedProcessor m_processor;
     std::unique_ptr<JxKYRController> m_controller;
     QPointer<Frm_picquality> m_dialog;
     Ui::Frm_picquality *ui = nullptr;
 
     JxKYRModeParas &mode() { return *m_controller->CurrentMode; }
+    QStringList changes() { return Changes(m_processor.dev()); }
+    QStringList writes() { return Writes(m_processor.dev()); }
 
     // The dialog as the main window opens it, on the controller.
     bool open(std::unique_ptr<JxKYRController> controller)
@@ -54,7 +53,7 @@ class PicQualityTest : public QObject
         return QTest::qWaitForWindowExposed(m_dialog.data());
     }
 
-    bool openConnected(uint16_t type = kFull) { return open(m_bench.connect(type)); }
+    bool openConnected(uint16_t type = kFull) { return open(ConnectAs(m_processor, type)); }
 
 private slots:
     void initTestCase()
@@ -65,7 +64,7 @@ private slots:
             QSKIP(why.c_str());
     }
 
-    void init() { QVERIFY(m_bench.start()); }
+    void init() { QVERIFY(m_processor.start(kProcessor)); }
 
     void cleanup()
     {
@@ -74,7 +73,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_dialog);
         m_controller.reset();
-        m_bench.stop();
+        m_processor.stop();
     }
 
     void form()
@@ -110,7 +109,7 @@ private slots:
         QCOMPARE(ui->horizontalSlider_bir->pageStep(), 10);
         SaveArtifact(&d, QStringLiteral("picquality_full"));
         // Opening sends nothing.
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
     }
 
     // Limits from the model, values from the records; a zero maximum hides
@@ -150,7 +149,7 @@ private slots:
         mode().Dycontrast = 1;
         ui->horizontalSlider_duibi->setValue(41);
         m_dialog->StopTimer();
-        QCOMPARE(m_bench.writes(), QStringList({"write 882 2 = 29 00"}));
+        QCOMPARE(writes(), QStringList({"write 882 2 = 29 00"}));
     }
 
     // One move: nothing at once, one write after the delay, the record and
@@ -163,14 +162,14 @@ private slots:
         QCOMPARE(ui->spinBox_Birght->value(), 61);
         QVERIFY(m_dialog->commitPending());
         QCOMPARE(mode().Birghtness, uint16_t(50));
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
         QTRY_VERIFY(!m_dialog->commitPending());
-        QCOMPARE(m_bench.changes(), QStringList({"write 880 2 = 3D 00", "apply"}));
+        QCOMPARE(changes(), QStringList({"write 880 2 = 3D 00", "apply"}));
         QCOMPARE(mode().Birghtness, uint16_t(61));
         QCOMPARE(ui->label_tishi->text(), T("设置设备亮度成功! "));
         QCOMPARE(brightnessSent.count(), 1);
         QTest::qWait(kTestDelayMs + 100);
-        QCOMPARE(m_bench.writes().size(), 1);
+        QCOMPARE(writes().size(), 1);
     }
 
     // A second change while the first waits sends at once, with the second
@@ -179,16 +178,16 @@ private slots:
     {
         QVERIFY(openConnected());
         ui->spinBox_contrast->setValue(41);
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
         ui->spinBox_contrast->setValue(42);
         QCOMPARE(ui->horizontalSlider_duibi->value(), 42);
-        QCOMPARE(m_bench.writes(), QStringList({"write 882 2 = 2A 00"}));
+        QCOMPARE(writes(), QStringList({"write 882 2 = 2A 00"}));
         QCOMPARE(ui->label_tishi->text(), T("设置设备对比度成功! "));
         QVERIFY(m_dialog->commitPending());
         QTRY_VERIFY(!m_dialog->commitPending());
         QTest::qWait(50);
-        QCOMPARE(m_bench.writes(), QStringList({"write 882 2 = 2A 00"}));
-        QCOMPARE(m_bench.dev().readRegisters(kContrast, 2), testsupport::hex("2A 00"));
+        QCOMPARE(writes(), QStringList({"write 882 2 = 2A 00"}));
+        QCOMPARE(m_processor.dev().readRegisters(kContrast, 2), testsupport::hex("2A 00"));
     }
 
     // Pending values go out in the fixed order brightness, sharpness,
@@ -202,15 +201,15 @@ private slots:
         ui->spinBox_g->setValue(76);                // green
         ui->horizontalSlider_bir->setValue(52);     // brightness
         m_dialog->StopTimer();
-        QCOMPARE(m_bench.writes(), QStringList({"write 886 2 = 3E 00", "write 88a 2 = 47 00", "write 88c 2 = 4C 00",
+        QCOMPARE(writes(), QStringList({"write 886 2 = 3E 00", "write 88a 2 = 47 00", "write 88c 2 = 4C 00",
                                                 "write 880 2 = 34 00"}));
         QVERIFY(!m_dialog->commitPending());
 
         // Two values pending together: brightness goes before red.
-        m_bench.dev().clearLog();
+        m_processor.dev().clearLog();
         ui->spinBox_r->setValue(72);
         ui->spinBox_Birght->setValue(53);   // red waits; both now differ
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 35 00", "write 88a 2 = 48 00"}));
+        QCOMPARE(writes(), QStringList({"write 880 2 = 35 00", "write 88a 2 = 48 00"}));
         QCOMPARE(ui->label_tishi->text(), T("设置设备色温红色成功! "));
     }
 
@@ -223,7 +222,7 @@ private slots:
         ui->horizontalSlider_sharp->setValue(5);
         QTRY_VERIFY(!m_dialog->commitPending());
         QTest::qWait(50);
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
         QVERIFY(ui->label_tishi->text().isEmpty());
     }
 
@@ -233,7 +232,7 @@ private slots:
         ui->horizontalSlider_sharp->setValue(7);
         QVERIFY(m_dialog->commitPending());
         m_dialog->close();
-        QCOMPARE(m_bench.changes(), QStringList({"write 884 2 = 07 00", "apply"}));
+        QCOMPARE(changes(), QStringList({"write 884 2 = 07 00", "apply"}));
         QCOMPARE(mode().Sharpness, uint16_t(7));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_dialog);
@@ -245,7 +244,7 @@ private slots:
         QVERIFY(openConnected());
         QTest::keyClick(ui->comboBox_color, Qt::Key_Down);   // 偏暖
         QCOMPARE(ui->comboBox_color->currentText(), T("偏暖"));
-        QCOMPARE(m_bench.changes(), QStringList({"write 888 2 = 01 00", "apply"}));
+        QCOMPARE(changes(), QStringList({"write 888 2 = 01 00", "apply"}));
         QCOMPARE(mode().ColorTemp_Type, uint16_t(1));
         QCOMPARE(ui->label_tishi->text(), T("设置设备显示色温类型成功! "));
         for (QWidget *w : {static_cast<QWidget *>(ui->spinBox_r), static_cast<QWidget *>(ui->spinBox_g),
@@ -256,9 +255,9 @@ private slots:
 
         // Back to custom: enabled again, showing the record's gains.
         mode().ColorTemp_G = 33;
-        m_bench.dev().clearLog();
+        m_processor.dev().clearLog();
         ui->comboBox_color->setCurrentIndex(0);
-        QCOMPARE(m_bench.writes(), QStringList({"write 888 2 = 00 00"}));
+        QCOMPARE(writes(), QStringList({"write 888 2 = 00 00"}));
         QVERIFY(ui->spinBox_g->isEnabled() && ui->horizontalSlider_r->isEnabled());
         QCOMPARE(ui->spinBox_g->value(), 33);
         QCOMPARE(ui->horizontalSlider_g->value(), 33);
@@ -273,11 +272,11 @@ private slots:
         QSignalSpy brightnessSent(m_dialog.data(), &Frm_picquality::picqualityBirght);
         // The defaults the processor will report: brightness 44, type 2,
         // red 16.
-        m_bench.dev().writeRegisters(kBrightness, testsupport::hex("2C 00"));
-        m_bench.dev().writeRegisters(kColourType, testsupport::hex("02 00"));
-        m_bench.dev().writeRegisters(kRed, testsupport::hex("10 00"));
+        m_processor.dev().writeRegisters(kBrightness, testsupport::hex("2C 00"));
+        m_processor.dev().writeRegisters(kColourType, testsupport::hex("02 00"));
+        m_processor.dev().writeRegisters(kRed, testsupport::hex("10 00"));
         QTest::mouseClick(ui->pushButton_cancel_2, Qt::LeftButton);
-        QCOMPARE(m_bench.changes(), QStringList({"picture-quality defaults"}));
+        QCOMPARE(changes(), QStringList({"picture-quality defaults"}));
         QCOMPARE(ui->label_tishi->text(), T("恢复画质默认参数成功! "));
         QCOMPARE(ui->spinBox_Birght->value(), 44);
         QCOMPARE(ui->horizontalSlider_bir->value(), 44);
@@ -286,14 +285,14 @@ private slots:
         QVERIFY(!m_dialog->commitPending());
         QCOMPARE(brightnessSent.count(), 0);
         QTest::qWait(kTestDelayMs + 50);
-        QCOMPARE(m_bench.changes(), QStringList({"picture-quality defaults"}));
+        QCOMPARE(changes(), QStringList({"picture-quality defaults"}));
 
         // The controls still work afterwards, and the disabled gains show
         // the record, so a commit leaves them alone.
         QCOMPARE(ui->spinBox_r->value(), 16);
         ui->horizontalSlider_bir->setValue(45);
         m_dialog->StopTimer();
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 2D 00"}));
+        QCOMPARE(writes(), QStringList({"write 880 2 = 2D 00"}));
         QCOMPARE(brightnessSent.count(), 1);
     }
 
@@ -313,7 +312,7 @@ private slots:
         QFETCH(uint16_t, type);
         QFETCH(bool, connected);
         QFETCH(QString, text);
-        QVERIFY(type == kFull ? openConnected() : open(otherFamily(type)));
+        QVERIFY(type == kFull ? openConnected() : open(OtherFamily(type)));
         m_controller->Connected = connected;
         ui->spinBox_contrast->blockSignals(true);
         ui->spinBox_contrast->setValue(17);   // a control the reset must leave alone
@@ -321,7 +320,7 @@ private slots:
         QTest::mouseClick(ui->pushButton_cancel_2, Qt::LeftButton);
         QCOMPARE(ui->label_tishi->text(), text);
         QCOMPARE(ui->spinBox_contrast->value(), 17);
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
     }
 
     // The fourth family has no dynamic-contrast register: the failure text,
@@ -341,13 +340,13 @@ private slots:
         QFETCH(uint16_t, type);
         QFETCH(QString, control);
         QFETCH(QString, text);
-        QVERIFY(type == kFull ? openConnected() : open(otherFamily(type)));
+        QVERIFY(type == kFull ? openConnected() : open(OtherFamily(type)));
         auto *spin = m_dialog->findChild<QSpinBox *>(control);
         QVERIFY(spin && spin->isVisible());
         spin->setValue(spin->value() == 1 ? 2 : 1);
         m_dialog->StopTimer();
         QCOMPARE(ui->label_tishi->text(), text);
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
         // The record keeps the value: the next commit does not retry it.
         ui->label_tishi->clear();
         m_dialog->SliderValueChange();

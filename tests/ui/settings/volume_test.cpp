@@ -29,10 +29,7 @@ using namespace picturetest;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using uitest::T;
 
 using Report = QPair<bool, int>;
 
@@ -50,14 +47,16 @@ class VolumeTest : public QObject
 {
     Q_OBJECT
 
-    Bench m_bench;
+    uitest::EmulatedProcessor m_processor;
     std::unique_ptr<JxKYRController> m_controller;
     QPointer<Dig_volume> m_popup;
     std::unique_ptr<volumeMenu> m_menu;
 
     JxKYRModeParas &mode() { return *m_controller->CurrentMode; }
+    QStringList changes() { return Changes(m_processor.dev()); }
+    QStringList writes() { return Writes(m_processor.dev()); }
 
-    void connectController() { m_controller = m_bench.connect(); }
+    void connectController() { m_controller = ConnectAs(m_processor, kFull); }
 
     Dig_volume &popup(bool audio)
     {
@@ -98,7 +97,7 @@ private slots:
 
     void init()
     {
-        QVERIFY(m_bench.start());
+        QVERIFY(m_processor.start(kProcessor));
         connectController();
         QVERIFY(m_controller);
     }
@@ -112,7 +111,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_popup);
         m_controller.reset();
-        m_bench.stop();
+        m_processor.stop();
     }
 
     void popupForm()
@@ -141,7 +140,7 @@ private slots:
         QCOMPARE(a.form()->pushButton->text(), T("静音"));
         QCOMPARE(a.form()->pushButton->styleSheet(), T("color: rgb(255, 0, 0);"));
         SaveArtifact(&a, QStringLiteral("dig_volume_audio_muted"));
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
     }
 
     // The record follows every move at once; one write of the last value
@@ -154,10 +153,10 @@ private slots:
         p.form()->horizontalSlider->setValue(56);
         QCOMPARE(mode().Birghtness, uint16_t(56));
         QCOMPARE(p.form()->pushButton->text(), T("56"));
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {false, 0}}));
         QTRY_VERIFY(!p.commitPending());
-        QCOMPARE(m_bench.changes(), QStringList({"write 880 2 = 38 00", "apply"}));
+        QCOMPARE(changes(), QStringList({"write 880 2 = 38 00", "apply"}));
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {false, 0}, {true, 0}}));
     }
 
@@ -171,7 +170,7 @@ private slots:
         p.form()->horizontalSlider->setValue(50);
         QTRY_VERIFY(!p.commitPending());
         QTest::qWait(50);
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {false, 0}}));
     }
 
@@ -182,7 +181,7 @@ private slots:
         QSignalSpy audio(&p, &Dig_volume::Audiosource);
         QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
         QVERIFY(reports.isEmpty() && audio.isEmpty());
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
     }
 
     // A move unmutes: the number replaces "静音" and the commit sends the
@@ -198,7 +197,7 @@ private slots:
         QCOMPARE(p.form()->pushButton->text(), T("40"));
         QCOMPARE(p.form()->pushButton->styleSheet(), T("color: rgb(0, 0, 0);"));
         QTRY_VERIFY(!p.commitPending());
-        QCOMPARE(m_bench.changes(), QStringList({"write 90e 2 = 28 80", "apply"}));
+        QCOMPARE(changes(), QStringList({"write 90e 2 = 28 80", "apply"}));
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {true, 0}}));
     }
 
@@ -210,7 +209,7 @@ private slots:
         p.form()->horizontalSlider->setValue(50);
         p.form()->horizontalSlider->setValue(45);
         QTRY_VERIFY(!p.commitPending());
-        QCOMPARE(m_bench.writes(), QStringList({"write 90e 2 = 2D 80"}));
+        QCOMPARE(writes(), QStringList({"write 90e 2 = 2D 80"}));
     }
 
     // The mute button sends at once, each way.
@@ -219,10 +218,10 @@ private slots:
         Dig_volume &p = popup(true);
         QSignalSpy reports(&p, &Dig_volume::Audiosource);
         QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
-        QCOMPARE(m_bench.writes(), QStringList({"write 90e 2 = 2D 80"}));
+        QCOMPARE(writes(), QStringList({"write 90e 2 = 2D 80"}));
         QCOMPARE(p.form()->pushButton->text(), T("45"));
         QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
-        QCOMPARE(m_bench.writes(), QStringList({"write 90e 2 = 2D 80", "write 90e 2 = 2D 00"}));
+        QCOMPARE(writes(), QStringList({"write 90e 2 = 2D 80", "write 90e 2 = 2D 00"}));
         QCOMPARE(p.form()->pushButton->text(), T("静音"));
         QCOMPARE(Reports(reports), QList<Report>({{true, 0}, {true, 0}}));
         QVERIFY(!mode().m_vecWindow[1]->Window_AudioStatus);
@@ -232,7 +231,7 @@ private slots:
     // send it.
     void otherFamilyAudio()
     {
-        m_controller = otherFamily(kRw);
+        m_controller = OtherFamily(kRw);
         mode().Audio_Status = false;
         mode().Audio_Volume = 20;
         Dig_volume &p = popup(true);
@@ -256,7 +255,7 @@ private slots:
         QWidget other;
         other.show();
         QApplication::setActiveWindow(&other);
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 46 00"}));
+        QCOMPARE(writes(), QStringList({"write 880 2 = 46 00"}));
         QVERIFY(!p.isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_popup);
@@ -298,7 +297,7 @@ private slots:
         Dig_volume &p = popup(false);
         p.form()->horizontalSlider->setValue(71);
         QTest::keyClick(&p, Qt::Key_Escape);
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 47 00"}));
+        QCOMPARE(writes(), QStringList({"write 880 2 = 47 00"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_popup);
     }
@@ -323,7 +322,7 @@ private slots:
         QCOMPARE(m.form()->pushButton_2->styleSheet(), T("image: url(:/Qss/KYR ICO/222.png);border:0px;"));
         m.resize(m.width(), 70);
         SaveArtifact(&m, QStringLiteral("volume_menu"));
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
     }
 
     // Choosing a row makes its window the audio output at once; choosing
@@ -333,11 +332,11 @@ private slots:
         volumeMenu &m = menu();
         QSignalSpy reports(&m, &volumeMenu::Audiosource);
         ClickRow(m, 1);
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
         QVERIFY(reports.isEmpty());
 
         ClickRow(m, 0);
-        QCOMPARE(m_bench.changes(), QStringList({"write 840 2 = 00 00", "apply"}));
+        QCOMPARE(changes(), QStringList({"write 840 2 = 00 00", "apply"}));
         QCOMPARE(mode().Audio_Output, uint16_t(0));
         QCOMPARE(m.audioWindow(), uint16_t(0));
         QCOMPARE(Reports(reports), QList<Report>({{true, 0}}));
@@ -346,7 +345,7 @@ private slots:
 
         // The mute button acts on the new output, at once.
         QTest::mouseClick(m.form()->pushButton_2, Qt::LeftButton);
-        QCOMPARE(m_bench.writes(), QStringList({"write 840 2 = 00 00", "write 8f4 2 = 1E 00"}));
+        QCOMPARE(writes(), QStringList({"write 840 2 = 00 00", "write 8f4 2 = 1E 00"}));
         QCOMPARE(m.form()->pushButton_2->styleSheet(), T("image: url(:/Qss/KYR ICO/222.png);border:0px;"));
         QCOMPARE(Reports(reports), QList<Report>({{true, 0}, {true, 0}}));
     }
@@ -375,7 +374,7 @@ private slots:
         QCOMPARE(m.form()->listWidget->currentRow(), 0);
         QCOMPARE(mode().Audio_Output, output);
         QCOMPARE(m.audioWindow(), output);
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
     }
 
     // The menu closes when it loses activation but stays alive for its

@@ -23,7 +23,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -32,10 +31,7 @@ using namespace picturetest;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using uitest::T;
 
 QString Text(const QImageButton *button)
 {
@@ -87,37 +83,33 @@ class MainWindowPictureTest : public QObject
 {
     Q_OBJECT
 
-    Bench m_bench;
-    std::unique_ptr<JxKYRController> m_controller;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<RecordingInformation> m_boxes;
+    uitest::MainWindowBench m_bench;
+    // A second- or third-family controller shown instead of the processor's.
+    std::unique_ptr<JxKYRController> m_other;
+    JxKYRController *m_shown = nullptr;
     Ui::MainWindow *ui = nullptr;
 
-    JxKYRModeParas &mode() { return *m_controller->CurrentMode; }
+    MainWindow &window() { return *m_bench.window; }
+    JxKYRModeParas &mode() { return *m_shown->CurrentMode; }
+    emu::Device &dev() { return m_bench.processor.dev(); }
+    QStringList changes() { return Changes(dev()); }
+    QStringList writes() { return Writes(dev()); }
 
-    // The main window showing controller, its info bar refreshed.
-    bool show(std::unique_ptr<JxKYRController> controller)
+    // The main window showing the processor's controller, or another
+    // family's when type names one.
+    bool show(uint16_t type = kFull)
     {
-        if (!controller)
+        if (!m_bench.open(kProcessor, kFull))
             return false;
-        m_controller = std::move(controller);
-        MainWindowOptions options;
-        options.appDir = m_dir->path();
-        options.connectAtStart = false;
-        m_window = std::make_unique<MainWindow>(nullptr, options);
-        ui = m_window->form();
-        m_window->resize(1280, 768);
-        m_window->show();
-        if (!QTest::qWaitForWindowExposed(m_window.get()))
-            return false;
-        m_window->showController(m_controller.get());
-        m_window->picqualityBirght();
-        m_bench.dev().clearLog();
+        if (type != kFull)
+            m_other = OtherFamily(type);
+        m_shown = m_other ? m_other.get() : m_bench.controller.get();
+        ui = window().form();
+        // The attribute panel's refresh fills the info bar.
+        window().showController(m_shown);
+        dev().clearLog();
         return true;
     }
-
-    bool showConnected(uint16_t type = kFull) { return show(m_bench.connect(type)); }
 
 private slots:
     void initTestCase()
@@ -127,28 +119,18 @@ private slots:
             QSKIP(why.c_str());
     }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_boxes = std::make_unique<RecordingInformation>();
-        QVERIFY(m_bench.start());
-    }
-
     void cleanup()
     {
-        m_window.reset();
-        CloseTopLevelWindows();
-        m_controller.reset();
-        m_bench.stop();
-        m_boxes.reset();
+        m_bench.close();
+        m_other.reset();
     }
 
     // The info bar after the refresh: LED size, brightness, the audio
     // window's sound, the output switch, the add-window entry.
     void infoBar()
     {
-        QVERIFY(showConnected());
-        MainWindow &w = *m_window;
+        QVERIFY(show());
+        MainWindow &w = window();
         QCOMPARE(Text(w.ledButton()), T("LED屏: 1920*1080"));
         QCOMPARE(Text(w.brightnessButton()), T("亮度: 50"));
         QCOMPARE(Text(w.volumeButton()), T("画面2音量: 关"));
@@ -170,18 +152,18 @@ private slots:
         QVERIFY(Shows(w.volumeButton(), ResourcePaths::SoundOn));
         QVERIFY(Shows(w.outputButton(), ResourcePaths::SwitchOff));
         SaveArtifact(ui->widgetmidtopclient, QStringLiteral("mainwindow_picture_infobar_edited"));
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
     }
 
     // Without audio windows the volume text has no window number.
     void infoBarOfAnotherFamily()
     {
-        QVERIFY(show(otherFamily(kRw)));
-        QCOMPARE(Text(m_window->volumeButton()), T("音量: 开"));
+        QVERIFY(show(kRw));
+        QCOMPARE(Text(window().volumeButton()), T("音量: 开"));
         mode().Audio_Status = false;
-        m_window->audiovoluation();
-        QCOMPARE(Text(m_window->volumeButton()), T("音量: 关"));
-        QVERIFY(Shows(m_window->volumeButton(), ResourcePaths::SoundOff));
+        window().audiovoluation();
+        QCOMPARE(Text(window().volumeButton()), T("音量: 关"));
+        QVERIFY(Shows(window().volumeButton(), ResourcePaths::SoundOff));
     }
 
     // The brightness popup under its button: the record and the button text
@@ -189,9 +171,9 @@ private slots:
     // processor gets the last value after the delay.
     void brightnessPopup()
     {
-        QVERIFY(showConnected());
+        QVERIFY(show());
         ui->label_tishi->setText(QStringLiteral("before"));
-        QTest::mouseClick(m_window->brightnessButton(), Qt::LeftButton);
+        QTest::mouseClick(window().brightnessButton(), Qt::LeftButton);
         QPointer<Dig_volume> popup = Open<Dig_volume>();
         QVERIFY(popup);
         QVERIFY(!popup->audioMode());
@@ -199,36 +181,36 @@ private slots:
         // server as well: xvfb-run with QT_QPA_PLATFORM=xcb).
         QTest::qWait(300);
         QVERIFY(popup && popup->isVisible());
-        QCOMPARE(popup->pos(), Below(m_window->brightnessButton()));
-        SaveWithPopup(m_window.get(), popup.data(), QStringLiteral("mainwindow_brightness_popup"));
+        QCOMPARE(popup->pos(), Below(window().brightnessButton()));
+        SaveWithPopup(&window(), popup.data(), QStringLiteral("mainwindow_brightness_popup"));
         popup->form()->horizontalSlider->setValue(64);
-        QCOMPARE(Text(m_window->brightnessButton()), T("亮度: 64"));
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 64"));
         QVERIFY(ui->label_tishi->text().isEmpty());
-        QVERIFY(m_bench.changes().isEmpty());
+        QVERIFY(changes().isEmpty());
         QTRY_COMPARE(ui->label_tishi->text(), T("设置视频处理器亮度成功！"));
-        QCOMPARE(m_bench.changes(), QStringList({"write 880 2 = 40 00", "apply"}));
+        QCOMPARE(changes(), QStringList({"write 880 2 = 40 00", "apply"}));
     }
 
     // The picture dialog's brightness reaches the info bar when it is sent.
     void pictureDialog()
     {
-        QVERIFY(showConnected());
-        QTest::mouseClick(m_window->pictureButton(), Qt::LeftButton);
+        QVERIFY(show());
+        QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
         auto *dialog = Open<Frm_picquality>();
         QVERIFY(dialog);
         QCOMPARE(dialog->form()->spinBox_Birght->value(), 50);
         dialog->form()->horizontalSlider_bir->setValue(57);
-        QCOMPARE(Text(m_window->brightnessButton()), T("亮度: 50"));
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 50"));
         QTRY_COMPARE(dialog->form()->label_tishi->text(), T("设置设备亮度成功! "));
-        QCOMPARE(Text(m_window->brightnessButton()), T("亮度: 57"));
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 39 00"}));
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 57"));
+        QCOMPARE(writes(), QStringList({"write 880 2 = 39 00"}));
         SaveArtifact(dialog, QStringLiteral("mainwindow_picture_dialog"));
 
         // A change, then the dialog closed at once: still sent.
         QPointer<Frm_picquality> closing = dialog;
         dialog->form()->spinBox_contrast->setValue(12);
         dialog->close();
-        QCOMPARE(m_bench.writes(), QStringList({"write 880 2 = 39 00", "write 882 2 = 0C 00"}));
+        QCOMPARE(writes(), QStringList({"write 880 2 = 39 00", "write 882 2 = 0C 00"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!closing);
     }
@@ -237,29 +219,29 @@ private slots:
     // window, 140 wide, under the button; choosing one sends it.
     void volumeMenuOfWindows()
     {
-        QVERIFY(showConnected());
-        QTest::mouseClick(m_window->volumeButton(), Qt::LeftButton);
+        QVERIFY(show());
+        QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
         auto *menu = Open<volumeMenu>();
         QVERIFY(menu);
         QTest::qWait(300);
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->size(), QSize(140, 70));
-        QCOMPARE(menu->pos(), Below(m_window->volumeButton()));
+        QCOMPARE(menu->pos(), Below(window().volumeButton()));
         QCOMPARE(menu->form()->listWidget->count(), 2);
         QCOMPARE(menu->form()->listWidget->item(0)->text(), T("画面1"));
-        SaveWithPopup(m_window.get(), menu, QStringLiteral("mainwindow_volume_menu"));
+        SaveWithPopup(&window(), menu, QStringLiteral("mainwindow_volume_menu"));
 
         QListWidget *list = menu->form()->listWidget;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        QCOMPARE(m_bench.changes(), QStringList({"write 840 2 = 00 00", "apply"}));
+        QCOMPARE(changes(), QStringList({"write 840 2 = 00 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器音频参数成功！"));
-        QCOMPARE(Text(m_window->volumeButton()), T("画面1音量: 开"));
-        QVERIFY(Shows(m_window->volumeButton(), ResourcePaths::SoundOn));
+        QCOMPARE(Text(window().volumeButton()), T("画面1音量: 开"));
+        QVERIFY(Shows(window().volumeButton(), ResourcePaths::SoundOn));
 
         // The next opening replaces the list; a third open window makes it taller.
         QPointer<volumeMenu> previous = menu;
         mode().m_vecWindow[2]->Window_Status = 1;
-        QTest::mouseClick(m_window->volumeButton(), Qt::LeftButton);
+        QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
         QVERIFY(!previous);
         menu = Open<volumeMenu>();
         QVERIFY(menu);
@@ -270,21 +252,21 @@ private slots:
     // audio mode, 100 pixels further right; a refused mute is told.
     void volumePopupWithoutWindows()
     {
-        QVERIFY(show(otherFamily(kDn)));
-        QTest::mouseClick(m_window->volumeButton(), Qt::LeftButton);
+        QVERIFY(show(kDn));
+        QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
         QVERIFY(!Open<volumeMenu>());
         Dig_volume *popup = Open<Dig_volume>();
         QVERIFY(popup);
         QVERIFY(popup->audioMode());
-        QCOMPARE(popup->pos(), Below(m_window->volumeButton()) + QPoint(100, 0));
+        QCOMPARE(popup->pos(), Below(window().volumeButton()) + QPoint(100, 0));
         QTest::mouseClick(popup->form()->pushButton, Qt::LeftButton);
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器音频参数失败！"));
-        QCOMPARE(Text(m_window->volumeButton()), T("音量: 关"));
+        QCOMPARE(Text(window().volumeButton()), T("音量: 关"));
 
         // A move clears the status line; the commit's result follows.
         popup->form()->horizontalSlider->setValue(30);
         QVERIFY(ui->label_tishi->text().isEmpty());
-        QCOMPARE(Text(m_window->volumeButton()), T("音量: 开"));
+        QCOMPARE(Text(window().volumeButton()), T("音量: 开"));
         QTRY_COMPARE(ui->label_tishi->text(), T("设置视频处理器音频参数失败！"));
     }
 
@@ -292,41 +274,41 @@ private slots:
     // and the picture back; a value that is neither is sent as it is.
     void outputSwitch()
     {
-        QVERIFY(showConnected());
-        QTest::mouseClick(m_window->outputButton(), Qt::LeftButton);
-        QCOMPARE(m_bench.changes(), QStringList({"write 844 2 = 00 00", "apply"}));
+        QVERIFY(show());
+        QTest::mouseClick(window().outputButton(), Qt::LeftButton);
+        QCOMPARE(changes(), QStringList({"write 844 2 = 00 00", "apply"}));
         QCOMPARE(mode().Output_Status, uint16_t(0));
-        QVERIFY(Shows(m_window->outputButton(), ResourcePaths::SwitchOff));
+        QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器设备输出成功！"));
 
-        m_bench.refuseWritesAt(kOutputSwitch, 3);
-        QTest::mouseClick(m_window->outputButton(), Qt::LeftButton);
+        RefuseWritesAt(dev(), kOutputSwitch, 3);
+        QTest::mouseClick(window().outputButton(), Qt::LeftButton);
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器设备输出失败！"));
         QCOMPARE(mode().Output_Status, uint16_t(0));
-        QVERIFY(Shows(m_window->outputButton(), ResourcePaths::SwitchOff));
-        QCOMPARE(m_bench.dev().readRegisters(kOutputSwitch, 2), testsupport::hex("00 00"));
+        QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
+        QCOMPARE(dev().readRegisters(kOutputSwitch, 2), testsupport::hex("00 00"));
 
-        m_bench.dev().clearLog();
+        dev().clearLog();
         mode().Output_Status = 2;
-        m_window->slot_shebeishuchu();
+        window().slot_shebeishuchu();
         QCOMPARE(mode().Output_Status, uint16_t(2));
-        QVERIFY(Shows(m_window->outputButton(), ResourcePaths::SwitchOff));
-        QCOMPARE(m_bench.writes(), QStringList({"write 844 2 = 02 00"}));
+        QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
+        QCOMPARE(writes(), QStringList({"write 844 2 = 02 00"}));
     }
 
     void switchEffect()
     {
-        QVERIFY(showConnected());
-        m_window->slot_effect_fade();
-        QCOMPARE(m_bench.changes(), QStringList({"write 846 2 = 01 00", "apply"}));
+        QVERIFY(show());
+        window().slot_effect_fade();
+        QCOMPARE(changes(), QStringList({"write 846 2 = 01 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置切换特效淡入淡出成功！! "));
-        m_window->slot_effect_static();
-        QCOMPARE(m_bench.writes(), QStringList({"write 846 2 = 01 00", "write 846 2 = 00 00"}));
+        window().slot_effect_static();
+        QCOMPARE(writes(), QStringList({"write 846 2 = 01 00", "write 846 2 = 00 00"}));
         QCOMPARE(ui->label_tishi->text(), T("设置切换特效无缝切换成功！! "));
 
         // A refusal is told; the record keeps the choice.
-        m_bench.refuseWritesAt(kSwitchEffect, 3);
-        m_window->slot_effect_fade();
+        RefuseWritesAt(dev(), kSwitchEffect, 3);
+        window().slot_effect_fade();
         QCOMPARE(ui->label_tishi->text(), T("设置切换特效淡入淡出失败！! "));
         QCOMPARE(mode().SwitchEffect, uint16_t(1));
     }
@@ -354,16 +336,16 @@ private slots:
         QFETCH(bool, cancelled);
         QFETCH(QString, text);
         QFETCH(bool, reread);
-        QVERIFY(showConnected());
+        QVERIFY(show());
         ui->label_tishi->setText(QStringLiteral("before"));
         mode().LED_W = 1024;   // as a dialog leaves the record; a read-back restores the processor's
         if (layout)
-            m_window->ledwinEdit(result, cancelled);
+            window().ledwinEdit(result, cancelled);
         else
-            m_window->ledEdit(result, cancelled);
+            window().ledEdit(result, cancelled);
         QCOMPARE(ui->label_tishi->text(), text);
-        QCOMPARE(Text(m_window->ledButton()), reread ? T("LED屏: 1920*1080") : T("LED屏: 1024*1080"));
-        QCOMPARE(m_bench.dev().requests().empty(), !reread);
+        QCOMPARE(Text(window().ledButton()), reread ? T("LED屏: 1920*1080") : T("LED屏: 1024*1080"));
+        QCOMPARE(dev().requests().empty(), !reread);
     }
 };
 
