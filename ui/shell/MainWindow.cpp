@@ -1900,6 +1900,18 @@ QPoint BelowButton(const QWidget *button)
     return QPoint(g.x() - p.x(), g.y() + button->height());
 }
 
+// The slider popup of the brightness (audio false) or of the volume, shown
+// at a place on the screen. It closes and deletes itself once another
+// window is active.
+Dig_volume *OpenSliderPopup(QWidget *owner, JxKYRController *controller, bool audio, const QPoint &at)
+{
+    auto *popup = new Dig_volume(controller, owner);
+    popup->setMode(audio);
+    popup->move(at);
+    popup->show();
+    return popup;
+}
+
 // The device-output switch for Output_Status 1 (on) and 0 (off); any other
 // value leaves the icon as it is.
 void ShowOutputIcon(QImageButton *button, uint16_t status)
@@ -2014,12 +2026,8 @@ void MainWindow::slot_Bright()
 {
     if (!m_pController || !m_pController->CurrentMode)
         return;
-    // Closes and deletes itself once another window is active.
-    auto *popup = new Dig_volume(m_pController, this);
-    popup->setMode(false);
+    Dig_volume *popup = OpenSliderPopup(this, m_pController, false, BelowButton(m_pBtnBrightness));
     connect(popup, &Dig_volume::changeBirghtness, this, &MainWindow::slot_BirghtnessEdit);
-    popup->move(BelowButton(m_pBtnBrightness));
-    popup->show();
 }
 
 void MainWindow::slot_BirghtnessEdit(bool sent, int result)
@@ -2052,11 +2060,8 @@ void MainWindow::slot_volume()
         m_pVolumeMenu->activateWindow();
         return;
     }
-    auto *popup = new Dig_volume(m_pController, this);
-    popup->setMode(true);
-    popup->move(BelowButton(m_pBtnVolume) + QPoint(100, 0));
+    Dig_volume *popup = OpenSliderPopup(this, m_pController, true, BelowButton(m_pBtnVolume) + QPoint(100, 0));
     connect(popup, &Dig_volume::Audiosource, this, &MainWindow::slot_Audiosource);
-    popup->show();
 }
 
 void MainWindow::slot_Audiosource(bool sent, int result)
