@@ -57,6 +57,18 @@ inline const char *apply()
     return "A0 0B 02 00 02";
 }
 
+// From now on the processor answers block writes for which refuse(address)
+// holds with status and does not store them.
+inline void refuseWrites(emu::Device &device, uint8_t status, std::function<bool(uint32_t)> refuse)
+{
+    const emu::Handler previous = device.handler(0x60);
+    device.setHandler(0x60, [=](emu::Device &d, const emu::Request &r) {
+        if (r.payload.size() >= 8 && refuse(emu::wire::le32(r.payload.data())))
+            return emu::Reply::failed(status);
+        return previous(d, r);
+    });
+}
+
 // The processor of fixtures/emulator/zprocessor.txt served over TCP, and a
 // connected KYR-T32 controller that reaches it; protocol pauses skipped.
 // Tests hold one as a member or derive from it (after QObject), call start
@@ -197,16 +209,9 @@ public:
     }
 
 private:
-    // Block writes for which refuse(address) holds are answered with status
-    // and not stored.
     void refuseWrites(uint8_t status, std::function<bool(uint32_t)> refuse)
     {
-        const emu::Handler previous = dev().handler(0x60);
-        dev().setHandler(0x60, [=](emu::Device &d, const emu::Request &r) {
-            if (r.payload.size() >= 8 && refuse(emu::wire::le32(r.payload.data())))
-                return emu::Reply::failed(status);
-            return previous(d, r);
-        });
+        zfixture::refuseWrites(dev(), status, std::move(refuse));
     }
 
     static QString namedLine(const emu::RequestRecord &r)

@@ -43,8 +43,9 @@ class QImageButton;
 class QMenu;
 class QStandardItemModel;
 class QTimer;
-class UserModeInfoList;
 class saveUserDate;
+class UserModeInfoList;
+class volumeMenu;
 
 // How the main window starts. The defaults are what the program does; tests
 // pass their own application folder and leave the processor alone.
@@ -304,6 +305,12 @@ private:
     void initUserModeList();
     void saveUserMode();
 
+    // ---- picture, audio and LED entries (issue 27) ----
+    // The LED dialogs' result: the text, a re-read after a failure, the views.
+    void showLedResult(int result, bool bcancel, const char *okText, const char *failText);
+    // Both switch-effect entries: record, send, the text for the result.
+    void setSwitchEffect(uint16_t effect, const char *okText, const char *failText);
+
     Ui::MainWindow *ui = nullptr;
     MainWindowOptions m_options;
 
@@ -381,4 +388,6 @@ private:
     QImageButton *m_pBtnOutput = nullptr;
     QImageButton *m_pBtnAddWindow = nullptr;
     QList<QFrame *> m_infoSeparators;
+    // The volume button's list of audio windows, replaced at every opening.
+    std::unique_ptr<volumeMenu> m_pVolumeMenu;
 };

@@ -1,0 +1,358 @@
+// The picture-quality dialog through the real window offscreen, with an
+// emulated processor behind it: what the processor receives (its register
+// log), what the records hold and what the operator sees.
+
+#include "ui/settings/CommitDelay.h"
+#include "ui/settings/Frm_picquality.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/PictureBench.h"
+
+#include "ui_Frm_picquality.h"
+
+#include "Protocol/Common/Sleep.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace picturetest;
+
+namespace {
+
+using uitest::T;
+
+} // namespace
+
+class PicQualityTest : public QObject
+{
+    Q_OBJECT
+
+    uitest::EmulatedProcessor m_processor;
+    std::unique_ptr<JxKYRController> m_controller;
+    QPointer<Frm_picquality> m_dialog;
+    Ui::Frm_picquality *ui = nullptr;
+
+    JxKYRModeParas &mode() { return *m_controller->CurrentMode; }
+    QStringList changes() { return Changes(m_processor.dev()); }
+    QStringList writes() { return Writes(m_processor.dev()); }
+
+    // The dialog as the main window opens it, on the controller.
+    bool open(std::unique_ptr<JxKYRController> controller)
+    {
+        if (!controller)
+            return false;
+        m_controller = std::move(controller);
+        m_dialog = new Frm_picquality(m_controller.get());
+        m_dialog->initPicquality();
+        m_dialog->show();
+        ui = m_dialog->form();
+        return QTest::qWaitForWindowExposed(m_dialog.data());
+    }
+
+    bool openConnected(uint16_t type = kFull) { return open(ConnectAs(m_processor, type)); }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(CommitDelayMs(), 800);   // the real delay is the default
+        std::string why;
+        if (!setUpSuite(&why))
+            QSKIP(why.c_str());
+    }
+
+    void init() { QVERIFY(m_processor.start(kProcessor)); }
+
+    void cleanup()
+    {
+        if (m_dialog)
+            m_dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_dialog);
+        m_controller.reset();
+        m_processor.stop();
+    }
+
+    void form()
+    {
+        QVERIFY(openConnected());
+        Frm_picquality &d = *m_dialog;
+        QCOMPARE(d.windowTitle(), T("画质"));
+        QCOMPARE(d.size(), QSize(620, 296));
+        QCOMPARE(d.minimumSize(), d.maximumSize());
+        QVERIFY(d.testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(d.windowModality(), Qt::ApplicationModal);
+        QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                     Qt::WindowContextHelpButtonHint)));
+        QVERIFY(d.styleSheet().contains(T("微软雅黑")));
+        QCOMPARE(ui->label->text(), T("图像效果"));
+        QCOMPARE(ui->label_2->text(), T("色温"));
+        const QStringList labels = {ui->label_liangdu->text(), ui->label_ruidu->text(), ui->label_duibi->text(),
+                                    ui->label_baohe->text(),   ui->label_dongtai->text(), ui->label_10->text(),
+                                    ui->label_r->text(),       ui->label_g->text(),     ui->label_b->text()};
+        QCOMPARE(labels, QStringList({T("亮度"), T("锐度"), T("对比度"), T("饱和度"), T("动态对比度"), T("色温类型"),
+                                      T("红色"), T("绿色"), T("蓝色")}));
+        QStringList types;
+        for (int i = 0; i < ui->comboBox_color->count(); ++i)
+            types << ui->comboBox_color->itemText(i);
+        QCOMPARE(types, QStringList({T("自定义"), T("偏暖"), T("自然"), T("偏冷")}));
+        QCOMPARE(ui->label_tishi->size(), QSize(430, 24));
+        QCOMPARE(ui->label_tishi->styleSheet(), T("font-size: 15px;\ncolor: #1175D9;"));
+        QVERIFY(ui->label_tishi->text().isEmpty());
+        QCOMPARE(ui->pushButton_cancel_2->text(), T("恢复默认"));
+        QVERIFY(ui->pushButton_save->isHidden());
+        QVERIFY(ui->pushButton_cancel->isHidden());
+        QCOMPARE(ui->horizontalSlider_sharp->pageStep(), 1);
+        QCOMPARE(ui->horizontalSlider_bir->pageStep(), 10);
+        SaveArtifact(&d, QStringLiteral("picquality_full"));
+        // Opening sends nothing.
+        QVERIFY(changes().isEmpty());
+    }
+
+    // Limits from the model, values from the records; a zero maximum hides
+    // the value's row.
+    void load()
+    {
+        QVERIFY(openConnected());
+        QCOMPARE(ui->horizontalSlider_bir->maximum(), 80);
+        QCOMPARE(ui->spinBox_Birght->maximum(), 80);
+        QCOMPARE(ui->spinBox_dycontrast->maximum(), 3);
+        QCOMPARE(ui->spinBox_sharp->maximum(), 10);
+        QCOMPARE(ui->spinBox_Birght->value(), 50);
+        QCOMPARE(ui->horizontalSlider_bir->value(), 50);
+        QCOMPARE(ui->spinBox_contrast->value(), 40);
+        QCOMPARE(ui->horizontalSlider_sharp->value(), 5);
+        QCOMPARE(ui->spinBox_saturation->value(), 60);
+        QCOMPARE(ui->comboBox_color->currentIndex(), 0);
+        QCOMPARE(ui->spinBox_r->value(), 70);
+        QCOMPARE(ui->horizontalSlider_g->value(), 75);
+        QCOMPARE(ui->spinBox_b->value(), 65);
+        QVERIFY(ui->label_dongtai->isVisible() && ui->spinBox_dycontrast->isVisible());
+        QVERIFY(ui->spinBox_r->isEnabled() && ui->horizontalSlider_b->isEnabled());
+    }
+
+    void zeroMaximumHidesTheRow()
+    {
+        QVERIFY(openConnected(kLean));
+        for (QWidget *hidden : {static_cast<QWidget *>(ui->label_dongtai), static_cast<QWidget *>(ui->spinBox_dycontrast),
+                                static_cast<QWidget *>(ui->label_ruidu), static_cast<QWidget *>(ui->horizontalSlider_sharp),
+                                static_cast<QWidget *>(ui->spinBox_sharp)})
+            QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
+        QVERIFY(ui->spinBox_contrast->isVisible());
+        SaveArtifact(m_dialog, QStringLiteral("picquality_lean"));
+        // A commit never sends what the model does not offer, even where the
+        // record differs from the hidden control.
+        mode().Sharpness = 5;
+        mode().Dycontrast = 1;
+        ui->horizontalSlider_duibi->setValue(41);
+        m_dialog->StopTimer();
+        QCOMPARE(writes(), QStringList({"write 882 2 = 29 00"}));
+    }
+
+    // One move: nothing at once, one write after the delay, the record and
+    // the status line follow, the main window is told.
+    void oneChangeSendsOnceAfterTheDelay()
+    {
+        QVERIFY(openConnected());
+        QSignalSpy brightnessSent(m_dialog.data(), &Frm_picquality::picqualityBirght);
+        ui->horizontalSlider_bir->setValue(61);
+        QCOMPARE(ui->spinBox_Birght->value(), 61);
+        QVERIFY(m_dialog->commitPending());
+        QCOMPARE(mode().Birghtness, uint16_t(50));
+        QVERIFY(changes().isEmpty());
+        QTRY_VERIFY(!m_dialog->commitPending());
+        QCOMPARE(changes(), QStringList({"write 880 2 = 3D 00", "apply"}));
+        QCOMPARE(mode().Birghtness, uint16_t(61));
+        QCOMPARE(ui->label_tishi->text(), T("设置设备亮度成功! "));
+        QCOMPARE(brightnessSent.count(), 1);
+        QTest::qWait(kTestDelayMs + 100);
+        QCOMPARE(writes().size(), 1);
+    }
+
+    // A second change while the first waits sends at once, with the second
+    // value only; the wait that follows finds nothing more to send.
+    void twoQuickChangesSendOnce()
+    {
+        QVERIFY(openConnected());
+        ui->spinBox_contrast->setValue(41);
+        QVERIFY(changes().isEmpty());
+        ui->spinBox_contrast->setValue(42);
+        QCOMPARE(ui->horizontalSlider_duibi->value(), 42);
+        QCOMPARE(writes(), QStringList({"write 882 2 = 2A 00"}));
+        QCOMPARE(ui->label_tishi->text(), T("设置设备对比度成功! "));
+        QVERIFY(m_dialog->commitPending());
+        QTRY_VERIFY(!m_dialog->commitPending());
+        QTest::qWait(50);
+        QCOMPARE(writes(), QStringList({"write 882 2 = 2A 00"}));
+        QCOMPARE(m_processor.dev().readRegisters(kContrast, 2), testsupport::hex("2A 00"));
+    }
+
+    // Pending values go out in the fixed order brightness, sharpness,
+    // contrast, saturation, red, green, blue, whatever order they were
+    // edited in; the last text stays.
+    void combinedCommitKeepsItsOrder()
+    {
+        QVERIFY(openConnected());
+        ui->horizontalSlider_r->setValue(71);
+        ui->horizontalSlider_baohe->setValue(62);   // both pending: saturation, then red
+        ui->spinBox_g->setValue(76);                // green
+        ui->horizontalSlider_bir->setValue(52);     // brightness
+        m_dialog->StopTimer();
+        QCOMPARE(writes(), QStringList({"write 886 2 = 3E 00", "write 88a 2 = 47 00", "write 88c 2 = 4C 00",
+                                                "write 880 2 = 34 00"}));
+        QVERIFY(!m_dialog->commitPending());
+
+        // Two values pending together: brightness goes before red.
+        m_processor.dev().clearLog();
+        ui->spinBox_r->setValue(72);
+        ui->spinBox_Birght->setValue(53);   // red waits; both now differ
+        QCOMPARE(writes(), QStringList({"write 880 2 = 35 00", "write 88a 2 = 48 00"}));
+        QCOMPARE(ui->label_tishi->text(), T("设置设备色温红色成功! "));
+    }
+
+    // A value moved away and back within the delay is the record's again:
+    // nothing goes out.
+    void changeAndBackSendsNothing()
+    {
+        QVERIFY(openConnected());
+        ui->horizontalSlider_sharp->setValue(6);
+        ui->horizontalSlider_sharp->setValue(5);
+        QTRY_VERIFY(!m_dialog->commitPending());
+        QTest::qWait(50);
+        QVERIFY(changes().isEmpty());
+        QVERIFY(ui->label_tishi->text().isEmpty());
+    }
+
+    void closeSendsWhatIsPending()
+    {
+        QVERIFY(openConnected());
+        ui->horizontalSlider_sharp->setValue(7);
+        QVERIFY(m_dialog->commitPending());
+        m_dialog->close();
+        QCOMPARE(changes(), QStringList({"write 884 2 = 07 00", "apply"}));
+        QCOMPARE(mode().Sharpness, uint16_t(7));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_dialog);
+    }
+
+    // The type goes out at once and decides whether R, G and B apply.
+    void colourTemperatureType()
+    {
+        QVERIFY(openConnected());
+        QTest::keyClick(ui->comboBox_color, Qt::Key_Down);   // 偏暖
+        QCOMPARE(ui->comboBox_color->currentText(), T("偏暖"));
+        QCOMPARE(changes(), QStringList({"write 888 2 = 01 00", "apply"}));
+        QCOMPARE(mode().ColorTemp_Type, uint16_t(1));
+        QCOMPARE(ui->label_tishi->text(), T("设置设备显示色温类型成功! "));
+        for (QWidget *w : {static_cast<QWidget *>(ui->spinBox_r), static_cast<QWidget *>(ui->spinBox_g),
+                           static_cast<QWidget *>(ui->spinBox_b), static_cast<QWidget *>(ui->horizontalSlider_r),
+                           static_cast<QWidget *>(ui->horizontalSlider_g), static_cast<QWidget *>(ui->horizontalSlider_b)})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        SaveArtifact(m_dialog, QStringLiteral("picquality_warm"));
+
+        // Back to custom: enabled again, showing the record's gains.
+        mode().ColorTemp_G = 33;
+        m_processor.dev().clearLog();
+        ui->comboBox_color->setCurrentIndex(0);
+        QCOMPARE(writes(), QStringList({"write 888 2 = 00 00"}));
+        QVERIFY(ui->spinBox_g->isEnabled() && ui->horizontalSlider_r->isEnabled());
+        QCOMPARE(ui->spinBox_g->value(), 33);
+        QCOMPARE(ui->horizontalSlider_g->value(), 33);
+        QVERIFY(!m_dialog->commitPending());   // reloading is not an edit
+    }
+
+    // The processor restores its defaults and the controls show what the
+    // read-back gives, without sending any of it.
+    void resetReloadsFromTheProcessor()
+    {
+        QVERIFY(openConnected());
+        QSignalSpy brightnessSent(m_dialog.data(), &Frm_picquality::picqualityBirght);
+        // The defaults the processor will report: brightness 44, type 2,
+        // red 16.
+        m_processor.dev().writeRegisters(kBrightness, testsupport::hex("2C 00"));
+        m_processor.dev().writeRegisters(kColourType, testsupport::hex("02 00"));
+        m_processor.dev().writeRegisters(kRed, testsupport::hex("10 00"));
+        QTest::mouseClick(ui->pushButton_cancel_2, Qt::LeftButton);
+        QCOMPARE(changes(), QStringList({"picture-quality defaults"}));
+        QCOMPARE(ui->label_tishi->text(), T("恢复画质默认参数成功! "));
+        QCOMPARE(ui->spinBox_Birght->value(), 44);
+        QCOMPARE(ui->horizontalSlider_bir->value(), 44);
+        QCOMPARE(ui->comboBox_color->currentIndex(), 2);
+        QVERIFY(!ui->spinBox_r->isEnabled());
+        QVERIFY(!m_dialog->commitPending());
+        QCOMPARE(brightnessSent.count(), 0);
+        QTest::qWait(kTestDelayMs + 50);
+        QCOMPARE(changes(), QStringList({"picture-quality defaults"}));
+
+        // The controls still work afterwards, and the disabled gains show
+        // the record, so a commit leaves them alone.
+        QCOMPARE(ui->spinBox_r->value(), 16);
+        ui->horizontalSlider_bir->setValue(45);
+        m_dialog->StopTimer();
+        QCOMPARE(writes(), QStringList({"write 880 2 = 2D 00"}));
+        QCOMPARE(brightnessSent.count(), 1);
+    }
+
+    void resetFailures_data()
+    {
+        QTest::addColumn<uint16_t>("type");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("second family") << kRw << true << T("通讯协议不支持该功能! ");
+        QTest::newRow("third family") << kDn << true << T("通讯协议不支持该功能! ");
+        // Every other failure is told with its code.
+        QTest::newRow("fourth family, not connected") << kFull << false << T("恢复画质默认参数失败! (7002)");
+    }
+
+    void resetFailures()
+    {
+        QFETCH(uint16_t, type);
+        QFETCH(bool, connected);
+        QFETCH(QString, text);
+        QVERIFY(type == kFull ? openConnected() : open(OtherFamily(type)));
+        m_controller->Connected = connected;
+        ui->spinBox_contrast->blockSignals(true);
+        ui->spinBox_contrast->setValue(17);   // a control the reset must leave alone
+        ui->spinBox_contrast->blockSignals(false);
+        QTest::mouseClick(ui->pushButton_cancel_2, Qt::LeftButton);
+        QCOMPARE(ui->label_tishi->text(), text);
+        QCOMPARE(ui->spinBox_contrast->value(), 17);
+        QVERIFY(changes().isEmpty());
+    }
+
+    // The fourth family has no dynamic-contrast register: the failure text,
+    // nothing sent. Families 2 and 3 send no picture value at all.
+    void valuesTheProcessorRefuses_data()
+    {
+        QTest::addColumn<uint16_t>("type");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dynamic contrast, fourth family") << kFull << "spinBox_dycontrast" << T("设置设备动态对比度失败! ");
+        QTest::newRow("contrast, second family") << kRw << "spinBox_contrast" << T("设置设备对比度失败! ");
+        QTest::newRow("brightness, third family") << kDn << "spinBox_Birght" << T("设置设备亮度失败! ");
+    }
+
+    void valuesTheProcessorRefuses()
+    {
+        QFETCH(uint16_t, type);
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QVERIFY(type == kFull ? openConnected() : open(OtherFamily(type)));
+        auto *spin = m_dialog->findChild<QSpinBox *>(control);
+        QVERIFY(spin && spin->isVisible());
+        spin->setValue(spin->value() == 1 ? 2 : 1);
+        m_dialog->StopTimer();
+        QCOMPARE(ui->label_tishi->text(), text);
+        QVERIFY(changes().isEmpty());
+        // The record keeps the value: the next commit does not retry it.
+        ui->label_tishi->clear();
+        m_dialog->SliderValueChange();
+        QVERIFY(ui->label_tishi->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(PicQualityTest)
+#include "picquality_test.moc"

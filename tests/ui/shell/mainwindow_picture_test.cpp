@@ -1,0 +1,353 @@
+// The main window's picture, audio, output and LED entries through the real
+// window offscreen, with an emulated processor behind it: the info bar, the
+// popups and dialogs its buttons open, what the processor receives and what
+// the operator is told.
+
+#include "ui/settings/Dig_volume.h"
+#include "ui/settings/Frm_picquality.h"
+#include "ui/settings/volumeMenu.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/shell/ResourcePaths.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/PictureBench.h"
+#include "ui/support/ServiceDoubles.h"
+
+#include "ui_Dig_volume.h"
+#include "ui_Frm_picquality.h"
+#include "ui_MainWindow.h"
+#include "ui_volumeMenu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace picturetest;
+
+namespace {
+
+using uitest::T;
+
+QString Text(const QImageButton *button)
+{
+    return button->textLabel()->text();
+}
+
+// The button shows the compiled-in picture at path.
+bool Shows(const QImageButton *button, const char *path)
+{
+    const QPixmap *shown = button->iconLabel()->pixmap();
+    return shown && shown->toImage() == QPixmap(QString::fromUtf8(path)).toImage();
+}
+
+// The one visible top-level window of type W, or null.
+template <typename W>
+W *Open()
+{
+    W *found = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *w = qobject_cast<W *>(top); w && w->isVisible())
+            found = w;
+    return found;
+}
+
+// The main window with a popup drawn where it stands on the screen: the
+// popup is a window of its own, which the main window's picture lacks.
+void SaveWithPopup(QWidget *window, QWidget *popup, const QString &name)
+{
+    QPixmap shot = window->grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(window->mapFromGlobal(popup->pos()), popup->grab());
+    }
+    QDir().mkpath(QStringLiteral(KYR_TEST_ARTIFACTS));
+    shot.save(QStringLiteral(KYR_TEST_ARTIFACTS "/") + name + QStringLiteral(".png"));
+}
+
+// Where the main window puts a popup of an info-bar button.
+QPoint Below(const QWidget *button)
+{
+    const QPoint p = button->pos();
+    const QPoint g = button->mapToGlobal(p);
+    return QPoint(g.x() - p.x(), g.y() + button->height());
+}
+
+} // namespace
+
+class MainWindowPictureTest : public QObject
+{
+    Q_OBJECT
+
+    uitest::MainWindowBench m_bench;
+    // A second- or third-family controller shown instead of the processor's.
+    std::unique_ptr<JxKYRController> m_other;
+    JxKYRController *m_shown = nullptr;
+    Ui::MainWindow *ui = nullptr;
+
+    MainWindow &window() { return *m_bench.window; }
+    JxKYRModeParas &mode() { return *m_shown->CurrentMode; }
+    emu::Device &dev() { return m_bench.processor.dev(); }
+    QStringList changes() { return Changes(dev()); }
+    QStringList writes() { return Writes(dev()); }
+
+    // The main window showing the processor's controller, or another
+    // family's when type names one.
+    bool show(uint16_t type = kFull)
+    {
+        if (!m_bench.open(kProcessor, kFull))
+            return false;
+        if (type != kFull)
+            m_other = OtherFamily(type);
+        m_shown = m_other ? m_other.get() : m_bench.controller.get();
+        ui = window().form();
+        // The attribute panel's refresh fills the info bar.
+        window().showController(m_shown);
+        dev().clearLog();
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        std::string why;
+        if (!setUpSuite(&why))
+            QSKIP(why.c_str());
+    }
+
+    void cleanup()
+    {
+        m_bench.close();
+        m_other.reset();
+    }
+
+    // The info bar after the refresh: LED size, brightness, the audio
+    // window's sound, the output switch, the add-window entry.
+    void infoBar()
+    {
+        QVERIFY(show());
+        MainWindow &w = window();
+        QCOMPARE(Text(w.ledButton()), T("LED屏: 1920*1080"));
+        QCOMPARE(Text(w.brightnessButton()), T("亮度: 50"));
+        QCOMPARE(Text(w.volumeButton()), T("画面2音量: 关"));
+        QVERIFY(Shows(w.volumeButton(), ResourcePaths::SoundOff));
+        QVERIFY(Shows(w.outputButton(), ResourcePaths::SwitchOn));
+        QCOMPARE(Text(w.addWindowButton()), T("添加画面"));
+        SaveArtifact(ui->widgetmidtopclient, QStringLiteral("mainwindow_picture_infobar"));
+
+        // After edits elsewhere the refresh shows the records again.
+        mode().LED_W = 1280;
+        mode().LED_H = 720;
+        mode().Birghtness = 33;
+        mode().Audio_Output = 0;
+        mode().Output_Status = 0;
+        w.picqualityBirght();
+        QCOMPARE(Text(w.ledButton()), T("LED屏: 1280*720"));
+        QCOMPARE(Text(w.brightnessButton()), T("亮度: 33"));
+        QCOMPARE(Text(w.volumeButton()), T("画面1音量: 开"));
+        QVERIFY(Shows(w.volumeButton(), ResourcePaths::SoundOn));
+        QVERIFY(Shows(w.outputButton(), ResourcePaths::SwitchOff));
+        SaveArtifact(ui->widgetmidtopclient, QStringLiteral("mainwindow_picture_infobar_edited"));
+        QVERIFY(changes().isEmpty());
+    }
+
+    // Without audio windows the volume text has no window number.
+    void infoBarOfAnotherFamily()
+    {
+        QVERIFY(show(kRw));
+        QCOMPARE(Text(window().volumeButton()), T("音量: 开"));
+        mode().Audio_Status = false;
+        window().audiovoluation();
+        QCOMPARE(Text(window().volumeButton()), T("音量: 关"));
+        QVERIFY(Shows(window().volumeButton(), ResourcePaths::SoundOff));
+    }
+
+    // The brightness popup under its button: the record and the button text
+    // follow the slider at once, the status line is cleared, and the
+    // processor gets the last value after the delay.
+    void brightnessPopup()
+    {
+        QVERIFY(show());
+        ui->label_tishi->setText(QStringLiteral("before"));
+        QTest::mouseClick(window().brightnessButton(), Qt::LeftButton);
+        QPointer<Dig_volume> popup = Open<Dig_volume>();
+        QVERIFY(popup);
+        QVERIFY(!popup->audioMode());
+        // Showing is no loss of activation (checked once under a real X
+        // server as well: xvfb-run with QT_QPA_PLATFORM=xcb).
+        QTest::qWait(300);
+        QVERIFY(popup && popup->isVisible());
+        QCOMPARE(popup->pos(), Below(window().brightnessButton()));
+        SaveWithPopup(&window(), popup.data(), QStringLiteral("mainwindow_brightness_popup"));
+        popup->form()->horizontalSlider->setValue(64);
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 64"));
+        QVERIFY(ui->label_tishi->text().isEmpty());
+        QVERIFY(changes().isEmpty());
+        QTRY_COMPARE(ui->label_tishi->text(), T("设置视频处理器亮度成功！"));
+        QCOMPARE(changes(), QStringList({"write 880 2 = 40 00", "apply"}));
+    }
+
+    // The picture dialog's brightness reaches the info bar when it is sent.
+    void pictureDialog()
+    {
+        QVERIFY(show());
+        QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
+        auto *dialog = Open<Frm_picquality>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->form()->spinBox_Birght->value(), 50);
+        dialog->form()->horizontalSlider_bir->setValue(57);
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 50"));
+        QTRY_COMPARE(dialog->form()->label_tishi->text(), T("设置设备亮度成功! "));
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 57"));
+        QCOMPARE(writes(), QStringList({"write 880 2 = 39 00"}));
+        SaveArtifact(dialog, QStringLiteral("mainwindow_picture_dialog"));
+
+        // A change, then the dialog closed at once: still sent.
+        QPointer<Frm_picquality> closing = dialog;
+        dialog->form()->spinBox_contrast->setValue(12);
+        dialog->close();
+        QCOMPARE(writes(), QStringList({"write 880 2 = 39 00", "write 882 2 = 0C 00"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closing);
+    }
+
+    // With audio windows the volume button lists them: 35 pixels per open
+    // window, 140 wide, under the button; choosing one sends it.
+    void volumeMenuOfWindows()
+    {
+        QVERIFY(show());
+        QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
+        auto *menu = Open<volumeMenu>();
+        QVERIFY(menu);
+        QTest::qWait(300);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->size(), QSize(140, 70));
+        QCOMPARE(menu->pos(), Below(window().volumeButton()));
+        QCOMPARE(menu->form()->listWidget->count(), 2);
+        QCOMPARE(menu->form()->listWidget->item(0)->text(), T("画面1"));
+        SaveWithPopup(&window(), menu, QStringLiteral("mainwindow_volume_menu"));
+
+        QListWidget *list = menu->form()->listWidget;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QCOMPARE(changes(), QStringList({"write 840 2 = 00 00", "apply"}));
+        QCOMPARE(ui->label_tishi->text(), T("设置视频处理器音频参数成功！"));
+        QCOMPARE(Text(window().volumeButton()), T("画面1音量: 开"));
+        QVERIFY(Shows(window().volumeButton(), ResourcePaths::SoundOn));
+
+        // The next opening replaces the list; a third open window makes it taller.
+        QPointer<volumeMenu> previous = menu;
+        mode().m_vecWindow[2]->Window_Status = 1;
+        QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
+        QVERIFY(!previous);
+        menu = Open<volumeMenu>();
+        QVERIFY(menu);
+        QCOMPARE(menu->size(), QSize(140, 105));
+    }
+
+    // Without audio windows the volume button opens the slider popup in its
+    // audio mode, 100 pixels further right; a refused mute is told.
+    void volumePopupWithoutWindows()
+    {
+        QVERIFY(show(kDn));
+        QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
+        QVERIFY(!Open<volumeMenu>());
+        Dig_volume *popup = Open<Dig_volume>();
+        QVERIFY(popup);
+        QVERIFY(popup->audioMode());
+        QCOMPARE(popup->pos(), Below(window().volumeButton()) + QPoint(100, 0));
+        QTest::mouseClick(popup->form()->pushButton, Qt::LeftButton);
+        QCOMPARE(ui->label_tishi->text(), T("设置视频处理器音频参数失败！"));
+        QCOMPARE(Text(window().volumeButton()), T("音量: 关"));
+
+        // A move clears the status line; the commit's result follows.
+        popup->form()->horizontalSlider->setValue(30);
+        QVERIFY(ui->label_tishi->text().isEmpty());
+        QCOMPARE(Text(window().volumeButton()), T("音量: 开"));
+        QTRY_COMPARE(ui->label_tishi->text(), T("设置视频处理器音频参数失败！"));
+    }
+
+    // The output switch toggles on and off; a refused toggle puts the flag
+    // and the picture back; a value that is neither is sent as it is.
+    void outputSwitch()
+    {
+        QVERIFY(show());
+        QTest::mouseClick(window().outputButton(), Qt::LeftButton);
+        QCOMPARE(changes(), QStringList({"write 844 2 = 00 00", "apply"}));
+        QCOMPARE(mode().Output_Status, uint16_t(0));
+        QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
+        QCOMPARE(ui->label_tishi->text(), T("设置视频处理器设备输出成功！"));
+
+        RefuseWritesAt(dev(), kOutputSwitch, 3);
+        QTest::mouseClick(window().outputButton(), Qt::LeftButton);
+        QCOMPARE(ui->label_tishi->text(), T("设置视频处理器设备输出失败！"));
+        QCOMPARE(mode().Output_Status, uint16_t(0));
+        QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
+        QCOMPARE(dev().readRegisters(kOutputSwitch, 2), testsupport::hex("00 00"));
+
+        dev().clearLog();
+        mode().Output_Status = 2;
+        window().slot_shebeishuchu();
+        QCOMPARE(mode().Output_Status, uint16_t(2));
+        QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
+        QCOMPARE(writes(), QStringList({"write 844 2 = 02 00"}));
+    }
+
+    void switchEffect()
+    {
+        QVERIFY(show());
+        window().slot_effect_fade();
+        QCOMPARE(changes(), QStringList({"write 846 2 = 01 00", "apply"}));
+        QCOMPARE(ui->label_tishi->text(), T("设置切换特效淡入淡出成功！! "));
+        window().slot_effect_static();
+        QCOMPARE(writes(), QStringList({"write 846 2 = 01 00", "write 846 2 = 00 00"}));
+        QCOMPARE(ui->label_tishi->text(), T("设置切换特效无缝切换成功！! "));
+
+        // A refusal is told; the record keeps the choice.
+        RefuseWritesAt(dev(), kSwitchEffect, 3);
+        window().slot_effect_fade();
+        QCOMPARE(ui->label_tishi->text(), T("设置切换特效淡入淡出失败！! "));
+        QCOMPARE(mode().SwitchEffect, uint16_t(1));
+    }
+
+    // The LED dialogs' results: success texts unless cancelled, failure
+    // texts with a read-back of the parameters, the LED size in every case.
+    void ledResults_data()
+    {
+        QTest::addColumn<bool>("layout");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("size sent") << false << 0 << false << T("设置LED屏参成功! ") << false;
+        QTest::newRow("size cancelled") << false << 0 << true << T("before") << false;
+        QTest::newRow("size refused") << false << 5 << false << T("设置LED屏参失败! ") << true;
+        QTest::newRow("layout sent") << true << 0 << false << T("设置LED屏参和画面布局成功! ") << false;
+        QTest::newRow("layout refused") << true << 5 << false << T("设置LED屏参成功,设置画面布局失败! ") << true;
+    }
+
+    void ledResults()
+    {
+        QFETCH(bool, layout);
+        QFETCH(int, result);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, text);
+        QFETCH(bool, reread);
+        QVERIFY(show());
+        ui->label_tishi->setText(QStringLiteral("before"));
+        mode().LED_W = 1024;   // as a dialog leaves the record; a read-back restores the processor's
+        if (layout)
+            window().ledwinEdit(result, cancelled);
+        else
+            window().ledEdit(result, cancelled);
+        QCOMPARE(ui->label_tishi->text(), text);
+        QCOMPARE(Text(window().ledButton()), reread ? T("LED屏: 1920*1080") : T("LED屏: 1024*1080"));
+        QCOMPARE(dev().requests().empty(), !reread);
+    }
+};
+
+QTEST_MAIN(MainWindowPictureTest)
+#include "mainwindow_picture_test.moc"

@@ -1,0 +1,73 @@
+#pragma once
+// The sound of the current audio output as the volume popups edit it, and
+// what the two popups (Dig_volume in its audio mode, volumeMenu) share.
+//
+// A slider move changes the controller's records at once (and turns the
+// sound on) and is sent a commit delay (CommitDelay.h) after the last move;
+// the mute button flips the sound and sends at once. Each step is reported
+// as (sent, result): (false, 0) after a move, (true, the operation's result)
+// after a send; soundShown says what the popup should show.
+
+#include <QObject>
+
+#include <cstdint>
+
+class JxKYRController;
+class QEvent;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QWidget;
+
+class AudioCommit : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Sound
+    {
+        bool on = false;
+        uint16_t volume = 0;
+    };
+
+    // The controller is not owned; null gives silence and sends nothing.
+    explicit AudioCommit(JxKYRController *controller, QObject *parent = nullptr);
+
+    // Takes the records' sound as the last sent.
+    void load();
+    // The records' sound now, and as last sent.
+    Sound current() const;
+    Sound sent() const { return m_sent; }
+    // A move waits for its commit.
+    bool pending() const;
+
+    // A slider move: nothing when the records already hold the volume;
+    // otherwise they take it with the sound on, and the commit waits anew.
+    void slide(uint16_t volume);
+    // The wait's end: sends the records' sound when it differs from the last
+    // sent (the volume, or the sound a move turned on).
+    void commit();
+    // Commits a move that still waits (a popup closing, another window chosen).
+    void flush();
+    // The mute button: flips the sound in the records and sends it at once;
+    // what was sent is the last sent from then on.
+    void toggle();
+
+signals:
+    void reported(bool sent, int result);
+    void soundShown(bool on, uint16_t volume);
+
+private:
+    JxKYRController *m_pController;
+    Sound m_sent;
+    QTimer *m_pTimer;
+};
+
+// The value button and slider of a popup: the number in black, or "静音" in
+// red when showNumber is false; each control changes only when what it
+// shows differs, without reporting it.
+void ShowSoundValue(QPushButton *button, QSlider *slider, bool showNumber, uint16_t value);
+
+// The popups close once another window is the active one. Call from the
+// popup's event(); true when it closed the popup.
+bool CloseOnLostActivation(QWidget *popup, const QEvent *event);

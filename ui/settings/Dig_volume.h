@@ -1,0 +1,70 @@
+#pragma once
+// A small frameless popup under an info-bar button of the main window: one
+// slider and one button. In brightness mode it sets the picture brightness;
+// in audio mode the volume of the current audio output (the main window uses
+// it when the mode has no audio windows), and its button mutes.
+//
+// A slider move changes the controller's records at once and is sent a
+// commit delay (CommitDelay.h) after the last move; the mute is sent at
+// once. Each step is reported as (sent, result): (false, 0) after a move,
+// (true, the operation's result) after a send. The popup closes, sending
+// what is pending, when it loses activation, and deletes itself.
+
+#include "ui/settings/AudioCommit.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+namespace Ui {
+class Dig_volume;
+}
+
+class JxKYRController;
+class QTimer;
+
+class Dig_volume : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The controller is not owned and must outlive the popup.
+    explicit Dig_volume(JxKYRController *controller, QWidget *parent = nullptr);
+    ~Dig_volume() override;
+
+    // true: volume of the audio output; false: brightness. Loads the value
+    // and the slider's maximum.
+    void setMode(bool audio);
+
+    Ui::Dig_volume *form() const { return ui; }
+    bool audioMode() const { return m_bAudio; }
+    bool commitPending() const;
+
+signals:
+    void changeBirghtness(bool sent, int result);
+    void Audiosource(bool sent, int result);
+
+private slots:
+    void on_pushButton_clicked();
+    void on_horizontalSlider_valueChanged(int value);
+    void SliderValueChange();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Escape and reject() hide a dialog without a close event: they send
+    // what is pending as a close does.
+    void done(int result) override;
+
+private:
+    void showValue(bool soundOn, uint16_t value);
+
+    Ui::Dig_volume *ui;
+    JxKYRController *m_pController;
+    bool m_bAudio = false;
+    // Brightness mode: the brightness last sent, and its commit wait.
+    uint16_t m_nValue = 0;
+    QTimer *m_pTimer;
+    // Audio mode: the sound, its last sent values and its commit wait.
+    AudioCommit *m_pAudio;
+};

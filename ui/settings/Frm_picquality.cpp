@@ -1,0 +1,253 @@
+#include "ui/settings/Frm_picquality.h"
+
+#include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/settings/CommitDelay.h"
+
+#include "ui_Frm_picquality.h"
+
+#include <QCloseEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+const char kNotSupported[] = "通讯协议不支持该功能! ";
+const char kResetDone[] = "恢复画质默认参数成功! ";
+const char kColourTypeSent[] = "设置设备显示色温类型成功! ";
+const char kColourTypeFailed[] = "设置设备显示色温类型失败! ";
+
+constexpr uint16_t kCustomColourType = 0;
+
+void SetBlocked(QSpinBox *spin, int value)
+{
+    const QSignalBlocker blocker(spin);
+    spin->setValue(value);
+}
+
+void SetBlocked(QSlider *slider, int value)
+{
+    if (!slider)
+        return;
+    const QSignalBlocker blocker(slider);
+    slider->setValue(value);
+}
+
+} // namespace
+
+Frm_picquality::Frm_picquality(JxKYRController *controller, QWidget *parent)
+    : QWidget(parent), ui(new Ui::Frm_picquality), m_pController(controller), m_pTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(size());
+    ui->pushButton_save->hide();
+    ui->pushButton_cancel->hide();
+
+    m_values = {
+        {ui->label_liangdu, ui->horizontalSlider_bir, ui->spinBox_Birght, &JxKYRModeParas::Birghtness,
+         &JxKYRController::SetBrightness, &PictureRange_Info::Range_Bright_Max, "设置设备亮度成功! ",
+         "设置设备亮度失败! "},
+        {ui->label_ruidu, ui->horizontalSlider_sharp, ui->spinBox_sharp, &JxKYRModeParas::Sharpness,
+         &JxKYRController::SetSharpness, &PictureRange_Info::Range_Sharpness_Max, "设置设备锐度成功! ",
+         "设置设备锐度失败! "},
+        {ui->label_duibi, ui->horizontalSlider_duibi, ui->spinBox_contrast, &JxKYRModeParas::Contrast,
+         &JxKYRController::SetContrast, &PictureRange_Info::Range_Contrast_Max, "设置设备对比度成功! ",
+         "设置设备对比度失败! "},
+        {ui->label_baohe, ui->horizontalSlider_baohe, ui->spinBox_saturation, &JxKYRModeParas::Saturation,
+         &JxKYRController::SetSaturation, &PictureRange_Info::Range_Saturation_Max, "设置设备饱和度成功! ",
+         "设置设备饱和度失败! "},
+        {ui->label_r, ui->horizontalSlider_r, ui->spinBox_r, &JxKYRModeParas::ColorTemp_R,
+         &JxKYRController::SetColorTempR, &PictureRange_Info::Range_ColorTemp_R_Max, "设置设备色温红色成功! ",
+         "设置设备色温红色失败! "},
+        {ui->label_g, ui->horizontalSlider_g, ui->spinBox_g, &JxKYRModeParas::ColorTemp_G,
+         &JxKYRController::SetColorTempG, &PictureRange_Info::Range_ColorTemp_G_Max, "设置设备色温绿色成功! ",
+         "设置设备色温绿色失败! "},
+        {ui->label_b, ui->horizontalSlider_b, ui->spinBox_b, &JxKYRModeParas::ColorTemp_B,
+         &JxKYRController::SetColorTempB, &PictureRange_Info::Range_ColorTemp_B_Max, "设置设备色温蓝色成功! ",
+         "设置设备色温蓝色失败! "},
+        {ui->label_dongtai, nullptr, ui->spinBox_dycontrast, &JxKYRModeParas::Dycontrast,
+         &JxKYRController::SetDyContrast, &PictureRange_Info::Range_DyContrast_Max, "设置设备动态对比度成功! ",
+         "设置设备动态对比度失败! "},
+    };
+
+    m_pTimer->setSingleShot(true);
+    connect(m_pTimer, &QTimer::timeout, this, &Frm_picquality::SliderValueChange);
+}
+
+Frm_picquality::~Frm_picquality()
+{
+    delete ui;
+}
+
+JxKYRModeParas *Frm_picquality::mode() const
+{
+    return m_pController ? m_pController->CurrentMode.get() : nullptr;
+}
+
+bool Frm_picquality::commitPending() const
+{
+    return m_pTimer->isActive();
+}
+
+void Frm_picquality::initPicquality()
+{
+    PictureRange_Info range;
+    if (m_pController)
+        m_pController->GetPicQualityRange(range);
+    for (Value &v : m_values) {
+        const int maximum = range.*v.maximum;
+        // A value the model does not offer is neither shown nor sent.
+        const bool offered = maximum != 0;
+        v.label->setVisible(offered);
+        v.spin->setVisible(offered);
+        // Lowering a maximum can move the value: no control may take that
+        // for an edit of the operator's.
+        const QSignalBlocker spinBlocker(v.spin);
+        v.spin->setMaximum(maximum);
+        if (v.slider) {
+            v.slider->setVisible(offered);
+            const QSignalBlocker sliderBlocker(v.slider);
+            v.slider->setMaximum(maximum);
+        }
+    }
+    loadControls();
+}
+
+void Frm_picquality::loadControls()
+{
+    const JxKYRModeParas *m = mode();
+    if (!m)
+        return;
+    // The gains are loaded whatever the type: controls that are merely
+    // disabled still take part in the commit, and one left at the form's
+    // value would send that value over the processor's gain.
+    for (const Value &v : m_values) {
+        SetBlocked(v.spin, m->*v.field);
+        SetBlocked(v.slider, m->*v.field);
+    }
+    {
+        const QSignalBlocker blocker(ui->comboBox_color);
+        ui->comboBox_color->setCurrentIndex(m->ColorTemp_Type);
+    }
+    applyColourType(m->ColorTemp_Type);
+}
+
+void Frm_picquality::applyColourType(uint16_t type)
+{
+    const JxKYRModeParas *m = mode();
+    const bool custom = type == kCustomColourType;
+    for (int i : {Red, Green, Blue}) {
+        const Value &v = m_values[i];
+        v.spin->setEnabled(custom);
+        v.slider->setEnabled(custom);
+        if (custom && m) {
+            SetBlocked(v.spin, m->*v.field);
+            SetBlocked(v.slider, m->*v.field);
+        }
+    }
+}
+
+void Frm_picquality::showStatus(const char *utf8)
+{
+    ui->label_tishi->setText(QString::fromUtf8(utf8));
+}
+
+void Frm_picquality::spinChanged(ValueIndex index, int value)
+{
+    const JxKYRModeParas *m = mode();
+    const Value &v = m_values[index];
+    SetBlocked(v.slider, value);
+    // The record's own value: set by the dialog, not by the operator.
+    if (!m || value == m->*v.field)
+        return;
+    // A change while another waits sends both now.
+    if (m_pTimer->isActive())
+        SliderValueChange();
+    m_pTimer->stop();
+    m_pTimer->start(CommitDelayMs());
+}
+
+void Frm_picquality::SliderValueChange()
+{
+    JxKYRModeParas *m = mode();
+    if (m) {
+        for (int i = 0; i < ValueCount; ++i) {
+            const Value &v = m_values[i];
+            const int value = v.spin->value();
+            // A value the model does not offer (maximum 0) is never sent.
+            if (v.spin->maximum() == 0 || value == m->*v.field)
+                continue;
+            SetBlocked(v.slider, value);
+            // The record keeps the value whatever the processor answers: a
+            // later commit does not send it again.
+            m->*v.field = static_cast<uint16_t>(value);
+            const int result = (m_pController->*v.send)();
+            showStatus(result == RC_OK ? v.sentText : v.failedText);
+            if (i == Brightness)
+                emit picqualityBirght();
+        }
+    }
+    m_pTimer->stop();
+}
+
+void Frm_picquality::StopTimer()
+{
+    if (m_pTimer->isActive())
+        SliderValueChange();
+    m_pTimer->stop();
+}
+
+void Frm_picquality::closeEvent(QCloseEvent *event)
+{
+    StopTimer();
+    QWidget::closeEvent(event);
+}
+
+void Frm_picquality::on_comboBox_color_currentIndexChanged(int index)
+{
+    JxKYRModeParas *m = mode();
+    if (!m || index < 0)
+        return;
+    // The type is sent at once: it decides which controls apply.
+    m->ColorTemp_Type = static_cast<uint16_t>(index);
+    const int result = m_pController->SetColorTempType();
+    showStatus(result == RC_OK ? kColourTypeSent : kColourTypeFailed);
+    applyColourType(m->ColorTemp_Type);
+}
+
+void Frm_picquality::on_pushButton_cancel_2_clicked()
+{
+    if (!m_pController)
+        return;
+    const int result = m_pController->ResetPicQuality();
+    if (result == RC_NOT_SUPPORTED) {
+        showStatus(kNotSupported);
+    } else if (result != RC_OK) {
+        // The processor kept its picture; the controls still show it.
+        ui->label_tishi->setText(QString::fromUtf8("恢复画质默认参数失败! (%1)").arg(result));
+    } else {
+        showStatus(kResetDone);
+        loadControls();
+    }
+}
+
+void Frm_picquality::on_spinBox_Birght_valueChanged(int value) { spinChanged(Brightness, value); }
+void Frm_picquality::on_spinBox_sharp_valueChanged(int value) { spinChanged(Sharpness, value); }
+void Frm_picquality::on_spinBox_contrast_valueChanged(int value) { spinChanged(Contrast, value); }
+void Frm_picquality::on_spinBox_saturation_valueChanged(int value) { spinChanged(Saturation, value); }
+void Frm_picquality::on_spinBox_r_valueChanged(int value) { spinChanged(Red, value); }
+void Frm_picquality::on_spinBox_g_valueChanged(int value) { spinChanged(Green, value); }
+void Frm_picquality::on_spinBox_b_valueChanged(int value) { spinChanged(Blue, value); }
+void Frm_picquality::on_spinBox_dycontrast_valueChanged(int value) { spinChanged(DynamicContrast, value); }
+
+// A slider move goes through its spin box, which does the rest.
+void Frm_picquality::on_horizontalSlider_bir_valueChanged(int value) { ui->spinBox_Birght->setValue(value); }
+void Frm_picquality::on_horizontalSlider_sharp_valueChanged(int value) { ui->spinBox_sharp->setValue(value); }
+void Frm_picquality::on_horizontalSlider_duibi_valueChanged(int value) { ui->spinBox_contrast->setValue(value); }
+void Frm_picquality::on_horizontalSlider_baohe_valueChanged(int value) { ui->spinBox_saturation->setValue(value); }
+void Frm_picquality::on_horizontalSlider_r_valueChanged(int value) { ui->spinBox_r->setValue(value); }
+void Frm_picquality::on_horizontalSlider_g_valueChanged(int value) { ui->spinBox_g->setValue(value); }
+void Frm_picquality::on_horizontalSlider_b_valueChanged(int value) { ui->spinBox_b->setValue(value); }
