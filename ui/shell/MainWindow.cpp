@@ -1,6 +1,11 @@
 #include "ui/shell/MainWindow.h"
 
 #include "JxCore/JxKYRProject.h"
+#include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/Frm_addpic.h"
+#include "ui/canvas/Frm_ledpara.h"
+#include "ui/canvas/LedEditOut.h"
+#include "ui/canvas/PictureLayout.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -12,6 +17,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFrame>
 #include <QIcon>
 #include <QMenu>
@@ -410,13 +416,108 @@ void MainWindow::winIdValue(int) {}
 void MainWindow::onGroupMemberClicked(int) {}
 void MainWindow::slot_win_parea_close(int) {}
 void MainWindow::winFullScreen(bool) {}
-void MainWindow::slot_parea_edit() {}
-void MainWindow::winEdit(bool) {}
-void MainWindow::winNameEdit(bool, bool) {}
-void MainWindow::updateData_addpic(bool) {}
-void MainWindow::slot_addpic() {}
-void MainWindow::slot_Editpic() {}
-void MainWindow::KYRwinChangeSlot(int, bool) {}
+
+// Opens the edit dialog on the selected window.
+void MainWindow::slot_parea_edit()
+{
+    // A reconnect to a model with fewer windows can leave the selection stale.
+    if (!m_pController || !m_pController->CurrentMode || !m_pController->CurrentMode->GetWindow(m_winid))
+        return;
+    auto *dialog = new Frm_addpic(m_pController, m_winid);
+    dialog->initWinPara(false);
+    dialog->setWindowTitle(Text("编辑画面：") + QString::number(m_winid + 1));
+    connect(dialog, &Frm_addpic::winEdit, this, &MainWindow::winEdit);
+    connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    dialog->show();
+}
+
+void MainWindow::winEdit(bool ok)
+{
+    const uint16_t kept = m_winid;
+    if (m_pCanvas)
+        m_pCanvas->winEdit();
+    initWinList();
+    SelectArea(kept);
+    ui->label_tishi->setText(Text(ok ? "编辑视频处理器当前选中画面参数成功! " : "编辑视频处理器当前选中画面参数失败! "));
+}
+
+void MainWindow::winNameEdit(bool paramsOk, bool nameOk)
+{
+    const uint16_t kept = m_winid;
+    // A window added under a new name reports here instead of through
+    // updateData_addpic: the canvas takes the window from its record, so a
+    // new window is shown open as well as an edited one is moved.
+    const JxKYRWindow *window =
+        m_pController && m_pController->CurrentMode ? m_pController->CurrentMode->GetWindow(kept) : nullptr;
+    if (window) {
+        const QVector<WinShow_Info> records = m_pCanvas ? m_pCanvas->getWindows() : QVector<WinShow_Info>();
+        const bool lock = kept < records.size() && records[kept].texts.lock;
+        emit picdata(kept, window->Window_Status == 1, lock, false);
+    }
+    initWinList();
+    SelectArea(kept);
+    if (!paramsOk)
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数失败,并且编辑视频处理器画面名称失败! "));
+    else if (nameOk)
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,并且编辑视频处理器画面名称成功! "));
+    else
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,编辑视频处理器画面名称失败! "));
+}
+
+void MainWindow::updateData_addpic(bool ok)
+{
+    const uint16_t kept = m_winid;
+    // A refused add leaves the slot closed (the dialog restores it), so the
+    // canvas shows no window the processor does not have, and the selection
+    // goes to an open window.
+    const JxKYRWindow *window =
+        m_pController && m_pController->CurrentMode ? m_pController->CurrentMode->GetWindow(kept) : nullptr;
+    emit picdata(kept, window && window->Window_Status == 1, false, false);
+    initWinList();
+    SelectArea(ok ? kept : m_winid);
+    ui->label_tishi->setText(Text(ok ? "新增视频处理器画面成功! " : "新增视频处理器画面失败! "));
+}
+
+void MainWindow::slot_addpic()
+{
+    if (!m_pController || !m_pController->CurrentMode)
+        return;
+    if (!m_pController->GetFreeWinIndex(m_winid)) {
+        ShowInformation(nullptr, Text("已超过当前型号视频处理器所支持的最大窗口数！"));
+        return;
+    }
+    auto *dialog = new Frm_addpic(m_pController, m_winid);
+    dialog->initWinPara(true);
+    dialog->setWindowTitle(Text("新增画面"));
+    connect(dialog, &Frm_addpic::sendWinData, this, &MainWindow::updateData_addpic);
+    connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    dialog->show();
+}
+
+// The layout editor, when it can work for the current controller (it tells
+// the operator why not otherwise).
+void MainWindow::slot_Editpic()
+{
+    PictureLayout *editor = PictureLayout::open(m_pController);
+    if (!editor)
+        return;
+    editor->show();
+    connect(editor, &PictureLayout::KYRwindowChange, this, &MainWindow::KYRwinChangeSlot);
+}
+
+void MainWindow::KYRwinChangeSlot(int result, bool bcancel)
+{
+    if (result != 0) {
+        ui->label_tishi->setText(Text("设置画面布局失败! "));
+        if (m_pController)
+            m_pController->RefreshKYRParas();
+    } else if (!bcancel) {
+        ui->label_tishi->setText(Text("设置画面布局成功! "));
+    }
+    initWinList();
+    initWinListshow();
+    SelectArea(m_winid);
+}
 void MainWindow::slot_parea_front() {}
 void MainWindow::slot_parea_back() {}
 void MainWindow::slot_parea_up() {}
@@ -492,9 +593,59 @@ void MainWindow::slot_padvconfig_factory_Childlanguage() {}
 // Picture, audio and LED entries - filled by issue 27
 // =============================================================================
 
-void MainWindow::slot_ledpara() {}
-void MainWindow::ledEdit(int, bool) {}
-void MainWindow::ledwinEdit(int, bool) {}
+// The LED screen dialog of the model: the splicing editor for more than one
+// output, else the size dialog.
+void MainWindow::slot_ledpara()
+{
+    if (!m_pController || !m_pController->CurrentMode)
+        return;
+    qDebug() << "m_nWindow_Mode" << m_pController->CurrentMode->Window_Mode;
+    QWidget *dialog = nullptr;
+    if (m_pController->DeviceCaps && m_pController->DeviceCaps->Range_LED_OutCount > 1) {
+        auto *editor = new LedEditOut(m_pController);
+        connect(editor, &LedEditOut::KYRledChange, this, &MainWindow::ledEdit);
+        connect(editor, &LedEditOut::KYRledwinChange, this, &MainWindow::ledwinEdit);
+        connect(editor, &LedEditOut::stopPainter, this, &MainWindow::stopPainter);
+        dialog = editor;
+    } else {
+        auto *sizes = new Frm_ledpara(m_pController);
+        sizes->initLedPara();
+        connect(sizes, &Frm_ledpara::KYRledChange, this, &MainWindow::ledEdit);
+        connect(sizes, &Frm_ledpara::KYRledwinChange, this, &MainWindow::ledwinEdit);
+        connect(sizes, &Frm_ledpara::stopPainter, this, &MainWindow::stopPainter);
+        dialog = sizes;
+    }
+    dialog->show();
+}
+
+void MainWindow::ledEdit(int result, bool bcancel)
+{
+    showLedResult(result, bcancel, "设置LED屏参成功! ", "设置LED屏参失败! ");
+}
+
+void MainWindow::ledwinEdit(int result, bool bcancel)
+{
+    showLedResult(result, bcancel, "设置LED屏参和画面布局成功! ", "设置LED屏参成功,设置画面布局失败! ");
+}
+
+void MainWindow::showLedResult(int result, bool bcancel, const char *okText, const char *failText)
+{
+    if (result != 0) {
+        ui->label_tishi->setText(Text(failText));
+        if (m_pController)
+            m_pController->RefreshKYRParas();
+    } else if (!bcancel) {
+        ui->label_tishi->setText(Text(okText));
+    }
+    const uint16_t kept = m_winid;
+    createselcetform();
+    initWinList();
+    initWinListshow();
+    SelectArea(kept);
+    if (m_pController && m_pController->CurrentMode)
+        m_pBtnLed->setText(Text("LED屏: ") + QString::number(m_pController->CurrentMode->LED_W) + QStringLiteral("*") +
+                           QString::number(m_pController->CurrentMode->LED_H));
+}
 void MainWindow::slot_picquality() {}
 // Refreshes the info-bar texts and icons and wires the add-window button.
 void MainWindow::picqualityBirght() {}

@@ -253,6 +253,10 @@ private:
     // ---- processor settings menus (issue 29) ----
     void initAdvancedMenu();
 
+    // ---- picture, audio and LED entries (issue 27) ----
+    // The LED dialogs' result: the text, a re-read after a failure, the views.
+    void showLedResult(int result, bool bcancel, const char *okText, const char *failText);
+
     Ui::MainWindow *ui = nullptr;
     MainWindowOptions m_options;
 
