@@ -7,6 +7,7 @@
 #include "JxCore/JxKYRController.h"
 
 #include "JxCore/JxKYRClamp.h"
+#include "JxCore/JxKYROutputAxis.h"
 #include "Protocol/Common/JxHelpers.h"
 #include "Protocol/Common/ResultCodes.h"
 
@@ -103,28 +104,6 @@ void setLEDSize(const JxKYRController &controller, JxKYRModeParas **paras, uint1
         p.*axis.other = static_cast<uint16_t>(roundDown(other, led.*axis.otherStep));
 }
 
-// The direction of an output size edit: widths of side-by-side columns, or
-// heights of stacked rows. Everything else is the same rule.
-struct OutputAxis
-{
-    uint16_t JxKYROutput::*size;
-    uint16_t JxKYROutput::*position;
-    uint16_t JxKYRModeParas::*length;   // LED size along the axis
-    uint16_t JxKYRModeParas::*across;   // LED size across it
-    uint16_t SplicRange::*outMin;
-    uint16_t SplicRange::*outMax;
-    uint16_t SplicRange::*outStep;
-    uint16_t mode;                      // the splice mode whose outputs line up along the axis
-    bool (JxKYRModeParas::*canEdit)(uint16_t) const;
-};
-
-const OutputAxis kWidths{&JxKYROutput::Output_W,     &JxKYROutput::Output_X,      &JxKYRModeParas::LED_W,
-                         &JxKYRModeParas::LED_H,     &SplicRange::Splic_Out_W_Min, &SplicRange::Splic_Out_W_Max,
-                         &SplicRange::Splic_Out_W_Increment, 3, &JxKYRModeParas::CanEditOutputWidth};
-const OutputAxis kHeights{&JxKYROutput::Output_H,     &JxKYROutput::Output_Y,      &JxKYRModeParas::LED_H,
-                          &JxKYRModeParas::LED_W,     &SplicRange::Splic_Out_H_Min, &SplicRange::Splic_Out_H_Max,
-                          &SplicRange::Splic_Out_H_Increment, 2, &JxKYRModeParas::CanEditOutputHeight};
-
 // Sets the size of output index along the axis within what its port and the
 // splice range allow, then lets the other outputs give up or take the
 // difference, and lines the outputs up again.
@@ -150,24 +129,13 @@ void resizeOutput(const JxKYRController &controller, JxKYRModeParas **paras, uin
     const uint32_t maxSize = range.*axis.outMax;
     const uint32_t step = std::max<uint16_t>(range.*axis.outStep, 1);
 
-    // The largest size of each output: what its port's area allows across
-    // the screen (outputs beyond the port list: the model's whole area), on
-    // the step - rounded up for every listed port but the last output - and
-    // at most the range's maximum. Quotients saturate at 16 bits instead of
-    // wrapping.
-    std::vector<uint32_t> areas;
-    controller.GetFPGAList(areas);
-    const uint32_t modelArea = controller.DeviceCaps ? controller.DeviceCaps->Max_Area : JxKYRDeviceCaps().Max_Area;
+    // The largest size each output may take, from its port's area.
     const std::size_t n = p.m_vecOutput.size();
-    std::vector<uint32_t> largest(n);
+    const std::vector<uint32_t> largest = LongestOutputSizes(controller, p, axis, maxSize, step);
     uint32_t others = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const uint32_t q = std::min<uint32_t>((i < areas.size() ? areas[i] : modelArea) / across, 0xFFFF);
-        const bool up = i < areas.size() && i + 1 < n;
-        largest[i] = std::min(up ? roundUp(q, step) : roundDown(q, step), maxSize);
+    for (std::size_t i = 0; i < n; ++i)
         if (i != index)
             others += largest[i];
-    }
 
     // The size must leave the others no more than they can cover.
     const uint32_t length = p.*axis.length;
@@ -310,13 +278,13 @@ void JxKYRController::SetSplicType(JxKYRModeParas **paras, uint16_t type)
 
 int JxKYRController::SetOutputWidth(JxKYRModeParas **paras, uint16_t index, uint16_t width)
 {
-    resizeOutput(*this, paras, index, width, kWidths);
+    resizeOutput(*this, paras, index, width, kOutputWidths);
     return RC_OK;
 }
 
 int JxKYRController::SetOutputHeight(JxKYRModeParas **paras, uint16_t index, uint16_t height)
 {
-    resizeOutput(*this, paras, index, height, kHeights);
+    resizeOutput(*this, paras, index, height, kOutputHeights);
     return RC_OK;
 }
 

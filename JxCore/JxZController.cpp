@@ -44,15 +44,15 @@ JxZFunc *JxZController::AsZFunc(JxKYRFunc *func)
     return dynamic_cast<JxZFunc *>(func);
 }
 
-int JxZController::OpenZFunc(std::unique_ptr<JxZFunc> &func)
+int JxZController::OpenZFunc(std::unique_ptr<JxZFunc> &func, std::optional<uint16_t> packetLength)
 {
     func.reset();
     std::unique_ptr<JxKYRFunc> opened;
-    const int rc = OpenDeviceFunc(opened);
+    const int rc = OpenDeviceFunc(opened, packetLength);
     if (rc != RC_OK)
         return rc;
-    // Slot 2 of this class makes JxZFunc objects only; a subclass that made
-    // something else would have no fourth-family operations to offer.
+    // Slots 1 and 2 of this class make JxZFunc objects only; a subclass that
+    // made something else would have no fourth-family operations to offer.
     JxZFunc *zfunc = AsZFunc(opened.get());
     if (!zfunc)
         return RC_NO_INTERFACE;

@@ -15,9 +15,15 @@
 //   JxZControllerRead.cpp      the device readers (slots 3, 5, 7, 8, 9, 12)
 //                              and the record-only queries (18, 72 to 74,
 //                              76, 78)
-//   the other JxZController*.cpp files: windows and layout, sources, crops
-//   and EDID, user modes and custom names, picture, audio and settings, LED
-//   screen and outputs. Slots 0, 16, 21, 22 and 79 are the base class's.
+//   JxZControllerSources.cpp   EDID and crops (slots 6, 33 to 38) and the
+//                              crop helpers below
+//   JxZControllerSettings.cpp  single values, actions, boot logo, stored
+//                              picture (slots 17, 23 to 26, 50 to 71, 75, 77)
+//   JxZControllerLED.cpp       LED screen and outputs, writing all parameters
+//                              (slots 4, 32, 80 to 84)
+//   JxZOperation.h             the shapes those operations share
+//   the other JxZController*.cpp files: windows and layout, user modes and
+//   custom names. Slots 0, 16, 21, 22 and 79 are the base class's.
 //
 // Device operations with their own transport follow the common shape of
 // JxKYRController (OpenZFunc does its steps 1 to 4 with a JxZFunc). Every
@@ -32,6 +38,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +66,8 @@ public:
     // Steps 1 to 4 of the common shape with this family's function set: 7002
     // not connected, 5000 no transport or function object, the device-type
     // check's error. On 0, func owns the function object.
-    int OpenZFunc(std::unique_ptr<JxZFunc> &func);
+    // With a packet length the function object comes from slot 1 with it.
+    int OpenZFunc(std::unique_ptr<JxZFunc> &func, std::optional<uint16_t> packetLength = std::nullopt);
     // The fourth-family function set behind a function object handed to
     // slots 3 to 14; null when func is null or of another family.
     static JxZFunc *AsZFunc(JxKYRFunc *func);
@@ -157,6 +165,8 @@ public:
     int SetSwitchEffect() override;                                                // 62
     int SetTestPattern() override;                                                 // 63
     int FactoryResetDSP() override;                                                // 64
+    // length: in, what buffer holds; out, the picture's length. A picture
+    // longer than the buffer is refused (5101) before it is read.
     int ReadDeviceImage(uint16_t &first, uint16_t &second, uint8_t &type, uint8_t *buffer,
                         int &length) override;                                     // 65
     int SwitchCastDevice() override;                                               // 66

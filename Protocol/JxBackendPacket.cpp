@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::atomic<uint8_t> g_ucPacketSeq{0};
 
 namespace {
@@ -17,7 +21,167 @@ uint16_t readLe16(const uint8_t *p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// The unstuffing of both variants; returns the number of bytes written.
+// ---- byte stuffing by table ---------------------------------------------------------
+//
+// Frames carry arbitrary data, so the escapes are decided per byte without a
+// branch the data could defeat: a table gives each byte value its bytes on
+// the link. Blocks of bytes (16 with SSE2, else 8 in a machine word) are
+// first tested for the bytes that matter; the bytes before the first one go
+// out with the block, and the scan goes on right behind it.
+
+inline uint64_t load64(const uint8_t *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+#if defined(__SSE2__)
+
+struct Block
+{
+    static constexpr uint32_t kSize = 16;
+    __m128i v;
+
+    explicit Block(const uint8_t *p) : v(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) {}
+    void store(uint8_t *p) const { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+    static uint64_t equal(__m128i x, uint8_t b) { return uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(char(b))))); }
+    // One bit per byte that is 0x5A, 0x5B, 0xA5 or 0xA6.
+    uint64_t framingMarks() const
+    {
+        return equal(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), 0x5A) | equal(v, 0xA5) | equal(v, 0xA6);
+    }
+    // One bit per escape lead (0x5B, 0xA6).
+    uint64_t leadMarks() const { return equal(v, kEscapeEnd) | equal(v, kEscapeStart); }
+    static uint32_t first(uint64_t marks) { return uint32_t(__builtin_ctzll(marks)); }
+};
+
+#else
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// 0x80 in every byte of v that is 0 (the lowest one marked is exact; above
+// it a byte may be marked falsely, which only ever shows after a true one).
+inline uint64_t zeroBytes(uint64_t v)
+{
+    return (v - kOnes) & ~v & kHighs;
+}
+
+struct Block
+{
+    static constexpr uint32_t kSize = 8;
+    uint64_t v;
+
+    explicit Block(const uint8_t *p) : v(load64(p)) {}
+    void store(uint8_t *p) const { std::memcpy(p, &v, sizeof v); }
+    uint64_t framingMarks() const
+    {
+        return zeroBytes((v & ~kOnes) ^ (kOnes * 0x5A)) | zeroBytes(v ^ (kOnes * 0xA5)) |
+               zeroBytes(v ^ (kOnes * 0xA6));
+    }
+    uint64_t leadMarks() const { return zeroBytes(v ^ (kOnes * kEscapeEnd)) | zeroBytes(v ^ (kOnes * kEscapeStart)); }
+    static uint32_t first(uint64_t marks) { return uint32_t(__builtin_ctzll(marks)) >> 3; }
+};
+
+#endif
+
+struct StuffTable
+{
+    uint8_t first[256];    // the byte on the link, or the escape's lead
+    uint8_t second[256];   // the escape's second byte (only read when extra is 1)
+    uint8_t extra[256];    // 1 when the byte travels as two
+
+    constexpr StuffTable() : first(), second(), extra()
+    {
+        for (int b = 0; b < 256; ++b) {
+            first[b] = uint8_t(b);
+            second[b] = 0;
+            extra[b] = 0;
+        }
+        const uint8_t escaped[4][3] = {
+            {g_ucFrameEnd, kEscapeEnd, 0x02},
+            {kEscapeEnd, kEscapeEnd, 0x01},
+            {g_ucFrameStart, kEscapeStart, 0x02},
+            {kEscapeStart, kEscapeStart, 0x01},
+        };
+        for (const auto &e : escaped) {
+            first[e[0]] = e[1];
+            second[e[0]] = e[2];
+            extra[e[0]] = 1;
+        }
+    }
+};
+
+struct UnstuffTable
+{
+    uint8_t lead[256];     // 1 for 0x5B and 0xA6
+    uint8_t code[256];     // 1 for the escape codes 0x01 and 0x02
+
+    constexpr UnstuffTable() : lead(), code()
+    {
+        for (int b = 0; b < 256; ++b) {
+            lead[b] = 0;
+            code[b] = 0;
+        }
+        lead[kEscapeEnd] = 1;
+        lead[kEscapeStart] = 1;
+        code[0x01] = 1;
+        code[0x02] = 1;
+    }
+};
+
+constexpr StuffTable kStuff;
+constexpr UnstuffTable kUnstuff;
+
+// Copies whole blocks from in + i to out + n, the bytes before the first
+// marked one included, and moves i and n up to that byte: true when one was
+// found, false when fewer than a block of bytes are left. out must have room
+// for a whole block at n: it has when stuffing (n <= 2 x i, out holds
+// 2 x length) and when unstuffing (n <= i, out holds length).
+template <class Marks>
+bool copyToMark(const uint8_t *in, uint32_t length, uint8_t *out, uint32_t &i, uint32_t &n, Marks marksOf)
+{
+    while (i + Block::kSize <= length) {
+        const Block block(in + i);
+        const uint64_t marks = marksOf(block);
+        block.store(out + n);
+        if (marks != 0) {
+            const uint32_t k = Block::first(marks);
+            i += k;
+            n += k;
+            return true;
+        }
+        i += Block::kSize;
+        n += Block::kSize;
+    }
+    return false;
+}
+
+// Stuffs length bytes to out (which holds 2 x length bytes); returns the
+// bytes written.
+uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    uint32_t i = 0;
+    uint32_t n = 0;
+    const auto framing = [](const Block &b) { return b.framingMarks(); };
+    while (copyToMark(in, length, out, i, n, framing)) {
+        const uint8_t b = in[i++];
+        out[n] = kStuff.first[b];
+        out[n + 1] = kStuff.second[b];
+        n += 2;
+    }
+    for (; i < length; ++i) {
+        const uint8_t b = in[i];
+        out[n] = kStuff.first[b];
+        out[n + 1] = kStuff.second[b];
+        n += 1u + kStuff.extra[b];
+    }
+    return n;
+}
+
+// Skips leading start bytes and trailing end bytes, then undoes the escapes;
+// returns the number of bytes written.
 uint32_t unstuff(const uint8_t *frame, uint32_t length, uint8_t *packet)
 {
     if (frame == nullptr || length == 0)
@@ -36,27 +200,7 @@ uint32_t unstuff(const uint8_t *frame, uint32_t length, uint8_t *packet)
             break;
         }
     }
-
-    const uint8_t *in = frame + start;
-    uint32_t written = 0;
-    for (uint32_t i = 0; i < bodyLength; ++i) {
-        const uint8_t b = in[i];
-        if ((b == kEscapeEnd || b == kEscapeStart) && i + 1 < bodyLength) {
-            const uint8_t next = in[i + 1];
-            if (next == 0x02) {
-                packet[written++] = b == kEscapeEnd ? g_ucFrameEnd : g_ucFrameStart;
-                ++i;
-                continue;
-            }
-            if (next == 0x01) {
-                packet[written++] = b;
-                ++i;
-                continue;
-            }
-        }
-        packet[written++] = b;
-    }
-    return written;
+    return UnstuffBody(frame + start, bodyLength, packet);
 }
 
 } // namespace
@@ -96,8 +240,44 @@ void JxBackendPacket::Build(uint8_t command, const uint8_t *payload, uint32_t pa
     outLength = payloadLength + kPacketOverhead;
 }
 
+uint32_t JxBackendPacket::BuildFrame(uint8_t command, const uint8_t *head, uint32_t headLength, const uint8_t *data,
+                                     uint32_t dataLength, uint8_t *frame) const
+{
+    uint8_t header[kPacketOverhead];
+    uint32_t unused = 0;
+    Build(command, nullptr, 0, header, unused); // the XOR byte written here is not used
+    std::memset(frame, g_ucFrameStart, kFrameStartCount);
+    uint8_t check = XorChecksum(header, kPacketHeaderSize);
+    uint32_t n = kFrameStartCount;
+    n += stuffInto(header, kPacketHeaderSize, frame + n);
+    if (headLength != 0 && head != nullptr) {
+        check ^= XorChecksum(head, headLength);
+        n += stuffInto(head, headLength, frame + n);
+    }
+    if (dataLength != 0 && data != nullptr) {
+        check ^= XorChecksum(data, dataLength);
+        n += stuffInto(data, dataLength, frame + n);
+    }
+    n += stuffInto(&check, 1, frame + n);
+    frame[n++] = g_ucFrameEnd;
+    return n;
+}
+
 int JxBackendPacket::Check(const uint8_t *reply, uint32_t replyLength, uint8_t expectedCommand, uint8_t *body,
                            uint32_t &bodyLength, uint8_t &status, uint8_t checkSource) const
+{
+    const int result = CheckHeader(reply, replyLength, expectedCommand, checkSource);
+    if (result != RC_OK)
+        return result;
+    status = reply[10];
+    bodyLength = replyLength - kPacketOverhead;
+    if (bodyLength != 0 && body != nullptr)
+        std::memmove(body, reply + kPacketHeaderSize, bodyLength);
+    return RC_OK;
+}
+
+int JxBackendPacket::CheckHeader(const uint8_t *reply, uint32_t replyLength, uint8_t expectedCommand,
+                                 uint8_t checkSource) const
 {
     if (reply == nullptr || replyLength <= kPacketHeaderSize)
         return RC_REPLY_TOO_SHORT;
@@ -131,42 +311,12 @@ int JxBackendPacket::Check(const uint8_t *reply, uint32_t replyLength, uint8_t e
 
     if (reply[9] != expectedCommand)
         return RC_REPLY_COMMAND_MISMATCH;
-
-    status = reply[10];
-    bodyLength = replyLength - kPacketOverhead;
-    if (bodyLength != 0 && body != nullptr)
-        std::memmove(body, reply + kPacketHeaderSize, bodyLength);
     return RC_OK;
 }
 
 void StuffBytes(const uint8_t *in, uint32_t length, uint8_t *out, uint32_t &outLength)
 {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        const uint8_t b = in[i];
-        switch (b) {
-        case g_ucFrameEnd:
-            out[n++] = kEscapeEnd;
-            out[n++] = 0x02;
-            break;
-        case kEscapeEnd:
-            out[n++] = kEscapeEnd;
-            out[n++] = 0x01;
-            break;
-        case g_ucFrameStart:
-            out[n++] = kEscapeStart;
-            out[n++] = 0x02;
-            break;
-        case kEscapeStart:
-            out[n++] = kEscapeStart;
-            out[n++] = 0x01;
-            break;
-        default:
-            out[n++] = b;
-            break;
-        }
-    }
-    outLength = n;
+    outLength = length == 0 ? 0 : stuffInto(in, length, out);
 }
 
 void BuildFrame(const uint8_t *packet, uint32_t packetLength, uint8_t *frame, uint32_t &frameLength)
@@ -176,6 +326,28 @@ void BuildFrame(const uint8_t *packet, uint32_t packetLength, uint8_t *frame, ui
     StuffBytes(packet, packetLength, frame + kFrameStartCount, stuffed);
     frame[kFrameStartCount + stuffed] = g_ucFrameEnd;
     frameLength = stuffed + kFrameOverhead;
+}
+
+uint32_t UnstuffBody(const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    uint32_t i = 0;
+    uint32_t n = 0;
+    const auto leads = [](const Block &b) { return b.leadMarks(); };
+    // A lead followed by 01 or 02 is one byte (02 gives the framing byte one
+    // below the lead); followed by anything else it is copied and the next
+    // byte read on its own. Blocks without a lead are copied whole.
+    for (bool block = true; i < length;) {
+        if (block && !copyToMark(in, length, out, i, n, leads)) {
+            block = false;
+            continue;
+        }
+        const uint8_t b = in[i];
+        const uint8_t next = i + 1 < length ? in[i + 1] : 0;
+        const uint8_t escape = kUnstuff.lead[b] & kUnstuff.code[next];
+        out[n++] = uint8_t(b - (escape & (next >> 1)));
+        i += 1u + escape;
+    }
+    return n;
 }
 
 void UnstuffFrame(const uint8_t *frame, int16_t length, uint8_t *packet, int16_t &packetLength)
@@ -192,10 +364,16 @@ void UnstuffFrame(const uint8_t *frame, uint32_t length, uint8_t *packet, uint32
 
 uint8_t XorChecksum(const uint8_t *buffer, uint32_t length)
 {
-    uint8_t x = 0;
     if (buffer == nullptr)
         return 0;
-    for (uint32_t i = 0; i < length; ++i)
+    uint64_t wide = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= length; i += 8)
+        wide ^= load64(buffer + i);
+    uint8_t x = 0;
+    for (; i < length; ++i)
         x ^= buffer[i];
+    for (int shift = 0; shift < 64; shift += 8)
+        x ^= uint8_t(wide >> shift);
     return x;
 }

@@ -53,6 +53,13 @@ public:
     void Build(uint8_t command, const uint8_t *payload, uint32_t payloadLength, uint8_t *out,
                uint32_t &outLength) const;
 
+    // Build and BuildFrame in one pass, for the command engine: the payload
+    // is head followed by data (either may be empty), so a request header
+    // and the bytes it carries need not be joined first. frame must hold
+    // 2 x (headLength + dataLength + 11) + 9 bytes. Returns the frame length.
+    uint32_t BuildFrame(uint8_t command, const uint8_t *head, uint32_t headLength, const uint8_t *data,
+                        uint32_t dataLength, uint8_t *frame) const;
+
     // Checks an unstuffed reply of replyLength bytes, first failing rule wins:
     // too short (5001), sequence (5005), destination (5004), source/port by the
     // reply's type byte and our mode (5003), command code (5006). On success
@@ -61,6 +68,11 @@ public:
     // failure.
     int Check(const uint8_t *reply, uint32_t replyLength, uint8_t expectedCommand, uint8_t *body,
               uint32_t &bodyLength, uint8_t &status, uint8_t checkSource) const;
+
+    // The same rules without copying: on success the body is the
+    // replyLength - 11 bytes from reply + 10 (status byte first).
+    int CheckHeader(const uint8_t *reply, uint32_t replyLength, uint8_t expectedCommand,
+                    uint8_t checkSource) const;
 
     // The sequence number this packet carries.
     uint8_t Sequence() const { return m_ucSeq; }
@@ -94,6 +106,11 @@ void StuffBytes(const uint8_t *in, uint32_t length, uint8_t *out, uint32_t &outL
 // 32-bit one for raw exchanges.
 void UnstuffFrame(const uint8_t *frame, int16_t length, uint8_t *packet, int16_t &packetLength);
 void UnstuffFrame(const uint8_t *frame, uint32_t length, uint8_t *packet, uint32_t &packetLength);
+
+// Undoes the escapes of a frame's body (the bytes between its start and end
+// bytes) as UnstuffFrame does; returns the number of bytes written, never
+// more than length.
+uint32_t UnstuffBody(const uint8_t *body, uint32_t length, uint8_t *out);
 
 // XOR of all bytes; 0 for an empty buffer.
 uint8_t XorChecksum(const uint8_t *buffer, uint32_t length);

@@ -19,8 +19,6 @@ namespace {
 // processor can finish writing before the next request arrives.
 constexpr uint32_t kPiecePauseMs = 50;
 constexpr uint32_t kSectorSize = 4096;
-// Header of a block request: 4-byte address, 2-byte length, two 0 bytes.
-constexpr uint32_t kBlockHeaderSize = 8;
 // The version read's inner byte: the digit 8.
 constexpr uint8_t kVersionInner = 0x38;
 // Tunnel inner bytes whose echo is not compared: the letters W and X.
@@ -33,30 +31,32 @@ uint8_t toBcd(int value)
     return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
 }
 
+// Replies to addressed requests are counted in 16 signed bits: a longer
+// frame unstuffs to nothing and fails the check as too short.
+constexpr uint32_t kLongestReplyFrame = 32767;
+// Marks an attempt whose reply held no frame at all: not worth a retry.
+constexpr int kUnframedReply = -1000;
+
 bool isFramed(const uint8_t *reply, uint32_t length)
 {
     return length > 0 && reply[0] == g_ucFrameStart && reply[length - 1] == g_ucFrameEnd;
 }
 
-// For requests whose reply carries nothing but the status: the exchange's
-// failure code, or else the processor's status byte.
-int sendForStatus(JxKYRCommand &command, uint8_t code, const uint8_t *payload, uint32_t payloadLength)
+// The kBlockHeaderSize bytes that open a block read or write.
+void blockHeader(uint8_t out[kBlockHeaderSize], uint32_t address, uint16_t length)
 {
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = command.SendPacket(code, payload, payloadLength, body, status);
-    if (result != RC_OK)
-        return result;
-    return status;
+    for (int i = 0; i < 4; ++i)
+        out[i] = uint8_t(address >> (8 * i));
+    out[4] = uint8_t(length);
+    out[5] = uint8_t(length >> 8);
+    out[6] = 0;
+    out[7] = 0;
 }
 
-// The kBlockHeaderSize bytes that open a block read or write.
-void putBlockHeader(std::vector<uint8_t> &out, uint32_t address, uint16_t length)
+int64_t millisecondsUntil(std::chrono::steady_clock::time_point deadline)
 {
-    putLe32(out, address);
-    putLe16(out, length);
-    out.push_back(0);
-    out.push_back(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+        .count();
 }
 
 // A sub-request: the inner byte, then the payload. False when the payload
@@ -75,8 +75,6 @@ bool innerRequest(uint8_t inner, const uint8_t *payload, uint32_t payloadLength,
 
 JxKYRCommand::JxKYRCommand(JxPeer *peer)
     : m_pPeer(peer)
-    , m_recvBuffer(kKYRRecvBufferSize)
-    , m_replyBuffer(kKYRRecvBufferSize)
 {
 }
 
@@ -145,55 +143,103 @@ int JxKYRCommand::SendPacket(uint8_t command, const uint8_t *payload, uint32_t p
                              std::vector<uint8_t> &body, uint8_t &status)
 {
     body.clear();
+    ReplyView reply;
+    const int result = exchange(command, payload, payloadLength, nullptr, 0, reply);
+    if (result != RC_OK)
+        return result;
+    body.assign(reply.body, reply.body + reply.length);
+    status = reply.status;
+    return RC_OK;
+}
+
+uint32_t JxKYRCommand::LargestSafePayload() const
+{
+    const uint32_t frame = m_pPeer ? m_pPeer->MaxFrameLength() : kMaxStreamFrameLength;
+    return std::min(kKYRMaxPayload, (frame - kFrameOverhead) / 2 - kPacketOverhead);
+}
+
+int JxKYRCommand::exchange(uint8_t command, const uint8_t *head, uint32_t headLength, const uint8_t *data,
+                           uint32_t dataLength, ReplyView &reply)
+{
     if (m_pPeer == nullptr)
         return RC_NO_INTERFACE;
     // Nothing the program sends comes near this; a longer payload would not
     // fit the packet's length limit, so it is refused before anything goes out.
-    if (payloadLength > kKYRMaxPayload || (payloadLength != 0 && payload == nullptr))
+    if (uint64_t(headLength) + dataLength > kKYRMaxPayload || (headLength != 0 && head == nullptr) ||
+        (dataLength != 0 && data == nullptr))
         return RC_TRANSPORT_ERROR;
 
     // One packet, one sequence number, one frame for every attempt.
-    JxBackendPacket packet(m_usDestination, m_usExpectedSource, m_ucType, m_ucPort, m_usMode);
-    std::vector<uint8_t> built(payloadLength + kPacketOverhead);
-    uint32_t builtLength = 0;
-    packet.Build(command, payload, payloadLength, built.data(), builtLength);
-    std::vector<uint8_t> frame(2 * builtLength + kFrameOverhead);
-    uint32_t frameLength = 0;
-    BuildFrame(built.data(), builtLength, frame.data(), frameLength);
+    const JxBackendPacket packet(m_usDestination, m_usExpectedSource, m_ucType, m_ucPort, m_usMode);
+    const uint32_t frameLength =
+        packet.BuildFrame(command, head, headLength, data, dataLength, m_pPeer->ExchangeBuffers().frame);
 
     int result = RC_TRANSPORT_ERROR;
     const uint32_t attempts = uint32_t(m_usRetries) + 1;
-    for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
-        uint32_t received = kKYRRecvBufferSize;
-        result = m_pPeer->SendRecv(frame.data(), frameLength, m_recvBuffer.data(), received, m_nTimeout);
-        if (result != RC_OK)
-            continue;
-        if (!isFramed(m_recvBuffer.data(), received))
-            return RC_TRANSPORT_ERROR; // garbage is not worth a second try
-
-        // Replies to addressed requests are counted in 16 signed bits; a
-        // longer one unstuffs to nothing and fails the check as too short.
-        const int16_t frameLength16 =
-            received > uint32_t(std::numeric_limits<int16_t>::max()) ? int16_t(-1) : int16_t(received);
-        int16_t replyLength = 0;
-        UnstuffFrame(m_recvBuffer.data(), frameLength16, m_replyBuffer.data(), replyLength);
-        const uint32_t packetLength = uint32_t(std::max<int16_t>(replyLength, 0));
-
-        // The body is the reply less its header and XOR byte, so the packet's
-        // length is always room enough.
-        uint32_t bodyLength = 0;
-        uint8_t replyStatus = 0;
-        body.resize(packetLength);
-        result = packet.Check(m_replyBuffer.data(), packetLength, command, body.data(), bodyLength, replyStatus,
-                              m_ucCheckSource);
-        if (result == RC_OK) {
-            body.resize(bodyLength);
-            status = replyStatus;
+    for (uint32_t n = 0; n < attempts; ++n) {
+        result = attempt(packet, command, frameLength, reply);
+        if (result == RC_OK)
             return RC_OK;
-        }
-        body.clear();
+        if (result == kUnframedReply)
+            return RC_TRANSPORT_ERROR; // garbage is not worth a second try
     }
     return result;
+}
+
+int JxKYRCommand::attempt(const JxBackendPacket &packet, uint8_t command, uint32_t frameLength, ReplyView &reply)
+{
+    const JxExchangeBuffers &buffers = m_pPeer->ExchangeBuffers();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_nTimeout, 0));
+    uint32_t received = JxExchangeBuffers::kReceiveCapacity;
+    int result = m_pPeer->SendRecv(buffers.frame, frameLength, buffers.receive, received, m_nTimeout);
+    bool dropped = false;
+    for (;;) {
+        if (result != RC_OK)
+            return dropped ? RC_REPLY_SEQUENCE_MISMATCH : result;
+
+        // Every frame of what came: from a run of 0xA5 (bytes before it are
+        // skipped) to the next 0x5A.
+        const uint8_t *at = buffers.receive;
+        const uint8_t *const end = buffers.receive + received;
+        bool framed = false;
+        for (;;) {
+            const auto *start = static_cast<const uint8_t *>(std::memchr(at, g_ucFrameStart, size_t(end - at)));
+            if (start == nullptr)
+                break;
+            const auto *last = static_cast<const uint8_t *>(std::memchr(start, g_ucFrameEnd, size_t(end - start)));
+            if (last == nullptr)
+                break;
+            framed = true;
+            at = last + 1;
+            uint32_t packetLength = 0;
+            if (uint32_t(last - start) + 1 <= kLongestReplyFrame) {
+                const uint8_t *body = start;
+                while (*body == g_ucFrameStart)
+                    ++body;
+                packetLength = UnstuffBody(body, uint32_t(last - body), buffers.reply);
+            }
+            const int checked = packet.CheckHeader(buffers.reply, packetLength, command, m_ucCheckSource);
+            if (checked == RC_OK) {
+                reply.body = buffers.reply + kPacketHeaderSize;
+                reply.length = packetLength - kPacketOverhead;
+                reply.status = buffers.reply[kPacketHeaderSize];
+                return RC_OK;
+            }
+            if (checked != RC_REPLY_SEQUENCE_MISMATCH)
+                return checked;
+            // The answer to another request (one that came after its own
+            // exchange gave up, or came twice): not ours, read on.
+            dropped = true;
+        }
+        if (!framed)
+            return kUnframedReply;
+
+        const int64_t left = millisecondsUntil(deadline);
+        if (left <= 0)
+            return RC_REPLY_SEQUENCE_MISMATCH;
+        received = JxExchangeBuffers::kReceiveCapacity;
+        result = m_pPeer->Receive(buffers.receive, received, int(left));
+    }
 }
 
 int JxKYRCommand::SendRaw(const uint8_t *packet, uint32_t length, std::vector<uint8_t> &reply)
@@ -204,22 +250,21 @@ int JxKYRCommand::SendRaw(const uint8_t *packet, uint32_t length, std::vector<ui
     if (length > kKYRRecvBufferSize || (length != 0 && packet == nullptr))
         return RC_TRANSPORT_ERROR;
 
-    std::vector<uint8_t> frame(2 * size_t(length) + kFrameOverhead);
+    const JxExchangeBuffers &buffers = m_pPeer->ExchangeBuffers();
     uint32_t frameLength = 0;
-    BuildFrame(packet, length, frame.data(), frameLength);
+    BuildFrame(packet, length, buffers.frame, frameLength);
 
-    uint32_t received = kKYRRecvBufferSize;
-    const int result = m_pPeer->SendRecv(frame.data(), frameLength, m_recvBuffer.data(), received, m_nTimeout);
+    uint32_t received = JxExchangeBuffers::kReceiveCapacity;
+    const int result = m_pPeer->SendRecv(buffers.frame, frameLength, buffers.receive, received, m_nTimeout);
     if (result != RC_OK)
         return result;
     if (received == 0)
         return RC_OK;
-    if (!isFramed(m_recvBuffer.data(), received))
+    if (!isFramed(buffers.receive, received))
         return RC_TRANSPORT_ERROR;
-    reply.resize(received);
     uint32_t replyLength = 0;
-    UnstuffFrame(m_recvBuffer.data(), received, reply.data(), replyLength);
-    reply.resize(replyLength);
+    UnstuffFrame(buffers.receive, received, buffers.reply, replyLength);
+    reply.assign(buffers.reply, buffers.reply + replyLength);
     return RC_OK;
 }
 
@@ -244,51 +289,54 @@ int JxKYRCommand::sendWithEcho(uint8_t code, const uint8_t *payload, uint32_t pa
                                std::vector<uint8_t> &data)
 {
     data.clear();
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(code, payload, payloadLength, body, status);
+    ReplyView reply;
+    const int result = exchange(code, payload, payloadLength, nullptr, 0, reply);
     if (result != RC_OK)
         return result;
-    if (status != 0)
-        return status;
-    if (body.size() < 2)
+    if (reply.status != 0)
+        return reply.status;
+    if (reply.length < 2)
         return RC_REPLY_DATA_SHORT;
-    if (echoChecked && payloadLength > 0 && body[1] != payload[0])
+    if (echoChecked && payloadLength > 0 && reply.body[1] != payload[0])
         return RC_REPLY_COMMAND_MISMATCH;
-    data.assign(body.begin() + 2, body.end());
+    data.assign(reply.body + 2, reply.body + reply.length);
     return RC_OK;
+}
+
+int JxKYRCommand::sendForStatus(uint8_t code, const uint8_t *head, uint32_t headLength, const uint8_t *data,
+                                uint32_t dataLength)
+{
+    ReplyView reply;
+    const int result = exchange(code, head, headLength, data, dataLength, reply);
+    return result != RC_OK ? result : reply.status;
 }
 
 int JxKYRCommand::writeBlock(uint8_t code, uint32_t address, uint16_t length, const uint8_t *data)
 {
     if (length != 0 && data == nullptr)
         return RC_NOTHING_TO_WRITE;
-    std::vector<uint8_t> payload;
-    payload.reserve(kBlockHeaderSize + length);
-    putBlockHeader(payload, address, length);
-    payload.insert(payload.end(), data, data + length);
-    return sendForStatus(*this, code, payload.data(), uint32_t(payload.size()));
+    uint8_t header[kBlockHeaderSize];
+    blockHeader(header, address, length);
+    return sendForStatus(code, header, kBlockHeaderSize, data, length);
 }
 
 int JxKYRCommand::readBlock(uint8_t code, uint32_t address, uint16_t length, uint8_t *destination)
 {
-    std::vector<uint8_t> payload;
-    payload.reserve(kBlockHeaderSize);
-    putBlockHeader(payload, address, length);
-
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(code, payload.data(), uint32_t(payload.size()), body, status);
+    uint8_t header[kBlockHeaderSize];
+    blockHeader(header, address, length);
+    ReplyView reply;
+    const int result = exchange(code, header, kBlockHeaderSize, nullptr, 0, reply);
     if (result != RC_OK)
         return result;
-    if (status != 0)
-        return status;
+    if (reply.status != 0)
+        return reply.status;
     // A reply of another size than asked for is not our block: taking it
-    // would leave zeros (or a stranger's bytes) where the registers go.
-    if (body.size() != size_t(length) + 1)
+    // would leave zeros (or a stranger's bytes) where the registers go. So
+    // the reply is unstuffed apart and copied once its size is known.
+    if (reply.length != uint32_t(length) + 1)
         return RC_REPLY_DATA_SHORT;
     if (length != 0 && destination != nullptr)
-        std::memcpy(destination, body.data() + 1, length);
+        std::memcpy(destination, reply.body + 1, length);
     return RC_OK;
 }
 
@@ -314,26 +362,21 @@ int JxKYRCommand::ReadFlash(uint32_t address, uint16_t length, uint8_t *destinat
 
 int JxKYRCommand::EraseFlash(uint32_t address, uint8_t kind)
 {
-    std::vector<uint8_t> payload;
-    putLe32(payload, address);
-    payload.push_back(kind);
-    payload.push_back(0);
-    payload.push_back(0);
-    payload.push_back(0);
-    return sendForStatus(*this, KYR_CMD_ERASE_FLASH, payload.data(), uint32_t(payload.size()));
+    const uint8_t payload[8] = {uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16),
+                                uint8_t(address >> 24), kind, 0, 0, 0};
+    return sendForStatus(KYR_CMD_ERASE_FLASH, payload, sizeof payload);
 }
 
 int JxKYRCommand::QueryDeviceInfo(std::vector<uint8_t> &data)
 {
     data.clear();
-    std::vector<uint8_t> body;
-    uint8_t status = 0;
-    const int result = SendPacket(KYR_CMD_DEVICE_INFO, nullptr, 0, body, status);
+    ReplyView reply;
+    const int result = exchange(KYR_CMD_DEVICE_INFO, nullptr, 0, nullptr, 0, reply);
     if (result != RC_OK)
         return result;
-    if (!body.empty())
-        data.assign(body.begin() + 1, body.end());
-    return status;
+    if (reply.length != 0)
+        data.assign(reply.body + 1, reply.body + reply.length);
+    return reply.status;
 }
 
 int JxKYRCommand::ReadDeviceInfo(DeviceInfo &info)
@@ -349,7 +392,7 @@ int JxKYRCommand::ReadDeviceInfo(DeviceInfo &info)
 
 int JxKYRCommand::ResetDevice()
 {
-    return sendForStatus(*this, KYR_CMD_RESET, nullptr, 0);
+    return sendForStatus(KYR_CMD_RESET, nullptr, 0);
 }
 
 int JxKYRCommand::SetDeviceTime()
@@ -367,13 +410,13 @@ int JxKYRCommand::SetDeviceTime(const std::tm &localTime)
         toBcd(year % 100),        toBcd(year / 100),    toBcd(localTime.tm_mon + 1), toBcd(localTime.tm_mday),
         toBcd(localTime.tm_hour), toBcd(localTime.tm_min), toBcd(localTime.tm_sec),  toBcd(localTime.tm_wday),
     };
-    return sendForStatus(*this, KYR_CMD_SET_TIME, payload, sizeof payload);
+    return sendForStatus(KYR_CMD_SET_TIME, payload, sizeof payload);
 }
 
 int JxKYRCommand::SetControlBits(uint8_t subCommand, uint8_t mask, uint8_t third, uint8_t value)
 {
     const uint8_t payload[4] = {subCommand, mask, third, value};
-    return sendForStatus(*this, KYR_CMD_CONTROL_BITS, payload, sizeof payload);
+    return sendForStatus(KYR_CMD_CONTROL_BITS, payload, sizeof payload);
 }
 
 int JxKYRCommand::GetNetworkInfo(std::vector<uint8_t> &data)
@@ -396,7 +439,7 @@ int JxKYRCommand::SetNetworkInfo(const std::string &ip, const std::string &mask,
     payload.insert(payload.end(), maskBytes.begin(), maskBytes.end());
     payload.insert(payload.end(), gatewayBytes.begin(), gatewayBytes.end());
     putLe16(payload, static_cast<uint16_t>(port));
-    return sendForStatus(*this, KYR_CMD_NETWORK, payload.data(), uint32_t(payload.size()));
+    return sendForStatus(KYR_CMD_NETWORK, payload.data(), uint32_t(payload.size()));
 }
 
 int JxKYRCommand::SendSubCommand(uint8_t code, uint8_t inner, const uint8_t *payload, uint32_t payloadLength,
@@ -445,10 +488,16 @@ void JxKYRCommand::endProgress()
     m_ullBytesTotal = 0;
 }
 
-void JxKYRCommand::reportPiece(uint64_t bytes, int64_t elapsedMicroseconds)
+std::chrono::steady_clock::time_point JxKYRCommand::pieceStart() const
+{
+    return m_ucProgress == 1 ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+}
+
+void JxKYRCommand::reportPiece(uint64_t bytes, std::chrono::steady_clock::time_point start)
 {
     if (m_ucProgress != 1)
         return;
+    const int64_t elapsedMicroseconds = microsecondsSince(start);
     // A piece faster than the clock's resolution still has a finite speed.
     const double seconds = double(std::max<int64_t>(elapsedMicroseconds, 1)) / 1000000.0;
     const float speed = float((double(bytes) / 1048576.0) / seconds);
@@ -473,11 +522,11 @@ int JxKYRCommand::transferChunked(uint8_t code, bool write, uint32_t chunk, uint
         endProgress();
         return RC_NOTHING_TO_WRITE;
     }
-    // A written piece must fit one packet together with the block header; a
-    // read piece must come back in a reply frame that can be unstuffed,
-    // whatever chunk size a model file asks for. A chunk of 0 would never
-    // finish.
-    const uint32_t largest = write ? kKYRMaxPayload - kBlockHeaderSize : kMaxSafeBlockReadChunk;
+    // A written piece goes out in one frame whatever its bytes (every byte
+    // may need an escape) together with the block header; a read piece must
+    // come back in a reply frame that can be unstuffed, whatever chunk size a
+    // model file asks for. A chunk of 0 would never finish.
+    const uint32_t largest = write ? LargestSafePayload() - kBlockHeaderSize : kMaxSafeBlockReadChunk;
     chunk = std::min(std::max<uint32_t>(chunk, 1), largest);
 
     uint32_t remaining = total;
@@ -485,10 +534,10 @@ int JxKYRCommand::transferChunked(uint8_t code, bool write, uint32_t chunk, uint
     uint32_t offset = 0;
     int result = RC_OK;
     for (;;) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = pieceStart();
         result = write ? writeBlock(code, address, uint16_t(piece), source + offset)
                        : readBlock(code, address, uint16_t(piece), destination + offset);
-        reportPiece(piece, microsecondsSince(start));
+        reportPiece(piece, start);
         if (result != RC_OK)
             break;
         SleepMs(kPiecePauseMs);
@@ -540,9 +589,9 @@ int JxKYRCommand::EraseSectors(uint32_t address, uint32_t sectorCount)
             kind = KYR_ERASE_32K;
             step = 8;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = pieceStart();
         result = EraseFlash(address, kind);
-        reportPiece(uint64_t(step) * kSectorSize, microsecondsSince(start));
+        reportPiece(uint64_t(step) * kSectorSize, start);
         if (result != RC_OK)
             break;
         SleepMs(kPiecePauseMs);

@@ -17,11 +17,14 @@
 #include "Protocol/JxPeer.h"
 #include "Protocol/JxProgress.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <map>
 #include <string>
 #include <vector>
+
+class JxBackendPacket;
 
 // Generic command base; the protocol families build on JxKYRCommand.
 class JxCommand
@@ -62,8 +65,11 @@ constexpr uint8_t KYR_ERASE_32K = 2;
 constexpr uint8_t KYR_ERASE_64K = 4;
 
 // Receive buffer of one exchange, and the largest payload a packet can carry.
-constexpr uint32_t kKYRRecvBufferSize = 65536;
+constexpr uint32_t kKYRRecvBufferSize = kExchangeReceiveCapacity;
 constexpr uint32_t kKYRMaxPayload = 0xFFF6;
+// Header of a block request (0x60, 0x61, 0x71, 0x72): 4-byte address,
+// 2-byte length, two 0 bytes.
+constexpr uint32_t kBlockHeaderSize = 8;
 // Largest register block read whose reply frame is always readable: replies
 // are unstuffed with a 16-bit signed length, and stuffing can double every
 // byte of the header, status, data and XOR byte.
@@ -126,11 +132,20 @@ public:
     // ---- the exchange -------------------------------------------------------
 
     // Frames the packet (payload may be empty), then up to retries + 1
-    // attempts with the same frame and sequence number. A reply not framed by
-    // 0xA5 ... 0x5A ends at once with -1. On success body holds the status
+    // attempts with the same frame and sequence number. Bytes before a
+    // frame's first 0xA5 are skipped; a reply with nothing framed by
+    // 0xA5 ... 0x5A ends at once with -1. A framed reply carrying another
+    // sequence number (a late or repeated answer to an earlier request) is
+    // dropped and reading goes on until the time-out; the attempt ends with
+    // 5005 only when nothing else came. On success body holds the status
     // byte followed by the reply data and status the status byte.
     virtual int SendPacket(uint8_t command, const uint8_t *payload, uint32_t payloadLength,
                            std::vector<uint8_t> &body, uint8_t &status);
+
+    // The largest payload one request frame can carry on this command's
+    // transport whatever its bytes (each may need an escape): a stuffed body
+    // of 65536 bytes on a stream, a 65507-byte datagram on UDP.
+    uint32_t LargestSafePayload() const;
 
     int SendRaw(const uint8_t *packet, uint32_t length, std::vector<uint8_t> &reply) override;
 
@@ -216,16 +231,37 @@ public:
     int ATRestore();
 
 protected:
+    // A checked reply: the status byte followed by the reply data, inside the
+    // transport's scratch memory (valid until the next exchange on it).
+    struct ReplyView
+    {
+        const uint8_t *body = nullptr;
+        uint32_t length = 0;
+        uint8_t status = 0;
+    };
+    // SendPacket without copies: the payload is head followed by data
+    // (either may be empty), framed straight from where they are, and the
+    // reply is unstuffed once into the transport's reply buffer.
+    int exchange(uint8_t command, const uint8_t *head, uint32_t headLength, const uint8_t *data,
+                 uint32_t dataLength, ReplyView &reply);
+
     // One request whose reply is checked for the status, then the echo of
     // the inner byte (when echoChecked); data gets the bytes after the echo.
     int sendWithEcho(uint8_t code, const uint8_t *payload, uint32_t payloadLength, bool echoChecked,
                      std::vector<uint8_t> &data);
+    // For requests whose reply carries nothing but the status: the
+    // exchange's failure code, or else the processor's status byte.
+    int sendForStatus(uint8_t code, const uint8_t *head, uint32_t headLength, const uint8_t *data = nullptr,
+                      uint32_t dataLength = 0);
     int writeBlock(uint8_t code, uint32_t address, uint16_t length, const uint8_t *data);
     int readBlock(uint8_t code, uint32_t address, uint16_t length, uint8_t *destination);
     int transferChunked(uint8_t code, bool write, uint32_t chunk, uint32_t address, uint32_t total, const uint8_t *source,
                         uint8_t *destination);
     // Progress of one finished piece of d bytes that took the given time.
-    void reportPiece(uint64_t bytes, int64_t elapsedMicroseconds);
+    // The clock is read only while progress is on: a reading costs more
+    // than a little on some machines, and a transfer reads it per piece.
+    std::chrono::steady_clock::time_point pieceStart() const;
+    void reportPiece(uint64_t bytes, std::chrono::steady_clock::time_point start);
     void startProgress(uint64_t total);
     void endProgress();
 
@@ -244,8 +280,7 @@ protected:
     JxProgressFloat *m_pSpeed = nullptr;
     uint8_t m_ucProgress = 0;
 
-    // Receive buffer of the exchanges and the unstuffed reply, each
-    // kKYRRecvBufferSize bytes.
-    std::vector<uint8_t> m_recvBuffer;
-    std::vector<uint8_t> m_replyBuffer;
+private:
+    // One attempt: send the frame and wait for this packet's reply.
+    int attempt(const JxBackendPacket &packet, uint8_t command, uint32_t frameLength, ReplyView &reply);
 };

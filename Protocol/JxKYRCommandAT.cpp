@@ -27,8 +27,13 @@ bool hasControlByte(const std::string &text)
 // answers carry no end byte, so a complete answer normally ends by time-out
 // and is still in the buffer. Only the received bytes are read, up to the
 // first NUL.
-int exchangeText(JxPeer *peer, std::vector<uint8_t> &buffer, int timeoutSeconds, const std::string &text,
-                 std::string &answer)
+//
+// An answer that comes after its exchange's time-out and before the next
+// command goes out is never taken for that command: the transport discards
+// what is waiting before each send. One that comes only after the next send
+// cannot be told from the next command's own answer, as the module's answers
+// carry no sequence number; it is taken, and judged by its text.
+int exchangeText(JxPeer *peer, int timeoutSeconds, const std::string &text, std::string &answer)
 {
     answer.clear();
     if (text.size() > kWifiMaxCommandLength || hasControlByte(text))
@@ -36,13 +41,13 @@ int exchangeText(JxPeer *peer, std::vector<uint8_t> &buffer, int timeoutSeconds,
     if (peer == nullptr)
         return RC_NO_INTERFACE;
 
-    std::fill(buffer.begin(), buffer.end(), uint8_t(0));
-    uint32_t received = static_cast<uint32_t>(buffer.size());
-    peer->SendRecv(reinterpret_cast<const uint8_t *>(text.data()), static_cast<uint32_t>(text.size()), buffer.data(),
+    uint8_t *buffer = peer->ExchangeBuffers().receive;
+    uint32_t received = JxExchangeBuffers::kReceiveCapacity;
+    peer->SendRecv(reinterpret_cast<const uint8_t *>(text.data()), static_cast<uint32_t>(text.size()), buffer,
                    received, timeoutSeconds);
-    received = std::min<uint32_t>(received, static_cast<uint32_t>(buffer.size()));
-    const uint8_t *end = std::find(buffer.data(), buffer.data() + received, uint8_t(0));
-    answer.assign(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(end - buffer.data()));
+    received = std::min<uint32_t>(received, JxExchangeBuffers::kReceiveCapacity);
+    const uint8_t *end = std::find(buffer, buffer + received, uint8_t(0));
+    answer.assign(reinterpret_cast<const char *>(buffer), static_cast<size_t>(end - buffer));
 
     SleepMs(kWifiPauseMs);
     return RC_OK;
@@ -54,7 +59,7 @@ int JxKYRCommand::GetATParam(const std::string &name, std::string &value)
 {
     value.clear();
     std::string answer;
-    const int sent = exchangeText(m_pPeer, m_recvBuffer, m_nTimeout, "AT+" + name, answer);
+    const int sent = exchangeText(m_pPeer, m_nTimeout, "AT+" + name, answer);
     if (sent != RC_OK)
         return sent;
 
@@ -83,7 +88,7 @@ int JxKYRCommand::GetATParam(const std::string &name, std::string &value)
 int JxKYRCommand::SetATParam(const std::string &value, const std::string &name)
 {
     std::string answer;
-    const int sent = exchangeText(m_pPeer, m_recvBuffer, m_nTimeout, "AT+" + name + "=" + value, answer);
+    const int sent = exchangeText(m_pPeer, m_nTimeout, "AT+" + name + "=" + value, answer);
     if (sent != RC_OK)
         return sent;
     if (answer == "OK+" + name)
@@ -96,7 +101,7 @@ int JxKYRCommand::SetATParam(const std::string &value, const std::string &name)
 int JxKYRCommand::ATRestart()
 {
     std::string answer;
-    const int sent = exchangeText(m_pPeer, m_recvBuffer, m_nTimeout, "AT+RST", answer);
+    const int sent = exchangeText(m_pPeer, m_nTimeout, "AT+RST", answer);
     if (sent != RC_OK)
         return sent;
     return answer == "OK" ? RC_OK : RC_AT_UNEXPECTED;
@@ -105,7 +110,7 @@ int JxKYRCommand::ATRestart()
 int JxKYRCommand::ATRestore()
 {
     std::string answer;
-    const int sent = exchangeText(m_pPeer, m_recvBuffer, m_nTimeout, "AT+RESTORE", answer);
+    const int sent = exchangeText(m_pPeer, m_nTimeout, "AT+RESTORE", answer);
     if (sent != RC_OK)
         return sent;
     return answer == "OK" ? RC_OK : RC_AT_UNEXPECTED;

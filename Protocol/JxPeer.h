@@ -7,8 +7,21 @@
 // A controller makes one transport per device operation and hands it to a
 // function object, which owns it and deletes it when the operation ends.
 // A transport is used by one thread at a time; nothing is locked.
+//
+// Stale answers: before each send a transport discards what an earlier
+// exchange left waiting (an answer that came after that exchange gave up,
+// the rest of a piece behind its reply): the serial port purges its queues,
+// UDP takes a fresh socket and reads off what reached it before the send,
+// TCP reads off the connection after an exchange that ended without a
+// complete reply (after a clean one it costs no call: the connection then
+// holds at most a repeated reply, which carries an earlier sequence number).
+// What arrives after the send cannot be told apart by the transport; framed
+// replies carry the request's sequence number, and the command engine drops
+// those of other requests and reads on with Receive.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // Transport kinds returned by JxPeer::PeerType.
 constexpr int PEER_TYPE_TCP = 2;
@@ -18,14 +31,39 @@ constexpr int PEER_TYPE_RS232 = 4;
 // The end-of-reply byte every transport stops at.
 constexpr uint8_t kReplyEndByte = 0x5A;
 
+// Receive capacity of one exchange.
+constexpr uint32_t kExchangeReceiveCapacity = 65536;
+// Largest frame a transport carries in one send: on a stream (TCP, serial) a
+// stuffed body of at most 65536 bytes and the nine frame bytes; a UDP
+// datagram holds at most 65507 bytes.
+constexpr uint32_t kMaxStreamFrameLength = 65536 + 9;
+constexpr uint32_t kMaxDatagramFrameLength = 65507;
+
+// Scratch memory of the exchanges on one transport, for the command engine:
+// a request frame (room for any packet stuffed), the receive buffer and the
+// unstuffed reply. Allocated once, on first use, and kept for the life of the
+// transport, so the command objects made per request allocate nothing.
+// Nothing in it is cleared between exchanges.
+struct JxExchangeBuffers
+{
+    static constexpr uint32_t kFrameCapacity = 2 * 65536 + 9;
+    static constexpr uint32_t kReceiveCapacity = kExchangeReceiveCapacity;
+    static constexpr uint32_t kReplyCapacity = kExchangeReceiveCapacity;
+
+    uint8_t *frame = nullptr;
+    uint8_t *receive = nullptr;
+    uint8_t *reply = nullptr;
+};
+
 class JxPeer
 {
 public:
     // Closes the port or socket.
     virtual ~JxPeer() = default;
 
-    // One exchange: sends sendLength bytes, then collects the reply into
-    // recvBuffer until it ends at a 0x5A or timeoutSeconds pass.
+    // One exchange: discards what is waiting, sends sendLength bytes, then
+    // collects the reply into recvBuffer until it ends at a 0x5A or
+    // timeoutSeconds pass.
     //
     // recvLength: on input the capacity of recvBuffer (nothing is ever written
     // past it); on output the number of bytes collected - on success up to and
@@ -43,8 +81,41 @@ public:
     // PEER_TYPE_TCP, PEER_TYPE_UDP or PEER_TYPE_RS232.
     virtual int PeerType() = 0;
 
+    // Goes on collecting for the exchange SendRecv started, without sending:
+    // first the bytes that came behind the end of what was handed out last,
+    // then what arrives within timeoutMs (all pieces together). Same end rule,
+    // buffer rules and results as SendRecv; -1 when the exchange is over (the
+    // connection or socket is gone).
+    virtual int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) = 0;
+
+    // The largest frame one send carries on this transport.
+    uint32_t MaxFrameLength() { return PeerType() == PEER_TYPE_UDP ? kMaxDatagramFrameLength : kMaxStreamFrameLength; }
+
+    // The command engine's scratch memory (see JxExchangeBuffers).
+    const JxExchangeBuffers &ExchangeBuffers();
+
 protected:
     JxPeer() = default;
     JxPeer(const JxPeer &) = delete;
     JxPeer &operator=(const JxPeer &) = delete;
+
+    // Bytes that came behind the end of the reply handed out last: Receive
+    // hands them out first, the next SendRecv discards them.
+    void keepTail(const uint8_t *bytes, uint32_t count) { m_tail.assign(bytes, bytes + count); }
+    void dropTail() { m_tail.clear(); }
+    bool hasTail() const { return !m_tail.empty(); }
+    // Receive's start, the same on every transport: takes the capacity from
+    // recvLength, then moves the tail to buffer (count bytes). RC_OK when it
+    // already holds a whole reply, ending at its first end byte (firstEnd) or
+    // its last one: recvLength is set and the bytes behind it are kept again.
+    // RC_TRANSPORT_ERROR when the port or socket is not open; kReadOn when the
+    // transport is to go on reading.
+    static constexpr int kReadOn = 1;
+    int beginReceive(bool open, uint8_t *buffer, uint32_t &recvLength, uint32_t &capacity, uint32_t &count,
+                     bool firstEnd);
+
+private:
+    std::vector<uint8_t> m_tail;
+    std::unique_ptr<uint8_t[]> m_scratch;
+    JxExchangeBuffers m_buffers;
 };

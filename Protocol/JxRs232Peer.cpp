@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -91,6 +92,7 @@ JxRs232Peer::~JxRs232Peer()
 {
     if (m_hPort >= 0) {
         tcflush(m_hPort, TCIOFLUSH);
+    dropTail();
         ::close(m_hPort); // also releases the flock
         m_hPort = -1;
     }
@@ -162,6 +164,7 @@ int JxRs232Peer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_
         return RC_TRANSPORT_ERROR;
 
     tcflush(m_hPort, TCIOFLUSH);
+    dropTail();
 
     // Write the frame; what the port cannot take at once gets a short wait.
     const auto writeStart = Clock::now();
@@ -184,11 +187,26 @@ int JxRs232Peer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_
     }
 
     SleepMs(kPollMs);
+    return collect(recvBuffer, capacity, 0, recvLength, timeoutSeconds * 1000);
+}
 
+int JxRs232Peer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
+{
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    const int begun = beginReceive(m_hPort >= 0, recvBuffer, recvLength, capacity, count, true);
+    if (begun != kReadOn)
+        return begun;
+    return collect(recvBuffer, capacity, count, recvLength, timeoutMs);
+}
+
+int JxRs232Peer::collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength,
+                         int timeoutMs)
+{
     const uint32_t chunk = std::max<uint32_t>(m_uReadChunk, 1);
     const auto start = Clock::now();
-    uint32_t count = 0;
-    if (capacity == 0)
+    recvLength = count;
+    if (count >= capacity)
         return RC_TRANSPORT_ERROR; // no room for any reply
     for (;;) {
         // Wait for input at most one poll interval; a port that has hung up
@@ -202,11 +220,12 @@ int JxRs232Peer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_
             const ssize_t n = ::read(m_hPort, recvBuffer + count, std::min(chunk, room));
             if (n > 0) {
                 const uint32_t got = static_cast<uint32_t>(n);
-                for (uint32_t i = 0; i < got; ++i) {
-                    if (recvBuffer[count + i] == kReplyEndByte) {
-                        recvLength = count + i + 1;
-                        return RC_OK;
-                    }
+                // The reply ends at the first end byte of the piece; the
+                // bytes behind it are not counted, but kept for Receive.
+                if (const void *end = std::memchr(recvBuffer + count, kReplyEndByte, got)) {
+                    recvLength = uint32_t(static_cast<const uint8_t *>(end) - recvBuffer) + 1;
+                    keepTail(recvBuffer + recvLength, count + got - recvLength);
+                    return RC_OK;
                 }
                 count += got;
                 recvLength = count;
@@ -218,7 +237,7 @@ int JxRs232Peer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_
             if (left > 0)
                 ::poll(nullptr, 0, left);
         }
-        if (elapsedMs(start) > timeoutSeconds * 1000)
+        if (elapsedMs(start) > timeoutMs)
             return RC_TRANSPORT_ERROR;
     }
 }

@@ -42,6 +42,9 @@ public:
     // system's error code.
     int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
                  int timeoutSeconds) override;
+    // Goes on polling for the running exchange; the bytes read behind the
+    // last reply's end byte come first.
+    int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) override;
 
     int PeerType() override { return PEER_TYPE_RS232; }
 
@@ -49,6 +52,10 @@ public:
     bool IsOpen() const { return m_hPort >= 0; }
 
 private:
+    // The poll cycle behind the count bytes already in recvBuffer, for at
+    // most timeoutMs.
+    int collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength, int timeoutMs);
+
     int m_hPort = -1;
     uint32_t m_uReadChunk;
     uint8_t m_ucMode;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +79,10 @@ void JxTcpPeer::closeSocket()
     ::close(m_nSocket);
     SleepMs(10);
     m_nSocket = -1;
+    m_bConnectPending = false;
+    m_bUnsettled = false;
+    m_nReceiveTimeoutMs = -1;
+    dropTail();
 }
 
 int JxTcpPeer::Connect(const std::string &localAddress, const std::string &remoteAddress, int port, int seconds)
@@ -135,6 +141,7 @@ int JxTcpPeer::connectFrom(const std::string *localAddress, const std::string &r
             closeSocket();
             return RC_TRANSPORT_ERROR;
         }
+        m_bConnectPending = ready <= 0;
     }
 
     setNonBlocking(m_nSocket, false);
@@ -150,14 +157,20 @@ int JxTcpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
     if (m_nSocket < 0)
         return RC_TRANSPORT_ERROR;
 
-    short revents = 0;
-    int ready = pollFor(m_nSocket, POLLOUT, kWritableWaitMs, revents);
-    if (ready <= 0)
-        return RC_TRANSPORT_ERROR; // not writable yet: the socket stays open
-    if ((revents & POLLERR) || pendingError(m_nSocket) != 0) {
-        closeSocket();
-        return RC_TRANSPORT_ERROR;
+    if (m_bConnectPending) {
+        short revents = 0;
+        const int ready = pollFor(m_nSocket, POLLOUT, kWritableWaitMs, revents);
+        if (ready <= 0)
+            return RC_TRANSPORT_ERROR; // not writable yet: the socket stays open
+        if ((revents & POLLERR) || pendingError(m_nSocket) != 0) {
+            closeSocket();
+            return RC_TRANSPORT_ERROR;
+        }
+        m_bConnectPending = false;
     }
+
+    if (m_bUnsettled || hasTail())
+        discardWaiting(recvBuffer, capacity);
 
     uint32_t sent = 0;
     while (sent < sendLength) {
@@ -170,33 +183,87 @@ int JxTcpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
         }
         sent += static_cast<uint32_t>(n);
     }
+    return collect(recvBuffer, capacity, 0, recvLength, timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0, false);
+}
 
-    const int waitMs = timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0;
+int JxTcpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
+{
+    uint32_t capacity = 0;
     uint32_t count = 0;
+    const int begun = beginReceive(m_nSocket >= 0, recvBuffer, recvLength, capacity, count, false);
+    if (begun != kReadOn)
+        return begun;
+    return collect(recvBuffer, capacity, count, recvLength, timeoutMs, true);
+}
+
+void JxTcpPeer::discardWaiting(uint8_t *scratch, uint32_t size)
+{
+    dropTail();
+    uint8_t local[4096];
+    if (scratch == nullptr || size < sizeof local) {
+        scratch = local;
+        size = sizeof local;
+    }
+    for (;;) {
+        const ssize_t n = ::recv(m_nSocket, scratch, size, MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        break; // nothing more now, or the peer closed (the send shows it)
+    }
+    m_bUnsettled = false;
+}
+
+int JxTcpPeer::collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength, int waitMs,
+                       bool untilDeadline)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    recvLength = count;
+    m_bUnsettled = true; // until a reply ends cleanly
     for (;;) {
         if (count >= capacity)
             return RC_TRANSPORT_ERROR; // full buffer without an end byte
-        ready = pollFor(m_nSocket, POLLIN, waitMs, revents);
-        if (ready <= 0)
-            return RC_TRANSPORT_ERROR;
-        if ((revents & POLLERR) && !(revents & POLLIN)) {
-            closeSocket();
+        int wait = waitMs;
+        if (untilDeadline) {
+            wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (wait <= 0)
+                return RC_TRANSPORT_ERROR;
+        }
+        int flags = 0;
+        if (wait <= 0) {
+            flags = MSG_DONTWAIT; // a receive time-out of 0 would wait for ever
+        } else if (wait != m_nReceiveTimeoutMs) {
+            timeval tv {};
+            tv.tv_sec = wait / 1000;
+            tv.tv_usec = (wait % 1000) * 1000;
+            if (setsockopt(m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+                return RC_TRANSPORT_ERROR;
+            m_nReceiveTimeoutMs = wait;
+        }
+        const ssize_t n = ::recv(m_nSocket, recvBuffer + count, capacity - count, flags);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return RC_TRANSPORT_ERROR; // time-out: the socket stays open
+        if (n < 0) {
+            closeSocket(); // the connection failed (reset, unreachable ...)
             return RC_TRANSPORT_ERROR;
         }
-        ssize_t n;
-        do {
-            n = ::recv(m_nSocket, recvBuffer + count, capacity - count, 0);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0)
-            return RC_TRANSPORT_ERROR; // peer closed the connection, or an error
+        if (n == 0)
+            return RC_TRANSPORT_ERROR; // the peer closed the connection
         const uint32_t got = static_cast<uint32_t>(n);
         // Pieces are scanned from their end: a piece holding two frames ends
-        // at the second one.
-        for (uint32_t i = got; i-- > 0;) {
-            if (recvBuffer[count + i] == kReplyEndByte) {
-                recvLength = count + i + 1;
-                return RC_OK;
-            }
+        // at the second one. Bytes behind the last end byte are kept for
+        // Receive.
+        if (const void *end = ::memrchr(recvBuffer + count, kReplyEndByte, got)) {
+            recvLength = uint32_t(static_cast<const uint8_t *>(end) - recvBuffer) + 1;
+            if (recvLength < count + got)
+                keepTail(recvBuffer + recvLength, count + got - recvLength);
+            else
+                m_bUnsettled = false;
+            return RC_OK;
         }
         count += got;
         recvLength = count;

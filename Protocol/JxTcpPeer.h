@@ -5,6 +5,15 @@
 // pending then is not a failure, it shows up in the first exchange, which
 // waits up to 3 seconds for the socket to become writable. Sends never raise
 // SIGPIPE.
+//
+// On an established connection an exchange is one send and one receive
+// with the time-out (the socket's receive time-out, set when it changes);
+// errors of the connection show in those two calls. What may still be
+// waiting from an earlier exchange is read off first only when that exchange
+// ended without a complete reply (time-out, error, bytes behind the reply):
+// after a clean one the connection normally holds nothing, and a stray
+// framed reply that still comes carries another sequence number, which the
+// command engine drops.
 
 #include "Protocol/JxPeer.h"
 
@@ -33,6 +42,7 @@ public:
     // error condition on the socket or a failed send closes it for good.
     int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
                  int timeoutSeconds) override;
+    int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) override;
 
     int PeerType() override { return PEER_TYPE_TCP; }
 
@@ -42,7 +52,21 @@ public:
 private:
     int connectFrom(const std::string *localAddress, const std::string &remoteAddress, int port, int seconds);
     void closeSocket();
+    // Reads off and drops whatever the connection holds right now.
+    void discardWaiting(uint8_t *scratch, uint32_t size);
+    // Collects pieces behind the count bytes already in recvBuffer until one
+    // ends with 0x5A (the reply ends at its last one). Each wait lasts waitMs,
+    // or, with untilDeadline, all of them together.
+    int collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength, int waitMs,
+                bool untilDeadline);
 
     std::string m_strRemoteAddress;
     int m_nSocket = -1;
+    // The connect's wait ran out: the first send waits for the connection.
+    bool m_bConnectPending = false;
+    // The last exchange ended without a complete reply, so its answer (or
+    // the rest of it) may still come.
+    bool m_bUnsettled = false;
+    // The socket's receive time-out as last set; -1: not set yet.
+    int m_nReceiveTimeoutMs = -1;
 };

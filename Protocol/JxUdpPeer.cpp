@@ -4,8 +4,10 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -55,8 +57,10 @@ int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
 {
     const uint32_t capacity = recvLength;
     recvLength = 0;
+    // The last exchange's socket, and whatever came to it after its reply.
     if (m_nSocket >= 0)
         closeSocket();
+    dropTail();
 
     m_nSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_nSocket < 0) {
@@ -75,6 +79,15 @@ int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
     // A bind failure is not fatal: the request still goes out, only replies
     // to the local port may then miss us.
     (void)::bind(m_nSocket, reinterpret_cast<const sockaddr *>(&local), sizeof local);
+    // Bound to a fixed local port, the socket can catch a late answer to an
+    // earlier exchange before our request is even out: read it off.
+    for (uint8_t scratch[2048];;) {
+        const ssize_t n = ::recv(m_nSocket, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+    }
 
     sockaddr_in remote {};
     remote.sin_family = AF_INET;
@@ -133,26 +146,53 @@ int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
     for (int round = 0; round < timeoutSeconds; ++round) {
         if (count >= capacity)
             break; // full buffer without an end byte
-        pollfd p {m_nSocket, POLLIN, 0};
-        if (::poll(&p, 1, kRoundMs) <= 0 || !(p.revents & POLLIN))
-            continue;
-        // The sender's address is not looked at: the processor may answer
-        // from any address, by unicast or broadcast.
-        const ssize_t n = ::recvfrom(m_nSocket, recvBuffer + count, capacity - count, MSG_DONTWAIT, nullptr,
-                                     nullptr);
-        if (n <= 0)
-            continue;
-        const uint32_t got = static_cast<uint32_t>(n);
-        for (uint32_t i = got; i-- > 0;) {
-            if (recvBuffer[count + i] == kReplyEndByte) {
-                recvLength = count + i + 1;
-                closeSocket();
-                return RC_OK;
-            }
-        }
-        count += got;
-        recvLength = count;
+        if (takeDatagram(recvBuffer, capacity, count, recvLength, kRoundMs) == 1)
+            return RC_OK; // the socket stays for Receive until the next exchange
     }
     closeSocket();
     return RC_TRANSPORT_ERROR;
+}
+
+int JxUdpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
+{
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    const int begun = beginReceive(m_nSocket >= 0, recvBuffer, recvLength, capacity, count, false);
+    if (begun != kReadOn)
+        return begun;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (left <= 0 || count >= capacity)
+            break;
+        if (takeDatagram(recvBuffer, capacity, count, recvLength, std::min(left, kRoundMs)) == 1)
+            return RC_OK;
+    }
+    closeSocket();
+    return RC_TRANSPORT_ERROR;
+}
+
+int JxUdpPeer::takeDatagram(uint8_t *recvBuffer, uint32_t capacity, uint32_t &count, uint32_t &recvLength,
+                            int waitMs)
+{
+    pollfd p {m_nSocket, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0 || !(p.revents & POLLIN))
+        return 0;
+    // The sender's address is not looked at: the processor may answer from
+    // any address, by unicast or broadcast.
+    const ssize_t n = ::recvfrom(m_nSocket, recvBuffer + count, capacity - count, MSG_DONTWAIT, nullptr, nullptr);
+    if (n <= 0)
+        return 0;
+    const uint32_t got = static_cast<uint32_t>(n);
+    // The reply ends at the last end byte of the datagram; what follows it
+    // is kept for Receive.
+    if (const void *end = ::memrchr(recvBuffer + count, kReplyEndByte, got)) {
+        recvLength = uint32_t(static_cast<const uint8_t *>(end) - recvBuffer) + 1;
+        keepTail(recvBuffer + recvLength, count + got - recvLength);
+        return 1;
+    }
+    count += got;
+    recvLength = count;
+    return 0;
 }

@@ -6,7 +6,10 @@
 // replies, so the socket is bound to 0.0.0.0 on the local port and each
 // request names the adapter address through IP_PKTINFO: the broadcast leaves
 // through that adapter with its address as sender, and unicast and broadcast
-// replies both arrive. A socket lives for one exchange only.
+// replies both arrive. A socket lives for one exchange only: it is closed
+// when the next exchange starts (or when no reply came), so whatever reached
+// it after its reply goes with it; a fresh socket bound to a fixed local port
+// may still catch a late answer before its send, and that is read off first.
 
 #include "Protocol/JxPeer.h"
 
@@ -29,6 +32,8 @@ public:
     // error code.
     int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
                  int timeoutSeconds) override;
+    // Further datagrams of the running exchange, within timeoutMs.
+    int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) override;
 
     int PeerType() override { return PEER_TYPE_UDP; }
 
@@ -39,6 +44,9 @@ public:
 
 private:
     void closeSocket();
+    // Takes one datagram behind the count bytes already in recvBuffer: 1 when
+    // it ended the reply, 0 when not (or none came within waitMs).
+    int takeDatagram(uint8_t *recvBuffer, uint32_t capacity, uint32_t &count, uint32_t &recvLength, int waitMs);
 
     std::string m_strRemoteAddress;
     int m_nRemotePort;

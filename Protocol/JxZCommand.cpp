@@ -16,6 +16,12 @@ constexpr uint32_t kChunkPauseMs = 50;
 constexpr uint16_t kOpenWriteFollowing = 10;
 constexpr uint16_t kOpenReadFollowing = 5;
 
+void putLe32At(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
 uint32_t le32(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -42,15 +48,25 @@ void JxZCommand::FileNameBytes(const std::string &name, uint8_t out[4])
 
 int JxZCommand::fileRequest(const std::vector<uint8_t> &payload, size_t minimumReply, std::vector<uint8_t> &reply)
 {
-    uint8_t status = 0;
-    const int rc = SendPacket(KYR_CMD_FILE, payload.data(), static_cast<uint32_t>(payload.size()), reply, status);
+    reply.clear();
+    ReplyView view;
+    const int rc = fileRequest(payload.data(), uint32_t(payload.size()), nullptr, 0, minimumReply, view);
+    if (rc == RC_OK)
+        reply.assign(view.body, view.body + view.length);
+    return rc;
+}
+
+int JxZCommand::fileRequest(const uint8_t *head, uint32_t headLength, const uint8_t *data, uint32_t dataLength,
+                            size_t minimumReply, ReplyView &reply)
+{
+    const int rc = exchange(KYR_CMD_FILE, head, headLength, data, dataLength, reply);
     if (rc != RC_OK)
         return rc;
-    if (status != 0)
-        return status;
-    if (reply.size() < minimumReply)
+    if (reply.status != 0)
+        return reply.status;
+    if (reply.length < minimumReply)
         return RC_REPLY_DATA_SHORT;
-    if (reply[1] != payload[0])
+    if (reply.body[1] != head[0])
         return RC_REPLY_COMMAND_MISMATCH;
     return RC_OK;
 }
@@ -145,34 +161,34 @@ int JxZCommand::fileChunked(bool write, uint32_t chunk, const std::string &name,
         return RC_NOTHING_TO_WRITE;
     }
     // A chunk must fit one frame whatever its bytes; 0 would never end.
-    chunk = std::min<uint32_t>(std::max<uint32_t>(chunk, 1), write ? kFileMaxChunk : kFileMaxReadChunk);
+    const uint32_t largest = write ? LargestSafePayload() - kFileChunkHeaderSize : kFileMaxReadChunk;
+    chunk = std::min<uint32_t>(std::max<uint32_t>(chunk, 1), largest);
 
-    const uint8_t sub = write ? KYR_FILE_WRITE_CHUNK : KYR_FILE_READ_CHUNK;
+    uint8_t head[kFileChunkHeaderSize];
+    head[0] = write ? KYR_FILE_WRITE_CHUNK : KYR_FILE_READ_CHUNK;
+    FileNameBytes(name, head + 1);
     uint32_t offset = 0;
     uint32_t remaining = size;
     uint32_t piece = std::min(size, chunk);
     int result = RC_OK;
-    std::vector<uint8_t> payload;
-    std::vector<uint8_t> reply;
+    ReplyView reply;
     while (remaining > 0) {
-        payload.clear();
-        payload.push_back(sub);
-        putName(payload, name);
-        putLe32(payload, offset);
-        putLe32(payload, piece);
-        if (write) {
+        putLe32At(head + 5, offset);
+        putLe32At(head + 9, piece);
+        // The digest grows as the chunks go out, so no second pass over the
+        // file is needed.
+        if (write)
             md5.Update(data + offset, piece);
-            payload.insert(payload.end(), data + offset, data + offset + piece);
-        }
 
-        const auto start = std::chrono::steady_clock::now();
-        result = fileRequest(payload, write ? 2 : size_t(piece) + 2, reply);
-        reportPiece(piece, microsecondsSince(start));
+        const auto start = pieceStart();
+        result = write ? fileRequest(head, kFileChunkHeaderSize, data + offset, piece, 2, reply)
+                       : fileRequest(head, kFileChunkHeaderSize, nullptr, 0, size_t(piece) + 2, reply);
+        reportPiece(piece, start);
         if (result != RC_OK)
             break;
         if (!write) {
-            md5.Update(reply.data() + 2, piece);
-            std::memcpy(buffer + offset, reply.data() + 2, piece);
+            md5.Update(reply.body + 2, piece);
+            std::memcpy(buffer + offset, reply.body + 2, piece);
         }
         offset += piece;
         SleepMs(kChunkPauseMs);

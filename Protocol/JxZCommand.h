@@ -41,7 +41,9 @@ constexpr uint32_t kFileChunkHeaderSize = 13;
 // Largest chunks, so that a frame always fits whatever its bytes (stuffing
 // can double every byte):
 //  - a request's stuffed body must fit 65536 bytes: 10 header bytes, the
-//    13-byte chunk header, the data and the XOR byte in half of that;
+//    13-byte chunk header, the data and the XOR byte in half of that (over
+//    UDP the whole frame must fit a 65507-byte datagram, so chunks there are
+//    19 bytes smaller, see JxKYRCommand::LargestSafePayload);
 //  - a reply is unstuffed with a 16-bit signed length, so its whole frame
 //    (eight start bytes, stuffed header, status, echo, data, XOR, end byte)
 //    must stay within 32767 bytes.
@@ -68,7 +70,7 @@ public:
     int FileOpenWrite(const std::string &name, uint8_t type, uint32_t size, uint8_t flag);
 
     // Sub 2, repeated: size bytes of data in pieces of min(chunk,
-    // kFileMaxChunk) bytes at increasing offsets, 50 ms pause after each,
+    // kFileMaxChunk; over UDP 32725) bytes at increasing offsets, 50 ms pause after each,
     // progress as the chunked transfers of the command engine. The MD5 of
     // the bytes sent goes to digest (the MD5 of empty input for size 0,
     // which sends no chunk). Stops at the first failed piece.
@@ -96,6 +98,10 @@ private:
     // One file request; reply holds status, echo, answer. Checks the minimum
     // length (5101) and the echo (5006).
     int fileRequest(const std::vector<uint8_t> &payload, size_t minimumReply, std::vector<uint8_t> &reply);
+    // The same for a request of head followed by data, the reply left where
+    // it was unstuffed.
+    int fileRequest(const uint8_t *head, uint32_t headLength, const uint8_t *data, uint32_t dataLength,
+                    size_t minimumReply, ReplyView &reply);
     int fileChunked(bool write, uint32_t chunk, const std::string &name, uint32_t size, const uint8_t *data,
                     uint8_t *buffer, Md5::DigestBytes &digest);
 };

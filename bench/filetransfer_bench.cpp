@@ -1,21 +1,26 @@
-// A 1 MiB device file written to the emulated processor and read back over
-// TCP loopback (open, chunks with MD5, close or verify), with the pause after
-// each chunk shortened to 0, beside the raw loopback TCP throughput measured
-// in the same run:
-//   - RawStream: 1 MiB pushed through a plain loopback connection, the
-//     receiver answering one byte at the end (the ceiling of the socket);
-//   - RawChunks: the same 1 MiB as request/answer pairs of the chunk size,
-//     the receiver answering each chunk with 3 bytes (the ceiling for a
-//     protocol that waits for every chunk's reply, as ours does).
+// A 1 MiB device file written and read back over TCP loopback (open, chunks
+// with MD5, close or verify), with the pause after each chunk shortened to 0:
+//   - Canned, packet length 16384: the peer replays prepared replies (picked
+//     by sequence number, sub-request and offset) and does no work, so the
+//     figures are the client's; beside it, in the same loop, the raw
+//     exchanges of exactly the same request and reply sizes over a plain
+//     socket. Client and peer CPU time per MiB are reported apart, for ours
+//     and for the raw exchanges.
+//   - Emulator, packet lengths 512, 4096 and 16384: the emulated processor
+//     keeps the file and checks its MD5.
+//   - RawStream: 1 MiB through a plain loopback connection, the ceiling of
+//     the socket.
 //
 // Run inside the private namespace, e.g.
-//   unshare -n bash -c 'ip link set lo up; ./bench/bench_filetransfer_bench'
-// Counter "MB/s" counts 1 MB as 1048576 bytes, as the program's progress does,
-// over wall-clock time (the work is spread over the host and emulator threads).
+//   unshare -rn bash -c 'ip link set lo up; ./bench/bench_filetransfer_bench'
+// "MB/s" counts 1 MB as 1048576 bytes, as the program's progress does, over
+// wall-clock time; of_raw = raw time / our time; md5_ms/MiB is the digest of
+// the file alone, measured in the same loop.
 
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxZCommand.h"
 #include "Protocol/JxZFunc.h"
+#include "Protocol/Common/Md5.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "bench/BenchSupport.h"
@@ -24,19 +29,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uint32_t kFileSize = 1024 * 1024;
+constexpr double kMiB = 1048576.0;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::vector<uint8_t> fileBytes()
 {
@@ -48,12 +60,6 @@ std::vector<uint8_t> fileBytes()
         b = uint8_t(x >> 16);
     }
     return d;
-}
-
-void setMbPerSecond(benchmark::State &state, double bytesPerIteration)
-{
-    state.counters["MB/s"] =
-        benchmark::Counter(bytesPerIteration * double(state.iterations()) / 1048576.0, benchmark::Counter::kIsRate);
 }
 
 // The MD5 line of every transfer would drown the table.
@@ -76,24 +82,201 @@ struct QuietStdout
     }
 };
 
-std::unique_ptr<JxZFunc> connectFunc(emu::Emulator &emulator, int link, uint16_t packetLength)
+std::unique_ptr<JxZFunc> connectFunc(uint16_t port, uint16_t packetLength)
 {
     auto *peer = new JxTcpPeer();
-    if (peer->Connect("127.0.0.1", emulator.port(link), 2) != 0) {
+    if (peer->Connect("127.0.0.1", port, 2) != 0) {
         delete peer;
         return nullptr;
     }
     return std::make_unique<JxZFunc>(peer, packetLength, 1);
 }
 
-void BM_FileWrite(benchmark::State &state)
+// ---- the canned file peer ----------------------------------------------------------
+
+uint8_t xorOf(const std::vector<uint8_t> &bytes)
+{
+    return XorChecksum(bytes.data(), uint32_t(bytes.size()));
+}
+
+// Replies of the main unit to request 0xC0, prepared for every sequence
+// number: the write side's three answers whole; the read chunks as a head
+// per sequence number, the stuffed data per chunk and a stuffed XOR byte and
+// end byte per XOR value, written together.
+class FileReplies
+{
+public:
+    FileReplies(const std::vector<uint8_t> &file, uint32_t readChunk) : m_readChunk(readChunk)
+    {
+        const Md5::DigestBytes digest = Md5::Of(file.data(), file.size());
+        for (int seq = 0; seq < 256; ++seq) {
+            auto whole = [seq](std::vector<uint8_t> body) {
+                std::vector<uint8_t> p = {0x10, 0xF0, 0x01, 0xF1, 0x10, uint8_t(seq), 0x08, 0x00, 0x00, 0xC0};
+                p.insert(p.end(), body.begin(), body.end());
+                p.push_back(xorOf(p));
+                return framed(p);
+            };
+            m_openWrite[seq] = whole({0x00, 0x01, 0x00});
+            m_chunkWritten[seq] = whole({0x00, 0x02});
+            m_closeWrite[seq] = whole({0x00, 0x03, 0x00});
+            m_openRead[seq] = whole({0x00, 0x04, 0x01, uint8_t(file.size()), uint8_t(file.size() >> 8),
+                                     uint8_t(file.size() >> 16), uint8_t(file.size() >> 24)});
+            std::vector<uint8_t> verify = {0x00, 0x06};
+            verify.insert(verify.end(), digest.begin(), digest.end());
+            m_verify[seq] = whole(verify);
+
+            const std::vector<uint8_t> head = {0x10, 0xF0, 0x01, 0xF1, 0x10, uint8_t(seq), 0x08, 0x00, 0x00,
+                                               0xC0, 0x00, 0x05};
+            m_readHead[seq] = std::vector<uint8_t>(kFrameStartCount, g_ucFrameStart);
+            const std::vector<uint8_t> h = stuffed(head.data(), head.size());
+            m_readHead[seq].insert(m_readHead[seq].end(), h.begin(), h.end());
+            m_readHeadXor[seq] = xorOf(head);
+            const uint8_t check = uint8_t(seq); // the tail of a reply whose XOR byte is this value
+            m_tail[seq] = stuffed(&check, 1);
+            m_tail[seq].push_back(g_ucFrameEnd);
+        }
+        for (size_t at = 0; at < file.size(); at += readChunk) {
+            const size_t n = std::min<size_t>(readChunk, file.size() - at);
+            m_readData.push_back(stuffed(file.data() + at, n));
+            m_readDataXor.push_back(XorChecksum(file.data() + at, uint32_t(n)));
+        }
+    }
+
+    size_t pick(const uint8_t *head, size_t, iovec *segments)
+    {
+        const uint8_t seq = head[5];
+        auto one = [segments](std::vector<uint8_t> &reply) {
+            segments[0] = {reply.data(), reply.size()};
+            return size_t(1);
+        };
+        switch (head[10]) {
+        case 1: return one(m_openWrite[seq]);
+        case 2: return one(m_chunkWritten[seq]);
+        case 3: return one(m_closeWrite[seq]);
+        case 4: return one(m_openRead[seq]);
+        case 6: return one(m_verify[seq]);
+        default: break;
+        }
+        const uint32_t offset = uint32_t(head[15] | head[16] << 8 | head[17] << 16 | uint32_t(head[18]) << 24);
+        const size_t k = offset / m_readChunk;
+        segments[0] = {m_readHead[seq].data(), m_readHead[seq].size()};
+        segments[1] = {m_readData[k].data(), m_readData[k].size()};
+        std::vector<uint8_t> &tail = m_tail[m_readHeadXor[seq] ^ m_readDataXor[k]];
+        segments[2] = {tail.data(), tail.size()};
+        return 3;
+    }
+
+private:
+    uint32_t m_readChunk;
+    std::array<std::vector<uint8_t>, 256> m_openWrite, m_chunkWritten, m_closeWrite, m_openRead, m_verify;
+    std::array<std::vector<uint8_t>, 256> m_readHead, m_tail;
+    std::array<uint8_t, 256> m_readHeadXor {};
+    std::vector<std::vector<uint8_t>> m_readData;
+    std::vector<uint8_t> m_readDataXor;
+};
+
+// Our transfer against the canned peer, then the raw exchanges of the same
+// sizes, once per iteration.
+void fileAgainstCannedPeer(benchmark::State &state, bool write)
 {
     SetSleepScalePercent(0);
-    const auto packetLength = uint16_t(state.range(0));
+    const uint16_t packetLength = uint16_t(state.range(0));
+    const std::vector<uint8_t> data = fileBytes();
+    FileReplies replies(data, std::min<uint32_t>(packetLength, kFileMaxReadChunk));
+    CannedPeer canned([&replies](const uint8_t *head, size_t length, iovec *segments) {
+        return replies.pick(head, length, segments);
+    });
+    auto f = connectFunc(canned.port(), packetLength);
+    if (!f) {
+        state.SkipWithError("no peer");
+        return;
+    }
+    QuietStdout quiet;
+    std::vector<uint8_t> back(kFileSize);
+    auto transfer = [&] {
+        if (write)
+            return f->WriteFile("LOGO", KYR_FILE_TYPE_LOGO, kFileSize, data.data(), 1) == RC_OK;
+        uint32_t size = kFileSize;
+        return f->ReadFile("LOGO", KYR_FILE_TYPE_LOGO, size, back.data()) == RC_OK && size == kFileSize;
+    };
+    canned.record(true);
+    if (!transfer()) {
+        state.SkipWithError("transfer failed");
+        return;
+    }
+    canned.record(false);
+    RawPeer raw(canned.seen());
+    std::vector<uint8_t> rawData(raw.largest()), rawAnswer(raw.largest());
+    raw.round(rawData.data(), rawAnswer.data());
+
+    double ours = 0, baseline = 0, digest = 0;
+    double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
+    for (auto _ : state) {
+        double cpu = ownCpuSeconds(), peerCpu = canned.peerCpuSeconds();
+        auto start = Clock::now();
+        if (!transfer()) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
+        const double t = secondsSince(start);
+        ours += t;
+        state.SetIterationTime(t);
+        oursClientCpu += ownCpuSeconds() - cpu;
+        oursPeerCpu += canned.peerCpuSeconds() - peerCpu;
+
+        cpu = ownCpuSeconds();
+        peerCpu = raw.peerCpuSeconds();
+        start = Clock::now();
+        if (!raw.round(rawData.data(), rawAnswer.data())) {
+            state.SkipWithError("raw exchanges failed");
+            break;
+        }
+        baseline += secondsSince(start);
+        rawClientCpu += ownCpuSeconds() - cpu;
+        rawPeerCpu += raw.peerCpuSeconds() - peerCpu;
+
+        // The digest every transfer must compute, on its own: no transfer
+        // of the file can take less.
+        start = Clock::now();
+        benchmark::DoNotOptimize(Md5::Of(data.data(), data.size()));
+        digest += secondsSince(start);
+    }
+    const double n = double(state.iterations());
+    state.counters["MB/s"] = benchmark::Counter(kFileSize / kMiB * n / ours);
+    state.counters["raw_MB/s"] = benchmark::Counter(kFileSize / kMiB * n / baseline);
+    state.counters["of_raw"] = baseline / ours;
+    state.counters["client_ms/MiB"] = oursClientCpu / n * 1e3;
+    state.counters["peer_ms/MiB"] = oursPeerCpu / n * 1e3;
+    state.counters["raw_client_ms/MiB"] = rawClientCpu / n * 1e3;
+    state.counters["raw_peer_ms/MiB"] = rawPeerCpu / n * 1e3;
+    state.counters["md5_ms/MiB"] = digest / n * 1e3;
+    state.counters["exchanges"] = double(canned.seen().size());
+}
+
+void BM_FileWriteCanned(benchmark::State &state)
+{
+    fileAgainstCannedPeer(state, true);
+}
+
+void BM_FileReadCanned(benchmark::State &state)
+{
+    fileAgainstCannedPeer(state, false);
+}
+
+// ---- against the emulator ----------------------------------------------------------
+
+void setMbPerSecond(benchmark::State &state, double bytesPerIteration)
+{
+    state.counters["MB/s"] =
+        benchmark::Counter(bytesPerIteration * double(state.iterations()) / kMiB, benchmark::Counter::kIsRate);
+}
+
+void BM_FileWriteEmulator(benchmark::State &state)
+{
+    SetSleepScalePercent(0);
     const std::vector<uint8_t> data = fileBytes();
     emu::Emulator emulator(1);
-    const int link = emulator.openTcp();
-    auto f = connectFunc(emulator, link, packetLength);
+    auto f = connectFunc(emulator.port(emulator.openTcp()), uint16_t(state.range(0)));
     if (!f) {
         state.SkipWithError("no emulator");
         return;
@@ -104,21 +287,16 @@ void BM_FileWrite(benchmark::State &state)
             state.SkipWithError("write failed");
             break;
         }
-        state.PauseTiming();
-        emulator.device().clearLog();
-        state.ResumeTiming();
     }
     setMbPerSecond(state, kFileSize);
 }
 
-void BM_FileRead(benchmark::State &state)
+void BM_FileReadEmulator(benchmark::State &state)
 {
     SetSleepScalePercent(0);
-    const auto packetLength = uint16_t(state.range(0));
     emu::Emulator emulator(1);
     emu::putFile(emulator.device(), "LOGO", KYR_FILE_TYPE_LOGO, fileBytes());
-    const int link = emulator.openTcp();
-    auto f = connectFunc(emulator, link, packetLength);
+    auto f = connectFunc(emulator.port(emulator.openTcp()), uint16_t(state.range(0)));
     if (!f) {
         state.SkipWithError("no emulator");
         return;
@@ -131,14 +309,9 @@ void BM_FileRead(benchmark::State &state)
             state.SkipWithError("read failed");
             break;
         }
-        state.PauseTiming();
-        emulator.device().clearLog();
-        state.ResumeTiming();
     }
     setMbPerSecond(state, kFileSize);
 }
-
-// ---- raw loopback TCP ------------------------------------------------------------------
 
 void BM_RawStream(benchmark::State &state)
 {
@@ -157,31 +330,12 @@ void BM_RawStream(benchmark::State &state)
     setMbPerSecond(state, kFileSize);
 }
 
-void BM_RawChunks(benchmark::State &state)
-{
-    const auto chunk = size_t(state.range(0));
-    const std::vector<uint8_t> data = fileBytes();
-    RawPeer peer(chunk, 3);
-    if (!peer.ok()) {
-        state.SkipWithError("no loopback");
-        return;
-    }
-    uint8_t answer[3];
-    for (auto _ : state) {
-        for (size_t off = 0; off + chunk <= kFileSize; off += chunk)
-            if (!peer.exchange(data.data() + off, answer)) {
-                state.SkipWithError("raw exchange failed");
-                return;
-            }
-    }
-    setMbPerSecond(state, double(kFileSize / chunk * chunk));
-}
-
 } // namespace
 
+BENCHMARK(BM_FileWriteCanned)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileReadCanned)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawStream)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawChunks)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileWrite)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileRead)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileWriteEmulator)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileReadEmulator)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,8 +1,12 @@
-// Framing and unframing speed of a 4 KiB payload, the largest chunk the
-// function sets send, beside a plain copy of the same size as the baseline of
-// this machine. Run: bench_packet_bench (figures are bytes of payload per second).
+// Framing and unframing of 4 KiB payloads, the engine's own steps, and the
+// MD5 of file data, each beside a plain copy of the same bytes measured in
+// the same run (the baseline of this machine). The payloads are drawn in
+// turn from 1 MiB of random bytes, so neither the data nor the places of the
+// escapes repeat within a run of the branch predictor's memory.
+// Run: bench_packet_bench (figures are bytes of payload per second).
 
 #include "Protocol/JxBackendPacket.h"
+#include "Protocol/Common/Md5.h"
 #include "Protocol/Common/ResultCodes.h"
 
 #include <benchmark/benchmark.h>
@@ -14,79 +18,111 @@
 namespace {
 
 constexpr uint32_t kPayload = 4096;
-constexpr uint32_t kBuffer = 65536;
+constexpr size_t kPool = 1u << 20;
+constexpr size_t kSlices = kPool / kPayload;
 
-// Random bytes: about one in 64 needs an escape.
-std::vector<uint8_t> randomPayload()
+const std::vector<uint8_t> &pool()
 {
-    std::mt19937 gen(20240601);
-    std::vector<uint8_t> payload(kPayload);
-    for (auto &b : payload)
-        b = static_cast<uint8_t>(gen());
-    return payload;
+    static const std::vector<uint8_t> bytes = [] {
+        std::mt19937_64 gen(20240601);
+        std::vector<uint8_t> out(kPool);
+        for (size_t i = 0; i < kPool; i += 8) {
+            const uint64_t v = gen();
+            std::memcpy(out.data() + i, &v, 8);
+        }
+        return out;
+    }();
+    return bytes;
+}
+
+// Slices in a scrambled order: a stride through the pool that is prime to
+// the slice count.
+size_t slice(size_t n)
+{
+    return (n * 389) % kSlices * kPayload;
 }
 
 void BM_CopyBaseline(benchmark::State &state)
 {
-    const std::vector<uint8_t> payload = randomPayload();
-    std::vector<uint8_t> out(kBuffer);
+    const std::vector<uint8_t> &data = pool();
+    std::vector<uint8_t> out(kPayload);
+    size_t n = 0;
     for (auto _ : state) {
-        std::memcpy(out.data(), payload.data(), kPayload);
+        std::memcpy(out.data(), data.data() + slice(n++), kPayload);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPayload);
 }
 
-// What the command engine does per request: packet object, Build, BuildFrame.
+// What the command engine does per request: packet object and the frame
+// built in one pass (block header + data, as a block write sends them).
 void BM_Frame(benchmark::State &state)
 {
-    const std::vector<uint8_t> payload = randomPayload();
-    std::vector<uint8_t> packet(kBuffer);
-    std::vector<uint8_t> frame(2 * kBuffer + kFrameOverhead);
+    const std::vector<uint8_t> &data = pool();
+    std::vector<uint8_t> frame(2 * (kPayload + 8 + kPacketOverhead) + kFrameOverhead);
+    const uint8_t header[8] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x00};
+    size_t n = 0;
     for (auto _ : state) {
-        JxBackendPacket p(0xF100, 0xF100, 8, 0, 0);
-        uint32_t packetLength = 0;
-        uint32_t frameLength = 0;
-        p.Build(0x60, payload.data(), kPayload, packet.data(), packetLength);
-        BuildFrame(packet.data(), packetLength, frame.data(), frameLength);
-        benchmark::DoNotOptimize(frameLength);
+        JxBackendPacket p(0xF101, 0xF101, 8, 0, 0);
+        const uint32_t length = p.BuildFrame(0x60, header, 8, data.data() + slice(n++), kPayload, frame.data());
+        benchmark::DoNotOptimize(length);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPayload);
 }
 
-// What the command engine does per reply: UnstuffFrame (the 16-bit variant
-// of addressed requests) and Check, for a reply carrying 4 KiB of data.
+// What the command engine does per reply: the frame's end found, the body
+// unstuffed, the header checked, the data copied to where it belongs.
+// Replies of 4 KiB of data from every slice of the pool, framed beforehand.
 void BM_Unframe(benchmark::State &state)
 {
-    const JxBackendPacket request(0xF100, 0xF100, 8, 0, 0);
-
-    // The reply as the main unit sends it: to F010 from F100, status 0, data.
-    std::vector<uint8_t> reply = {0x10, 0xF0, 0x00, 0xF1, 0x10, request.Sequence(), 0x08, 0x00, 0x00, 0x61, 0x00};
-    const std::vector<uint8_t> data = randomPayload();
-    reply.insert(reply.end(), data.begin(), data.end());
-    reply.push_back(XorChecksum(reply.data(), uint32_t(reply.size())));
-    std::vector<uint8_t> frame(2 * reply.size() + kFrameOverhead);
-    uint32_t frameLength = 0;
-    BuildFrame(reply.data(), uint32_t(reply.size()), frame.data(), frameLength);
-
-    std::vector<uint8_t> packet(kBuffer);
-    std::vector<uint8_t> body(kBuffer);
+    const std::vector<uint8_t> &data = pool();
+    const JxBackendPacket request(0xF101, 0xF101, 8, 0, 0);
+    std::vector<std::vector<uint8_t>> frames(kSlices);
+    for (size_t k = 0; k < kSlices; ++k) {
+        std::vector<uint8_t> reply = {0x10, 0xF0, 0x01, 0xF1, 0x10, request.Sequence(), 0x08, 0x00, 0x00, 0x61, 0x00};
+        reply.insert(reply.end(), data.begin() + long(k * kPayload), data.begin() + long((k + 1) * kPayload));
+        reply.push_back(XorChecksum(reply.data(), uint32_t(reply.size())));
+        frames[k].resize(2 * reply.size() + kFrameOverhead);
+        uint32_t length = 0;
+        BuildFrame(reply.data(), uint32_t(reply.size()), frames[k].data(), length);
+        frames[k].resize(length);
+    }
+    std::vector<uint8_t> packet(65536);
+    std::vector<uint8_t> out(kPayload);
+    size_t n = 0;
     for (auto _ : state) {
-        int16_t packetLength = 0;
-        UnstuffFrame(frame.data(), int16_t(frameLength), packet.data(), packetLength);
-        uint32_t bodyLength = 0;
-        uint8_t status = 0xFF;
-        const int rc = request.Check(packet.data(), uint32_t(packetLength), 0x61, body.data(), bodyLength, status, 1);
-        if (rc != RC_OK || bodyLength != kPayload + 1) {
+        const std::vector<uint8_t> &frame = frames[(n++ * 389) % kSlices];
+        const auto *end = static_cast<const uint8_t *>(std::memchr(frame.data(), g_ucFrameEnd, frame.size()));
+        const uint8_t *body = frame.data();
+        while (*body == g_ucFrameStart)
+            ++body;
+        const uint32_t length = UnstuffBody(body, uint32_t(end - body), packet.data());
+        if (request.CheckHeader(packet.data(), length, 0x61, 1) != RC_OK || length != kPayload + kPacketOverhead + 1) {
             state.SkipWithError("reply check failed");
             break;
         }
-        benchmark::DoNotOptimize(body.data());
+        std::memcpy(out.data(), packet.data() + kPacketHeaderSize + 1, kPayload);
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPayload);
+}
+
+// MD5 as a file transfer feeds it: 16 KiB chunks in order through the pool.
+void BM_Md5(benchmark::State &state)
+{
+    const std::vector<uint8_t> &data = pool();
+    constexpr size_t kChunk = 16384;
+    size_t at = 0;
+    Md5 md5;
+    for (auto _ : state) {
+        md5.Update(data.data() + at, kChunk);
+        at = (at + kChunk) % kPool;
+    }
+    benchmark::DoNotOptimize(md5.Digest());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kChunk));
 }
 
 } // namespace
@@ -94,5 +130,6 @@ void BM_Unframe(benchmark::State &state)
 BENCHMARK(BM_CopyBaseline);
 BENCHMARK(BM_Frame);
 BENCHMARK(BM_Unframe);
+BENCHMARK(BM_Md5);
 
 BENCHMARK_MAIN();

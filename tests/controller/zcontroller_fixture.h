@@ -2,15 +2,23 @@
 // Shared set-up of the fourth-family controller tests: a controller of the
 // shipped model KYR-T32 (device type 27730: 8 sources of types
 // 2 2 3 3 4 8 1 5, 2 outputs, 16 windows, 32 crops, 32 user modes, LED
-// 1920 x 1080 fits its first splice range) and register images written out
-// as rows of hand-worked hex.
+// 1920 x 1080 fits its first splice range), register images written out
+// as rows of hand-worked hex, and a bench of the emulated processor with a
+// connected controller whose requests read as one line each.
 
 #include "JxCore/JxZController.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/JxZFunc.h"
+#include "Protocol/Common/ResultCodes.h"
+
+#include "emulator/Emulator.h"
+#include "emulator/Wire.h"
+#include "emulator/ZFamily.h"
 
 #include "support/TestSupport.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <memory>
@@ -32,6 +40,107 @@ inline std::unique_ptr<JxZController> t32Controller(bool connect = false)
 {
     return std::make_unique<JxZController>(kT32Type, 0, connect);
 }
+
+// The processor of fixtures/emulator/zprocessor.txt served over TCP, and a
+// connected KYR-T32 controller that reaches it. Null members on failure.
+struct Bench
+{
+    std::unique_ptr<emu::Emulator> emulator;
+    std::unique_ptr<JxZController> ctrl;
+
+    emu::Device &dev() { return emulator->device(); }
+
+    bool start()
+    {
+        emulator = std::make_unique<emu::Emulator>(1);
+        if (!emulator->device().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt")))
+            return false;
+        const int tcp = emulator->openTcp();
+        if (tcp < 0)
+            return false;
+        ctrl = t32Controller(true);
+        if (!ctrl->Connected)   // the model's capability file did not load
+            return false;
+        ctrl->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        ctrl->net->ip = L"127.0.0.1";
+        ctrl->net->port = emulator->port(tcp);
+        ctrl->Connected = true;
+        return true;
+    }
+
+    void stop()
+    {
+        ctrl.reset();
+        emulator.reset();
+    }
+
+    // An opened and prepared function object of the controller; the log is
+    // cleared after the opening exchange.
+    std::unique_ptr<JxZFunc> open()
+    {
+        std::unique_ptr<JxZFunc> func;
+        const int rc = ctrl->OpenZFunc(func);
+        if (rc != RC_OK)
+            qWarning("OpenZFunc: %d", rc);
+        dev().clearLog();
+        return func;
+    }
+
+    // The requests since the last clearLog, one line each: "info",
+    // "read 100 1024", "write 8e8 2 = 01 80" (bytes shown up to 8), "apply",
+    // "commit user modes", "file open-read ALIS" ...
+    QStringList wire()
+    {
+        static const char *const fileSubs[] = {"?", "open-write", "chunk", "close", "open-read", "read-chunk", "md5"};
+        QStringList out;
+        for (const emu::RequestRecord &r : dev().requests()) {
+            const std::vector<uint8_t> &p = r.payload;
+            if (r.command == 0x82) {
+                out << "info";
+            } else if ((r.command == 0x60 || r.command == 0x61) && p.size() >= 8) {
+                const uint16_t n = emu::wire::le16(p.data() + 4);
+                QString line = QString("%1 %2 %3")
+                                   .arg(r.command == 0x60 ? "write" : "read")
+                                   .arg(emu::wire::le32(p.data()), 0, 16)
+                                   .arg(n);
+                if (r.command == 0x60 && n <= 8)
+                    line += " = " + QString::fromStdString(testsupport::toHex(p.data() + 8, p.size() - 8));
+                out << line;
+            } else if (r.command == 0xA0 && p.size() == 4) {
+                emu::ControlBitsRecord rec;
+                rec.subCommand = p[0], rec.mask = p[1], rec.third = p[2], rec.value = p[3];
+                out << emu::zActionName(emu::zActionOf(rec));
+            } else if (r.command == 0xC0 && !p.empty()) {
+                out << QString("file %1").arg(p[0] <= 6 ? fileSubs[p[0]] : "?");
+            } else {
+                out << QString("command %1").arg(r.command, 2, 16, QChar('0'));
+            }
+        }
+        return out;
+    }
+
+    // From now on the processor refuses register writes at `address` with
+    // `status` and stores nothing of them.
+    void refuseWritesAt(uint32_t address, uint8_t status)
+    {
+        const emu::Handler previous = dev().handler(0x60);
+        dev().setHandler(0x60, [=](emu::Device &d, const emu::Request &r) {
+            if (r.payload.size() >= 8 && emu::wire::le32(r.payload.data()) == address)
+                return emu::Reply::failed(status);
+            return previous(d, r);
+        });
+    }
+
+    // The data bytes of the writes at `address` since the last clearLog.
+    std::vector<std::vector<uint8_t>> writesAt(uint32_t address)
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const emu::RequestRecord &r : dev().requests())
+            if (r.command == 0x60 && r.payload.size() >= 8 && emu::wire::le32(r.payload.data()) == address)
+                out.emplace_back(r.payload.begin() + 8, r.payload.end());
+        return out;
+    }
+};
 
 // One row of a register image: bytes from a register address on.
 struct Row
@@ -91,6 +200,36 @@ inline QString window(const JxKYRModeParas &p, size_t w)
         .arg(x.Window_AudioVolume)
         .arg(x.Window_AudioStatus ? "+" : "")
         .arg(x.Window_Level);
+}
+
+// A user-mode copy: stored or empty, length, RAM address, its first bytes.
+inline QString userMode(const JxKYRUserMode &u)
+{
+    return QString("%1 len %2 ram %3 %4")
+        .arg(u.UserMode_Status ? "stored" : "empty")
+        .arg(u.UserMode_DataLen)
+        .arg(u.UserMode_RAMAddr, 0, 16)
+        .arg(QString::fromStdString(testsupport::toHex(u.UserMode_Data.data(), 8)));
+}
+
+// Every custom name the controller holds: "s0=PC u0=Morning w1=.. c2=..".
+inline QString names(const JxZController &c)
+{
+    QStringList out;
+    const JxKYRModeParas &p = *c.CurrentMode;
+    auto add = [&](const char *kind, size_t i, const std::wstring &name) {
+        if (!name.empty())
+            out << QString("%1%2=%3").arg(kind).arg(i).arg(QString::fromStdWString(name));
+    };
+    for (size_t i = 0; i < p.m_vecSource.size(); ++i)
+        add("s", i, p.m_vecSource[i]->Source_CustName);
+    for (size_t i = 0; i < c.UserModes.size(); ++i)
+        add("u", i, c.UserModes[i]->UserMode_CustName);
+    for (size_t i = 0; i < p.m_vecWindow.size(); ++i)
+        add("w", i, p.m_vecWindow[i]->Window_CustName);
+    for (size_t i = 0; i < p.m_vecCrop.size(); ++i)
+        add("c", i, p.m_vecCrop[i]->Crop_CustName);
+    return out.join(" ");
 }
 
 inline QString crop(const JxKYRModeParas &p, size_t c)

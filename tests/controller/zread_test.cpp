@@ -27,34 +27,6 @@ using zfixture::Row;
 
 namespace {
 
-QString names(const JxZController &c)
-{
-    QStringList out;
-    const JxKYRModeParas &p = *c.CurrentMode;
-    auto add = [&](const char *kind, size_t i, const std::wstring &name) {
-        if (!name.empty())
-            out << QString("%1%2=%3").arg(kind).arg(i).arg(QString::fromStdWString(name));
-    };
-    for (size_t i = 0; i < p.m_vecSource.size(); ++i)
-        add("s", i, p.m_vecSource[i]->Source_CustName);
-    for (size_t i = 0; i < c.UserModes.size(); ++i)
-        add("u", i, c.UserModes[i]->UserMode_CustName);
-    for (size_t i = 0; i < p.m_vecWindow.size(); ++i)
-        add("w", i, p.m_vecWindow[i]->Window_CustName);
-    for (size_t i = 0; i < p.m_vecCrop.size(); ++i)
-        add("c", i, p.m_vecCrop[i]->Crop_CustName);
-    return out.join(" ");
-}
-
-QString userMode(const JxKYRUserMode &u)
-{
-    return QString("%1 len %2 ram %3 %4")
-        .arg(u.UserMode_Status ? "stored" : "empty")
-        .arg(u.UserMode_DataLen)
-        .arg(u.UserMode_RAMAddr, 0, 16)
-        .arg(QString::fromStdString(testsupport::toHex(u.UserMode_Data.data(), 8)));
-}
-
 // Everything a read may change, as text: the current mode (its file form and
 // the live signals, which files do not hold), the processor-wide settings and
 // the user modes.
@@ -77,7 +49,7 @@ QString state(const JxZController &c)
                .arg(c.VGA_X)
                .arg(c.VGA_Y);
     for (const auto &u : c.UserModes)
-        out << userMode(*u);
+        out << zfixture::userMode(*u);
     return out.join("\n");
 }
 
@@ -102,20 +74,12 @@ class ZControllerReadTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<emu::Emulator> m_emu;
-    std::unique_ptr<JxZController> m_ctrl;
+    zfixture::Bench m_bench;
+    JxZController *m_ctrl = nullptr;
 
-    emu::Device &dev() { return m_emu->device(); }
+    emu::Device &dev() { return m_bench.dev(); }
 
-    std::unique_ptr<JxZFunc> open()
-    {
-        std::unique_ptr<JxZFunc> func;
-        const int rc = m_ctrl->OpenZFunc(func);
-        if (rc != RC_OK)
-            qWarning("OpenZFunc: %d", rc);
-        dev().clearLog();
-        return func;
-    }
+    std::unique_ptr<JxZFunc> open() { return m_bench.open(); }
 
     // Block reads since the last clearLog: "read 100 1024".
     QStringList reads()
@@ -148,24 +112,11 @@ private slots:
 
     void init()
     {
-        m_emu = std::make_unique<emu::Emulator>(1);
-        std::string error;
-        QVERIFY2(dev().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &error), error.c_str());
-        const int tcp = m_emu->openTcp();
-        QVERIFY(tcp >= 0);
-        m_ctrl = zfixture::t32Controller(true);
-        QVERIFY(m_ctrl->Connected);
-        m_ctrl->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        m_ctrl->net->ip = L"127.0.0.1";
-        m_ctrl->net->port = m_emu->port(tcp);
-        m_ctrl->Connected = true;
+        QVERIFY(m_bench.start());
+        m_ctrl = m_bench.ctrl.get();
     }
 
-    void cleanup()
-    {
-        m_ctrl.reset();
-        m_emu.reset();
-    }
+    void cleanup() { m_bench.stop(); }
 
     // The family's function set comes with the model's packet length and the
     // controller's address, reporting into the controller's progress record.
@@ -268,13 +219,13 @@ private slots:
         QCOMPARE(zfixture::window(p, 15), QString("s1 1 0,0 64x64 sig 0x0@0 t0 r0 h0 -- v0 L15"));
 
         QCOMPARE(m_ctrl->ReadUserModes(func.get()), RC_OK);
-        QCOMPARE(userMode(*m_ctrl->UserModes[0]), QString("stored len 1762 ram 380 AA AA 00 05 D0 02 3C 00"));
-        QCOMPARE(userMode(*m_ctrl->UserModes[1]), QString("empty len 2 ram 380 FF FF 00 00 00 00 00 00"));
-        QCOMPARE(userMode(*m_ctrl->UserModes[2]), QString("stored len 1762 ram 380 AA AA 00 04 00 03 3C 00"));
-        QCOMPARE(userMode(*m_ctrl->UserModes[31]), QString("empty len 2 ram 380 FF FF 00 00 00 00 00 00"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[0]), QString("stored len 1762 ram 380 AA AA 00 05 D0 02 3C 00"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[1]), QString("empty len 2 ram 380 FF FF 00 00 00 00 00 00"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[2]), QString("stored len 1762 ram 380 AA AA 00 04 00 03 3C 00"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[31]), QString("empty len 2 ram 380 FF FF 00 00 00 00 00 00"));
 
         QCOMPARE(m_ctrl->ReadKYRCustNames(func.get()), RC_OK);
-        QCOMPARE(names(*m_ctrl), QString("s0=PC u0=Morning w1=会议室 c2=Left"));
+        QCOMPARE(zfixture::names(*m_ctrl), QString("s0=PC u0=Morning w1=会议室 c2=Left"));
     }
 
     // A block whose pieces come back short, or a refusal by the device,
@@ -374,7 +325,7 @@ private slots:
         m_ctrl->UserModes[1]->SetData(testsupport::hex("AA AA 01 02").data(), 4);
         m_ctrl->UserModes[1]->UserMode_Status = true;
         QCOMPARE(m_ctrl->ReadUserMode(func.get(), 1), RC_OK);
-        QCOMPARE(userMode(*m_ctrl->UserModes[1]), QString("empty len 2 ram 380 FF FF 00 00 00 00 00 00"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[1]), QString("empty len 2 ram 380 FF FF 00 00 00 00 00 00"));
         QCOMPARE(reads(), QStringList{"read 2000 2"});
 
         dev().clearLog();
@@ -388,9 +339,9 @@ private slots:
             u->SetData(testsupport::hex("01 02 03").data(), 3);
         dev().addFault(emu::Fault::status(6).forCommand(0x61).after(4));
         QCOMPARE(m_ctrl->ReadUserModes(func.get()), 6);
-        QCOMPARE(userMode(*m_ctrl->UserModes[0]), QString("stored len 1762 ram 380 AA AA 00 05 D0 02 3C 00"));
-        QCOMPARE(userMode(*m_ctrl->UserModes[1]), QString("empty len 2 ram 380 FF FF 00 00 00 00 00 00"));
-        QCOMPARE(userMode(*m_ctrl->UserModes[2]), QString("empty len 3 ram 0 01 02 03 00 00 00 00 00"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[0]), QString("stored len 1762 ram 380 AA AA 00 05 D0 02 3C 00"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[1]), QString("empty len 2 ram 380 FF FF 00 00 00 00 00 00"));
+        QCOMPARE(zfixture::userMode(*m_ctrl->UserModes[2]), QString("empty len 3 ram 0 01 02 03 00 00 00 00 00"));
 
         m_ctrl->UserModes.clear();
         QCOMPARE(m_ctrl->ReadUserModes(func.get()), RC_USERMODE_INDEX);
@@ -442,7 +393,7 @@ private slots:
         auto func = open();
         QVERIFY(func);
         QCOMPARE(m_ctrl->ReadKYRCustNames(func.get()), result);
-        QCOMPARE(::names(*m_ctrl), names);
+        QCOMPARE(zfixture::names(*m_ctrl), names);
     }
 
     // ---- record-only queries ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 // frames worked out by hand from the wire format. The transports and the
 // command engine have their own end-to-end tests against it.
 
+#include "emulator/EmuMd5.h"
 #include "emulator/Emulator.h"
 #include "support/TestSupport.h"
 
@@ -168,29 +169,33 @@ class EmulatorTest : public QObject
 private:
     // Sends one request over the named link of a fresh emulator loaded with
     // the test fixture and returns what came back.
+    // With keepOpen the connection, socket or terminal stays open for the
+    // next call, which then sends nothing (fresh: false) and only reads.
     Received exchange(emu::Emulator &emulator, const QString &link, const Bytes &request, size_t want,
-                      int timeoutMs = 2000)
+                      int timeoutMs = 2000, int settleMs = 40, bool fresh = true)
     {
+        const bool keepOpen = settleMs == 0;
         Received r;
-        if (link == "tcp") {
-            const int fd = connectTcp(emulator.port(m_tcp));
-            if (fd < 0)
+        if (fresh) {
+            if (link == "tcp")
+                m_fd = connectTcp(emulator.port(m_tcp));
+            else if (link == "udp")
+                m_fd = udpSocket();
+            else if (link == "pty")
+                m_fd = openPtySlave(emulator.ptyPath(m_pty));
+            if (m_fd < 0)
                 return r;
-            sendAll(fd, request);
-            r = readReply(fd, want, timeoutMs);
-            ::close(fd);
-        } else if (link == "udp") {
-            const int fd = udpSocket();
-            sendUdp(fd, "127.0.0.1", emulator.port(m_udp), request);
-            r = readReply(fd, want, timeoutMs);
-            ::close(fd);
-        } else if (link == "pty") {
-            const int fd = openPtySlave(emulator.ptyPath(m_pty));
-            if (fd < 0)
-                return r;
-            ::write(fd, request.data(), request.size());
-            r = readReply(fd, want, timeoutMs);
-            ::close(fd);
+            if (link == "tcp")
+                sendAll(m_fd, request);
+            else if (link == "udp")
+                sendUdp(m_fd, "127.0.0.1", emulator.port(m_udp), request);
+            else
+                ::write(m_fd, request.data(), request.size());
+        }
+        r = readReply(m_fd, want, timeoutMs, settleMs);
+        if (!keepOpen) {
+            ::close(m_fd);
+            m_fd = -1;
         }
         return r;
     }
@@ -212,6 +217,7 @@ private:
     }
 
     int m_tcp = -1, m_udp = -1, m_pty = -1;
+    int m_fd = -1;
 
 private slots:
     void goldenExchange_data();
@@ -222,6 +228,11 @@ private slots:
     void lateAnswer();
     void splitReply_data();
     void splitReply();
+    void duplicateReply_data();
+    void duplicateReply();
+    void refusedDatagramIsNotAnswered();
+    void logKeepsTheNewest();
+    void md5ChunkByChunk();
     void dropConnection();
     void faultSelection();
     void tcpConnectionsAndStreams();
@@ -425,6 +436,111 @@ void EmulatorTest::splitReply()
     for (size_t i = 0; i + 1 < got.pieces.size(); ++i) {
         at += got.pieces[i];
         QVERIFY(std::find(got.bytes.begin(), got.bytes.begin() + long(at), 0x5A) == got.bytes.begin() + long(at));
+    }
+}
+
+void EmulatorTest::duplicateReply_data()
+{
+    splitReply_data();
+}
+
+// The reply, then the very same bytes again as a write of their own after
+// the gap: what a processor that answers twice sends.
+void EmulatorTest::duplicateReply()
+{
+    QFETCH(QString, link);
+    emu::Emulator emulator;
+    startAll(emulator);
+    emulator.device().addFault(emu::Fault::duplicateReply(150));
+    const Bytes clean = hex(std::string(kStart) + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A");
+    const auto start = Clock::now();
+    Received got = exchange(emulator, link, memoryReadRequest(), clean.size(), 2000, 0);
+    QCOMPARE(got.bytes, clean);
+    QVERIFY2(elapsedMs(start) < 100, QByteArray::number(elapsedMs(start)));
+    got = exchange(emulator, link, {}, clean.size(), 2000, 40, false);
+    QCOMPARE(got.bytes, clean);
+    QVERIFY2(elapsedMs(start) >= 140, QByteArray::number(elapsedMs(start)));
+    const emu::RequestRecord rec = emulator.device().requests().at(0);
+    QCOMPARE(QString::fromStdString(rec.note), QString("duplicate-reply"));
+    Bytes twice = clean;
+    twice.insert(twice.end(), clean.begin(), clean.end());
+    QCOMPARE(rec.replyBytes, twice);
+}
+
+// A reply too large for one datagram is refused by the system: the log says
+// so instead of calling the request answered, and the observer hears of it.
+void EmulatorTest::refusedDatagramIsNotAnswered()
+{
+    emu::Emulator emulator;
+    startAll(emulator);
+    emulator.device().setHandler(0x61, [](emu::Device &, const emu::Request &) {
+        return emu::Reply::ok(Bytes(40000, 0x5A)); // 80,000 bytes once stuffed
+    });
+    std::vector<bool> seen;
+    emulator.device().setObserver([&seen](const emu::RequestRecord &r) { seen.push_back(r.answered); });
+    QVERIFY(exchange(emulator, "udp", memoryReadRequest(), 1, 300).bytes.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), size_t(2), 2000);
+    emulator.device().setObserver(nullptr);
+    const emu::RequestRecord rec = emulator.device().requests().at(0);
+    QVERIFY(!rec.answered);
+    QVERIFY2(QString::fromStdString(rec.note).startsWith("reply not sent: "), rec.note.c_str());
+    QCOMPARE(seen, (std::vector<bool>{true, false}));
+
+    // A frame whose stuffed body is longer than a packet can be is not
+    // taken at all.
+    Bytes tooLong = hex(kStart);
+    tooLong.resize(8 + 65537, 0x11);
+    tooLong.push_back(0x5A);
+    QVERIFY(exchange(emulator, "tcp", tooLong, 1, 300).bytes.empty());
+    QCOMPARE(QString::fromStdString(emulator.device().requests().back().note), QString("frame too long"));
+
+    // The same reply goes through on a stream.
+    QCOMPARE(exchange(emulator, "tcp", memoryReadRequest(), 80021, 3000).bytes.size(), size_t(80021));
+    QVERIFY(emulator.device().requests().back().answered);
+}
+
+// The log keeps the newest records in order once it wraps, also after its
+// limit changes.
+void EmulatorTest::logKeepsTheNewest()
+{
+    emu::Device d;
+    const Bytes request = memoryReadRequest();
+    auto indexes = [&d] {
+        QList<int> out;
+        for (const emu::RequestRecord &r : d.requests())
+            out << int(r.index);
+        return out;
+    };
+    d.setLogLimit(3);
+    for (int i = 0; i < 7; ++i)
+        d.handleFrame(0, "test", request.data(), request.size());
+    QCOMPARE(indexes(), (QList<int>{4, 5, 6}));
+    d.setLogLimit(2);
+    QCOMPARE(indexes(), (QList<int>{5, 6}));
+    d.setLogLimit(4);
+    for (int i = 0; i < 3; ++i)
+        d.handleFrame(0, "test", request.data(), request.size());
+    QCOMPARE(indexes(), (QList<int>{6, 7, 8, 9}));
+    QCOMPARE(d.requestCount(), size_t(10));
+}
+
+// The file store hashes uploads chunk by chunk: any split gives the digest
+// of the whole.
+void EmulatorTest::md5ChunkByChunk()
+{
+    QCOMPARE(toHex(emu::md5Digest(hex("61 62 63")).data(), 16),
+             toHex(hex("90 01 50 98 3c d2 4f b0 d6 96 3f 7d 28 e1 7f 72")));
+    Bytes data(1000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 31 + 7);
+    for (size_t total : {0u, 55u, 56u, 64u, 119u, 1000u}) {
+        const emu::Md5Digest whole = emu::md5Digest(data.data(), total);
+        for (size_t chunk : {1u, 13u, 64u, 65u, 500u}) {
+            emu::Md5Stream stream;
+            for (size_t at = 0; at < total; at += chunk)
+                stream.update(data.data() + at, std::min(chunk, total - at));
+            QVERIFY2(stream.finish() == whole, qPrintable(QString("%1 / %2").arg(total).arg(chunk)));
+        }
     }
 }
 

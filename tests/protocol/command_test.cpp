@@ -185,6 +185,28 @@ class CommandTest : public QObject
         return out;
     }
 
+    // A transport of the given kind to the emulator: "tcp" a connection of
+    // its own, "serial" the pseudo-terminal (16-byte read chunks, so a piece
+    // seldom holds a whole frame), "udp" a fixed local port, as a controller
+    // uses, so a late answer can reach a later exchange's socket.
+    std::unique_ptr<JxPeer> otherPeer(const QString &kind)
+    {
+        if (kind == "serial") {
+            const std::string path = m_emulator->ptyPath(m_emulator->openPty());
+            auto serial = std::make_unique<JxRs232Peer>(16, 0);
+            if (!serial->Open(std::wstring(path.begin(), path.end())) || !serial->SetBaudRate(115200))
+                return nullptr;
+            return serial;
+        }
+        if (kind == "udp")
+            return std::make_unique<JxUdpPeer>(m_emulator->port(m_emulator->openUdp()), "127.0.0.1",
+                                               testsupport::freeUdpPort());
+        auto tcp = std::make_unique<JxTcpPeer>();
+        if (tcp->Connect("127.0.0.1", m_emulator->port(m_tcp), 2) != RC_OK)
+            return nullptr;
+        return tcp;
+    }
+
     // Reply of a request handler set by a test: status 0 and these data bytes.
     void answer(uint8_t code, std::vector<uint8_t> data)
     {
@@ -340,18 +362,76 @@ private slots:
         QCOMPARE(JxKYRCommand(nullptr).Timeout(), 5);
     }
 
-    // The first reply carries a wrong sequence number: the same frame goes
-    // out again and its good reply is taken.
+    // The first reply carries a wrong sequence number: it is not ours, so
+    // the attempt reads on until its time-out; then the same frame goes out
+    // again and its good reply is taken.
     void retryResendsTheSameFrame()
     {
         device().addFault(emu::Fault::wrongSequence());
         auto command = mainUnitCommand();
+        QElapsedTimer timer;
+        timer.start();
         DeviceInfo info {};
         QCOMPARE(command->ReadDeviceInfo(info), RC_OK);
         QCOMPARE(toHex(info.data(), info.size()), std::string(kRecord));
         const auto requests = device().requests();
         QCOMPARE(requests.size(), size_t(2));
         QCOMPARE(toHex(requests[1].frame), toHex(requests[0].frame));
+        QVERIFY2(timer.elapsed() >= 950, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Answers that are not this request's: a repeated one (the processor
+    // answered twice), a late one (it came after its attempt had given up;
+    // the retry takes it, and the retry's own answer then reaches the next
+    // request), and bytes before a frame together with another request's
+    // frame in the same piece as the answer. None of them costs
+    // the next request a failure or a second sending. Sequence 0x30 is the
+    // answer's: XOR 9B ^ 01 ^ 30 = AA (the clean record answer of
+    // sequence 01 ends in 9B); the stale frame carries 0x2F (XOR B5).
+    void staleReplies_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("requests"); // in all, for the two operations
+        for (const char *kind : {"tcp", "udp", "serial"}) {
+            QTest::addRow("%s: the answer twice", kind) << kind << "duplicate" << 2;
+            QTest::addRow("%s: the answer after the time-out", kind) << kind << "late" << 3;
+            QTest::addRow("%s: junk, another request's frame, the answer", kind) << kind << "junk" << 2;
+        }
+    }
+    void staleReplies()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QFETCH(int, requests);
+        const std::string record = std::string(" 00 00 34 12 01 05 15 06 22 03 00 00 00 00 00 00 ");
+        const std::string start = "A5 A5 A5 A5 A5 A5 A5 A5 ";
+        if (fault == "duplicate")
+            device().addFault(emu::Fault::duplicateReply(30));
+        else if (fault == "late") {
+            // The retry's own answer follows the late one a little later, so
+            // it comes on its own while the next request waits.
+            device().addFault(emu::Fault::delay(1300));
+            device().addFault(emu::Fault::delay(100).after(1));
+        }
+        else
+            device().addFault(emu::Fault::rawReply(hex("4F 4B 0D 0A " + start + "10 F0 01 F1 10 2F 08 00 00 82 00" +
+                                                       record + "B5 5A " + start + "10 F0 01 F1 10 30 08 00 00 82 00" +
+                                                       record + "AA 5A")));
+        std::unique_ptr<JxPeer> peer = otherPeer(kind);
+        QVERIFY(peer);
+        JxKYRCommand command(peer.get());
+        command.AddressMainUnit(1);
+        command.SetTimeout(1);
+        nextSequence(0x30);
+        DeviceInfo info {};
+        QCOMPARE(command.ReadDeviceInfo(info), RC_OK);
+        QCOMPARE(toHex(info.data(), info.size()), std::string(kRecord));
+        std::vector<uint8_t> block(4);
+        device().writeRegisters(0x100, hex("01 02 03 04"));
+        QCOMPARE(command.ReadMemory(0x100, 4, block.data()), RC_OK);
+        QCOMPARE(toHex(block), std::string("01 02 03 04"));
+        QCOMPARE(int(device().requestCount()), requests);
     }
 
     void replyFaults_data()
@@ -688,6 +768,43 @@ private slots:
         }
     }
 
+    // A packet length beyond what one frame can always carry: every piece
+    // is cut so that its frame fits even when each byte needs an escape, on
+    // a stream (stuffed body 65536 bytes) and in a UDP datagram (65507 bytes
+    // in all).
+    void largestWritePieces_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("pieces");
+        QTest::newRow("tcp, memory") << "tcp" << int(KYR_CMD_WRITE_MEMORY) << "32749 32749 4502";
+        QTest::newRow("tcp, flash") << "tcp" << int(KYR_CMD_WRITE_FLASH) << "32749 32749 4502";
+        QTest::newRow("udp, memory") << "udp" << int(KYR_CMD_WRITE_MEMORY) << "32730 32730 4540";
+        QTest::newRow("udp, flash") << "udp" << int(KYR_CMD_WRITE_FLASH) << "32730 32730 4540";
+    }
+    void largestWritePieces()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(QString, pieces);
+        std::unique_ptr<JxPeer> peer = otherPeer(kind);
+        QVERIFY(peer);
+        JxKYRCommand command(peer.get());
+        command.AddressMainUnit(1);
+        command.SetTimeout(1);
+        std::vector<uint8_t> data(70000, 0x5A);
+        data[1] = 0xA5;
+        data[69999] = 0x11;
+        const int r = code == KYR_CMD_WRITE_MEMORY ? command.WriteMemoryChunked(65535, 0x10000, 70000, data.data())
+                                                   : command.WriteFlashChunked(65535, 0x10000, 70000, data.data());
+        QCOMPARE(r, RC_OK);
+        QStringList seen;
+        for (const auto &p : payloadsOf(uint8_t(code)))
+            seen << QString::number(p[4] | p[5] << 8);
+        QCOMPARE(seen.join(' '), pieces);
+        QVERIFY(device().readRegisters(0x10000, 70000) == data);
+    }
+
     void chunkedFlash()
     {
         const auto data = hex("01 02 03 04 05 06 07");
@@ -883,22 +1000,13 @@ private slots:
     void otherTransports()
     {
         QFETCH(QString, kind);
-        std::unique_ptr<JxPeer> peer;
-        if (kind == "serial") {
-            const int pty = m_emulator->openPty();
-            const std::string path = m_emulator->ptyPath(pty);
-            auto serial = std::make_unique<JxRs232Peer>(2048, 0);
-            QVERIFY(serial->Open(std::wstring(path.begin(), path.end())));
-            QVERIFY(serial->SetBaudRate(115200));
-            peer = std::move(serial);
-        } else {
-            const int udp = m_emulator->openUdp();
-            peer = std::make_unique<JxUdpPeer>(m_emulator->port(udp), "127.0.0.1", 0);
-        }
+        std::unique_ptr<JxPeer> peer = otherPeer(kind);
+        QVERIFY(peer);
         device().writeRegisters(0x2000, hex("5A A5 5B A6 00 11"));
         device().addFault(emu::Fault::wrongSequence().forCommand(KYR_CMD_READ_MEMORY));
         JxKYRCommand command(peer.get());
         command.AddressMainUnit(1);
+        command.SetTimeout(1);
         std::vector<uint8_t> buffer(6);
         QCOMPARE(command.ReadMemoryChunked(4, 0x2000, 6, buffer.data()), RC_OK);
         QCOMPARE(toHex(buffer), std::string("5A A5 5B A6 00 11"));

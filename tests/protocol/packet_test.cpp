@@ -130,6 +130,64 @@ private slots:
         QCOMPARE(std::count(framed.begin() + 8, framed.end(), g_ucFrameStart), 0L);
 
         QCOMPARE(toHex(unstuff(framed)), toHex(built));
+
+        // The engine's one-pass build gives the same frame wherever the
+        // payload is split between the request header and its data.
+        const std::vector<uint8_t> bytes = hex(payload.toStdString());
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            std::vector<uint8_t> out(2 * (bytes.size() + kPacketOverhead) + kFrameOverhead, 0xEE);
+            const uint32_t n = p.BuildFrame(uint8_t(command), bytes.data(), uint32_t(cut), bytes.data() + cut,
+                                            uint32_t(bytes.size() - cut), out.data());
+            out.resize(n);
+            QCOMPARE(toHex(out), toHex(hex(frame.toStdString())));
+        }
+    }
+
+    // The escapes are decided per byte and, where no framing value occurs,
+    // eight bytes at a time: lengths and alignments around the word size,
+    // dense with the four framing values, against the escape table written
+    // out byte by byte here.
+    void stuffingMatchesTheTable()
+    {
+        auto reference = [](const std::vector<uint8_t> &in) {
+            std::vector<uint8_t> out;
+            for (uint8_t b : in) {
+                switch (b) {
+                case 0x5A: out.insert(out.end(), {0x5B, 0x02}); break;
+                case 0x5B: out.insert(out.end(), {0x5B, 0x01}); break;
+                case 0xA5: out.insert(out.end(), {0xA6, 0x02}); break;
+                case 0xA6: out.insert(out.end(), {0xA6, 0x01}); break;
+                default: out.push_back(b);
+                }
+            }
+            return out;
+        };
+        const uint8_t special[] = {0x5A, 0x5B, 0xA5, 0xA6, 0x01, 0x02};
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+        for (int round = 0; round < 400; ++round) {
+            const size_t length = size_t(next() % 70);
+            const size_t offset = size_t(next() % 8);
+            std::vector<uint8_t> storage(offset + length);
+            for (size_t i = 0; i < length; ++i)
+                storage[offset + i] = next() % 3 == 0 ? uint8_t(next()) : special[next() % 6];
+            const std::vector<uint8_t> in(storage.begin() + long(offset), storage.end());
+
+            std::vector<uint8_t> out(2 * length + 8, 0xEE);
+            uint32_t outLength = 0;
+            StuffBytes(storage.data() + offset, uint32_t(length), out.data(), outLength);
+            out.resize(outLength);
+            QCOMPARE(toHex(out), toHex(reference(in)));
+
+            std::vector<uint8_t> back(out.size() + 8, 0xEE);
+            back.resize(UnstuffBody(out.data(), uint32_t(out.size()), back.data()));
+            QCOMPARE(toHex(back), toHex(in));
+
+            uint8_t x = 0;
+            for (uint8_t b : in)
+                x ^= b;
+            QCOMPARE(int(XorChecksum(storage.data() + offset, uint32_t(length))), int(x));
+        }
     }
 
     void everyByteValueSurvivesFraming()

@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using testsupport::freeUdpPort;
 using testsupport::hex;
 using testsupport::openDescriptors;
 using testsupport::toHex;
@@ -40,20 +41,6 @@ const char *const kRecord = "00 00 34 12 01 05 15 06 22 03 00 00 00 00 00 00";
 const char *const kReply = "A5 A5 A5 A5 A5 A5 A5 A5 10 F0 01 F1 10 01 08 00 00 82 00"
                            " 00 00 34 12 01 05 15 06 22 03 00 00 00 00 00 00 9B 5A";
 constexpr uint32_t kReplyLength = 37;
-
-// A UDP port nobody uses right now, for the transport's local port.
-uint16_t freeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // A TCP port on loopback with nobody listening.
 uint16_t closedTcpPort()

@@ -7,6 +7,7 @@
 #include "JxCore/Records/JxAPProperty.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
+#include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxUdpPeer.h"
 #include "Protocol/JxWifiModule.h"
 #include "Protocol/Common/ResultCodes.h"
@@ -14,9 +15,11 @@
 
 #include "emulator/Emulator.h"
 #include "emulator/WifiModule.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -47,6 +50,29 @@ QString summary(const WifiModuleSettings &s)
         .arg(s.baudrate);
 }
 
+// The module's answers carry no end byte, so every exchange lasts its whole
+// time-out: over UDP one-second rounds after the answer came. The function
+// set asks for 3 s; where a test does not look at how long an exchange
+// takes, the real UDP transport runs behind this one-second cap.
+class OneSecondPeer : public JxPeer
+{
+public:
+    explicit OneSecondPeer(JxPeer *inner) : m_inner(inner) {}
+    int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
+                 int timeoutSeconds) override
+    {
+        return m_inner->SendRecv(sendBuffer, sendLength, recvBuffer, recvLength, std::min(timeoutSeconds, 1));
+    }
+    int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) override
+    {
+        return m_inner->Receive(recvBuffer, recvLength, std::min(timeoutMs, 1000));
+    }
+    int PeerType() override { return m_inner->PeerType(); }
+
+private:
+    std::unique_ptr<JxPeer> m_inner;
+};
+
 JxAPProperty hallRecord()
 {
     JxAPProperty ap(L"192.168.4.1");
@@ -70,6 +96,8 @@ class WifiTest : public QObject
     emu::Device &dev() { return m_emu->device(); }
 
     JxUdpPeer *peer() { return new JxUdpPeer(m_emu->port(m_udp), "127.0.0.1", 0); }
+    // For the function set, which sets its own 3-second time-out.
+    JxPeer *shortPeer() { return new OneSecondPeer(peer()); }
 
     QStringList sentTexts()
     {
@@ -258,6 +286,39 @@ private slots:
         QCOMPARE(sentTexts(), QStringList{"AT+RST"});
     }
 
+    // An answer that comes after its exchange's time-out, before the next
+    // command goes out, is not that command's answer: a settings write the
+    // module ignores is not reported done because of the answer to the one
+    // before it.
+    void lateAnswerIsNotTheNextOnes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tcp") << "tcp";
+        QTest::newRow("udp, fixed local port") << "udp";
+    }
+    void lateAnswerIsNotTheNextOnes()
+    {
+        QFETCH(QString, kind);
+        std::unique_ptr<JxPeer> link;
+        if (kind == "tcp") {
+            const int tcp = m_emu->openTcp(0, "127.0.0.1", emu::Payload::Text);
+            auto peer = std::make_unique<JxTcpPeer>();
+            QCOMPARE(peer->Connect("127.0.0.1", m_emu->port(tcp), 2), RC_OK);
+            link = std::move(peer);
+        } else {
+            link = std::make_unique<JxUdpPeer>(m_emu->port(m_udp), "127.0.0.1", testsupport::freeUdpPort());
+        }
+        dev().addFault(emu::Fault::delay(1500).forText());
+        dev().addFault(emu::Fault::silence().forText().after(1));
+        JxKYRCommand cmd(link.get());
+        cmd.SetTimeout(1);
+        QCOMPARE(cmd.SetATParam("2,1,First,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
+        QTest::qWait(1500); // the first answer arrives meanwhile
+        QCOMPARE(cmd.SetATParam("2,1,Second,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
+        QCOMPARE(emu::wifiModule(dev()).apssid, std::string("First"));
+        QCOMPARE(sentTexts().size(), 2);
+    }
+
     // Commands longer than the module takes, or holding control characters,
     // are never sent.
     void commandTextLimits()
@@ -279,7 +340,7 @@ private slots:
     // then reports them back.
     void writeSettings()
     {
-        JxKYRFunc func(peer());
+        JxKYRFunc func(shortPeer());
         QCOMPARE(func.WriteWifiConfig(hallRecord()), RC_OK);
         QCOMPARE(sentTexts(), QStringList{"AT+SETDATA=2,1,Hall,3,pw,6,192.168.4.1,5005"});
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(dev().textRequests()[0].data.data()),
@@ -323,7 +384,7 @@ private slots:
         ap.apssid = ssid.toStdWString();
         ap.appassword = password.toStdWString();
         ap.apip = ip.toStdWString();
-        JxKYRFunc func(peer());
+        JxKYRFunc func(shortPeer());
         QCOMPARE(func.WriteWifiConfig(ap), result);
         QVERIFY(sentTexts().isEmpty());
     }
@@ -333,7 +394,7 @@ private slots:
     {
         JxAPProperty ap = hallRecord();
         ap.apssid = std::wstring(984, L'S');
-        JxKYRFunc func(peer());
+        JxKYRFunc func(shortPeer());
         QCOMPARE(func.WriteWifiConfig(ap), RC_OK);
         QCOMPARE(sentTexts().size(), 1);
         QCOMPARE(sentTexts()[0].size(), 1023);
@@ -347,7 +408,7 @@ private slots:
         emu::WifiModuleConfig config;
         config.apssid = "Zone";
         emu::setWifiModule(dev(), config);
-        JxKYRFunc func(peer());
+        JxKYRFunc func(shortPeer());
         WifiModuleSettings read;
         QCOMPARE(func.ReadWifiConfig(read), RC_AT_UNEXPECTED);
         QCOMPARE(read.mode, 2);
@@ -356,7 +417,7 @@ private slots:
 
     void readVersionRestartRestore()
     {
-        JxKYRFunc func(peer());
+        JxKYRFunc func(shortPeer());
         WifiModuleVersion version;
         QCOMPARE(func.ReadWifiVersion(version), RC_OK);
         QCOMPARE(version.text2, std::wstring(L"KYR-WIFI"));
@@ -394,7 +455,7 @@ private slots:
     void errorAnswerOfTheModule()
     {
         emu::setWifiError(dev(), "CHECKDATA", true);
-        JxKYRFunc func(peer());
+        JxKYRFunc func(shortPeer());
         WifiModuleSettings read;
         QCOMPARE(func.ReadWifiConfig(read), RC_AT_ERROR);
     }

@@ -31,6 +31,9 @@ std::vector<uint8_t> hex(const std::string &text);
 std::string toHex(const std::vector<uint8_t> &bytes);
 std::string toHex(const uint8_t *bytes, size_t count);
 
+// A UDP port nobody uses right now, for a transport's fixed local port.
+uint16_t freeUdpPort();
+
 // Descriptors this process has open right now; the same count before and
 // after a test shows it leaked none.
 int openDescriptors();

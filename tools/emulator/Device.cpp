@@ -39,6 +39,7 @@ const char *faultName(Fault::Kind kind)
     case Fault::NoLeadingStart: return "no-leading-start";
     case Fault::DropConnection: return "drop-connection";
     case Fault::RawReply: return "raw-reply";
+    case Fault::DuplicateReply: return "duplicate-reply";
     }
     return "?";
 }
@@ -51,6 +52,7 @@ ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
     int delayMs = 0;
     int pieces = 1;
     int gapMs = 0;
+    int duplicateAfterMs = -1;
     for (const Fault &f : faults) {
         switch (f.kind) {
         case Fault::Silence:
@@ -73,6 +75,9 @@ ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
             pieces = f.value > 0 ? f.value : 3;
             gapMs = std::max(0, f.gapMs);
             break;
+        case Fault::DuplicateReply:
+            duplicateAfterMs = f.value >= 0 ? f.value : 50;
+            break;
         default:
             break;
         }
@@ -90,6 +95,8 @@ ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
         plan.pieces.push_back(std::move(piece));
         at = end;
     }
+    if (duplicateAfterMs >= 0)
+        plan.pieces.push_back(ReplyPlan::Piece{duplicateAfterMs, std::move(bytes)});
     return plan;
 }
 
@@ -331,7 +338,7 @@ size_t Device::pendingFaults() const
 std::vector<RequestRecord> Device::requests() const
 {
     auto guard = lock();
-    return m_requests;
+    return m_requests.entries();
 }
 
 size_t Device::requestCount() const
@@ -344,12 +351,34 @@ void Device::setLogLimit(size_t records)
 {
     auto guard = lock();
     m_logLimit = records == 0 ? 1 : records;
+    m_requests.setLimit(m_logLimit);
+    m_textRequests.setLimit(m_logLimit);
 }
 
 std::vector<TextRecord> Device::textRequests() const
 {
     auto guard = lock();
-    return m_textRequests;
+    return m_textRequests.entries();
+}
+
+void Device::noteUnsent(const ReplyPlan &plan, const std::string &why)
+{
+    auto guard = lock();
+    const std::string text = "reply not sent: " + why;
+    if (plan.text) {
+        if (TextRecord *rec = m_textRequests.find(plan.record)) {
+            rec->answered = false;
+            if (m_textObserver)
+                m_textObserver(*rec);
+        }
+        return;
+    }
+    if (RequestRecord *rec = m_requests.find(plan.record)) {
+        rec->answered = false;
+        rec->note += (rec->note.empty() ? "" : " ") + text;
+        if (m_observer)
+            m_observer(*rec);
+    }
 }
 
 void Device::clearLog()
@@ -445,12 +474,11 @@ ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t
     auto finish = [&](ReplyPlan result) {
         rec.answered = !result.empty();
         rec.replyBytes = joined(result);
-        if (m_requests.size() >= m_logLimit)
-            m_requests.erase(m_requests.begin(), m_requests.begin() + long(m_requests.size() - m_logLimit + 1));
-        m_requests.push_back(std::move(rec));
+        result.record = rec.index;
+        m_requests.push(std::move(rec));
         ++m_frameCount;
         if (m_observer)
-            m_observer(m_requests.back());
+            m_observer(m_requests.newest());
         m_logChanged.notify_all();
         return result;
     };
@@ -469,6 +497,12 @@ ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t
         --end;
     if (rec.leadingStarts == 0) {
         rec.note = "no frame start";
+        return finish(plan);
+    }
+    // A packet and its stuffed form must each fit 65536 bytes; a processor
+    // takes no longer frame.
+    if (end - i > wire::kMaxPacket) {
+        rec.note = "frame too long";
         return finish(plan);
     }
     std::vector<uint8_t> packet;
@@ -608,12 +642,11 @@ ReplyPlan Device::handleText(int linkId, const std::string &link, const uint8_t 
     }
     rec.answered = !plan.empty();
     rec.replyBytes = joined(plan);
-    if (m_textRequests.size() >= m_logLimit)
-        m_textRequests.erase(m_textRequests.begin(),
-                             m_textRequests.begin() + long(m_textRequests.size() - m_logLimit + 1));
-    m_textRequests.push_back(std::move(rec));
+    plan.record = rec.index;
+    plan.text = true;
+    m_textRequests.push(std::move(rec));
     if (m_textObserver)
-        m_textObserver(m_textRequests.back());
+        m_textObserver(m_textRequests.newest());
     m_logChanged.notify_all();
     return plan;
 }

@@ -169,6 +169,7 @@ struct Fault
         NoLeadingStart,    // frame without its eight 0xA5 bytes
         DropConnection,    // TCP: close the connection without answering; elsewhere: Silence
         RawReply,          // send `bytes` instead of the frame
+        DuplicateReply,    // the reply, then after `value` ms (default 50) the same bytes again as a write of their own
     };
 
     Kind kind = Silence;
@@ -197,6 +198,7 @@ struct Fault
     static Fault noLeadingStart() { return make(NoLeadingStart); }
     static Fault dropConnection() { return make(DropConnection); }
     static Fault rawReply(std::vector<uint8_t> bytes) { Fault f = make(RawReply); f.bytes = std::move(bytes); return f; }
+    static Fault duplicateReply(int gapMs = 50) { return make(DuplicateReply, gapMs); }
 
     Fault forCommand(uint8_t code) const { Fault f = *this; f.command = code; return f; }
     Fault forUnit(int u) const { Fault f = *this; f.unit = u; return f; }
@@ -207,7 +209,8 @@ struct Fault
 };
 
 // What a link sends back for one request: pieces in order, each after its
-// delay; or the connection is dropped.
+// delay; or the connection is dropped. `record` is the log entry of the
+// request, for Device::noteUnsent.
 struct ReplyPlan
 {
     struct Piece
@@ -217,7 +220,68 @@ struct ReplyPlan
     };
     std::vector<Piece> pieces;
     bool dropConnection = false;
+    uint64_t record = 0;
+    bool text = false;
     bool empty() const { return pieces.empty(); }
+};
+
+// The newest `limit` entries of a log, oldest first; a full log overwrites
+// its oldest entry in place.
+template <class T>
+class RingLog
+{
+public:
+    explicit RingLog(size_t limit) : m_limit(limit) {}
+
+    void push(T item)
+    {
+        if (m_items.size() < m_limit) {
+            m_items.push_back(std::move(item));
+            return;
+        }
+        m_items[m_oldest] = std::move(item);
+        m_oldest = (m_oldest + 1) % m_limit;
+    }
+    size_t size() const { return m_items.size(); }
+    T &newest() { return m_items[(m_oldest + m_items.size() - 1) % m_items.size()]; }
+    // The entry with this index (entries carry their running number), or
+    // null when it is no longer kept.
+    T *find(uint64_t index)
+    {
+        for (size_t k = m_items.size(); k-- > 0;) {
+            T &item = m_items[(m_oldest + k) % m_items.size()];
+            if (item.index == index)
+                return &item;
+        }
+        return nullptr;
+    }
+    std::vector<T> entries() const
+    {
+        std::vector<T> out;
+        out.reserve(m_items.size());
+        for (size_t k = 0; k < m_items.size(); ++k)
+            out.push_back(m_items[(m_oldest + k) % m_items.size()]);
+        return out;
+    }
+    void setLimit(size_t limit)
+    {
+        std::vector<T> kept = entries();
+        if (kept.size() > limit)
+            kept.erase(kept.begin(), kept.begin() + long(kept.size() - limit));
+        m_items = std::move(kept);
+        m_oldest = 0;
+        m_limit = limit;
+    }
+    void clear()
+    {
+        m_items.clear();
+        m_oldest = 0;
+    }
+
+private:
+    std::vector<T> m_items;
+    size_t m_oldest = 0;   // position of the oldest entry once the log is full
+    size_t m_limit;
 };
 
 // Extra fixture keyword: gets the words after the keyword; returns false and
@@ -299,9 +363,13 @@ public:
     // Waits until at least `count` frames were logged since start/clearLog();
     // false on time-out.
     bool waitForRequests(size_t count, int timeoutMs) const;
-    // Called (with the lock held) after every frame, e.g. to print it.
+    // Called (with the lock held) after every frame, e.g. to print it, and
+    // once more for a record whose reply then could not be sent.
     void setObserver(std::function<void(const RequestRecord &)> observer);
     void setTextObserver(std::function<void(const TextRecord &)> observer);
+    // A link could not send (all of) the reply of plan: the request's record
+    // no longer counts as answered and its note says why.
+    void noteUnsent(const ReplyPlan &plan, const std::string &why);
 
     // Per-feature state: one default-constructed T per device, made on first
     // use. Hold lock() while using it (handlers already do).
@@ -355,8 +423,8 @@ private:
     uint8_t m_fill = 0;
     std::vector<ControlBitsRecord> m_controlBits;
     std::vector<Fault> m_faults;
-    std::vector<RequestRecord> m_requests;
-    std::vector<TextRecord> m_textRequests;
+    RingLog<RequestRecord> m_requests{10000};
+    RingLog<TextRecord> m_textRequests{10000};
     uint64_t m_nextIndex = 0;
     size_t m_frameCount = 0;
     size_t m_logLimit = 10000;

@@ -1,5 +1,6 @@
 #include "emulator/EmuMd5.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -54,30 +55,67 @@ void block(uint32_t h[4], const uint8_t *p)
 
 } // namespace
 
-std::array<uint8_t, 16> md5Digest(const uint8_t *data, size_t length)
+Md5Stream::Md5Stream()
 {
-    uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    size_t full = length / 64;
-    for (size_t i = 0; i < full; ++i)
-        block(h, data + 64 * i);
+    reset();
+}
 
+void Md5Stream::reset()
+{
+    m_h[0] = 0x67452301;
+    m_h[1] = 0xefcdab89;
+    m_h[2] = 0x98badcfe;
+    m_h[3] = 0x10325476;
+    m_length = 0;
+}
+
+void Md5Stream::update(const uint8_t *data, size_t length)
+{
+    if (length == 0)
+        return;
+    size_t used = size_t(m_length % 64);
+    m_length += length;
+    if (used != 0) {
+        const size_t take = std::min(length, 64 - used);
+        std::memcpy(m_block + used, data, take);
+        data += take;
+        length -= take;
+        used += take;
+        if (used < 64)
+            return;
+        block(m_h, m_block);
+    }
+    for (; length >= 64; data += 64, length -= 64)
+        block(m_h, data);
+    std::memcpy(m_block, data, length);
+}
+
+Md5Digest Md5Stream::finish()
+{
     // Tail, the 0x80 byte, zeros and the 64-bit bit length: one or two blocks.
     uint8_t tail[128] = {};
-    const size_t rest = length - full * 64;
-    if (rest)
-        std::memcpy(tail, data + full * 64, rest);
+    const size_t rest = size_t(m_length % 64);
+    std::memcpy(tail, m_block, rest);
     tail[rest] = 0x80;
     const size_t tailBlocks = rest < 56 ? 1 : 2;
-    const uint64_t bits = uint64_t(length) * 8;
+    const uint64_t bits = m_length * 8;
     for (int i = 0; i < 8; ++i)
         tail[tailBlocks * 64 - 8 + i] = uint8_t(bits >> (8 * i));
     for (size_t i = 0; i < tailBlocks; ++i)
-        block(h, tail + 64 * i);
+        block(m_h, tail + 64 * i);
 
-    std::array<uint8_t, 16> out{};
+    Md5Digest out{};
     for (int i = 0; i < 16; ++i)
-        out[i] = uint8_t(h[i / 4] >> (8 * (i % 4)));
+        out[i] = uint8_t(m_h[i / 4] >> (8 * (i % 4)));
+    reset();
     return out;
+}
+
+Md5Digest md5Digest(const uint8_t *data, size_t length)
+{
+    Md5Stream stream;
+    stream.update(data, length);
+    return stream.finish();
 }
 
 } // namespace emu

@@ -17,6 +17,7 @@ struct Upload
     uint8_t type = 0;
     uint32_t size = 0;
     std::vector<uint8_t> bytes;
+    Md5Stream md5;   // of the bytes so far, fed chunk by chunk
 };
 
 struct FileStoreState
@@ -63,7 +64,10 @@ Reply openWrite(FileStoreState &s, const std::vector<uint8_t> &p)
         return Reply::ok({1, answer});
     }
     // A new open abandons whatever upload was still pending.
-    s.upload = Upload{name, type, size, {}};
+    s.upload.emplace();
+    s.upload->name = name;
+    s.upload->type = type;
+    s.upload->size = size;
     return Reply::ok({1, 0});
 }
 
@@ -85,6 +89,7 @@ Reply writeChunk(FileStoreState &s, const std::vector<uint8_t> &p)
     if (uint64_t(offset) + n > s.upload->size)
         return bad(s, 2, name, "chunk beyond the announced size");
     s.upload->bytes.insert(s.upload->bytes.end(), p.begin() + 13, p.end());
+    s.upload->md5.update(p.data() + 13, n);
     note(s, 2, name, "chunk " + name + " " + std::to_string(offset) + "+" + std::to_string(n));
     return Reply::ok({2});
 }
@@ -95,16 +100,17 @@ Reply closeWrite(FileStoreState &s, const std::vector<uint8_t> &p)
         return bad(s, 3, "", "close payload");
     const std::string name = nameAt(p, 1);
     std::string why;
+    Md5Digest digest{};
     if (!s.upload || s.upload->name != name)
         why = "not open for writing";
     else if (s.upload->bytes.size() != s.upload->size)
         why = "incomplete: " + std::to_string(s.upload->bytes.size()) + " of " + std::to_string(s.upload->size);
-    else if (!std::equal(p.begin() + 5, p.end(), md5Digest(s.upload->bytes).begin()))
+    else if (digest = s.upload->md5.finish(); !std::equal(p.begin() + 5, p.end(), digest.begin()))
         why = "digest";
     else if (s.faults.closeAnswer != 0)
         why = "refused by fault";
     if (why.empty()) {
-        s.files[name] = DeviceFile{s.upload->type, std::move(s.upload->bytes)};
+        s.files[name] = DeviceFile{s.upload->type, std::move(s.upload->bytes), digest};
         s.upload.reset();
         note(s, 3, name, "close " + name + " stored");
         return Reply::ok({3, 0});
@@ -165,7 +171,7 @@ Reply verify(FileStoreState &s, const std::vector<uint8_t> &p)
     auto it = s.files.find(name);
     if (it == s.files.end())
         return bad(s, 6, name, "verify of a missing file");
-    std::array<uint8_t, 16> digest = md5Digest(it->second.bytes);
+    std::array<uint8_t, 16> digest = it->second.digest;
     if (s.faults.wrongVerifyDigest)
         digest[0] = uint8_t(~digest[0]);
     note(s, 6, name, std::string("verify ") + name + (s.faults.wrongVerifyDigest ? " (wrong digest)" : ""));
@@ -200,7 +206,8 @@ Reply handleFile(Device &device, const Request &request)
 void putFile(Device &device, const std::string &name, uint8_t type, std::vector<uint8_t> bytes)
 {
     auto guard = device.lock();
-    device.state<FileStoreState>().files[name] = DeviceFile{type, std::move(bytes)};
+    const Md5Digest digest = md5Digest(bytes);
+    device.state<FileStoreState>().files[name] = DeviceFile{type, std::move(bytes), digest};
 }
 
 std::optional<DeviceFile> getFile(Device &device, const std::string &name)

@@ -91,7 +91,10 @@ void PtyLink::run()
             for (const ReplyPlan::Piece &piece : plan.pieces) {
                 if (!pause(piece.delayMs))
                     return;
-                writeAll(piece.bytes);
+                if (!writeAll(piece.bytes)) {
+                    m_device.noteUnsent(plan, errno != 0 ? std::strerror(errno) : "the host does not read");
+                    break;
+                }
             }
         }
     }

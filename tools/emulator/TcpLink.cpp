@@ -1,6 +1,7 @@
 #include "emulator/TcpLink.h"
 
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -112,8 +113,10 @@ bool TcpLink::execute(Client &client, const ReplyPlan &plan)
     for (const ReplyPlan::Piece &piece : plan.pieces) {
         if (!pause(piece.delayMs))
             return false;
-        if (!sendAll(client.fd, piece.bytes))
+        if (!sendAll(client.fd, piece.bytes)) {
+            m_device.noteUnsent(plan, std::strerror(errno));
             return false;
+        }
     }
     return true;
 }

@@ -97,8 +97,17 @@ void UdpLink::run()
                 if (!pause(piece.delayMs))
                     return;
                 std::lock_guard<std::mutex> guard(m_replyMutex);
-                ::sendto(m_replySocket >= 0 ? m_replySocket : m_socket, piece.bytes.data(), piece.bytes.size(), 0,
-                         reinterpret_cast<sockaddr *>(&to), sizeof to);
+                ssize_t sent;
+                do {
+                    sent = ::sendto(m_replySocket >= 0 ? m_replySocket : m_socket, piece.bytes.data(),
+                                    piece.bytes.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+                } while (sent < 0 && errno == EINTR);
+                // A datagram the system refuses (too large for one, no route)
+                // never reached the host: the log must not call it answered.
+                if (sent < 0) {
+                    m_device.noteUnsent(plan, std::strerror(errno));
+                    break;
+                }
             }
         }
     }

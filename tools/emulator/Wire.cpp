@@ -5,44 +5,87 @@
 namespace emu {
 namespace wire {
 
+namespace {
+
+// Per byte value: how it goes on the wire (one byte, or an escape pair).
+struct Escapes
+{
+    uint8_t lead[256];
+    uint8_t code[256];     // 0: the byte goes as it is
+    constexpr Escapes() : lead(), code()
+    {
+        for (int b = 0; b < 256; ++b) {
+            lead[b] = uint8_t(b);
+            code[b] = 0;
+        }
+        lead[0x5A] = 0x5B; code[0x5A] = 0x02;
+        lead[0x5B] = 0x5B; code[0x5B] = 0x01;
+        lead[0xA5] = 0xA6; code[0xA5] = 0x02;
+        lead[0xA6] = 0xA6; code[0xA6] = 0x01;
+    }
+};
+
+// Per pair (escape byte, next byte): the decoded byte, or 0 with `pair` 0
+// when the two are no escape pair.
+struct Pairs
+{
+    uint8_t isEscape[256];   // 0x5B and 0xA6
+    uint8_t isCode[256];     // 0x01 and 0x02
+    constexpr Pairs() : isEscape(), isCode()
+    {
+        for (int b = 0; b < 256; ++b) {
+            isEscape[b] = 0;
+            isCode[b] = 0;
+        }
+        isEscape[0x5B] = 1;
+        isEscape[0xA6] = 1;
+        isCode[0x01] = 1;
+        isCode[0x02] = 1;
+    }
+};
+
+constexpr Escapes kEscapes;
+constexpr Pairs kPairs;
+
+} // namespace
+
 std::vector<uint8_t> stuff(const uint8_t *data, size_t size)
 {
-    std::vector<uint8_t> out;
-    out.reserve(size + size / 8 + 4);
+    // Worst case first, cut to size after: the loop writes both bytes of
+    // every entry and moves on by one or two.
+    std::vector<uint8_t> out(2 * size + 1);
+    size_t n = 0;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t b = data[i];
-        switch (b) {
-        case 0x5A: out.push_back(0x5B); out.push_back(0x02); break;
-        case 0x5B: out.push_back(0x5B); out.push_back(0x01); break;
-        case 0xA5: out.push_back(0xA6); out.push_back(0x02); break;
-        case 0xA6: out.push_back(0xA6); out.push_back(0x01); break;
-        default: out.push_back(b); break;
-        }
+        out[n] = kEscapes.lead[b];
+        out[n + 1] = kEscapes.code[b];
+        n += kEscapes.code[b] ? 2 : 1;
     }
+    out.resize(n);
     return out;
 }
 
 bool unstuff(const uint8_t *data, size_t size, std::vector<uint8_t> &out)
 {
-    out.clear();
-    out.reserve(size);
-    bool clean = true;
-    for (size_t i = 0; i < size; ++i) {
+    out.resize(size);
+    size_t n = 0;
+    size_t loose = 0;   // escape bytes not followed by 01 or 02
+    size_t i = 0;
+    for (; i + 1 < size; ++i) {
         const uint8_t b = data[i];
-        if ((b == 0x5B || b == 0xA6) && i + 1 < size && (data[i + 1] == 0x01 || data[i + 1] == 0x02)) {
-            const bool two = data[i + 1] == 0x02;
-            if (b == 0x5B)
-                out.push_back(two ? 0x5A : 0x5B);
-            else
-                out.push_back(two ? 0xA5 : 0xA6);
-            ++i;
-            continue;
-        }
-        if (b == 0x5B || b == 0xA6)
-            clean = false;
-        out.push_back(b);
+        const uint8_t next = data[i + 1];
+        const uint8_t pair = kPairs.isEscape[b] & kPairs.isCode[next];
+        // 5B 02 -> 5A, A6 02 -> A5; with 01 the escape byte itself.
+        out[n++] = uint8_t(b - (pair & (next >> 1)));
+        loose += kPairs.isEscape[b] & (pair ^ 1);
+        i += pair;
     }
-    return clean;
+    if (i < size) {
+        loose += kPairs.isEscape[data[i]];
+        out[n++] = data[i];
+    }
+    out.resize(n);
+    return loose == 0;
 }
 
 uint8_t xorOf(const uint8_t *data, size_t size)

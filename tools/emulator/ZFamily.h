@@ -45,6 +45,7 @@
 //   lcdpicture HEX..              LCD picture with good marks and its length
 //   signal S W H RATE             live input signal of Source_ID S (0..84)
 //   strictapply                   parameter writes wait for the apply command
+//   storedelay MS                 saves and recalls land MS milliseconds after their apply
 //
 // Register writes and the apply command (ZFamilyRegisters.cpp): a processor
 // takes over written parameter registers on the apply command (0xA0 11 02).
@@ -57,6 +58,7 @@
 
 #include "emulator/Device.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,6 +76,9 @@ struct DeviceFile
 {
     uint8_t type = 0;
     std::vector<uint8_t> bytes;
+    // MD5 of bytes, taken as the file was stored (the store keeps it so a
+    // verify does not hash the whole file again).
+    std::array<uint8_t, 16> digest{};
 };
 
 struct FileStoreFaults
@@ -164,6 +169,46 @@ void setApplyCorrection(Device &device, ApplyCorrection correction);
 // Live signal of a source; false (nothing written) for a Source_ID beyond 84,
 // whose record would lie over the system words.
 bool setLiveSignal(Device &device, uint16_t sourceId, uint16_t width, uint16_t height, uint16_t rate);
+
+// ---- storing and recalling user modes, the commit log (ZFamilyUserModes.cpp) -----------------
+//
+// The save trigger 0x364 and the recall trigger 0x362 act on the apply that
+// follows a write of them (in strict mode too, once the write has landed):
+// a value n of 1 .. 80 stores the live setup (registers 0x380 .. 0xA5F) into
+// slot n - 1, or loads slot n - 1 into those registers when it holds a mode
+// (an empty slot loads nothing). What is copied is taken at the apply; it
+// lands after the store delay, like a processor busy writing its flash: until
+// then the slot (or the registers) read as before. Copies that are due run
+// before the next request is handled and in the helpers above that read a
+// slot. The trigger registers keep the value written.
+//
+// The user-mode commit (0xA0 11 04) is logged with every slot whose mark word
+// was written since the previous commit, each with its mark at the commit.
+
+constexpr uint32_t kRecallTriggerAddress = 0x362;
+constexpr uint32_t kSaveTriggerAddress = 0x364;
+constexpr uint32_t kUserModeImageAddress = 0x380;   // the registers a slot's data mirrors
+
+void setUserModeStoreDelay(Device &device, int milliseconds);
+int userModeStoreDelay(Device &device);
+// Copies taken at an apply and not yet landed (due ones land first).
+size_t pendingUserModeCopies(Device &device);
+// Lands the copies whose delay has passed.
+void runDueUserModeCopies(Device &device);
+
+struct UserModeCommitSlot
+{
+    uint16_t slot = 0;
+    uint16_t mark = 0;
+};
+struct UserModeCommit
+{
+    std::vector<UserModeCommitSlot> written;   // in the order their marks were first written
+};
+std::vector<UserModeCommit> userModeCommits(Device &device);
+// The log as text, one bracket per commit: "[3:aaaa 1:ffff] []".
+std::string userModeCommitsText(Device &device);
+void clearUserModeCommits(Device &device);
 
 // ---- control bits as the family's commands ---------------------------------------------------
 

@@ -89,11 +89,13 @@ void setUserModeMark(Device &device, uint16_t n, uint16_t mark)
 
 uint16_t userModeMark(Device &device, uint16_t n)
 {
+    runDueUserModeCopies(device);
     return wire::le16(device.readRegisters(userModeSlotAddress(n), 2).data());
 }
 
 std::vector<uint8_t> userModeData(Device &device, uint16_t n)
 {
+    runDueUserModeCopies(device);
     return device.readRegisters(userModeSlotAddress(n) + 2, kUserModeDataSize);
 }
 

@@ -1,0 +1,41 @@
+#include "Protocol/JxPeer.h"
+
+#include "Protocol/Common/ResultCodes.h"
+
+#include <algorithm>
+#include <cstring>
+
+const JxExchangeBuffers &JxPeer::ExchangeBuffers()
+{
+    if (!m_scratch) {
+        constexpr size_t total = size_t(JxExchangeBuffers::kFrameCapacity) + JxExchangeBuffers::kReceiveCapacity +
+                                 JxExchangeBuffers::kReplyCapacity;
+        // Left uninitialised: every exchange writes before it reads.
+        m_scratch.reset(new uint8_t[total]);
+        m_buffers.frame = m_scratch.get();
+        m_buffers.receive = m_buffers.frame + JxExchangeBuffers::kFrameCapacity;
+        m_buffers.reply = m_buffers.receive + JxExchangeBuffers::kReceiveCapacity;
+    }
+    return m_buffers;
+}
+
+int JxPeer::beginReceive(bool open, uint8_t *buffer, uint32_t &recvLength, uint32_t &capacity, uint32_t &count,
+                         bool firstEnd)
+{
+    capacity = recvLength;
+    recvLength = 0;
+    count = 0;
+    if (!open)
+        return RC_TRANSPORT_ERROR;
+    count = std::min<uint32_t>(capacity, uint32_t(m_tail.size()));
+    if (count != 0)
+        std::memcpy(buffer, m_tail.data(), count);
+    m_tail.erase(m_tail.begin(), m_tail.begin() + count);
+    recvLength = count;
+    const void *end = firstEnd ? std::memchr(buffer, kReplyEndByte, count) : ::memrchr(buffer, kReplyEndByte, count);
+    if (end == nullptr)
+        return kReadOn;
+    recvLength = uint32_t(static_cast<const uint8_t *>(end) - buffer) + 1;
+    m_tail.insert(m_tail.begin(), buffer + recvLength, buffer + count);
+    return RC_OK;
+}
