@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRCustName.h"
+#include "ui/canvas/ScreenEditorFrame.h"
 
 #include "ui_Frm_addpic.h"
 
@@ -31,12 +32,8 @@ Frm_addpic::Frm_addpic(JxKYRController *controller, int windowIndex, QWidget *pa
     : QWidget(parent), ui(new Ui::Frm_addpic), m_pController(controller), m_nWinIndex(windowIndex)
 {
     ui->setupUi(this);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint &
-                   ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpEditorWindow(this);
     ui->spb_x->setFocus();
-    setFixedSize(size());
 }
 
 Frm_addpic::~Frm_addpic()

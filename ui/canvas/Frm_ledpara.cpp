@@ -2,6 +2,7 @@
 
 #include "JxCore/Records/JxKYRParameter.h"
 #include "ui/canvas/LedScreenEdit.h"
+#include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/shell/KYRThread.h"
 
 #include "ui_Frm_ledpara.h"
@@ -13,12 +14,8 @@ Frm_ledpara::Frm_ledpara(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(new Ui::Frm_ledpara), m_pController(controller)
 {
     ui->setupUi(this);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint &
-                   ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpEditorWindow(this);
     setWindowTitle(QString::fromUtf8("屏参设置"));
-    setFixedSize(size());
 
     m_pEdit = new LedScreenEdit(this, controller, ui->pb_update, ui->label_tishi, QString());
     connect(m_pEdit, &LedScreenEdit::KYRledChange, this, &Frm_ledpara::KYRledChange);

@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRController.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/LedScreenEdit.h"
+#include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/ResourcePaths.h"
@@ -66,11 +67,8 @@ LedEditOut::LedEditOut(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(new Ui::LedEditOut), m_pController(controller)
 {
     ui->setupUi(this);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpEditorWindow(this, true);
     setWindowTitle(QString::fromUtf8("屏参设置"));
-    setFixedSize(size());
 
     m_pEdit = new LedScreenEdit(this, controller, ui->pb_update, ui->label_tishi,
                                 OperationShortName(SENDTYPE_SET_LED_SCREEN));
@@ -217,25 +215,11 @@ void LedEditOut::updateOutPreview()
 
 void LedEditOut::rebuildCanvas()
 {
-    delete ui->scrollArea_2->takeWidget();
-    m_pCanvas = nullptr;
-    const JxKYRModeParas *paras = m_pEdit->paras();
-    // A screen without width or height has nothing to show.
-    if (paras->LED_W == 0 || paras->LED_H == 0)
+    m_pCanvas = PlaceCanvas(ui->scrollArea_2, m_pController, *m_pEdit->paras());
+    if (!m_pCanvas)
         return;
-
-    m_pCanvas = new CustomWidget(m_pController, 256, 256);
-    m_pCanvas->setEditable(paras->Window_Mode == 0);
     m_pCanvas->setLedOutMode(true);
     connect(this, &LedEditOut::tmppicdata, m_pCanvas, &CustomWidget::OUTpicdata);
-    ui->scrollArea_2->setWidget(m_pCanvas);
-    ui->scrollArea_2->setWidgetResizable(false);
-    ui->scrollArea_2->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_pCanvas->setFocusPolicy(Qt::NoFocus);
-    const float percent = CustomWidget::fitPercent(paras->LED_W, paras->LED_H, ui->scrollArea_2->width(),
-                                                   ui->scrollArea_2->height());
-    m_pCanvas->setLedSize(paras->LED_W, paras->LED_H, percent);
-    m_pCanvas->show();
 }
 
 void LedEditOut::on_comboBox_Splic_currentIndexChanged(int index)
@@ -327,16 +311,7 @@ void LedEditOut::slotTimeout()
 
 void LedEditOut::initPrompt(bool showProgress, QString text)
 {
-    if (showProgress) {
-        ui->label_tishi->hide();
-        ui->pb_update->setProgress(false, 0, 0.0f);
-        ui->pb_update->setText(text);
-        ui->pb_update->show();
-    } else {
-        ui->pb_update->hide();
-        ui->label_tishi->setText(text);
-        ui->label_tishi->show();
-    }
+    ShowPromptLine(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
 void LedEditOut::threadResults(ushort sendtype, int result)

@@ -9,7 +9,6 @@
 #include "JxCore/Records/JxKYRRanges.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <cstdint>

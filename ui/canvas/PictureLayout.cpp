@@ -3,6 +3,7 @@
 #include "JxCore/JxZController.h"
 #include "JxCore/Records/JxKYRWinLayout.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/canvas/WinReset.h"
 #include "ui/canvas/picLine.h"
 #include "ui/shell/QImageButton.h"
@@ -103,12 +104,8 @@ PictureLayout::PictureLayout(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(new Ui::PictureLayout)
 {
     ui->setupUi(this);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint &
-                   ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpEditorWindow(this);
     setWindowTitle(Text("画面布局"));
-    setFixedSize(size());
     ui->listWidget_model->verticalScrollBar()->setStyleSheet(Text(kListScrollBar));
     ui->listWidget_win->verticalScrollBar()->setStyleSheet(Text(kListScrollBar));
 
@@ -215,27 +212,13 @@ void PictureLayout::refresh()
 
 void PictureLayout::rebuildCanvas()
 {
-    // The scroll area deletes the canvas it held.
-    delete ui->scrollArea->takeWidget();
-    m_pCanvas = nullptr;
-    // A screen without width or height has nothing to show.
-    if (m_pMode->LED_W == 0 || m_pMode->LED_H == 0)
+    m_pCanvas = PlaceCanvas(ui->scrollArea, m_pController, *m_pMode);
+    if (!m_pCanvas)
         return;
-
-    m_pCanvas = new CustomWidget(m_pController, 256, 256);
     m_pCanvas->setLayoutPreview(true);
     m_pCanvas->setContextMenu(nullptr);
-    m_pCanvas->setEditable(m_pMode->Window_Mode == 0);
     connect(this, &PictureLayout::tmppicdata, m_pCanvas, &CustomWidget::tmppicdata);
     connect(m_pCanvas, &CustomWidget::SelectArea, this, &PictureLayout::SelectArea);
-    ui->scrollArea->setWidget(m_pCanvas);
-    ui->scrollArea->setWidgetResizable(false);
-    ui->scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_pCanvas->setFocusPolicy(Qt::NoFocus);
-    const float percent = CustomWidget::fitPercent(m_pMode->LED_W, m_pMode->LED_H, ui->scrollArea->width(),
-                                                   ui->scrollArea->height());
-    m_pCanvas->setLedSize(m_pMode->LED_W, m_pMode->LED_H, percent);
-    m_pCanvas->show();
 
     const std::size_t limit = std::min<std::size_t>(m_pController->DeviceCaps ? m_pController->DeviceCaps->Range_Win_Count : 0,
                                                     m_pLayout->GetItemCount());

@@ -1,15 +1,13 @@
 #include "ui/canvas/WinReset.h"
 
+#include "ui/canvas/ScreenEditorFrame.h"
+
 #include "ui_WinReset.h"
 
 WinReset::WinReset(QWidget *parent) : QWidget(parent), ui(new Ui::WinReset)
 {
     ui->setupUi(this);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint &
-                   ~Qt::WindowContextHelpButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(size());
+    SetUpEditorWindow(this);
 }
 
 WinReset::~WinReset()

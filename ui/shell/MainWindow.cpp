@@ -296,16 +296,7 @@ void MainWindow::connectFormClicks()
 
 void MainWindow::initPrompt(bool showProgress, const QString &text)
 {
-    if (showProgress) {
-        ui->label_tishi->hide();
-        ui->pb_update->setProgress(false, 0, 0.0f);
-        ui->pb_update->setText(text);
-        ui->pb_update->show();
-    } else {
-        ui->pb_update->hide();
-        ui->label_tishi->setText(text);
-        ui->label_tishi->show();
-    }
+    ShowPromptLine(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
 void MainWindow::configmenu()

@@ -2,6 +2,8 @@
 
 #include "ui_ProgressBarWgt.h"
 
+#include <QLabel>
+
 #include <algorithm>
 
 ProgressBarWgt::ProgressBarWgt(QWidget *parent)
@@ -59,3 +61,17 @@ void ProgressBarWgt::setProgress(bool show, int percent, float speed)
 QLabel *ProgressBarWgt::textLabel() const { return ui->label_text; }
 QLabel *ProgressBarWgt::speedLabel() const { return ui->label_speed; }
 QLabel *ProgressBarWgt::percentLabel() const { return ui->label_progress; }
+
+void ShowPromptLine(ProgressBarWgt *progress, QLabel *status, bool showProgress, const QString &text)
+{
+    if (showProgress) {
+        status->hide();
+        progress->setProgress(false, 0, 0.0f);
+        progress->setText(text);
+        progress->show();
+    } else {
+        progress->hide();
+        status->setText(text);
+        status->show();
+    }
+}

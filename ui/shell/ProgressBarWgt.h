@@ -35,3 +35,8 @@ public:
 private:
     std::unique_ptr<Ui::ProgressBarWgt> ui;
 };
+
+// The place below a window that shows either the progress line or the
+// status label: showProgress true shows the empty progress line with text
+// and hides the label; false hides the line and shows text in the label.
+void ShowPromptLine(ProgressBarWgt *progress, QLabel *status, bool showProgress, const QString &text);

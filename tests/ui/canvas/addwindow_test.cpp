@@ -17,22 +17,12 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+using editorstest::Calls;
+using editorstest::ComboItems;
 using editorstest::typeInto;
+using editorstest::Utf8;
 
 namespace {
-
-QString Utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QList<QVariantList> Calls(const QSignalSpy &spy)
-{
-    QList<QVariantList> calls;
-    for (const QVariantList &c : spy)
-        calls << c;
-    return calls;
-}
 
 QString Rect(const Ui::Frm_addpic *ui)
 {

@@ -13,7 +13,9 @@
 #include "Protocol/Common/Sleep.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -83,6 +85,28 @@ inline void closeAll()
     for (QWidget *w : QApplication::topLevelWidgets())
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+inline QString Utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The argument lists a signal spy caught, comparable as one value.
+inline QList<QVariantList> Calls(const QSignalSpy &spy)
+{
+    QList<QVariantList> calls;
+    for (const QVariantList &c : spy)
+        calls << c;
+    return calls;
+}
+
+inline QStringList ComboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
 }
 
 // The areas the LED-out preview shows: "OUT1 0,0 960x1080" each.

@@ -24,22 +24,12 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+using editorstest::Calls;
+using editorstest::ComboItems;
 using editorstest::typeInto;
+using editorstest::Utf8;
 
 namespace {
-
-QString Utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QStringList ComboItems(const QComboBox *combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
-}
 
 // The spin boxes of the selected window: "x,y wxh".
 QString ShownRect(const Ui::PictureLayout *ui)
@@ -60,14 +50,6 @@ int CheckedWindowButton(const Ui::PictureLayout *ui)
             return row;
     }
     return -1;
-}
-
-QList<QVariantList> Calls(const QSignalSpy &spy)
-{
-    QList<QVariantList> calls;
-    for (const QVariantList &c : spy)
-        calls << c;
-    return calls;
 }
 
 } // namespace

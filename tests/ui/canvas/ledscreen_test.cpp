@@ -22,22 +22,12 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+using editorstest::Calls;
+using editorstest::ComboItems;
 using editorstest::typeInto;
+using editorstest::Utf8;
 
 namespace {
-
-QString Utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QList<QVariantList> Calls(const QSignalSpy &spy)
-{
-    QList<QVariantList> calls;
-    for (const QVariantList &c : spy)
-        calls << c;
-    return calls;
-}
 
 QString Outputs(const JxKYRModeParas &p)
 {
@@ -62,14 +52,6 @@ QString OpenOutFields(const Ui::LedEditOut *ui)
         if (f.spin->isEnabled())
             open << f.name;
     return open.join(" ");
-}
-
-QStringList ComboItems(const QComboBox *combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
 }
 
 } // namespace
