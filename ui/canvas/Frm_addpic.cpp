@@ -49,6 +49,9 @@ void Frm_addpic::initWinPara(bool isNew)
     const JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
     qDebug() << "m_winid " << m_nWinIndex << (window ? window->Window_X : 0) << (window ? window->Window_Y : 0);
 
+    // The title says which window the dialog works on.
+    setWindowTitle(isNew ? QString::fromUtf8("新增画面")
+                         : QString::fromUtf8("编辑画面：") + QString::number(m_nWinIndex + 1));
     const QString numbered = QString::fromUtf8("画面") + QString::number(m_nWinIndex + 1);
     m_strShownName = numbered;
     if (!isNew && window && !window->Window_CustName.empty())

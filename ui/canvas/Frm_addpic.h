@@ -30,7 +30,9 @@ public:
     Frm_addpic(JxKYRController *controller, int windowIndex, QWidget *parent = nullptr);
     ~Frm_addpic() override;
 
-    // Called by the opener after construction and before show().
+    // Called by the opener after construction and before show(); sets the
+    // title ("新增画面", or "编辑画面：" and the window number), the name and
+    // the rectangle.
     void initWinPara(bool isNew);
 
     Ui::Frm_addpic *form() const { return ui; }

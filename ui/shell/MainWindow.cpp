@@ -416,7 +416,6 @@ void MainWindow::slot_parea_edit()
         return;
     auto *dialog = new Frm_addpic(m_pController, m_winid);
     dialog->initWinPara(false);
-    dialog->setWindowTitle(Text("编辑画面：") + QString::number(m_winid + 1));
     connect(dialog, &Frm_addpic::winEdit, this, &MainWindow::winEdit);
     connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
     dialog->show();
@@ -479,7 +478,6 @@ void MainWindow::slot_addpic()
     }
     auto *dialog = new Frm_addpic(m_pController, m_winid);
     dialog->initWinPara(true);
-    dialog->setWindowTitle(Text("新增画面"));
     connect(dialog, &Frm_addpic::sendWinData, this, &MainWindow::updateData_addpic);
     connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
     dialog->show();

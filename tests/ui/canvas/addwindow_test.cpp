@@ -105,6 +105,7 @@ private slots:
         QVERIFY(m_bench.ctrl->GetFreeWinIndex(free));
         QCOMPARE(free, uint16_t(2));
         openDialog(free, true);
+        QCOMPARE(m_dialog->windowTitle(), Utf8("新增画面"));
         QCOMPARE(ui()->edt_name->text(), Utf8("画面3"));
         QCOMPARE(Rect(ui()), QString("200,200 640x360"));
         QCOMPARE(m_dialog->size(), QSize(250, 260));
@@ -242,6 +243,7 @@ private slots:
         if (refused)
             m_bench.refuseWritesAt(0x904, 9);
         openDialog(1, false);
+        QCOMPARE(m_dialog->windowTitle(), Utf8("编辑画面：2"));
         QCOMPARE(ui()->edt_name->text(), Utf8("会议室"));
         typeInto(ui()->spb_y, 300);
         ui()->edt_name->setText(name);
