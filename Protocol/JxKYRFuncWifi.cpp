@@ -107,15 +107,15 @@ bool isRefusedChar(wchar_t c)
     return c == L',' || c == L'=' || c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
-bool isSafeField(const std::wstring &text)
+} // namespace
+
+bool IsWifiTextAllowed(const std::wstring &text)
 {
     for (wchar_t c : text)
         if (isRefusedChar(c))
             return false;
     return true;
 }
-
-} // namespace
 
 int ParseWifiSettings(const std::string &value, WifiModuleSettings &settings)
 {
@@ -156,7 +156,7 @@ int BuildWifiSettingsValue(const JxAPProperty &ap, std::string &value)
     std::array<uint8_t, 4> address{};
     if (!ParseIPv4(ap.apip, address))
         return RC_BAD_IP_ADDRESS;
-    if (!isSafeField(ap.apssid) || !isSafeField(ap.appassword))
+    if (!IsWifiTextAllowed(ap.apssid) || !IsWifiTextAllowed(ap.appassword))
         return RC_BAD_TEXT;
 
     // Mode 2 (access point), and the second field is always 1.

@@ -108,6 +108,15 @@ int ParseWifiSettings(const std::string &value, WifiModuleSettings &settings);
 // fields give RC_AT_UNEXPECTED (5012) and store nothing.
 int ParseWifiVersion(const std::string &value, WifiModuleVersion &version);
 
+// Whether an access-point name or password may travel in the settings
+// command: no "," or "=" (they would shift or cut the module's fields) and
+// no control character.
+bool IsWifiTextAllowed(const std::wstring &text);
+
+// The byte at which every transport stops reading an answer (the letter
+// Z): a name or password holding it cuts the module's settings answer.
+constexpr char kWifiAnswerEnd = 'Z';
+
 // The "SETDATA" value for an access-point record:
 // "2,1," + apssid + "," + apsecret + "," + appassword + "," + apchannel + ","
 // + apip + "," + apport, texts in UTF-8. Refused (nothing to send) with

@@ -311,7 +311,7 @@ void LedEditOut::slotTimeout()
 
 void LedEditOut::initPrompt(bool showProgress, QString text)
 {
-    ShowPromptLine(ui->pb_update, ui->label_tishi, showProgress, text);
+    ShowProgressOrStatus(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
 void LedEditOut::threadResults(ushort sendtype, int result)

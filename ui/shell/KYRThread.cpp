@@ -132,7 +132,9 @@ void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t s
     const float bounded = std::isfinite(percent) ? std::clamp(percent, -1.0e6f, 1.0e6f) : 0.0f;
     m_pProgress->setProgress(bounded > 0, static_cast<int>(bounded), std::isfinite(speed) ? speed : 0.0f);
     const uint16_t sendType = m_pThread ? m_pThread->GetSendType() : 0;
-    m_pProgress->setText(ProgressLineText(sendType, stage, stepArg));
+    m_pProgress->setText(m_bWaitSuffixAlways
+                             ? OperationName(sendType, stage, stepArg) + QString::fromUtf8(kProgressWaitSuffix)
+                             : ProgressLineText(sendType, stage, stepArg));
 }
 
 void WorkerOwner::finish(int result, const QString &text)

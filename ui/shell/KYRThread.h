@@ -96,6 +96,9 @@ public:
     void start(KYRThread *worker, QObject *receiver, const char *resultSlot);
     // The poll with the four values of the progress record.
     void showProgress(float percent, float speed, int stage, uint16_t stepArg);
+    // The firmware dialog's poll: "中，请等待..." follows the stage text even
+    // when that is empty.
+    void setWaitSuffixAlways(bool always) { m_bWaitSuffixAlways = always; }
     // The poll on a controller (nothing without one).
     void poll(JxKYRController *controller);
     // Result steps 1 and 4: stops the timer, hides the progress line and shows
@@ -113,6 +116,7 @@ private:
     QTimer *m_pTimer;
     QPointer<KYRThread> m_pThread;
     bool m_bCounted = false;
+    bool m_bWaitSuffixAlways = false;
 };
 
 // Counts the owners, in every window, whose worker runs: views that share a

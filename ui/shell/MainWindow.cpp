@@ -6,6 +6,7 @@
 #include "ui/canvas/Frm_ledpara.h"
 #include "ui/canvas/LedEditOut.h"
 #include "ui/canvas/PictureLayout.h"
+#include "ui/connection/KYRVersion.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -296,7 +297,7 @@ void MainWindow::connectFormClicks()
 
 void MainWindow::initPrompt(bool showProgress, const QString &text)
 {
-    ShowPromptLine(ui->pb_update, ui->label_tishi, showProgress, text);
+    ShowProgressOrStatus(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
 void MainWindow::configmenu()
@@ -565,8 +566,11 @@ void MainWindow::slot_advM_ptpout() {}
 void MainWindow::slot_advM_tpdevicechange() {}
 void MainWindow::slot_advM_usbset() {}
 void MainWindow::slot_advM_firmware() {}
-// Opens a new KYRVersion without parent and shows it.
-void MainWindow::slot_Version() {}
+// Opens a new version box without parent; it deletes itself when closed.
+void MainWindow::slot_Version()
+{
+    (new KYRVersion(nullptr))->show();
+}
 void MainWindow::slot_logo() {}
 void MainWindow::slot_Keyboardlock() {}
 void MainWindow::slot_WIFIHide() {}

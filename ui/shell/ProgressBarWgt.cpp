@@ -2,8 +2,6 @@
 
 #include "ui_ProgressBarWgt.h"
 
-#include <QLabel>
-
 #include <algorithm>
 
 ProgressBarWgt::ProgressBarWgt(QWidget *parent)
@@ -62,7 +60,7 @@ QLabel *ProgressBarWgt::textLabel() const { return ui->label_text; }
 QLabel *ProgressBarWgt::speedLabel() const { return ui->label_speed; }
 QLabel *ProgressBarWgt::percentLabel() const { return ui->label_progress; }
 
-void ShowPromptLine(ProgressBarWgt *progress, QLabel *status, bool showProgress, const QString &text)
+void ShowProgressOrStatus(ProgressBarWgt *progress, QLabel *status, bool showProgress, const QString &text)
 {
     if (showProgress) {
         status->hide();

@@ -36,7 +36,8 @@ private:
     std::unique_ptr<Ui::ProgressBarWgt> ui;
 };
 
-// The place below a window that shows either the progress line or the
-// status label: showProgress true shows the empty progress line with text
-// and hides the label; false hides the line and shows text in the label.
-void ShowPromptLine(ProgressBarWgt *progress, QLabel *status, bool showProgress, const QString &text);
+// The place a worker owner shares between its progress line and its status
+// label (one of the two shows): showProgress true hides the label and shows
+// the reset progress line with text; false hides the progress line and shows
+// the label with text.
+void ShowProgressOrStatus(ProgressBarWgt *progress, QLabel *status, bool showProgress, const QString &text);

@@ -1,0 +1,120 @@
+#include "ui/connection/dig_ipconfig.h"
+
+#include "JxCore/JxKYRController.h"
+#include "JxCore/Records/VersionText.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/connection/ConnectionInputs.h"
+#include "ui/connection/DialogFrame.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/UiServices.h"
+
+#include "ui_dig_ipconfig.h"
+
+namespace {
+
+constexpr char kOkStyle[] = "color: #1175D9;";
+constexpr char kFailStyle[] = "color: #ff5038;";
+
+QString Utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+dig_ipconfig::dig_ipconfig(JxKYRController *controller, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::dig_ipconfig>()), m_pController(controller)
+{
+    ui->setupUi(this);
+    SetUpMaintenanceWindow(this);
+    ui->lineEdit_ip->setValidator(NewIpv4Validator(this));
+    ui->lineEdit_mask->setValidator(NewIpv4Validator(this));
+    ui->lineEdit_gateway->setValidator(NewIpv4Validator(this));
+}
+
+dig_ipconfig::~dig_ipconfig() = default;
+
+dig_ipconfig *dig_ipconfig::open(JxKYRController *controller, QObject *context, std::function<void()> onChange)
+{
+    return OpenSettingsDialog<dig_ipconfig>(controller, &dig_ipconfig::KYRNetChange, context, std::move(onChange));
+}
+
+void dig_ipconfig::initPara()
+{
+    ui->label_tishi->clear();
+    showRecord();
+}
+
+void dig_ipconfig::showRecord()
+{
+    if (!m_pController || !m_pController->net)
+        return;
+    const JxNetProperty &net = *m_pController->net;
+    ui->lineEdit_ip->setText(WStringToQString(net.ip));
+    ui->lineEdit_mask->setText(WStringToQString(net.subnetmask));
+    ui->lineEdit_gateway->setText(WStringToQString(net.gateway));
+    // The box holds 1024 to 65535: a stored port below shows (and is sent) as 1024.
+    ui->lineEdit_port->setValue(net.port);
+}
+
+void dig_ipconfig::showResult(bool ok, const char *text)
+{
+    ui->label_tishi->setStyleSheet(Utf8(ok ? kOkStyle : kFailStyle));
+    ui->label_tishi->setText(Utf8(text));
+}
+
+void dig_ipconfig::on_pushButton_ser_clicked()
+{
+    if (!m_pController)
+        return;
+    if (m_pController->SearchKYRNet() != RC_OK) {
+        showResult(false, "网络检索失败！");
+        return;
+    }
+    m_bSearched = true;
+    showRecord();
+    ui->label_tishi->setStyleSheet(Utf8(kOkStyle));
+    emit KYRNetChange();
+    ui->label_tishi->setText(Utf8("网络检索成功！"));
+}
+
+void dig_ipconfig::on_pushButton_send_clicked()
+{
+    if (!m_pController)
+        return;
+    const QString ip = ui->lineEdit_ip->text();
+    const QString mask = ui->lineEdit_mask->text();
+    const QString gateway = ui->lineEdit_gateway->text();
+    const uint16_t port = static_cast<uint16_t>(ui->lineEdit_port->text().toUInt());
+
+    // The broadcast reaches every processor of this device address: the
+    // operator must have found the processor first and must agree to the
+    // address they will all take.
+    if (!m_bSearched) {
+        showResult(false, "发送前请先网络检索，确认要设置的视频处理器！");
+        return;
+    }
+    if (!IsValidIPv4(QStringToWString(ip)) || !IsValidIPv4(QStringToWString(mask)) ||
+        !IsValidIPv4(QStringToWString(gateway))) {
+        showResult(false, "网络发送失败！");
+        return;
+    }
+    const QString question =
+        Utf8("网络设置以广播发送：局域网内所有设备地址为 %1 的视频处理器都将改用IP地址 %2"
+             "（子网掩码 %3，网关 %4，端口 %5）。\n确定发送吗？")
+            .arg(m_pController->Address)
+            .arg(ip, mask, gateway)
+            .arg(port);
+    if (!AskConfirmation(this, Utf8(kNoticeTitle), question)) {
+        ui->label_tishi->clear();
+        return;
+    }
+
+    if (m_pController->SetKYRNet(QStringToWString(ip), QStringToWString(mask), QStringToWString(gateway), port,
+                                 true) != RC_OK) {
+        showResult(false, "网络发送失败！");
+        return;
+    }
+    emit KYRNetChange();
+    showResult(true, "网络发送成功！");
+}

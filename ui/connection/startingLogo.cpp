@@ -1,0 +1,120 @@
+#include "ui/connection/startingLogo.h"
+
+#include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/connection/DialogFrame.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/OperationTexts.h"
+#include "ui/shell/UiServices.h"
+
+#include "ui_startingLogo.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kPreviewWidth = 500;
+constexpr int kPreviewHeight = 375;
+
+// Why a picture cannot be the boot logo, as the check and the load report it.
+constexpr CodeText kCheckTexts[] = {
+    {RC_LOGO_SIZE, "LOGO图片的大小不匹配! "},
+    {RC_FILE_OPEN_FAILED, "文件打开失败! "},
+    {RC_LOGO_TYPE, "LOGO文件不支持该图片类型! "},
+};
+
+// Results of the load; the check's refusals come back from it too.
+constexpr CodeText kLoadTexts[] = {
+    {RC_NOT_CONNECTED, "该视频处理器不在连接状态"},
+    {RC_FILE_OPEN_FAILED, "文件打开失败"},
+    {RC_NO_INTERFACE, "通讯接口为空"},
+    {RC_LOGO_SIZE, "LOGO图片的大小不匹配! "},
+    {RC_LOGO_TYPE, "LOGO文件不支持该图片类型! "},
+};
+
+template <std::size_t N>
+QString TextOf(const CodeText (&table)[N], int code, const char *otherwise)
+{
+    for (const CodeText &entry : table)
+        if (entry.code == code)
+            return QString::fromUtf8(entry.text);
+    return QString::fromUtf8(otherwise).arg(code);
+}
+
+} // namespace
+
+QPixmap LogoPreview(const QPixmap &picture)
+{
+    if (picture.width() > kPreviewWidth && picture.height() > kPreviewHeight)
+        return picture.scaled(kPreviewWidth, kPreviewHeight, Qt::KeepAspectRatio, Qt::FastTransformation);
+    return picture;
+}
+
+startingLogo::startingLogo(JxKYRController *controller, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::startingLogo>()), m_pController(controller)
+{
+    ui->setupUi(this);
+    setWindowTitle(QString::fromUtf8("开机Logo"));
+    SetUpMaintenanceWindow(this);
+
+    if (m_pController)
+        m_pController->GetLogoLimits(m_limits, m_fileTypes);
+    ui->label_daxiao->setText(QStringLiteral("%1*%2").arg(m_limits.Width).arg(m_limits.Height));
+    ui->comboBox->clear();
+    for (const std::wstring &type : m_fileTypes) {
+        qDebug() << "logofiletypelist~~~~~~" << WStringToQString(type);
+        ui->comboBox->addItem(WStringToQString(type));
+    }
+
+    m_strLOGO_FileName = m_pController ? WStringToQString(m_pController->LogoPath) : QString();
+    qDebug() << "m_strLOGO_FileName~~~~~~" << m_strLOGO_FileName;
+    if (!m_strLOGO_FileName.isEmpty() &&
+        m_pController->CheckLOGOFile(QStringToWString(m_strLOGO_FileName), m_limits) == RC_OK)
+        preview(m_strLOGO_FileName);
+}
+
+startingLogo::~startingLogo() = default;
+
+void startingLogo::preview(const QString &path)
+{
+    ui->label_pixmap->setPixmap(LogoPreview(QPixmap(path)));
+}
+
+void startingLogo::on_pushButtonopen_clicked()
+{
+    const QString filter = QStringLiteral("Project File (*.") + ui->comboBox->currentText() + QStringLiteral(")");
+    const QString path = PickOpenFile(this, tr("Open Project"), QStringLiteral("./"), filter);
+    m_strLOGO_FileName = path;
+    qDebug() << "fileName~~~~~~" << path;
+    if (path.isEmpty() || !m_pController)
+        return;
+    const int result = m_pController->CheckLOGOFile(QStringToWString(path), m_limits);
+    if (result == RC_OK) {
+        preview(path);
+        return;
+    }
+    ShowInformation(this, TextOf(kCheckTexts, result, "LOGO图片检查失败! (错误码 %1)"));
+}
+
+void startingLogo::on_pushButton_save_clicked()
+{
+    qDebug() << "fileName~~~~~~" << m_strLOGO_FileName;
+    if (m_strLOGO_FileName.isEmpty()) {
+        ShowInformation(this, QString::fromUtf8("请选择开机Logo的路径！"));
+        return;
+    }
+    if (!m_pController)
+        return;
+    m_pController->LogoPath = QStringToWString(m_strLOGO_FileName);
+    const int result = m_pController->WriteLOGO(m_limits);
+    if (result == RC_OK) {
+        ShowInformation(this, QString::fromUtf8("       设置Logo开机成功！      "));
+        return;
+    }
+    ShowInformation(this, TextOf(kLoadTexts, result, "设置Logo开机失败! (错误码 %1)"));
+}
+
+void startingLogo::on_pushButton_cancel_clicked()
+{
+    close();
+}

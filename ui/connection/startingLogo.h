@@ -1,0 +1,49 @@
+#pragma once
+// The boot logo dialog: choose the picture the processor shows when it
+// starts, check it against the model's logo size and file types, preview it
+// and send it to the processor as its device file "LOGO".
+
+#include "JxCore/Records/JxKYRRanges.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ui {
+class startingLogo;
+}
+class JxKYRController;
+
+// The preview of a picture in the 500 x 375 box: scaled down, keeping its
+// aspect ratio, only when it is wider and higher than the box.
+QPixmap LogoPreview(const QPixmap &picture);
+
+class startingLogo : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit startingLogo(JxKYRController *controller, QWidget *parent = nullptr);
+    ~startingLogo() override;
+
+    Ui::startingLogo *form() const { return ui.get(); }
+    QString chosenPath() const { return m_strLOGO_FileName; }
+
+private slots:
+    void on_pushButton_save_clicked();
+    void on_pushButton_cancel_clicked();
+    void on_pushButtonopen_clicked();
+
+private:
+    void preview(const QString &path);
+
+    std::unique_ptr<Ui::startingLogo> ui;
+    JxKYRController *m_pController;
+    LogoLimits m_limits;
+    std::vector<std::wstring> m_fileTypes;
+    QString m_strLOGO_FileName;
+};
