@@ -196,6 +196,29 @@ private slots:
         QCOMPARE(mode().LED_W, uint16_t(1600));
     }
 
+    // A model with window layouts whose layout model allows free placement
+    // only here (no channel budget): after the send the operator is told
+    // why no layout editor opens, and the dialog ends as after an editor
+    // closed without applying; the window mode stays as it was.
+    void handOverRefused()
+    {
+        m_bench.ctrl->DeviceCaps->Range_OCH_Count = 0;
+        RecordingInformation boxes;
+        openSizes();
+        QSignalSpy changes(m_sizes.data(), &Frm_ledpara::KYRledChange);
+        QSignalSpy layouts(m_sizes.data(), &Frm_ledpara::KYRledwinChange);
+        typeInto(m_sizes->form()->spinBox_width, 1600);
+        QTest::mouseClick(m_sizes->form()->pushButton_confirm, Qt::LeftButton);
+        QVERIFY(changes.wait(5000));
+        settle();
+        QVERIFY(m_sizes.isNull());
+        QCOMPARE(boxes.texts(), QStringList{Utf8("当前条件下，仅支持任意画面布局模式!")});
+        QVERIFY(editorstest::openWindows<PictureLayout>().isEmpty());
+        QVERIFY(layouts.isEmpty());
+        QCOMPARE(Calls(changes), (QList<QVariantList>{{0, false}}));
+        QCOMPARE(mode().Window_Mode, uint16_t(1));
+    }
+
     // A refused write: the failure goes to the main window as (code, false)
     // for its message and re-read, the records hold the values from before
     // the edit, and the close restores nothing over what is read again.
