@@ -317,6 +317,39 @@ private slots:
             SaveArtifact(m_splicing, "led_splicing_vertical");
     }
 
+    // The OUT fields' limits come from the splice range of the size (the
+    // output steps 16 and 8 of the model); without a splice list the LED
+    // limits stand in, and no mode is offered.
+    void outLimits_data()
+    {
+        QTest::addColumn<bool>("spliceList");
+        QTest::addColumn<QString>("limits");
+        QTest::addColumn<int>("items");
+        QTest::newRow("splice range") << true << "X<=1856 Y<=1856 W<=1920/16 H<=1920/8" << 2;
+        QTest::newRow("LED limits") << false << "X<=3776 Y<=1856 W<=3840/2 H<=1920/1" << 0;
+    }
+    void outLimits()
+    {
+        QFETCH(bool, spliceList);
+        QFETCH(QString, limits);
+        QFETCH(int, items);
+        if (!spliceList)
+            m_bench.ctrl->DeviceCaps->Range_Splic_Type = 0;
+        openSplicing();
+        const Ui::LedEditOut *ui = m_splicing->form();
+        QCOMPARE(ui->comboBox_Splic->count(), items);
+        QCOMPARE(QString("X<=%1 Y<=%2 W<=%3/%4 H<=%5/%6")
+                     .arg(ui->spinBox_Out1_X->maximum())
+                     .arg(ui->spinBox_Out1_Y->maximum())
+                     .arg(ui->spinBox_Out1_W->maximum())
+                     .arg(ui->spinBox_Out1_W->singleStep())
+                     .arg(ui->spinBox_Out1_H->maximum())
+                     .arg(ui->spinBox_Out1_H->singleStep()),
+                 limits);
+        QCOMPARE(ui->spinBox_Out2_H->maximum(), ui->spinBox_Out1_H->maximum());
+        QCOMPARE(mode().LED_Mode, uint16_t(2));
+    }
+
     // Choosing a mode applies it: side by side with two outputs only OUT1's
     // width is open and the preview shows both areas with their sizes;
     // copying opens nothing. Editing OUT1's width gives OUT2 the rest.
