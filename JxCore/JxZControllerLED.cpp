@@ -372,5 +372,11 @@ int JxZController::WriteKYRParas(JxKYRFunc *func)
     put(kZCommandWordsAddress + kZSaveOffset, 0);
 
     rc = zfunc->WriteBlock(kZWritableBlockAddress, kZWritableBlockSize, block.data());
+    if (rc == RC_OK) {
+        // The triggers went out cleared: the records say what the processor
+        // holds now - no test pattern shown, no user mode recalled.
+        TestPattern = 0;
+        UserMode_Ord = 0;
+    }
     return rc;
 }

@@ -298,9 +298,13 @@ int JxZController::WriteKYRCustName(JxKYRFunc *func, int16_t kind, uint16_t inde
     if (rc != RC_OK) {
         // A failed read changed no name.
         *name = wanted;
-        if (rc == RC_FILE_OPEN_FAILED)
-            return rc;   // a list that does not read is not replaced behind the operator's back
-        return WriteKYRCustNames(func);   // e.g. no list yet (1002): the local one becomes it
+        // Only a processor without a list yet (1002) gets the local one. Any
+        // other failure - a list that does not read, a refused or lost
+        // answer - says nothing about the names given elsewhere, and writing
+        // the local list whole would throw them away.
+        if (rc != RC_FILE_MISSING)
+            return rc;
+        return WriteKYRCustNames(func);
     }
 
     rc = findName(*this, kind, index, name);

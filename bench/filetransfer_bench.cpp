@@ -35,9 +35,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr uint32_t kFileSize = 1024 * 1024;
@@ -61,26 +58,6 @@ std::vector<uint8_t> fileBytes()
     }
     return d;
 }
-
-// The MD5 line of every transfer would drown the table.
-struct QuietStdout
-{
-    int saved;
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-};
 
 std::unique_ptr<JxZFunc> connectFunc(uint16_t port, uint16_t packetLength)
 {

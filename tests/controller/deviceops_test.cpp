@@ -14,6 +14,8 @@
 // the test runs in a network namespace of its own (lo only), and the rows
 // that need it are skipped without one.
 
+#include "operations_fixture.h"
+
 #include "JxCore/JxDnController.h"
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxRwController.h"
@@ -36,17 +38,16 @@
 
 #include <QtTest>
 
-#include <boost/property_tree/xml_parser.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 
 namespace {
+
+using controllerops::recordText;
 
 // Device types of the test catalogue (tests/fixtures/deviceops).
 constexpr uint16_t kFull = 31001;     // DSP, 5 cards, 4 FPGAs; no upgrade over a serial port
@@ -65,15 +66,6 @@ QString hexText(const std::vector<uint8_t> &bytes)
 QString hexText(const DeviceInfo &record)
 {
     return QString::fromStdString(testsupport::toHex(record.data(), record.size()));
-}
-
-std::vector<uint8_t> infoRecord(uint16_t type, uint8_t kind = 1)
-{
-    std::vector<uint8_t> record(16, 0);
-    record[2] = uint8_t(type & 0xFF);
-    record[3] = uint8_t(type >> 8);
-    record[4] = kind;
-    return record;
 }
 
 // A family of the test's own: the slots that read all, write all and the
@@ -144,16 +136,6 @@ const std::map<QString, Operation> &shapedOperations()
     return table;
 }
 
-// Everything the controller keeps, as its controller file would hold it.
-std::wstring recordText(JxKYRController &c)
-{
-    boost::property_tree::wptree tree;
-    c.WriteRecord(tree);
-    std::wostringstream out;
-    boost::property_tree::write_xml(out, tree);
-    return out.str();
-}
-
 int fixedYear()
 {
     return 2026;
@@ -191,7 +173,7 @@ class DeviceOpsTest : public QObject
         c.net->ip = L"127.0.0.1";
         c.net->port = m_emu->port(m_tcp);
         c.Connected = true;
-        dev().setUnitInfo(emu::UnitMain, infoRecord(c.Controller_Type));
+        dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(c.Controller_Type));
         return c;
     }
 
@@ -274,7 +256,7 @@ private slots:
         else if (state == "no link")
             c.net->port = testsupport::closedTcpPort(*m_emu);
         else
-            dev().setUnitInfo(emu::UnitMain, infoRecord(kFull + 1));
+            dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kFull + 1));
 
         QCOMPARE(shapedOperations().at(operation)(c), result);
         QVERIFY(c.calls.isEmpty());

@@ -5,8 +5,8 @@
 // values gives; applying a file's "kyr" element to a controller; and saves
 // that fail half-way leave the previous file whole.
 
-#include "JxCore/JxDnController.h"
 #include "JxCore/JxKYRController.h"
+#include "JxCore/JxKYRFamily.h"
 #include "JxCore/JxRwController.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/ResultCodes.h"
@@ -131,24 +131,18 @@ Node writtenRoot(JxKYRController &c)
     return tree.get_child(L"jxkyr");
 }
 
-// The controller class a file's "Protocol" names, built from the file.
+// The controller class a file's "Protocol" names, built from the file (a
+// base controller for -1).
 std::unique_ptr<JxKYRController> readAs(int protocol, const Node &root)
 {
-    switch (protocol) {
-    case KYR_PROTOCOL_RW: return std::make_unique<JxRwController>(root);
-    case KYR_PROTOCOL_DN: return std::make_unique<JxDnController>(root);
-    default: return std::make_unique<JxKYRController>(root);
-    }
+    std::unique_ptr<JxKYRController> c = NewFamilyController(protocol, root);
+    return c ? std::move(c) : std::make_unique<JxKYRController>(root);
 }
 
-// A fourth-family row joins the protocol table once that class exists.
 std::unique_ptr<JxKYRController> freshOf(int protocol, uint16_t type)
 {
-    switch (protocol) {
-    case KYR_PROTOCOL_RW: return std::make_unique<JxRwController>(type, 0, false);
-    case KYR_PROTOCOL_DN: return std::make_unique<JxDnController>(type, 0, false);
-    default: return std::make_unique<JxKYRController>(type, 0, 0, false);
-    }
+    std::unique_ptr<JxKYRController> c = NewFamilyController(protocol, type, 0, false);
+    return c ? std::move(c) : std::make_unique<JxKYRController>(type, 0, 0, false);
 }
 
 // Sets every field the file holds to a value unlike its default, and the
@@ -347,8 +341,7 @@ private slots:
         QTest::newRow("base") << KYR_PROTOCOL_BASE << 27730 << "KYR-T32";
         QTest::newRow("second family") << KYR_PROTOCOL_RW << 20752 << "KYR-R20";
         QTest::newRow("third family") << KYR_PROTOCOL_DN << 21008 << "KYR-D30";
-        // TO ADD when the fourth-family controller is on main:
-        // QTest::newRow("fourth family") << KYR_PROTOCOL_Z << 27714 << "KYR-T12";
+        QTest::newRow("fourth family") << KYR_PROTOCOL_Z << 27714 << "KYR-T12";
     }
 
     void everyClassWritesItsProtocolAndReadsItsOwnFile()

@@ -27,16 +27,6 @@ constexpr uint16_t kType = 30001;
 const char kAdapter[] = "10.77.0.1";     // the stored local adapter
 const char kProcessor[] = "10.77.0.2";   // the stored processor address
 
-// Device information of the main unit: device type 30001 (0x7531).
-std::vector<uint8_t> infoRecord(uint16_t type)
-{
-    std::vector<uint8_t> record(16, 0);
-    record[2] = uint8_t(type & 0xFF);
-    record[3] = uint8_t(type >> 8);
-    record[4] = 1;
-    return record;
-}
-
 std::wstring wide(const std::string &s)
 {
     return std::wstring(s.begin(), s.end());
@@ -84,7 +74,7 @@ private slots:
     void init()
     {
         m_emulator = std::make_unique<emu::Emulator>(1);
-        device().setUnitInfo(emu::UnitMain, infoRecord(kType));
+        device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kType));
         m_tcpLoopback = m_emulator->openTcp();
         m_pty = m_emulator->openPty();
         QVERIFY(m_tcpLoopback >= 0 && m_pty >= 0);

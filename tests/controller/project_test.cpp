@@ -35,17 +35,6 @@ constexpr uint16_t kNoFamilyType = 29001; // catalogue protocol 9
 constexpr uint16_t kGoneModelType = 29002; // model file missing
 constexpr uint16_t kUnknownType = 29999;  // not in the catalogue
 
-// Device information of the main unit: type at bytes 2..3, variant at 5.
-std::vector<uint8_t> infoRecord(uint16_t type, uint8_t variant)
-{
-    std::vector<uint8_t> record(16, 0);
-    record[2] = uint8_t(type & 0xFF);
-    record[3] = uint8_t(type >> 8);
-    record[4] = 1;
-    record[5] = variant;
-    return record;
-}
-
 QString q(const std::wstring &text)
 {
     return QString::fromStdWString(text);
@@ -532,11 +521,11 @@ private slots:
         c->LCDBrightness = 77;
         c->CurrentMode->LED_W = 1000;
         const int port = c->net->port;
-        device().setUnitInfo(emu::UnitMain, infoRecord(processor == "unknown"    ? kUnknownType
-                                                       : processor == "gone"     ? kGoneModelType
-                                                       : processor == "nofamily" ? kNoFamilyType
-                                                                                 : kT32,
-                                                       0x08));
+        const uint16_t type = processor == "unknown"    ? kUnknownType
+                              : processor == "gone"     ? kGoneModelType
+                              : processor == "nofamily" ? kNoFamilyType
+                                                        : kT32;
+        device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(type, 0x08));
         if (processor == "status")
             device().addFault(emu::Fault::status(0x21).forCommand(0x82));
 
@@ -630,7 +619,7 @@ private slots:
         QFETCH(int, variant);
         QFETCH(bool, barCode);
         QFETCH(bool, nameFile);
-        device().setUnitInfo(emu::UnitMain, infoRecord(kT32, uint8_t(variant)));
+        device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kT32, uint8_t(variant)));
         emu::setBarCode(device(), "KYR-BC-0001");
         std::vector<uint8_t> caps(42, 0);
         caps[2 * 15] = 12;   // crops
@@ -707,7 +696,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, protocol);
         QFETCH(QStringList, reads);
-        device().setUnitInfo(emu::UnitMain, infoRecord(uint16_t(type), 0));
+        device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(uint16_t(type), 0));
         std::vector<uint8_t> caps(42, 0);
         caps[2 * 13] = 3;   // timed-switch lists
         emu::setRwDnCapabilityBlock(device(), caps);
@@ -740,7 +729,7 @@ private slots:
     // and takes the new identity and the new model's limits.
     void sameFamilyKeepsTheController()
     {
-        device().setUnitInfo(emu::UnitMain, infoRecord(kT32, 0x08));
+        device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kT32, 0x08));
         emu::setBarCode(device(), "T32-0002");
         JxKYRProject *project = defaultProject();
         std::wstring id;
@@ -765,7 +754,7 @@ private slots:
     // it (which read nothing in this family) succeed.
     void failedLimitReadIsTheResult()
     {
-        device().setUnitInfo(emu::UnitMain, infoRecord(kR20, 0));
+        device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kR20, 0));
         device().addFault(emu::Fault::status(0x31).forCommand(0x61));
         JxKYRProject *project = defaultProject();
         std::wstring id;
@@ -787,7 +776,7 @@ private slots:
     {
         m_emulator = std::make_unique<emu::Emulator>(5);
         m_tcp = m_emulator->openTcp();
-        device().setUnitInfo(emu::UnitMain, infoRecord(kT32, 0));
+        device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kT32, 0));
 
         JxKYRProject *project = defaultProject();
         const std::wstring firstId = project->GetItems().front()->id;
@@ -830,7 +819,7 @@ private slots:
     // though the names read after it succeeds.
     void statusByteOnParameterReadFailsTheConnect()
     {
-        device().setUnitInfo(emu::UnitMain, infoRecord(kT32, 0));
+        device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kT32, 0));
         const std::string names = "{\"filename\":\"alias.json\",\"namelist\":{\"usermode\":"
                                   "[{\"id\":\"0\",\"valid\":\"on\",\"name\":\"晚场\"}]}}\n";
         emu::putFile(device(), "ALIS", 5, std::vector<uint8_t>(names.begin(), names.end()));

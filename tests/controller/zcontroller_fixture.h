@@ -3,13 +3,15 @@
 // shipped model KYR-T32 (device type 27730: 8 sources of types
 // 2 2 3 3 4 8 1 5, 2 outputs, 16 windows, 32 crops, 32 user modes, LED
 // 1920 x 1080 fits its first splice range), register images written out
-// as rows of hand-worked hex, and a bench of the emulated processor with a
-// connected controller whose requests read as one line each.
+// as rows of hand-worked hex, and the bench every fourth-family device test
+// shares: the emulated processor with a connected controller whose requests
+// read as one line each.
 
 #include "JxCore/JxZController.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/JxZFunc.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/Wire.h"
@@ -21,6 +23,7 @@
 #include <QtGlobal>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,36 +44,86 @@ inline std::unique_ptr<JxZController> t32Controller(bool connect = false)
     return std::make_unique<JxZController>(kT32Type, 0, connect);
 }
 
-// The processor of fixtures/emulator/zprocessor.txt served over TCP, and a
-// connected KYR-T32 controller that reaches it. Null members on failure.
-struct Bench
+// The reread of the parameter block after a write (2432 bytes at 0x100 in
+// the model's 1024-byte pieces), and the apply command as Lines::Payload
+// shows it.
+inline QStringList reread()
 {
+    return {"read 100 1024", "read 500 1024", "read 900 384"};
+}
+
+inline const char *apply()
+{
+    return "A0 0B 02 00 02";
+}
+
+// The processor of fixtures/emulator/zprocessor.txt served over TCP, and a
+// connected KYR-T32 controller that reaches it; protocol pauses skipped.
+// Tests hold one as a member or derive from it (after QObject), call start
+// from init() or the test itself and stop from cleanup().
+//
+// wire() writes the requests since the last clearLog one per line, in one
+// of two forms chosen when the bench is made:
+//
+//   Lines::Named                       Lines::Payload
+//   info                               info                (the type check)
+//   read 100 1024                      read 100 1024       (block read: address, length)
+//   write 8e8 2 = 01 80                60 E8 08 00 00 02 00 00 00 01 80
+//     (data bytes shown up to 8)         (the whole payload up to 32 data bytes,
+//   write 8a0 142                      write 8a0 142        above that address and length)
+//   apply, commit user modes ...       A0 0B 02 00 02      (control bits)
+//   file open-read                     file 04 ALIS        (file request)
+//   command 87                         cmd 87
+class Bench
+{
+public:
+    enum class Lines { Named, Payload };
+
+    explicit Bench(Lines lines = Lines::Named) : m_lines(lines) {}
+
     std::unique_ptr<emu::Emulator> emulator;
-    std::unique_ptr<JxZController> ctrl;
+    std::unique_ptr<JxZController> controller;
 
     emu::Device &dev() { return emulator->device(); }
+    JxZController &ctrl() { return *controller; }
+    JxKYRModeParas &mode() { return *controller->CurrentMode; }
 
-    bool start()
+    // The shipped catalogue, the emulator on TCP with the fixture processor
+    // and the controller connected to it; with readFirst its parameters read
+    // as after a connect. False with the reason in *error on failure.
+    bool start(bool readFirst = false, QString *error = nullptr)
     {
-        emulator = std::make_unique<emu::Emulator>(1);
-        if (!emulator->device().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt")))
+        auto fail = [error](const QString &why) {
+            if (error)
+                *error = why;
             return false;
+        };
+        SetSleepScalePercent(0);
+        if (!loadShippedCatalogue())
+            return fail("no catalogue");
+        emulator = std::make_unique<emu::Emulator>(1);
+        std::string text;
+        if (!dev().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &text))
+            return fail(QString::fromStdString(text));
         const int tcp = emulator->openTcp();
         if (tcp < 0)
-            return false;
-        ctrl = t32Controller(true);
-        if (!ctrl->Connected)   // the model's capability file did not load
-            return false;
-        ctrl->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        ctrl->net->ip = L"127.0.0.1";
-        ctrl->net->port = emulator->port(tcp);
-        ctrl->Connected = true;
+            return fail("no TCP link");
+        controller = t32Controller(true);
+        if (!controller->Connected)   // the model's capability file did not load
+            return fail("the model file did not load");
+        controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        controller->net->ip = L"127.0.0.1";
+        controller->net->port = emulator->port(tcp);
+        controller->Connected = true;   // a change of communication mode clears it
+        if (readFirst && readParams() != RC_OK)
+            return fail("the parameter block cannot be read");
         return true;
     }
 
     void stop()
     {
-        ctrl.reset();
+        SetSleepScalePercent(0);
+        controller.reset();
         emulator.reset();
     }
 
@@ -79,56 +132,52 @@ struct Bench
     std::unique_ptr<JxZFunc> open()
     {
         std::unique_ptr<JxZFunc> func;
-        const int rc = ctrl->OpenZFunc(func);
+        const int rc = controller->OpenZFunc(func);
         if (rc != RC_OK)
             qWarning("OpenZFunc: %d", rc);
         dev().clearLog();
         return func;
     }
 
-    // The requests since the last clearLog, one line each: "info",
-    // "read 100 1024", "write 8e8 2 = 01 80" (bytes shown up to 8), "apply",
-    // "commit user modes", "file open-read ALIS" ...
+    // The processor's parameter block into the records, as after a connect;
+    // the log starts empty afterwards.
+    int readParams()
+    {
+        std::unique_ptr<JxZFunc> func;
+        int rc = controller->OpenZFunc(func);
+        if (rc == RC_OK)
+            rc = controller->ReadKYRParas(func.get());
+        func.reset();
+        dev().clearLog();
+        return rc;
+    }
+
     QStringList wire()
     {
-        static const char *const fileSubs[] = {"?", "open-write", "chunk", "close", "open-read", "read-chunk", "md5"};
         QStringList out;
-        for (const emu::RequestRecord &r : dev().requests()) {
-            const std::vector<uint8_t> &p = r.payload;
-            if (r.command == 0x82) {
-                out << "info";
-            } else if ((r.command == 0x60 || r.command == 0x61) && p.size() >= 8) {
-                const uint16_t n = emu::wire::le16(p.data() + 4);
-                QString line = QString("%1 %2 %3")
-                                   .arg(r.command == 0x60 ? "write" : "read")
-                                   .arg(emu::wire::le32(p.data()), 0, 16)
-                                   .arg(n);
-                if (r.command == 0x60 && n <= 8)
-                    line += " = " + QString::fromStdString(testsupport::toHex(p.data() + 8, p.size() - 8));
-                out << line;
-            } else if (r.command == 0xA0 && p.size() == 4) {
-                emu::ControlBitsRecord rec;
-                rec.subCommand = p[0], rec.mask = p[1], rec.third = p[2], rec.value = p[3];
-                out << emu::zActionName(emu::zActionOf(rec));
-            } else if (r.command == 0xC0 && !p.empty()) {
-                out << QString("file %1").arg(p[0] <= 6 ? fileSubs[p[0]] : "?");
-            } else {
-                out << QString("command %1").arg(r.command, 2, 16, QChar('0'));
-            }
-        }
+        for (const emu::RequestRecord &r : dev().requests())
+            out << line(r, m_lines);
         return out;
+    }
+
+    // One request in one of the two forms.
+    static QString line(const emu::RequestRecord &r, Lines lines)
+    {
+        return lines == Lines::Named ? namedLine(r) : payloadLine(r);
+    }
+
+    // The next block write is refused with status and, unlike a status
+    // fault on the reply, not stored.
+    void refuseNextWrite(uint8_t status)
+    {
+        refuseWrites(status, [left = std::make_shared<int>(1)](uint32_t) { return (*left)-- > 0; });
     }
 
     // From now on the processor refuses register writes at `address` with
     // `status` and stores nothing of them.
     void refuseWritesAt(uint32_t address, uint8_t status)
     {
-        const emu::Handler previous = dev().handler(0x60);
-        dev().setHandler(0x60, [=](emu::Device &d, const emu::Request &r) {
-            if (r.payload.size() >= 8 && emu::wire::le32(r.payload.data()) == address)
-                return emu::Reply::failed(status);
-            return previous(d, r);
-        });
+        refuseWrites(status, [address](uint32_t at) { return at == address; });
     }
 
     // The data bytes of the writes at `address` since the last clearLog.
@@ -140,6 +189,75 @@ struct Bench
                 out.emplace_back(r.payload.begin() + 8, r.payload.end());
         return out;
     }
+
+    // Register bytes of the processor, "34 12 ..".
+    QString registers(uint32_t address, size_t count)
+    {
+        return QString::fromStdString(testsupport::toHex(dev().readRegisters(address, count)));
+    }
+
+private:
+    // Block writes for which refuse(address) holds are answered with status
+    // and not stored.
+    void refuseWrites(uint8_t status, std::function<bool(uint32_t)> refuse)
+    {
+        const emu::Handler previous = dev().handler(0x60);
+        dev().setHandler(0x60, [=](emu::Device &d, const emu::Request &r) {
+            if (r.payload.size() >= 8 && refuse(emu::wire::le32(r.payload.data())))
+                return emu::Reply::failed(status);
+            return previous(d, r);
+        });
+    }
+
+    static QString namedLine(const emu::RequestRecord &r)
+    {
+        static const char *const fileSubs[] = {"?", "open-write", "chunk", "close", "open-read", "read-chunk", "md5"};
+        const std::vector<uint8_t> &p = r.payload;
+        if (r.command == 0x82)
+            return "info";
+        if ((r.command == 0x60 || r.command == 0x61) && p.size() >= 8) {
+            const uint16_t n = emu::wire::le16(p.data() + 4);
+            QString line = QString("%1 %2 %3")
+                               .arg(r.command == 0x60 ? "write" : "read")
+                               .arg(emu::wire::le32(p.data()), 0, 16)
+                               .arg(n);
+            if (r.command == 0x60 && n <= 8)
+                line += " = " + QString::fromStdString(testsupport::toHex(p.data() + 8, p.size() - 8));
+            return line;
+        }
+        if (r.command == 0xA0 && p.size() == 4) {
+            emu::ControlBitsRecord rec;
+            rec.subCommand = p[0], rec.mask = p[1], rec.third = p[2], rec.value = p[3];
+            return emu::zActionName(emu::zActionOf(rec));
+        }
+        if (r.command == 0xC0 && !p.empty())
+            return QString("file %1").arg(p[0] <= 6 ? fileSubs[p[0]] : "?");
+        return QString("command %1").arg(r.command, 2, 16, QChar('0'));
+    }
+
+    static QString payloadLine(const emu::RequestRecord &r)
+    {
+        const std::vector<uint8_t> &p = r.payload;
+        if (r.command == 0x82)
+            return "info";
+        if (r.command == 0x60 && p.size() >= 8 && p.size() <= 8 + 32)
+            return "60 " + QString::fromStdString(testsupport::toHex(p));
+        if ((r.command == 0x60 || r.command == 0x61) && p.size() >= 8)
+            return QString("%1 %2 %3")
+                .arg(r.command == 0x60 ? "write" : "read")
+                .arg(emu::wire::le32(p.data()), 0, 16)
+                .arg(emu::wire::le16(p.data() + 4));
+        if (r.command == 0xA0)
+            return "A0 " + QString::fromStdString(testsupport::toHex(p));
+        if (r.command == 0xC0 && p.size() >= 1)
+            return QString("file %1 %2")
+                .arg(p[0], 2, 10, QChar('0'))
+                .arg(QString::fromLatin1(reinterpret_cast<const char *>(p.data()) + (p[0] == 1 || p[0] == 4 ? 3 : 1),
+                                         p.size() >= 7 ? 4 : 0));
+        return QString("cmd %1").arg(r.command, 2, 16, QChar('0'));
+    }
+
+    Lines m_lines;
 };
 
 // One row of a register image: bytes from a register address on.
@@ -213,7 +331,7 @@ inline QString userMode(const JxKYRUserMode &u)
 }
 
 // Every custom name the controller holds: "s0=PC u0=Morning w1=.. c2=..".
-inline QString names(const JxZController &c)
+inline QString names(const JxKYRController &c)
 {
     QStringList out;
     const JxKYRModeParas &p = *c.CurrentMode;
@@ -230,6 +348,21 @@ inline QString names(const JxZController &c)
     for (size_t i = 0; i < p.m_vecCrop.size(); ++i)
         add("c", i, p.m_vecCrop[i]->Crop_CustName);
     return out.join(" ");
+}
+
+// The processor-wide settings a parameter read fills: "lcd 2/70 lock 1
+// wifi 0 pattern 3 ord 2 vga -5,7".
+inline QString settings(const JxKYRController &c)
+{
+    return QString("lcd %1/%2 lock %3 wifi %4 pattern %5 ord %6 vga %7,%8")
+        .arg(c.LCDLanguage)
+        .arg(c.LCDBrightness)
+        .arg(c.Keyboard_Lock)
+        .arg(c.WIFI_Hide)
+        .arg(c.TestPattern)
+        .arg(c.UserMode_Ord)
+        .arg(c.VGA_X)
+        .arg(c.VGA_Y);
 }
 
 inline QString crop(const JxKYRModeParas &p, size_t c)

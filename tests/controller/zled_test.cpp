@@ -6,7 +6,7 @@
 // reads first, clears the triggers, keeps what the records have no say in
 // and applies once.
 
-#include "zwire_fixture.h"
+#include "zcontroller_fixture.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/ResultCodes.h"
@@ -19,8 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using zwire::apply;
-using zwire::reread;
+using zfixture::apply;
+using zfixture::reread;
 
 namespace {
 
@@ -134,15 +134,19 @@ enum Axis { Rows, Columns };
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(Axis)
 
-class ZControllerLedTest : public QObject, public zwire::Bench
+class ZControllerLedTest : public QObject, public zfixture::Bench
 {
     Q_OBJECT
 
+public:
+    ZControllerLedTest() : Bench(Lines::Payload) {}
+
+private:
     // The emulator's processor and a connected controller of the shipped model.
     bool startDevice()
     {
         QString error;
-        const bool ok = setUp(true, error);
+        const bool ok = start(true, &error);
         if (!ok)
             qWarning("%s", qPrintable(error));
         return ok;
@@ -150,7 +154,7 @@ class ZControllerLedTest : public QObject, public zwire::Bench
 
 private slots:
     void initTestCase() { SetSleepScalePercent(0); }
-    void cleanup() { tearDown(); }
+    void cleanup() { stop(); }
 
     // ---- LED size and splice type (records only) -------------------------------------------
 
@@ -431,7 +435,7 @@ private slots:
         dev().writeRegisters(0x890, {0xAB, 0xCD});
         emu::setStrictApply(dev(), true);
         ctrl().LCDLanguage = 1, ctrl().LCDBrightness = 90, ctrl().Keyboard_Lock = false, ctrl().WIFI_Hide = true;
-        ctrl().VGA_X = -7, ctrl().VGA_Y = 9, ctrl().TestPattern = 3;
+        ctrl().VGA_X = -7, ctrl().VGA_Y = 9, ctrl().TestPattern = 3, ctrl().UserMode_Ord = 2;
         mode().Birghtness = 77;
         mode().m_vecCrop[2]->Crop_Status = true;
 
@@ -456,6 +460,10 @@ private slots:
         QCOMPARE(registers(0x880, 2), QString("4D 00"));
         QCOMPARE(registers(0x890, 2), QString("AB CD"));
         QCOMPARE(registers(0x5D4, 2), QString("02 80"));
+        // The records follow the cleared triggers: no test pattern, no
+        // recalled user mode, as a read would now report.
+        QCOMPARE(int(ctrl().TestPattern), 0);
+        QCOMPARE(int(ctrl().UserMode_Ord), 0);
     }
 
     // A block read that comes back short sends nothing.
@@ -468,9 +476,11 @@ private slots:
         dev().clearLog();
         dev().addFault(emu::Fault::shortBody().forCommand(0x61).after(1));
         mode().Birghtness = 77;
+        ctrl().TestPattern = 3, ctrl().UserMode_Ord = 2;
         QCOMPARE(ctrl().WriteKYRParas(func.get()), RC_REPLY_DATA_SHORT);
         QCOMPARE(wire(), (QStringList{"read 300 1024", "read 700 896"}));
         QCOMPARE(registers(0x300, 1920), before);
+        QCOMPARE(QString("%1 %2").arg(ctrl().TestPattern).arg(ctrl().UserMode_Ord), QString("3 2"));
         QCOMPARE(ctrl().WriteKYRParas(nullptr), RC_NO_INTERFACE);
     }
 };

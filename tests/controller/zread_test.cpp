@@ -39,15 +39,7 @@ QString state(const JxZController &c)
     QStringList out{QString::fromStdWString(xml.str())};
     for (size_t s = 0; s < c.CurrentMode->m_vecSource.size(); ++s)
         out << zfixture::source(*c.CurrentMode, s);
-    out << QString("lcd %1/%2 lock %3 wifi %4 pattern %5 ord %6 vga %7,%8")
-               .arg(c.LCDLanguage)
-               .arg(c.LCDBrightness)
-               .arg(c.Keyboard_Lock)
-               .arg(c.WIFI_Hide)
-               .arg(c.TestPattern)
-               .arg(c.UserMode_Ord)
-               .arg(c.VGA_X)
-               .arg(c.VGA_Y);
+    out << zfixture::settings(c);
     for (const auto &u : c.UserModes)
         out << zfixture::userMode(*u);
     return out.join("\n");
@@ -113,7 +105,7 @@ private slots:
     void init()
     {
         QVERIFY(m_bench.start());
-        m_ctrl = m_bench.ctrl.get();
+        m_ctrl = &m_bench.ctrl();
     }
 
     void cleanup() { m_bench.stop(); }

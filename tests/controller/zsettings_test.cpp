@@ -5,7 +5,7 @@
 // the device file "LOGO" and the stored picture with its length checked
 // before it is read. Then the audio choices made in the records alone.
 
-#include "zwire_fixture.h"
+#include "zcontroller_fixture.h"
 
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
@@ -17,8 +17,8 @@
 
 #include <functional>
 
-using zwire::apply;
-using zwire::reread;
+using zfixture::apply;
+using zfixture::reread;
 
 namespace {
 
@@ -120,10 +120,14 @@ std::vector<uint8_t> bytesOf(const QByteArray &a)
 Q_DECLARE_METATYPE(Setter)
 Q_DECLARE_METATYPE(Action)
 
-class ZControllerSettingsTest : public QObject, public zwire::Bench
+class ZControllerSettingsTest : public QObject, public zfixture::Bench
 {
     Q_OBJECT
 
+public:
+    ZControllerSettingsTest() : Bench(Lines::Payload) {}
+
+private:
     // Windows 0 .. count-1 with volumes 10, 11, ..; window 1 silent, window
     // 3 closed; the mode's own sound on at 5.
     JxKYRModeParas &audioWindows(int count, int audioOutput)
@@ -144,9 +148,9 @@ private slots:
     void init()
     {
         QString error;
-        QVERIFY2(setUp(false, error), qPrintable(error));
+        QVERIFY2(start(false, &error), qPrintable(error));
     }
-    void cleanup() { tearDown(); }
+    void cleanup() { stop(); }
 
     // ---- one word each -----------------------------------------------------------------
 

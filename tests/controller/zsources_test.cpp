@@ -6,7 +6,7 @@
 // register map; the parameter block is read back after each. The same
 // operations while the processor is not connected change the records only.
 
-#include "zwire_fixture.h"
+#include "zcontroller_fixture.h"
 
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
@@ -15,13 +15,17 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-using zwire::apply;
-using zwire::reread;
+using zfixture::apply;
+using zfixture::reread;
 
-class ZControllerSourcesTest : public QObject, public zwire::Bench
+class ZControllerSourcesTest : public QObject, public zfixture::Bench
 {
     Q_OBJECT
 
+public:
+    ZControllerSourcesTest() : Bench(Lines::Payload) {}
+
+private:
     QStringList crops()
     {
         QStringList out;
@@ -34,9 +38,9 @@ private slots:
     void init()
     {
         QString error;
-        QVERIFY2(setUp(true, error), qPrintable(error));
+        QVERIFY2(start(true, &error), qPrintable(error));
     }
-    void cleanup() { tearDown(); }
+    void cleanup() { stop(); }
 
     // ---- adding --------------------------------------------------------------------------
 
@@ -237,10 +241,6 @@ private slots:
     // Connected: the crop's name first, then the clamped rectangle at 0x5C2.
     void setCropRectConnected()
     {
-        // The answer depends on the custom-name write of this family; while
-        // that answers "not supported" there is no answer to check.
-        if (ctrl().WriteKYRCustName(nullptr, CUSTNAME_CROP, 0) == RC_NOT_SUPPORTED)
-            QSKIP("the family's custom-name write is not built yet");
         CropRange_Info range;
         QCOMPARE(ctrl().GetCropRange(&mode(), 0, range), RC_OK);
         JxKYRCrop &c = *mode().m_vecCrop[0];

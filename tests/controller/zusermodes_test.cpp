@@ -62,7 +62,7 @@ private slots:
     {
         SetSleepScalePercent(0);
         QVERIFY(m_bench.start());
-        m_ctrl = m_bench.ctrl.get();
+        m_ctrl = &m_bench.ctrl();
     }
 
     void cleanup()
@@ -378,10 +378,11 @@ private slots:
 
     // Renaming one window: the processor's list is read first and written
     // back whole only when the name changed; a missing list is replaced by
-    // the local one; a list that does not read is left alone (1004).
+    // the local one; a list that does not read (1004) or whose read the
+    // processor refuses is left alone, with the names given elsewhere.
     void renameWindow_data()
     {
-        QTest::addColumn<QString>("file");   // "fixture", "missing" or "bad"
+        QTest::addColumn<QString>("file");   // "fixture", "missing", "bad" or "refused"
         QTest::addColumn<int>("window");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("result");
@@ -395,6 +396,7 @@ private slots:
         QTest::newRow("no name for an unnamed window") << "fixture" << 2 << "" << 0 << false << "";
         QTest::newRow("no list yet") << "missing" << 2 << "主画面" << 0 << true << "w2=主画面";
         QTest::newRow("list does not read") << "bad" << 2 << "主画面" << RC_FILE_OPEN_FAILED << false << "";
+        QTest::newRow("list read refused") << "refused" << 2 << "主画面" << 0x30 << false << "";
     }
     void renameWindow()
     {
@@ -411,6 +413,8 @@ private slots:
                                      "\"name\":\"\xC0\xAF\"}]}}\n";
             emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(text.begin(), text.end()));
         }
+        if (file == "refused")
+            dev().addFault(emu::Fault::status(0x30).forCommand(emu::kFileCommand));
         const QString before = aliasText();
         m_ctrl->CurrentMode->m_vecWindow[size_t(window)]->Window_CustName = name.toStdWString();
         auto func = open();

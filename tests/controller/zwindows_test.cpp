@@ -27,7 +27,7 @@ QString bound(const JxKYRModeParas &p, size_t w)
     return QString("s%1 %2%3").arg(x.Window_Status).arg(x.ShowsCrop() ? "c" : "").arg(x.Window_Source);
 }
 
-const QStringList kReRead{"read 100 1024", "read 500 1024", "read 900 384"};
+const QStringList kReRead = zfixture::reread();
 const QStringList kNameRead{"file open-read", "file read-chunk", "file md5"};
 
 } // namespace
@@ -83,7 +83,7 @@ private slots:
     void init()
     {
         QVERIFY(m_bench.start());
-        m_ctrl = m_bench.ctrl.get();
+        m_ctrl = &m_bench.ctrl();
     }
 
     void cleanup() { m_bench.stop(); }

@@ -22,6 +22,16 @@ uint16_t closedTcpPort(emu::Emulator &emulator)
     return port;
 }
 
+std::vector<uint8_t> deviceInfoRecord(uint16_t type, uint8_t variant)
+{
+    std::vector<uint8_t> record(16, 0);
+    record[2] = uint8_t(type & 0xFF);
+    record[3] = uint8_t(type >> 8);
+    record[4] = 1;
+    record[5] = variant;
+    return record;
+}
+
 int openDescriptors()
 {
     int count = 0;

@@ -31,6 +31,10 @@ std::vector<uint8_t> hex(const std::string &text);
 std::string toHex(const std::vector<uint8_t> &bytes);
 std::string toHex(const uint8_t *bytes, size_t count);
 
+// The 16-byte device information record a processor answers: device type at
+// bytes 2..3 (little-endian), hardware kind 1 at byte 4, variant at byte 5.
+std::vector<uint8_t> deviceInfoRecord(uint16_t type, uint8_t variant = 0);
+
 // A UDP port nobody uses right now, for a transport's fixed local port.
 uint16_t freeUdpPort();
 
