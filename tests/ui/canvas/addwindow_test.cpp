@@ -40,11 +40,11 @@ class AddWindowTest : public QObject
     std::unique_ptr<QSignalSpy> m_added, m_edited, m_named;
 
     Ui::Frm_addpic *ui() { return m_dialog->form(); }
-    JxKYRModeParas &mode() { return *m_bench.ctrl->CurrentMode; }
+    JxKYRModeParas &mode() { return *m_bench.ctrl().CurrentMode; }
 
     void openDialog(int index, bool isNew)
     {
-        m_dialog = new Frm_addpic(m_bench.ctrl.get(), index);
+        m_dialog = new Frm_addpic(&m_bench.ctrl(), index);
         m_dialog->initWinPara(isNew);
         m_added = std::make_unique<QSignalSpy>(m_dialog.data(), &Frm_addpic::sendWinData);
         m_edited = std::make_unique<QSignalSpy>(m_dialog.data(), &Frm_addpic::winEdit);
@@ -83,7 +83,7 @@ private slots:
     void init()
     {
         // Window 2 closed: the first free slot.
-        QVERIFY(editorstest::startBench(m_bench, [](emu::Device &d) { d.writeRegisters(0x914, {0x00, 0x00}); }));
+        QVERIFY(editorstest::startBench(m_bench, "", [](emu::Device &d) { d.writeRegisters(0x914, {0x00, 0x00}); }));
     }
 
     void cleanup()
@@ -102,7 +102,7 @@ private slots:
     void addInFreeSlot()
     {
         uint16_t free = 0;
-        QVERIFY(m_bench.ctrl->GetFreeWinIndex(free));
+        QVERIFY(m_bench.ctrl().GetFreeWinIndex(free));
         QCOMPARE(free, uint16_t(2));
         openDialog(free, true);
         QCOMPARE(m_dialog->windowTitle(), Utf8("新增画面"));

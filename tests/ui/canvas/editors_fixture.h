@@ -23,9 +23,16 @@
 
 namespace editorstest {
 
+// The catalogue below fixtureDir ("" for the shipped Configuration/).
+inline bool loadCatalogue(const std::string &fixtureDir)
+{
+    const std::string dir = fixtureDir.empty() ? testsupport::sourcePath("") : testsupport::fixturePath(fixtureDir) + "/";
+    return InitDeviceCatalog(std::wstring(dir.begin(), dir.end()));
+}
+
 // Every test program of the editors: a network of its own (nothing but lo),
 // no protocol pauses, the interface font as start-up maps it, and the
-// catalogue below dir ("" for the shipped Configuration/).
+// catalogue below fixtureDir.
 inline bool prepare(const std::string &fixtureDir)
 {
     std::string why;
@@ -35,28 +42,37 @@ inline bool prepare(const std::string &fixtureDir)
     SetSleepScalePercent(0);
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
-    const std::string dir = fixtureDir.empty() ? testsupport::sourcePath("") : testsupport::fixturePath(fixtureDir) + "/";
-    return InitDeviceCatalog(std::wstring(dir.begin(), dir.end()));
+    return loadCatalogue(fixtureDir);
 }
 
-// The emulated processor, changed by `setup`, with the controller's
-// parameters, user modes and names read from it; the request log starts
-// empty.
+// The emulated processor, changed by `setup`, behind a controller of the
+// model the catalogue below fixtureDir names for it ("" for the shipped
+// KYR-T32), with its parameters, user modes and names read from it; the
+// request log starts empty.
 template <class Setup>
-bool startBench(zfixture::Bench &bench, Setup setup)
+bool startBench(zfixture::Bench &bench, const std::string &fixtureDir, Setup setup)
 {
     if (!bench.start())
         return false;
+    if (!fixtureDir.empty()) {
+        // The bench loads the shipped catalogue; the model comes from ours.
+        if (!loadCatalogue(fixtureDir))
+            return false;
+        auto own = std::make_unique<JxZController>(zfixture::kT32Type, 0, true);
+        own->CopyConnection(bench.controller.get());
+        own->Connected = true;
+        bench.controller = std::move(own);
+    }
     setup(bench.dev());
-    if (bench.ctrl->QueryKYRParas() != RC_OK)
+    if (bench.ctrl().QueryKYRParas() != RC_OK)
         return false;
     bench.dev().clearLog();
     return true;
 }
 
-inline bool startBench(zfixture::Bench &bench)
+inline bool startBench(zfixture::Bench &bench, const std::string &fixtureDir = "")
 {
-    return startBench(bench, [](emu::Device &) {});
+    return startBench(bench, fixtureDir, [](emu::Device &) {});
 }
 
 // The operator types a number into a spin box and presses Return, which

@@ -66,7 +66,7 @@ class LayoutEditorTest : public QObject
     // The editor opened for the bench's controller, shown.
     bool openEditor()
     {
-        m_editor = PictureLayout::open(m_bench.ctrl.get());
+        m_editor = PictureLayout::open(&m_bench.ctrl());
         if (!m_editor)
             return false;
         m_editor->show();
@@ -78,7 +78,7 @@ class LayoutEditorTest : public QObject
 private slots:
     void initTestCase() { QVERIFY(editorstest::prepare("editors")); }
 
-    void init() { QVERIFY(editorstest::startBench(m_bench)); }
+    void init() { QVERIFY(editorstest::startBench(m_bench, "editors")); }
 
     void cleanup()
     {
@@ -207,7 +207,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_editor.isNull());
         // The records hold what the processor read back.
-        const JxKYRModeParas &p = *m_bench.ctrl->CurrentMode;
+        const JxKYRModeParas &p = *m_bench.ctrl().CurrentMode;
         QCOMPARE(p.Window_Mode, uint16_t(2));
         QCOMPARE(zfixture::window(p, 3), QString("s1 5 960,0 240x270 sig 3840x2160@30 t0 r0 h0 -- v40+ L12"));
     }
@@ -236,7 +236,7 @@ private slots:
         QTest::mouseClick(ui()->pushButton_cancel, Qt::LeftButton);
         QCOMPARE(Calls(changes), (QList<QVariantList>{{0, true}}));
         QCOMPARE(m_bench.dev().requestCount(), size_t(0));
-        QCOMPARE(m_bench.ctrl->CurrentMode->Window_Mode, uint16_t(1));
+        QCOMPARE(m_bench.ctrl().CurrentMode->Window_Mode, uint16_t(1));
     }
 
     // With the fifth window selected, three windows move the selection to
@@ -270,7 +270,7 @@ private slots:
     // A layout that arrives without an open window shows one.
     void noOpenWindowShowsOne()
     {
-        for (auto &w : m_bench.ctrl->CurrentMode->m_vecWindow)
+        for (auto &w : m_bench.ctrl().CurrentMode->m_vecWindow)
             w->Window_Status = 0;
         QVERIFY(openEditor());
         QCOMPARE(m_editor->windowCount(), uint16_t(1));

@@ -64,19 +64,19 @@ class LedScreenTest : public QObject
     QPointer<Frm_ledpara> m_sizes;
     QPointer<LedEditOut> m_splicing;
 
-    JxKYRModeParas &mode() { return *m_bench.ctrl->CurrentMode; }
+    JxKYRModeParas &mode() { return *m_bench.ctrl().CurrentMode; }
 
     // Opened as the main window opens them, shown.
     void openSizes()
     {
-        m_sizes = new Frm_ledpara(m_bench.ctrl.get());
+        m_sizes = new Frm_ledpara(&m_bench.ctrl());
         m_sizes->initLedPara();
         m_sizes->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_sizes));
     }
     void openSplicing()
     {
-        m_splicing = new LedEditOut(m_bench.ctrl.get());
+        m_splicing = new LedEditOut(&m_bench.ctrl());
         m_splicing->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_splicing));
     }
@@ -202,7 +202,7 @@ private slots:
     // closed without applying; the window mode stays as it was.
     void handOverRefused()
     {
-        m_bench.ctrl->DeviceCaps->Range_OCH_Count = 0;
+        m_bench.ctrl().DeviceCaps->Range_OCH_Count = 0;
         RecordingInformation boxes;
         openSizes();
         QSignalSpy changes(m_sizes.data(), &Frm_ledpara::KYRledChange);
@@ -334,7 +334,7 @@ private slots:
         QFETCH(QString, limits);
         QFETCH(int, items);
         if (!spliceList)
-            m_bench.ctrl->DeviceCaps->Range_Splic_Type = 0;
+            m_bench.ctrl().DeviceCaps->Range_Splic_Type = 0;
         openSplicing();
         const Ui::LedEditOut *ui = m_splicing->form();
         QCOMPARE(ui->comboBox_Splic->count(), items);
