@@ -78,6 +78,7 @@ public:
     QMenu *configMenu() const { return m_pConfigMenu; }
     QMenu *canvasMenu() const { return m_pCanvasMenu; }
     QMenu *mirrorMenu() const { return m_pMirrorMenu; }
+    QMenu *advancedMenu() const { return m_pAdvancedMenu; }
     const QList<QAction *> &canvasActions() const { return m_canvasActions; }
     QImageButton *configButton() const { return m_pBtnConfig; }
     QImageButton *connectButton() const { return m_pBtnConnect; }
@@ -89,6 +90,13 @@ public:
     QImageButton *volumeButton() const { return m_pBtnVolume; }
     QImageButton *outputButton() const { return m_pBtnOutput; }
     QImageButton *addWindowButton() const { return m_pBtnAddWindow; }
+
+    // Makes controller the current controller and rebuilds every view in the
+    // refresh order: canvas, source tree, window list, the windows on the
+    // canvas, user modes, attribute panel. The connection flow hands in the
+    // project's current controller; tests hand in one of their own. Null
+    // leaves every view empty.
+    void showController(JxKYRController *controller);
 
 signals:
     void picdata(int index, bool open, bool lock, bool unused);
@@ -180,6 +188,9 @@ public slots:
     void slot_userListExpend();
 
     // ---- processor settings menus (issue 29; the version box: issue 28) ----
+    // Builds the advanced menu and its submenus anew from the current
+    // controller: after every connection change and every toggle.
+    void initAdvancedMenu();
     void advancedconfigmenu();
     void slot_advM_demomode();
     void slot_advM_timerwork();
@@ -250,9 +261,6 @@ private:
     void initUserModeList();
     void saveUserMode();
 
-    // ---- processor settings menus (issue 29) ----
-    void initAdvancedMenu();
-
     // ---- picture, audio and LED entries (issue 27) ----
     // The LED dialogs' result: the text, a re-read after a failure, the views.
     void showLedResult(int result, bool bcancel, const char *okText, const char *failText);
@@ -290,6 +298,11 @@ private:
     QList<QAction *> m_canvasActions;       // the 11 canvas actions, in menu order
     QList<QAction *> m_mirrorActions;       // 正常, 水平, 垂直, 水平垂直
     QAction *m_pActHotBackup = nullptr;
+    // The advanced menu owns its submenus and entries; the language submenu
+    // hangs from the "语言" entry and is rebuilt on its own.
+    QMenu *m_pAdvancedMenu = nullptr;
+    QAction *m_pLanguageEntry = nullptr;
+    QMenu *m_pLanguageMenu = nullptr;
 
     // Top tool row.
     QImageButton *m_pBtnConfig = nullptr;

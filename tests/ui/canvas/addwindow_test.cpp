@@ -88,7 +88,7 @@ private slots:
 
     void cleanup()
     {
-        editorstest::closeAll();
+        CloseTopLevelWindows();
         m_added.reset();
         m_edited.reset();
         m_named.reset();

@@ -9,6 +9,7 @@
 #include "support/PrivateNetwork.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 
 #include "Protocol/Common/Sleep.h"
 
@@ -93,14 +94,6 @@ QList<T *> openWindows()
         if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
             out << t;
     return out;
-}
-
-// Closes what a test left open and lets deleted windows go.
-inline void closeAll()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 inline QString Utf8(const char *text)

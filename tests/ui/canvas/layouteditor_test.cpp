@@ -82,7 +82,7 @@ private slots:
 
     void cleanup()
     {
-        editorstest::closeAll();
+        CloseTopLevelWindows();
         m_bench.stop();
     }
 

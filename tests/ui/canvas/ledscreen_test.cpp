@@ -90,7 +90,7 @@ private slots:
 
     void cleanup()
     {
-        editorstest::closeAll();
+        CloseTopLevelWindows();
         QTRY_COMPARE(KYRThread::LiveCount(), 0);
         m_bench.stop();
     }

@@ -13,6 +13,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "emulator/Emulator.h"
@@ -84,14 +85,8 @@ class MaintenanceTest : public QObject
     // The processor under test, connected over TCP to the emulator.
     JxZController &controller()
     {
-        m_controller = std::make_unique<JxZController>(kType, 0, true);
-        JxZController &c = *m_controller;
-        c.SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
-        c.NetLocalIP = L"0.0.0.0";
-        c.net->ip = L"127.0.0.1";
-        c.net->port = m_emu->port(m_tcp);
-        c.Connected = true;
-        return c;
+        m_controller = ConnectedZController(*m_emu, m_tcp, kType);
+        return *m_controller;
     }
 
     QString firmwareFile(const char *name, uint16_t type, const std::vector<uint8_t> &mcuFile)

@@ -1,0 +1,35 @@
+#pragma once
+// The processor behind a window under test: a fourth-family controller of a
+// model in the test's catalogue, connected over TCP to an emulator (whose
+// main unit the test makes report that model's device type). And the end of
+// a window test.
+
+#include "JxCore/JxZController.h"
+
+#include "emulator/Emulator.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+// tcp: a TCP link the emulator opened (Emulator::openTcp).
+inline std::unique_ptr<JxZController> ConnectedZController(emu::Emulator &emulator, int tcp, uint16_t type)
+{
+    auto controller = std::make_unique<JxZController>(type, 0, true);
+    controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+    controller->NetLocalIP = L"0.0.0.0";
+    controller->net->ip = L"127.0.0.1";
+    controller->net->port = emulator.port(tcp);
+    controller->Connected = true;
+    return controller;
+}
+
+// Closes every window a test left open and lets those that delete themselves go.
+inline void CloseTopLevelWindows()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        top->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

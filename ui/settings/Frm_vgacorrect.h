@@ -1,0 +1,39 @@
+#pragma once
+// The VGA correction form of a VGA source: position spin boxes, an automatic
+// adjustment and save and cancel buttons. It carries no behaviour of its own:
+// the processor's VGA ADC correction is an entry of the factory menu.
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Frm_vgacorrect;
+}
+class JxKYRController;
+
+class Frm_vgacorrect : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The source id names the VGA source the form was opened for; only the
+    // controller is kept.
+    Frm_vgacorrect(JxKYRController *controller, int sourceId, QWidget *parent = nullptr);
+    ~Frm_vgacorrect() override;
+
+    // A new form without parent for the source, shown; it deletes itself
+    // when closed.
+    static Frm_vgacorrect *open(JxKYRController *controller, int sourceId);
+
+    Ui::Frm_vgacorrect *form() const { return ui.get(); }
+
+private slots:
+    void on_pushButton_zidong_clicked();
+    void on_pushButton_save_clicked();
+    void on_pushButton_cancel_clicked();
+
+private:
+    std::unique_ptr<Ui::Frm_vgacorrect> ui;
+    JxKYRController *m_pController;
+};
