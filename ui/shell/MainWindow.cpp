@@ -12,28 +12,38 @@
 #include "ui/connection/KYRVersion.h"
 #include "ui/connection/startingLogo.h"
 #include "ui/settings/Frm_colortest.h"
+#include "ui/settings/Frm_edidpara.h"
+#include "ui/settings/Frm_inputcrop.h"
 #include "ui/settings/Frm_jihuadingshi.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/QImageTreeItem.h"
 #include "ui/shell/ResourcePaths.h"
+#include "ui/shell/SourceDisplayName.h"
+#include "ui/shell/SourceTreeModel.h"
 #include "ui/shell/UiServices.h"
 
 #include "ui_MainWindow.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFrame>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -104,7 +114,7 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     ui->widgetmidtopright->hide();
     ui->treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    m_pSourceModel = new QStandardItemModel(ui->treeView);
+    m_pSourceModel = new SourceTreeModel(ui->treeView);
     ui->treeView->setModel(m_pSourceModel);
 
     loadDefaultProject(defaultProjectPath());
@@ -386,29 +396,509 @@ void MainWindow::slot_configM_inputCancel() {}
 // Source tree and crops - filled by issue 24
 // =============================================================================
 
-void MainWindow::initSourceTree() {}
-void MainWindow::on_treeView_clicked(const QModelIndex &) {}
-void MainWindow::on_treeView_doubleClicked(const QModelIndex &) {}
-void MainWindow::on_treeView_customContextMenuRequested(const QPoint &) {}
-void MainWindow::on_pushButton_fast_cut_clicked() {}
-void MainWindow::slot_rename() {}
-void MainWindow::slot_inputcorp() {}
-void MainWindow::slot_modifycrop() {}
-void MainWindow::slot_deletecrop() {}
-void MainWindow::slot_edidset() {}
+namespace {
+
+// Connector pictures by Source_Type: with and without a live signal.
+struct SourceIcon
+{
+    const char *live;
+    const char *dead;
+};
+const SourceIcon kSourceIcons[] = {
+    {nullptr, nullptr},
+    {ResourcePaths::SourceDp, ResourcePaths::SourceDpNoSignal},
+    {ResourcePaths::SourceHdmi13, ResourcePaths::SourceHdmi13NoSignal},
+    {ResourcePaths::SourceDvi, ResourcePaths::SourceDviNoSignal},
+    {ResourcePaths::SourceVga, ResourcePaths::SourceVgaNoSignal},
+    {ResourcePaths::SourceCv, ResourcePaths::SourceCvNoSignal},
+    {ResourcePaths::SourceExt, ResourcePaths::SourceExtNoSignal},
+    {ResourcePaths::SourceUsb, ResourcePaths::SourceUsbNoSignal},
+    {ResourcePaths::SourceHdmi20, ResourcePaths::SourceHdmi20NoSignal},
+    {ResourcePaths::SourceHdmi13, ResourcePaths::SourceHdmi13NoSignal},
+};
+
+const char *SourceIconPath(uint16_t type, bool live)
+{
+    if (type >= std::size(kSourceIcons))
+        return nullptr;
+    return live ? kSourceIcons[type].live : kSourceIcons[type].dead;
+}
+
+QString SignalText(const SignalInfo &signal)
+{
+    return QStringLiteral("%1x%2@%3Hz").arg(signal.Width).arg(signal.Height).arg(signal.Freq);
+}
+
+// A tree row: the item's size, and the widget drawn over it with its icon,
+// name and info line.
+struct TreeRowGeometry
+{
+    QSize hint;
+    QSize widget;
+    QRect icon;
+    QRect name;
+    QRect info;
+};
+const TreeRowGeometry kSourceRow{{160, 55}, {160, 55}, {0, 9, 56, 36}, {61, 6, 100, 25}, {61, 28, 100, 25}};
+const TreeRowGeometry kCropRow{{140, 45}, {200, 45}, {0, 16, 8, 8}, {20, 2, 150, 16}, {20, 23, 150, 16}};
+
+QImageTreeItem *NewTreeRow(QStandardItem *item, const TreeRowGeometry &g)
+{
+    item->setSizeHint(g.hint);
+    item->setEditable(false);
+    auto *row = new QImageTreeItem(0, 0, g.widget.width(), g.widget.height(), false, nullptr);
+    row->setIconGeometry(g.icon.x(), g.icon.y(), g.icon.width(), g.icon.height());
+    row->setNameGeometry(g.name.x(), g.name.y(), g.name.width(), g.name.height());
+    row->setInfoGeometry(g.info.x(), g.info.y(), g.info.width(), g.info.height());
+    return row;
+}
+
+JxKYRModeParas *ModeOf(JxKYRController *controller)
+{
+    return controller ? controller->CurrentMode.get() : nullptr;
+}
+
+const char kVgaMenuText[] = "VGA校正";
+constexpr uint16_t kVgaSourceType = 4;
+
+} // namespace
+
+void MainWindow::initSourceTree()
+{
+    QTreeView *tree = ui->treeView;
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->setFocusPolicy(Qt::NoFocus);
+    tree->header()->hide();
+    tree->setIconSize(QSize(38, 14));
+    m_pSourceModel->clear();
+    m_treeSourceIds.clear();
+
+    // Without a project there is no controller; its records give the rows.
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode || mode->m_vecSource.empty()) {
+        tree->expandAll();
+        return;
+    }
+
+    const QStringList names = SourceDisplayNames(mode->m_vecSource);
+    for (std::size_t p = 0; p < mode->m_vecSource.size(); ++p) {
+        const JxKYRSource &source = *mode->m_vecSource[p];
+        const QString name = names.at(static_cast<int>(p));
+        qDebug() << "sourcename" << name;
+        m_treeSourceIds << source.Source_ID;
+
+        SignalInfo signal;
+        const bool live = source.GetSignal(signal);
+        auto *item = new QStandardItem;
+        QImageTreeItem *row = NewTreeRow(item, kSourceRow);
+        if (const char *icon = SourceIconPath(source.Source_Type, live))
+            row->setPixmap(QPixmap(QString::fromUtf8(icon)));
+        row->setTexts(name + QLatin1Char(' '), live ? SignalText(signal) : Text("无信号"), live);
+        m_pSourceModel->appendRow(item);
+        tree->setIndexWidget(item->index(), row);
+
+        for (uint16_t c : m_pController->GetSourceCropList(source.Source_ID)) {
+            const JxKYRCrop *crop = mode->GetCrop(c);
+            if (!crop)
+                continue;
+            bool cropLive = false;
+            SignalInfo size;
+            mode->GetCropSignalInfo(c, cropLive, size);
+            auto *child = new QStandardItem;
+            QImageTreeItem *cropRow = NewTreeRow(child, kCropRow);
+            cropRow->setPixmap(QPixmap(QString::fromUtf8(cropLive ? ResourcePaths::CropLive : ResourcePaths::CropNoSignal)));
+            const QString cropName = crop->Crop_CustName.empty()
+                                         ? DefaultCropName(*crop, *mode)
+                                         : WStringToQString(crop->Crop_CustName) + QLatin1Char(' ');
+            if (live)
+                cropRow->setTexts(cropName, SignalText(size), true);
+            else if (crop->Crop_W != 0 && crop->Crop_H != 0)
+                cropRow->setTexts(QString(), QStringLiteral("%1x%2").arg(crop->Crop_W).arg(crop->Crop_H), true);
+            else
+                cropRow->setTexts(QString(), QString(), true);
+            item->appendRow(child);
+            tree->setIndexWidget(child->index(), cropRow);
+        }
+        tree->setCurrentIndex(item->index());
+    }
+    tree->expandAll();
+}
+
+bool MainWindow::takeTreeSource(const QModelIndex &index, const JxKYRSource *&source)
+{
+    source = nullptr;
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode || !index.isValid())
+        return false;
+    const int sourceRow = index.parent().isValid() ? index.parent().row() : index.row();
+    if (sourceRow < 0 || sourceRow >= m_treeSourceIds.size())
+        return false;
+    m_nSource_ID = m_treeSourceIds.at(sourceRow);
+    source = mode->GetSource(static_cast<std::size_t>(sourceRow));
+    return true;
+}
+
+void MainWindow::on_treeView_clicked(const QModelIndex &index)
+{
+    const JxKYRSource *source = nullptr;
+    if (!takeTreeSource(index, source))
+        return;
+    if (!index.parent().isValid()) {
+        m_nSource_Type = source ? source->Source_Type : 0;
+        m_bCropSelected = false;
+        return;
+    }
+    const std::vector<uint16_t> crops = m_pController->GetSourceCropList(static_cast<uint16_t>(m_nSource_ID));
+    if (index.row() >= static_cast<int>(crops.size())) {
+        ui->label_tishi->setText(Text("当前截取id超限! "));
+        qDebug() << "当前截取id超限" << index.row();
+        return;
+    }
+    m_nCropIndex = crops[static_cast<std::size_t>(index.row())];
+    m_nSource_Type = source ? source->Source_Type : 0;
+    m_bCropSelected = true;
+}
+
+void MainWindow::on_treeView_doubleClicked(const QModelIndex &index)
+{
+    if (!ModeOf(m_pController) || !index.isValid())
+        return;
+    const bool cropRow = index.parent().isValid();
+    on_treeView_clicked(index);
+    // A crop row beyond its source's crops left the selection as it was:
+    // nothing to bind, only the redraw.
+    if (cropRow && index.row() >= static_cast<int>(m_pController->GetSourceCropList(
+                                       static_cast<uint16_t>(m_nSource_ID)).size())) {
+        if (m_pCanvas && selectedWindowRecord()) {
+            emit picdata(m_winid, true, m_pCanvas->getWindows().value(m_winid).texts.lock, false);
+            m_pCanvas->selectWindow(m_winid);
+        }
+        return;
+    }
+    assignTreeSource(cropRow, false);
+}
+
+void MainWindow::dropevent()
+{
+    if (!ModeOf(m_pController))
+        return;
+    // The drag started on the tree's current row: take it as clicked.
+    on_treeView_clicked(ui->treeView->currentIndex());
+    assignTreeSource(m_bCropSelected, true);
+}
+
+void MainWindow::assignTreeSource(bool crop, bool fromDrop)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    // A binding the processor refused leaves the window showing what it
+    // showed, in the records as on the canvas.
+    const uint16_t oldSource = window->Window_Source;
+    const uint16_t oldCropStatus = window->Window_CropStatus;
+    const uint16_t id = crop ? m_nCropIndex : static_cast<uint16_t>(m_nSource_ID);
+    const int r = m_pController->SetWinSource(m_winid, id, crop);
+    if (r != RC_OK) {
+        if (JxKYRWindow *still = selectedWindowRecord()) {
+            still->Window_Source = oldSource;
+            still->Window_CropStatus = oldCropStatus;
+        }
+        if (r == RC_SOURCE_IN_USE) {
+            ShowInformation(nullptr, Text("当前信号源已被占用"));
+            ui->label_tishi->setText(Text("当前信号源已被占用! "));
+        } else {
+            ui->label_tishi->setText(Text("设置当前选中画面的信号源失败! "));
+        }
+        return;
+    }
+    if (!fromDrop)
+        initSourceTree();
+    ui->label_tishi->setText(crop && !fromDrop ? Text("设置当前选中画面的截取信号源成功! ")
+                                               : Text("设置当前选中画面的信号源成功! "));
+    if (m_pCanvas && selectedWindowRecord()) {
+        emit picdata(m_winid, true, m_pCanvas->getWindows().value(m_winid).texts.lock, false);
+        m_pCanvas->selectWindow(m_winid);
+    }
+    if (fromDrop)
+        SelectArea(m_winid);
+}
+
+void MainWindow::on_treeView_customContextMenuRequested(const QPoint &pos)
+{
+    m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+    // The menu acts on the row under the pointer; an empty spot has none.
+    const QModelIndex index = ui->treeView->indexAt(pos);
+    const JxKYRSource *source = nullptr;
+    if (!takeTreeSource(index, source))
+        return;
+    ui->treeView->setCurrentIndex(index);
+    const bool cropRow = index.parent().isValid();
+    m_nSource_Type = source ? source->Source_Type : 0;
+    const bool cropEnabled = source && source->IsCropEnabled();
+    const bool edidEnabled = source && source->IsEdidEnabled();
+
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(100);
+    if (!cropRow) {
+        m_bRenameSource = true;
+        connect(menu->addAction(Text("重命名")), &QAction::triggered, this, &MainWindow::slot_rename);
+        if (cropEnabled)
+            connect(menu->addAction(Text("新增截取")), &QAction::triggered, this, &MainWindow::slot_inputcorp);
+        if (m_nSource_Type == kVgaSourceType)
+            connect(menu->addAction(Text(kVgaMenuText)), &QAction::triggered, this, &MainWindow::slot_vgacorrect);
+        if (edidEnabled)
+            connect(menu->addAction(Text("EDID设置")), &QAction::triggered, this, &MainWindow::slot_edidset);
+    } else {
+        const std::vector<uint16_t> crops = m_pController->GetSourceCropList(static_cast<uint16_t>(m_nSource_ID));
+        if (index.row() < static_cast<int>(crops.size())) {
+            m_nCropIndex = crops[static_cast<std::size_t>(index.row())];
+            m_bRenameCrop = true;
+            connect(menu->addAction(Text("删除")), &QAction::triggered, this, &MainWindow::slot_deletecrop);
+            connect(menu->addAction(Text("重命名")), &QAction::triggered, this, &MainWindow::slot_rename);
+            connect(menu->addAction(Text("修改截取")), &QAction::triggered, this, &MainWindow::slot_modifycrop);
+        } else {
+            qDebug() << "当前截取id超限" << index.row();
+        }
+    }
+    qDebug() << "m_CropEnable " << cropEnabled << "m_EDIDEnable " << edidEnabled;
+    menu->popup(ui->treeView->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::slot_inputcorp()
+{
+    if (!ModeOf(m_pController))
+        return;
+    const int r = m_pController->AddCrop(static_cast<uint16_t>(m_nSource_ID), m_nCropIndex, m_nSourceCrop_ID);
+    qDebug() << "cropid  " << m_nCropIndex << "sourcecropid  " << m_nSourceCrop_ID;
+    switch (r) {
+    case RC_OK:
+        openCropDialog(true);
+        return;
+    case RC_CROP_NOT_SUPPORTED:
+        ui->label_tishi->setText(Text("当前信源不支持截取功能! "));
+        return;
+    case RC_CROP_INDEX:
+        ShowInformation(nullptr, Text("已添加的截取个数达到最大值，无法再新增"));
+        ui->label_tishi->setText(Text("已添加的截取个数达到最大值，无法再新增! "));
+        return;
+    case RC_NOT_SUPPORTED:
+        ui->label_tishi->setText(Text("通讯协议不支持该功能! "));
+        return;
+    case RC_SOURCE_NOT_FOUND:
+        ui->label_tishi->setText(Text("当前信号源不存在，无法新增截取! "));
+        return;
+    default:
+        ui->label_tishi->setText(Text("新增截取失败! (错误码: %1)").arg(r));
+        return;
+    }
+}
+
+void MainWindow::slot_modifycrop()
+{
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode || !mode->GetCrop(m_nCropIndex))
+        return;
+    // A source that lost what made it croppable (no signal, EDID width 0)
+    // offers no rectangle to edit.
+    CropRange_Info range;
+    if (m_pController->GetCropRange(mode, static_cast<uint16_t>(m_nSource_ID), range) != RC_OK) {
+        ui->label_tishi->setText(Text("当前信源不支持截取功能! "));
+        return;
+    }
+    openCropDialog(false);
+}
+
+void MainWindow::openCropDialog(bool isNew)
+{
+    auto *dialog = new Frm_inputcrop(m_pController, m_nSource_ID, m_nSourceCrop_ID, m_nCropIndex, nullptr);
+    dialog->initCroppara(isNew);
+    dialog->setWindowTitle(isNew ? Text("新增截取") : Text("修改截取"));
+    connect(dialog, &Frm_inputcrop::cropEdit, this, &MainWindow::cropEdit);
+    connect(dialog, &Frm_inputcrop::cropNameEdit, this, &MainWindow::cropNameEdit);
+    dialog->show();
+    m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+}
+
+void MainWindow::slot_deletecrop()
+{
+    if (!ModeOf(m_pController))
+        return;
+    const int r = m_pController->DeleteCrop(m_nCropIndex);
+    ui->label_tishi->setText(r == RC_OK ? Text("删除截取成功! ") : Text("删除截取失败! "));
+    refreshAfterSourceEdit();
+    m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+}
+
+void MainWindow::refreshAfterSourceEdit()
+{
+    initSourceTree();
+    const uint16_t kept = m_winid;
+    initWinListshow();
+    SelectArea(kept);
+}
+
+void MainWindow::cropEdit(bool ok)
+{
+    refreshAfterSourceEdit();
+    ui->label_tishi->setText(ok ? Text("视频处理器设置截取参数成功! ") : Text("视频处理器设置截取参数失败! "));
+}
+
+void MainWindow::cropNameEdit(bool cropOk, bool nameOk)
+{
+    refreshAfterSourceEdit();
+    const char *text = cropOk ? (nameOk ? "视频处理器设置截取参数成功,并且截取信号源名称修改成功! "
+                                        : "视频处理器设置截取参数成功,但是截取信号源名称修改失败!! ")
+                              : (nameOk ? "视频处理器设置截取参数失败,但是截取信号源名称修改成功! "
+                                        : "视频处理器设置截取参数失败,并且截取信号源名称修改失败!! ");
+    ui->label_tishi->setText(Text(text));
+}
+
+void MainWindow::slot_edidset()
+{
+    if (!ModeOf(m_pController))
+        return;
+    auto *dialog = new Frm_edidpara(m_pController, m_nSource_ID, m_nSource_Type, nullptr);
+    dialog->initEdidpara();
+    dialog->show();
+    m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+}
+
+// Opens Frm_vgacorrect(controller, m_nSource_ID) - issue 29.
 void MainWindow::slot_vgacorrect() {}
-void MainWindow::dropevent() {}
-void MainWindow::cropEdit(bool) {}
-void MainWindow::cropNameEdit(bool, bool) {}
-void MainWindow::slot_renameMenuFinished(const QString &) {}
-void MainWindow::slot_renameMenuClose() {}
+
+// Opens Frm_fastchange - issue 29.
+void MainWindow::on_pushButton_fast_cut_clicked() {}
+
+void MainWindow::slot_rename()
+{
+    QString name;
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    uint16_t index = 0;
+    if (mode && m_bRenameSource && mode->FindSourceIndex(static_cast<uint16_t>(m_nSource_ID), index)) {
+        name = SourceDisplayName(mode->m_vecSource, index);
+    } else if (mode && m_bRenameCrop && mode->GetCrop(m_nCropIndex)) {
+        const JxKYRCrop &crop = *mode->GetCrop(m_nCropIndex);
+        name = crop.Crop_CustName.empty()
+                   ? DefaultCropName(SourceDisplayNameById(*mode, static_cast<uint16_t>(m_nSource_ID)),
+                                     crop.SourceCrop_ID)
+                   : WStringToQString(crop.Crop_CustName);
+    } else if (m_pController && m_bRenameUserMode && m_nUserModeIndex < m_pController->UserModes.size()) {
+        const JxKYRUserMode &userMode = *m_pController->UserModes[m_nUserModeIndex];
+        name = userMode.UserMode_CustName.empty() ? Text("用户模式") + QString::number(m_nUserModeIndex + 1)
+                                                  : WStringToQString(userMode.UserMode_CustName);
+    }
+    // RenameDialog (issue 22) opens here with name: renameFinished to
+    // slot_renameMenuFinished, renameClose to slot_renameMenuClose.
+    Q_UNUSED(name);
+}
+
+void MainWindow::slot_renameMenuFinished(const QString &name)
+{
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    uint16_t index = 0;
+    if (mode && m_bRenameSource) {
+        if (mode->FindSourceIndex(static_cast<uint16_t>(m_nSource_ID), index)) {
+            mode->m_vecSource[index]->Source_CustName = QStringToWString(name);
+            const int r = m_pController->RenameKYRItem(0, static_cast<uint16_t>(m_nSource_ID));
+            ui->label_tishi->setText(r == RC_OK ? Text("信号源名称重命名成功! ") : Text("信号源名称重命名失败! "));
+        }
+    } else if (mode && m_bRenameCrop && mode->GetCrop(m_nCropIndex)) {
+        mode->GetCrop(m_nCropIndex)->Crop_CustName = QStringToWString(name);
+        const int r = m_pController->RenameKYRItem(3, m_nCropIndex);
+        ui->label_tishi->setText(r == RC_OK ? Text("截取信号源名称重命名成功! ") : Text("截取信号源名称重命名失败! "));
+    } else if (m_pController && m_bRenameUserMode && m_nUserModeIndex < m_pController->UserModes.size()) {
+        m_pController->UserModes[m_nUserModeIndex]->UserMode_CustName = QStringToWString(name);
+        const int r = m_pController->RenameKYRItem(1, m_nUserModeIndex);
+        const QString number = QString::number(m_nUserModeIndex + 1);
+        if (r == RC_OK) {
+            initUserModeList();
+            ui->label_tishi->setText(Text("用户模式") + number + Text("名称重命名成功! "));
+        } else {
+            ui->label_tishi->setText(Text("用户模式") + number + Text("名称重命名失败! "));
+        }
+    }
+    refreshAfterSourceEdit();
+    m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+}
+
+void MainWindow::slot_renameMenuClose()
+{
+    m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+}
 
 // =============================================================================
 // Window list and canvas actions - filled by issue 24
 // =============================================================================
 
-// INTERIM until the window list's own version lands (issue 24, branch
-// winsrc): on merging, take that one and drop this.
+namespace {
+
+// Window-list tiles by window index; from 6 on the tile is black.
+const char *const kTileColours[] = {"#bbb5f7", "#82c8df", "#b0ecf2", "#f2c883", "#ffbdcc", "#c5f5df"};
+
+const char kWinButtonStyle[] =
+    "QPushButton{border:0px solid blue;background:white;}"
+    "QPushButton:hover{border:0px;background-color:rgba(220, 220, 220, 255);}"
+    "QPushButton:pressed{border:0px;background-color: #d0d67c;}"
+    "QPushButton:checked{background-color:#D5E5FF;}";
+
+// The layer images: up, down, front (top), back (bottom) buttons.
+enum LayerImageSet { LayersTop, LayersBottom, LayersMiddle };
+const char *const kLayerImages[3][4] = {
+    {ResourcePaths::LayerUpOff, ResourcePaths::LayerDown, ResourcePaths::LayerTopOff, ResourcePaths::LayerBottom},
+    {ResourcePaths::LayerUp, ResourcePaths::LayerDownOff, ResourcePaths::LayerTop, ResourcePaths::LayerBottomOff},
+    {ResourcePaths::LayerUp, ResourcePaths::LayerDown, ResourcePaths::LayerTop, ResourcePaths::LayerBottom},
+};
+
+// Mirror buttons normal, hor, ver, hor_ver: the chosen mode's picture, grey
+// for the others.
+const char *const kMirrorImages[4][2] = {
+    {ResourcePaths::MirrorNormal, ResourcePaths::MirrorNormalOff},
+    {ResourcePaths::MirrorHor, ResourcePaths::MirrorHorOff},
+    {ResourcePaths::MirrorVer, ResourcePaths::MirrorVerOff},
+    {ResourcePaths::MirrorHorVer, ResourcePaths::MirrorHorVerOff},
+};
+
+void SetPanelImage(QWidget *widget, const char *path)
+{
+    widget->setStyleSheet(QStringLiteral("image: url(") + QString::fromUtf8(path) + QStringLiteral(");border:0px;"));
+}
+
+QString WindowName(const JxKYRWindow &window, int index)
+{
+    if (!window.Window_CustName.empty())
+        return WStringToQString(window.Window_CustName);
+    return Text("画面") + QString::number(index + 1);
+}
+
+// Windows the views show: the records, at most the model's window count.
+int ShownWindowCount(JxKYRController *controller)
+{
+    JxKYRModeParas *mode = ModeOf(controller);
+    if (!mode)
+        return 0;
+    const std::size_t records = mode->m_vecWindow.size();
+    if (!controller->DeviceCaps)
+        return static_cast<int>(records);
+    return static_cast<int>(std::min<std::size_t>(controller->DeviceCaps->Range_Win_Count, records));
+}
+
+QPixmap WindowTile(int index)
+{
+    QPixmap tile(68, 40);
+    tile.fill(index < static_cast<int>(std::size(kTileColours)) ? QColor(QString::fromLatin1(kTileColours[index]))
+                                                                : QColor(Qt::black));
+    QPainter painter(&tile);
+    QFont font(QStringLiteral("Microsoft YaHei"), 13);
+    font.setWeight(QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(tile.rect(), Qt::AlignCenter, QString::number(index + 1));
+    return tile;
+}
+
+} // namespace
+
 void MainWindow::showController(JxKYRController *controller)
 {
     m_pController = controller;
@@ -416,86 +906,534 @@ void MainWindow::showController(JxKYRController *controller)
     createselcetform();
     initSourceTree();
     initWinList();
+    const uint16_t kept = m_winid;
     initWinListshow();
+    SelectArea(kept);
     initUserModeList();
     initWinAttributes();
 }
 
-// (Re)makes the canvas for the current controller and routes stopPainter to it.
-void MainWindow::createselcetform() {}
-void MainWindow::setCanvasMenuMode(bool) {}
-void MainWindow::initWinList() {}
-void MainWindow::initWinListshow() {}
-void MainWindow::initWinAttributes() {}
-void MainWindow::SelectArea(int) {}
-void MainWindow::winIdValue(int) {}
-void MainWindow::onGroupMemberClicked(int) {}
-void MainWindow::slot_win_parea_close(int) {}
-void MainWindow::winFullScreen(bool) {}
-
-// Opens the edit dialog on the selected window.
-void MainWindow::slot_parea_edit()
-{
-    // A reconnect to a model with fewer windows can leave the selection stale.
-    if (!m_pController || !m_pController->CurrentMode || !m_pController->CurrentMode->GetWindow(m_winid))
-        return;
-    auto *dialog = new Frm_addpic(m_pController, m_winid);
-    dialog->initWinPara(false);
-    connect(dialog, &Frm_addpic::winEdit, this, &MainWindow::winEdit);
-    connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
-    dialog->show();
-}
-
-void MainWindow::winEdit(bool ok)
+void MainWindow::rebuildWindowList()
 {
     const uint16_t kept = m_winid;
-    if (m_pCanvas)
-        m_pCanvas->winEdit();
     initWinList();
     SelectArea(kept);
-    ui->label_tishi->setText(Text(ok ? "编辑视频处理器当前选中画面参数成功! " : "编辑视频处理器当前选中画面参数失败! "));
 }
 
-void MainWindow::winNameEdit(bool paramsOk, bool nameOk)
+JxKYRWindow *MainWindow::selectedWindowRecord() const
 {
-    const uint16_t kept = m_winid;
-    // A window added under a new name reports here instead of through
-    // updateData_addpic: the canvas takes the window from its record, so a
-    // new window is shown open as well as an edited one is moved.
-    const JxKYRWindow *window =
-        m_pController && m_pController->CurrentMode ? m_pController->CurrentMode->GetWindow(kept) : nullptr;
-    if (window) {
-        const QVector<WinShow_Info> records = m_pCanvas ? m_pCanvas->getWindows() : QVector<WinShow_Info>();
-        const bool lock = kept < records.size() && records[kept].texts.lock;
-        emit picdata(kept, window->Window_Status == 1, lock, false);
+    // After a connect to a model with fewer windows m_winid may be stale.
+    if (m_winid >= ShownWindowCount(m_pController))
+        return nullptr;
+    return m_pController->CurrentMode->GetWindow(m_winid);
+}
+
+void MainWindow::createselcetform()
+{
+    if (m_pCanvas) {
+        if (ui->scrollArea->widget() == m_pCanvas)
+            ui->scrollArea->takeWidget();
+        delete m_pCanvas;
+        m_pCanvas = nullptr;
     }
-    initWinList();
-    SelectArea(kept);
-    if (!paramsOk)
-        ui->label_tishi->setText(Text("编辑视频处理器画面参数失败,并且编辑视频处理器画面名称失败! "));
-    else if (nameOk)
-        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,并且编辑视频处理器画面名称成功! "));
-    else
-        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,编辑视频处理器画面名称失败! "));
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    // No LED size, no canvas: the fit would divide by it.
+    if (!mode || mode->LED_W == 0 || mode->LED_H == 0)
+        return;
+
+    // The form's own scroll-area contents stay alive beside the canvas, so
+    // the form's pointers into them never dangle.
+    if (ui->scrollArea->widget() == ui->scrollAreaWidgetContents) {
+        ui->scrollAreaWidgetContents->hide();
+        ui->scrollArea->takeWidget();
+        ui->scrollAreaWidgetContents->setParent(ui->scrollArea);
+    }
+    m_pCanvas = new CustomWidget(m_pController, 256, 256, nullptr);
+    connect(m_pCanvas, &CustomWidget::dropevent, this, &MainWindow::dropevent);
+    connect(m_pCanvas, &CustomWidget::winIdValue, this, &MainWindow::winIdValue);
+    connect(m_pCanvas, &CustomWidget::SelectArea, this, &MainWindow::SelectArea);
+    connect(m_pCanvas, &CustomWidget::winclose, this, &MainWindow::slot_win_parea_close);
+    connect(m_pCanvas, &CustomWidget::winFullScreen, this, &MainWindow::winFullScreen);
+    connect(m_pCanvas, &CustomWidget::winEditSignal, this, &MainWindow::slot_parea_edit);
+    connect(this, &MainWindow::winEditSignal, this, &MainWindow::winEdit, Qt::UniqueConnection);
+    connect(this, &MainWindow::stopPainter, m_pCanvas, &CustomWidget::setStopPainter);
+
+    const bool editable = mode->Window_Mode == 0;
+    m_pCanvas->setEditable(editable);
+    buildHotBackupMenu();
+    setCanvasMenuMode(editable);
+    m_pCanvas->setContextMenu(m_pCanvasMenu);
+
+    // Into the scroll area before it is shown: never a window of its own.
+    ui->scrollArea->setWidget(m_pCanvas);
+    m_pCanvas->show();
+    ui->scrollArea->setWidgetResizable(false);
+    ui->scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_pCanvas->setFocusPolicy(Qt::NoFocus);
+
+    const float percent =
+        CustomWidget::fitPercent(mode->LED_W, mode->LED_H, ui->scrollArea->width(), ui->scrollArea->height());
+    m_pCanvas->setLedSize(mode->LED_W, mode->LED_H, percent);
+    const int windows = m_pController->DeviceCaps ? m_pController->DeviceCaps->Range_Win_Count
+                                                  : static_cast<int>(mode->m_vecWindow.size());
+    for (int i = 0; i < windows; ++i)
+        m_pCanvas->addWindow(0, 0, 0, 0, 0, 0, QColor(), QString());
+    connect(this, &MainWindow::picdata, m_pCanvas, &CustomWidget::picdata);
 }
 
-void MainWindow::updateData_addpic(bool ok)
+// The hot-backup submenu: "无", then every source the model lets serve as a
+// hot backup. The canvas menu carries it when there is such a source.
+void MainWindow::buildHotBackupMenu()
 {
+    delete m_pHotBackupMenu;
+    m_pHotBackupMenu = new QMenu(this);
+    m_pActHotBackup->setMenu(m_pHotBackupMenu);
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode || !m_pController->DeviceCaps)
+        return;
+    std::vector<uint16_t> backups;
+    m_pController->DeviceCaps->GetBackupSourceIndexes(backups);
+    const QStringList names = SourceDisplayNames(mode->m_vecSource);
+    QList<QAction *> entries;
+    for (uint16_t sourceId : backups) {
+        uint16_t index = 0;
+        if (!mode->FindSourceIndex(sourceId, index))
+            continue;
+        QAction *action = m_pHotBackupMenu->addAction(names.at(index));
+        action->setData(int(sourceId) + 1);
+        entries << action;
+    }
+    if (entries.isEmpty())
+        return;
+    QAction *none = new QAction(Text("无"), m_pHotBackupMenu);
+    none->setData(0);
+    m_pHotBackupMenu->insertAction(entries.first(), none);
+    entries.prepend(none);
+    for (QAction *action : entries) {
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, &MainWindow::parea_backup_type);
+    }
+    // The entry of the selected window's backup source carries the mark.
+    connect(m_pHotBackupMenu, &QMenu::aboutToShow, this, [this, entries] {
+        const JxKYRWindow *window = selectedWindowRecord();
+        for (QAction *action : entries)
+            action->setChecked(window && action->data().toInt() == window->Window_HotSpare);
+    });
+}
+
+void MainWindow::setCanvasMenuMode(bool editable)
+{
+    for (QAction *action : m_canvasActions)
+        m_pCanvasMenu->removeAction(action);
+    // Geometry, layers and closing only in the free window mode; the hot
+    // backup wherever the model has a source for it.
+    const bool hotBackup = m_pHotBackupMenu && !m_pHotBackupMenu->isEmpty();
+    const bool inFreeMode[] = {true, true, true, true, true, true, true, true, hotBackup, true, true};
+    const bool inOtherModes[] = {false, false, false, false, false, true, true, true, hotBackup, true, false};
+    for (int i = 0; i < m_canvasActions.size(); ++i)
+        if (editable ? inFreeMode[i] : inOtherModes[i])
+            m_pCanvasMenu->addAction(m_canvasActions.at(i));
+    m_canvasActions.at(5)->setMenu(m_pMirrorMenu);
+}
+
+void MainWindow::initWinList()
+{
+    QListWidget *list = ui->listPicArea;
+    list->clear();
+    delete m_pWinButtonGroup;
+    m_pWinButtonGroup = new QButtonGroup(this);
+    m_pWinButtonGroup->setExclusive(true);
+    list->setViewMode(QListView::ListMode);
+    list->setFlow(QListView::LeftToRight);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setWrapping(true);
+    list->setSpacing(2);
+
+    m_nOpenWinCount = 0;
+    const int n = ShownWindowCount(m_pController);
+    QAbstractButton *last = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const JxKYRWindow &window = *m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(i)];
+        if (window.Window_Status != 1)
+            continue;
+        ++m_nOpenWinCount;
+        m_winid = static_cast<uint16_t>(i);
+        auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, nullptr);
+        button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
+        button->setPixmap(WindowTile(i), false);
+        button->setText(WindowName(window, i));
+        button->setCheckable(true);
+        button->setTextLayout(false);
+        m_pWinButtonGroup->addButton(button, i);
+        button->setStyleSheet(QString::fromLatin1(kWinButtonStyle));
+        auto *item = new QListWidgetItem(list);
+        item->setSizeHint(QSize(68, 56));
+        list->setItemWidget(item, button);
+        last = button;
+    }
+    if (last)
+        last->setChecked(true);
+    connect(m_pWinButtonGroup, &QButtonGroup::idClicked, this,
+            &MainWindow::onGroupMemberClicked);
+    ui->lbl_picarea_count->setText(Text("画面列表 ") + QStringLiteral("( ") + QString::number(m_nOpenWinCount) +
+                                   QStringLiteral(" )"));
+}
+
+void MainWindow::initWinListshow()
+{
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode)
+        return;
+    const QVector<WinShow_Info> records = m_pCanvas ? m_pCanvas->getWindows() : QVector<WinShow_Info>();
+    mode->NormalizeWindowLevels();
+    const int n = ShownWindowCount(m_pController);
+    int lastOpen = -1;
+    for (int i = 0; i < n; ++i) {
+        m_winid = static_cast<uint16_t>(i);
+        const bool open = mode->m_vecWindow[static_cast<std::size_t>(i)]->Window_Status == 1;
+        emit picdata(i, open, records.value(i).texts.lock, false);
+        if (open)
+            lastOpen = i;
+    }
+    if (lastOpen >= 0)
+        m_winid = static_cast<uint16_t>(lastOpen);
+    if (m_pCanvas)
+        m_pCanvas->selectWindow(m_winid);
+}
+
+void MainWindow::SelectArea(int index)
+{
+    // A canvas signal may name a window the records no longer hold.
+    if (index != -1 && (index < 0 || index >= ShownWindowCount(m_pController)))
+        return;
+    if (index != -1) {
+        m_winid = static_cast<uint16_t>(index);
+        if (m_pCanvas) {
+            m_pCanvas->selectWindow(index);
+            // The list holds one button per active window, in index order.
+            int position = -1;
+            int active = 0;
+            for (const WinShow_Info &record : m_pCanvas->getWindows()) {
+                if (!record.texts.active)
+                    continue;
+                if (record.index == index)
+                    position = active;
+                ++active;
+            }
+            if (position >= 0 && position < ui->listPicArea->count())
+                if (auto *button = qobject_cast<QAbstractButton *>(ui->listPicArea->itemWidget(ui->listPicArea->item(position))))
+                    button->setChecked(true);
+        }
+        initWinAttributes();
+    }
+
+    // The window's source (or crop) becomes the tree's selection.
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    JxKYRModeParas *mode = m_pController->CurrentMode.get();
+    QModelIndex row;
+    if (window->Window_CropStatus == 1) {
+        const JxKYRCrop *crop = mode->GetCrop(window->Window_Source);
+        if (!crop)
+            return;
+        m_nCropIndex = window->Window_Source;
+        m_nSourceCrop_ID = crop->SourceCrop_ID;
+        const int sourceRow = m_treeSourceIds.indexOf(crop->Source_ID);
+        if (sourceRow < 0)
+            return;
+        // The crop's row among its source's crops, as the tree lists them.
+        const std::vector<uint16_t> crops = m_pController->GetSourceCropList(crop->Source_ID);
+        const auto at = std::find(crops.begin(), crops.end(), m_nCropIndex);
+        if (at == crops.end())
+            return;
+        row = m_pSourceModel->index(static_cast<int>(at - crops.begin()), 0, m_pSourceModel->index(sourceRow, 0));
+    } else {
+        const int sourceRow = m_treeSourceIds.indexOf(window->Window_Source);
+        if (sourceRow < 0)
+            return;
+        m_nSource_ID = window->Window_Source;
+        row = m_pSourceModel->index(sourceRow, 0);
+    }
+    if (!row.isValid())
+        return;
+    // Marked, not made current: a drop selects the window under it first and
+    // then binds the tree's current row, the one the drag started from.
+    ui->treeView->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::winIdValue(int id)
+{
+    if (id >= 0 && id < ShownWindowCount(m_pController))
+        m_winid = static_cast<uint16_t>(id);
+}
+
+void MainWindow::onGroupMemberClicked(int num)
+{
+    if (num < 0 || num >= ShownWindowCount(m_pController))
+        return;
+    m_winid = static_cast<uint16_t>(num);
+    if (m_pCanvas) {
+        m_pCanvas->selectWindow(num);
+        m_pCanvas->update();
+    }
+    initWinAttributes();
+    SelectArea(num);
+}
+
+void MainWindow::setMirrorImages(uint16_t mode)
+{
+    QPushButton *buttons[] = {ui->lbl_mirror_normal, ui->lbl_mirror_hor, ui->lbl_mirror_ver, ui->lbl_mirror_hor_ver};
+    for (uint16_t b = 0; b < 4; ++b)
+        SetPanelImage(buttons[b], kMirrorImages[b][b == mode ? 0 : 1]);
+}
+
+void MainWindow::setLayerImages(int set)
+{
+    QPushButton *buttons[] = {ui->lbl_cengci_up, ui->lbl_cengci_down, ui->lbl_cengci_front, ui->lbl_cengci_back};
+    for (int b = 0; b < 4; ++b)
+        SetPanelImage(buttons[b], kLayerImages[set][b]);
+}
+
+namespace {
+
+void ShowBlack(Ui::MainWindow *ui, bool on)
+{
+    SetPanelImage(ui->m_pIL_heiping, on ? ResourcePaths::BlackOn : ResourcePaths::BlackOff);
+    ui->label_heipin->setText(on ? Text("黑屏开启") : Text("黑屏"));
+}
+
+void ShowFreeze(Ui::MainWindow *ui, bool on)
+{
+    SetPanelImage(ui->m_pIL_jingzhen, on ? ResourcePaths::FreezeOn : ResourcePaths::FreezeOff);
+    ui->label_jing->setText(on ? Text("静帧开启") : Text("静帧"));
+}
+
+} // namespace
+
+void MainWindow::initWinAttributes()
+{
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    ui->lineEdit_picname->setText(WindowName(*window, m_winid));
+    if (window->Window_Rotation <= 3)
+        setMirrorImages(window->Window_Rotation);
+    ui->label_butouming->setText(QString::number(window->Window_Transparent));
+    ui->horizontalSlider->setValue(window->Window_Transparent);
+    ui->spinBox->setValue(window->Window_Level);
+    const int count = m_pController->DeviceCaps ? m_pController->DeviceCaps->Range_Win_Count : 0;
+    if (window->Window_Level == 0)
+        setLayerImages(LayersTop);
+    else if (window->Window_Level + 1 == count)
+        setLayerImages(LayersBottom);
+    else
+        setLayerImages(LayersMiddle);
+    ShowFreeze(ui, window->Window_StaticFrame);
+    ShowBlack(ui, window->Window_BlackScreen);
+    picqualityBirght();
+}
+
+void MainWindow::slot_Black()
+{
+    toggleWindowFlag(true);
+}
+
+void MainWindow::slot_StaticFrame()
+{
+    toggleWindowFlag(false);
+}
+
+void MainWindow::toggleWindowFlag(bool black)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    bool JxKYRWindow::*flag = black ? &JxKYRWindow::Window_BlackScreen : &JxKYRWindow::Window_StaticFrame;
+    auto show = [this, black](uint16_t index, bool on) {
+        (black ? ShowBlack : ShowFreeze)(ui, on);
+        if (m_pCanvas && black)
+            m_pCanvas->setWindowBlack(index, on);
+        else if (m_pCanvas)
+            m_pCanvas->setWindowFreeze(index, on);
+    };
+    const uint16_t index = m_winid;
+    const bool on = !(window->*flag);
+    window->*flag = on;
+    show(index, on);
+    const int r = black ? m_pController->SetWinBlackScreen(index) : m_pController->SetWinStaticFrame(index);
+    if (r == RC_OK) {
+        ui->label_tishi->setText(black ? Text("设置当前选中画面黑屏成功! ") : Text("设置当前选中画面静帧成功! "));
+        return;
+    }
+    // The processor kept its state: so do the record, the panel and the canvas.
+    if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index) {
+        still->*flag = !on;
+        show(index, !on);
+    }
+    ui->label_tishi->setText(black ? Text("设置当前选中画面黑屏失败！") : Text("设置当前选中画面静帧失败！"));
+}
+
+void MainWindow::setMirror(uint16_t mode)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    if (m_pCanvas)
+        m_pCanvas->setWindowMirror(m_winid, mode);
+    window->Window_Rotation = mode;
+    setMirrorImages(mode);
+    const int r = m_pController->SetWinRotation(m_winid);
+    ui->label_tishi->setText(r == RC_OK ? Text("设置当前选中画面的镜像成功！! ") : Text("设置当前选中画面的镜像失败！! "));
+}
+
+void MainWindow::slot_acM_normal()
+{
+    setMirror(0);
+}
+
+void MainWindow::slot_acM_hor()
+{
+    setMirror(1);
+}
+
+void MainWindow::slot_acM_vet()
+{
+    setMirror(2);
+}
+
+void MainWindow::slot_acM_horvet()
+{
+    setMirror(3);
+}
+
+void MainWindow::moveWindowLevel(void (JxKYRController::*move)(uint16_t), int layerImages)
+{
+    if (!selectedWindowRecord())
+        return;
+    // The controller normalises the levels before it moves one.
+    (m_pController->*move)(m_winid);
+    ui->spinBox->setValue(selectedWindowRecord()->Window_Level);
     const uint16_t kept = m_winid;
-    // A refused add leaves the slot closed (the dialog restores it), so the
-    // canvas shows no window the processor does not have, and the selection
-    // goes to an open window.
-    const JxKYRWindow *window =
-        m_pController && m_pController->CurrentMode ? m_pController->CurrentMode->GetWindow(kept) : nullptr;
-    emit picdata(kept, window && window->Window_Status == 1, false, false);
+    initWinListshow();
+    SelectArea(kept);
+    setLayerImages(layerImages);
+    const int r = m_pController->SetWinLevels();
+    ui->label_tishi->setText(r == RC_OK ? Text("设置当前选中画面的层级成功！! ") : Text("设置当前选中画面的层级失败！! "));
+}
+
+void MainWindow::slot_parea_front()
+{
+    moveWindowLevel(&JxKYRController::MoveWinTop, LayersTop);
+}
+
+void MainWindow::slot_parea_back()
+{
+    moveWindowLevel(&JxKYRController::MoveWinBottom, LayersBottom);
+}
+
+void MainWindow::slot_parea_up()
+{
+    moveWindowLevel(&JxKYRController::MoveWinUp, LayersMiddle);
+}
+
+void MainWindow::slot_parea_down()
+{
+    moveWindowLevel(&JxKYRController::MoveWinDown, LayersMiddle);
+}
+
+void MainWindow::on_spinBox_editingFinished()
+{
+    if (!selectedWindowRecord())
+        return;
+    m_pController->SetWinLevel(m_winid, static_cast<uint16_t>(ui->spinBox->value()));
+    ui->spinBox->setValue(selectedWindowRecord()->Window_Level);
+    const uint16_t kept = m_winid;
+    initWinListshow();
+    SelectArea(kept);
+    const int r = m_pController->SetWinLevels();
+    if (r == RC_OK)
+        ui->label_tishi->setText(Text("设置当前选中画面的层级成功! "));
+    else if (r == RC_NOT_SUPPORTED)
+        ui->label_tishi->setText(Text("通讯协议不支持该命令! "));
+    else
+        ui->label_tishi->setText(Text("设置当前选中画面的层级失败! "));
+}
+
+void MainWindow::on_horizontalSlider_sliderReleased()
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    const int value = ui->horizontalSlider->value();
+    ui->label_butouming->setText(QString::number(value));
+    window->Window_Transparent = static_cast<uint16_t>(value);
+    if (m_pController->SetWinTransparent(m_winid) == RC_OK) {
+        ui->label_butouming->setText(QString::number(value));
+        ui->label_tishi->setText(Text("设置当前选中画面的透明度成功! "));
+    } else {
+        ui->label_tishi->setText(Text("设置当前选中画面的透明度失败! "));
+    }
+}
+
+void MainWindow::slot_parea_close()
+{
+    slot_win_parea_close(m_winid);
+}
+
+void MainWindow::slot_win_parea_close(int closeid)
+{
+    if (closeid < 0 || closeid >= ShownWindowCount(m_pController))
+        return;
+    m_winid = static_cast<uint16_t>(closeid);
+    if (closeid == 0) {
+        ShowInformation(nullptr, Text("第一个画面不能关闭！"));
+        return;
+    }
+    m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)]->Window_Status = 0;
+    const int r = m_pController->SetWinStatus(static_cast<uint16_t>(closeid));
+    ui->label_tishi->setText(r == RC_OK ? Text("关闭当前视频处理器选中画面成功！! ")
+                                        : Text("关闭当前视频处理器选中画面失败！! "));
+    if (m_pCanvas)
+        m_pCanvas->setWindowClosed(closeid);
     initWinList();
-    SelectArea(ok ? kept : m_winid);
-    ui->label_tishi->setText(Text(ok ? "新增视频处理器画面成功! " : "新增视频处理器画面失败! "));
+    if (m_pCanvas)
+        m_pCanvas->selectWindow(m_winid);
+    initWinAttributes();
+}
+
+void MainWindow::slot_parea_rename()
+{
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    // RenameDialog (issue 22) opens here with WindowName(*window, m_winid):
+    // renameFinished to slot_renameFinished.
+}
+
+void MainWindow::slot_renameFinished(const QString &name)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    window->Window_CustName = QStringToWString(name);
+    if (m_pController->RenameKYRItem(2, m_winid) != RC_OK) {
+        ui->label_tishi->setText(Text("画面名称重命名失败! "));
+        return;
+    }
+    if (m_pCanvas)
+        m_pCanvas->setWindowName(m_winid, name);
+    rebuildWindowList();
+    initWinAttributes();
+    ui->label_tishi->setText(Text("画面名称重命名成功! "));
 }
 
 void MainWindow::slot_addpic()
 {
-    if (!m_pController || !m_pController->CurrentMode)
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode)
         return;
     if (!m_pController->GetFreeWinIndex(m_winid)) {
         ShowInformation(nullptr, Text("已超过当前型号视频处理器所支持的最大窗口数！"));
@@ -506,6 +1444,99 @@ void MainWindow::slot_addpic()
     connect(dialog, &Frm_addpic::sendWinData, this, &MainWindow::updateData_addpic);
     connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
     dialog->show();
+}
+
+void MainWindow::updateData_addpic(bool ok)
+{
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    // A refused add leaves the slot closed (the dialog restores it), so the
+    // canvas shows no window the processor does not have, and the selection
+    // goes to the last open window.
+    emit picdata(m_winid, window->Window_Status == 1, false, false);
+    if (ok) {
+        rebuildWindowList();
+    } else {
+        initWinList();
+        SelectArea(m_winid);
+    }
+    ui->label_tishi->setText(ok ? Text("新增视频处理器画面成功! ") : Text("新增视频处理器画面失败! "));
+}
+
+// Opens the edit dialog on the selected window; it titles itself with the
+// window's number.
+void MainWindow::slot_parea_edit()
+{
+    if (!selectedWindowRecord())
+        return;
+    auto *dialog = new Frm_addpic(m_pController, m_winid);
+    dialog->initWinPara(false);
+    connect(dialog, &Frm_addpic::winEdit, this, &MainWindow::winEdit);
+    connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    dialog->show();
+}
+
+void MainWindow::winEdit(bool ok)
+{
+    if (!selectedWindowRecord())
+        return;
+    if (m_pCanvas)
+        m_pCanvas->winEdit();
+    rebuildWindowList();
+    ui->label_tishi->setText(ok ? Text("编辑视频处理器当前选中画面参数成功! ")
+                                : Text("编辑视频处理器当前选中画面参数失败! "));
+}
+
+void MainWindow::winNameEdit(bool paramsOk, bool nameOk)
+{
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    // A window added under a new name reports here instead of through
+    // updateData_addpic: the canvas takes the window from its record, so a
+    // new window shows open as well as an edited one moves.
+    const QVector<WinShow_Info> records = m_pCanvas ? m_pCanvas->getWindows() : QVector<WinShow_Info>();
+    const bool lock = m_winid < records.size() && records[m_winid].texts.lock;
+    emit picdata(m_winid, window->Window_Status == 1, lock, false);
+    rebuildWindowList();
+    if (!paramsOk)
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数失败,并且编辑视频处理器画面名称失败! "));
+    else if (nameOk)
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,并且编辑视频处理器画面名称成功! "));
+    else
+        // The window is in place but the processor refused its name.
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,编辑视频处理器画面名称失败! "));
+}
+
+void MainWindow::winFullScreen(bool full)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    if (full) {
+        const JxKYRModeParas &mode = *m_pController->CurrentMode;
+        window->Window_X = 0;
+        window->Window_Y = 0;
+        window->Window_W = mode.LED_W;
+        window->Window_H = mode.LED_H;
+        const int r = m_pController->SetWinRect(m_winid);
+        emit winEditSignal(r == RC_OK);
+        ui->label_tishi->setText(r == RC_OK ? Text("设置视频处理器当前选中画面全屏成功！ ")
+                                            : Text("设置视频处理器当前选中画面全屏失败！ "));
+        return;
+    }
+    if (!m_pCanvas)
+        return;
+    const QVector<WinShow_Info> records = m_pCanvas->getWindows();
+    if (m_winid >= records.size())
+        return;
+    const QRect led = records.at(m_winid).original_Rect;
+    window->Window_X = static_cast<uint16_t>(led.left());
+    window->Window_Y = static_cast<uint16_t>(led.top());
+    window->Window_W = static_cast<uint16_t>(led.width());
+    window->Window_H = static_cast<uint16_t>(led.height());
+    emit winEditSignal(m_pController->SetWinRect(m_winid) == RC_OK);
 }
 
 // The layout editor, when it can work for the current controller (it tells
@@ -521,10 +1552,11 @@ void MainWindow::slot_Editpic()
 
 void MainWindow::KYRwinChangeSlot(int result, bool bcancel)
 {
-    if (result != 0) {
+    if (!ModeOf(m_pController))
+        return;
+    if (result != RC_OK) {
         ui->label_tishi->setText(Text("设置画面布局失败! "));
-        if (m_pController)
-            m_pController->RefreshKYRParas();
+        m_pController->RefreshKYRParas();
     } else if (!bcancel) {
         ui->label_tishi->setText(Text("设置画面布局成功! "));
     }
@@ -532,24 +1564,33 @@ void MainWindow::KYRwinChangeSlot(int result, bool bcancel)
     initWinListshow();
     SelectArea(m_winid);
 }
-void MainWindow::slot_parea_front() {}
-void MainWindow::slot_parea_back() {}
-void MainWindow::slot_parea_up() {}
-void MainWindow::slot_parea_down() {}
-void MainWindow::slot_acM_normal() {}
-void MainWindow::slot_acM_hor() {}
-void MainWindow::slot_acM_vet() {}
-void MainWindow::slot_acM_horvet() {}
-void MainWindow::slot_Black() {}
-void MainWindow::slot_StaticFrame() {}
-void MainWindow::slot_parea_rename() {}
-void MainWindow::slot_parea_close() {}
-void MainWindow::slot_renameFinished(const QString &) {}
-void MainWindow::on_spinBox_editingFinished() {}
-void MainWindow::on_horizontalSlider_sliderReleased() {}
-void MainWindow::slot_winListExpend() {}
-// The hot-backup submenu's entries.
-void MainWindow::parea_backup_type() {}
+
+void MainWindow::slot_winListExpend()
+{
+    const bool shown = ui->frameright->isVisible();
+    ui->frameright->setVisible(!shown);
+    ui->widgetmidtopright->setVisible(shown);
+}
+
+void MainWindow::parea_backup_type()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!action || !window)
+        return;
+    window->Window_HotSpare = static_cast<uint16_t>(action->data().toInt());
+    if (m_pController->SetWinHotSpare(m_winid) != RC_OK) {
+        if (JxKYRWindow *still = selectedWindowRecord())
+            still->Window_HotSpare = 0;
+        ui->label_tishi->setText(Text("设置当前画面热备份失败！! "));
+        ShowInformation(nullptr, Text("设置当前画面热备份失败！"));
+        return;
+    }
+    ui->label_tishi->setText(Text("设置当前画面热备份成功！! "));
+    const uint16_t kept = m_winid;
+    initWinListshow();
+    SelectArea(kept);
+}
 
 // The zoom buttons do nothing.
 void MainWindow::on_pushButton_min_clicked() {}

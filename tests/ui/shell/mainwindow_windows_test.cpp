@@ -1,0 +1,386 @@
+// The main window's window list, attribute panel and canvas actions, through
+// the real window offscreen with an emulated processor behind it: what the
+// processor receives, what the records hold and what the operator sees.
+
+#include "ui/canvas/CustomWidget.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/WindowTests.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using uitest::T;
+
+constexpr uint16_t kThreeWindows = 32003;   // UIW-3: windows 0:2, 1:0, 2:1, sources 2 8 1
+constexpr uint16_t kSixWindows = 32006;     // UIW-6: windows 0, 2, 5 open
+
+// The canvas menu's actions by text.
+QAction *CanvasAction(MainWindow &w, const char *text)
+{
+    for (QAction *action : w.canvasActions())
+        if (action->text() == T(text))
+            return action;
+    return nullptr;
+}
+
+QStringList MenuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+QString Levels(const JxKYRModeParas &mode)
+{
+    QStringList levels;
+    for (const auto &window : mode.m_vecWindow)
+        levels << QString::number(window->Window_Level);
+    return levels.join(' ');
+}
+
+// Hex of the level words: "00 00 01 00 02 00" for levels "0 1 2".
+QString LevelWords(const QString &levels)
+{
+    QStringList bytes;
+    for (const QString &level : levels.split(' '))
+        bytes << QString("%1 00").arg(level.toInt(), 2, 16, QChar('0')).toUpper();
+    return bytes.join(' ');
+}
+
+} // namespace
+
+class MainWindowWindowsTest : public QObject
+{
+    Q_OBJECT
+
+    uitest::MainWindowBench m_bench;
+    uitest::EmulatedProcessor &m_processor = m_bench.processor;
+    std::unique_ptr<JxZController> &m_controller = m_bench.controller;
+    std::unique_ptr<MainWindow> &m_window = m_bench.window;
+    Ui::MainWindow *ui = nullptr;
+
+    emu::Device &dev() { return m_processor.dev(); }
+
+    // The processor of a fixture, a controller that has read it, and the
+    // main window showing that controller.
+    void open(const std::string &fixture, uint16_t type,
+              const std::vector<std::pair<uint32_t, const char *>> &registers = {})
+    {
+        QVERIFY(m_bench.open(fixture, type, registers));
+        ui = m_window->form();
+    }
+
+    JxKYRModeParas &mode() { return *m_controller->CurrentMode; }
+
+    // The texts of the window-list buttons, and which one is checked.
+    QStringList listTexts(int *checked = nullptr)
+    {
+        QStringList texts;
+        for (int i = 0; i < ui->listPicArea->count(); ++i) {
+            auto *button = qobject_cast<QImageButton *>(ui->listPicArea->itemWidget(ui->listPicArea->item(i)));
+            texts << (button ? button->textLabel()->text() : QString());
+            if (checked && button && button->isChecked())
+                *checked = i;
+        }
+        return texts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        std::string why;
+        if (!uitest::prepareWindowTests(&why))
+            QSKIP(why.c_str());
+    }
+
+    void cleanup() { m_bench.close(); }
+
+    // The list holds one tile per open window, named and coloured by its
+    // index; the last open window is selected; a window chosen on the canvas
+    // checks its tile.
+    void windowListShowsTheOpenWindows()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        int checked = -1;
+        QCOMPARE(listTexts(&checked), (QStringList{T("画面1"), T("画面3"), T("画面6")}));
+        QCOMPARE(checked, 2);
+        QCOMPARE(ui->lbl_picarea_count->text(), T("画面列表 ( 3 )"));
+        QCOMPARE(m_window->selectedWindow(), uint16_t(5));
+        QCOMPARE(ui->lineEdit_picname->text(), T("画面6"));
+
+        // Tile colours of windows 0, 2 and 5, away from the number.
+        const char *const colours[] = {"#bbb5f7", "#b0ecf2", "#c5f5df"};
+        for (int i = 0; i < 3; ++i) {
+            auto *button = ui->listPicArea->itemWidget(ui->listPicArea->item(i));
+            const QImage tile = button->grab().toImage();
+            QCOMPARE(tile.pixelColor(4 * tile.devicePixelRatio(), 4 * tile.devicePixelRatio()).name(), QString(colours[i]));
+        }
+
+        emit m_window->canvas()->SelectArea(2);
+        QCOMPARE(m_window->selectedWindow(), uint16_t(2));
+        listTexts(&checked);
+        QCOMPARE(checked, 1);
+        QCOMPARE(ui->lineEdit_picname->text(), T("画面3"));
+        SaveArtifact(m_window.get(), QStringLiteral("mainwindow_windows"));
+        SaveArtifact(ui->frameright, QStringLiteral("mainwindow_window_list"));
+        SaveArtifact(m_window->canvas(), QStringLiteral("mainwindow_canvas"));
+        QVERIFY(m_processor.changes().isEmpty());
+    }
+
+    // The canvas menu by window mode: geometry, layers and closing only in
+    // the free mode; the hot backup wherever the model has a source for it.
+    void canvasMenuFollowsTheWindowMode()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        QCOMPARE(MenuTexts(m_window->canvasMenu()),
+                 (QStringList{T("编辑"), T("置顶"), T("置底"), T("上移一层"), T("下移一层"), T("镜像"), T("黑屏"),
+                              T("静帧"), T("热备份"), T("重命名"), T("关闭")}));
+        // Every source but the CV one may stand in: "无" first.
+        QCOMPARE(MenuTexts(m_window->hotBackupMenu()),
+                 (QStringList{T("无"), T("HDMI1"), T("HDMI2"), T("DP"), T("VGA")}));
+
+        mode().Window_Mode = 1;
+        m_window->showController(m_controller.get());
+        QCOMPARE(MenuTexts(m_window->canvasMenu()),
+                 (QStringList{T("镜像"), T("黑屏"), T("静帧"), T("热备份"), T("重命名")}));
+    }
+
+    // Layer moves on the normalised levels, then all levels in one write
+    // followed by the apply.
+    void layerMoves_data()
+    {
+        QTest::addColumn<QString>("levels");     // levels of windows 0, 1, 2 on the processor
+        QTest::addColumn<bool>("window1Open");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("置顶 on window 0") << "2 0 1" << true << 0 << "置顶" << "0 1 2";
+        QTest::newRow("上移一层 on window 0") << "2 0 1" << true << 0 << "上移一层" << "1 0 2";
+        QTest::newRow("下移一层 on window 1") << "2 0 1" << true << 1 << "下移一层" << "2 1 0";
+        QTest::newRow("置底 on window 1") << "2 0 1" << true << 1 << "置底" << "1 2 0";
+        QTest::newRow("置顶 on the top window still sends") << "0 1 2" << true << 0 << "置顶" << "0 1 2";
+        QTest::newRow("置底 on the bottom window still sends") << "0 1 2" << true << 2 << "置底" << "0 1 2";
+        QTest::newRow("上移一层 over a closed window keeps it in the order")
+            << "0 1 2" << false << 2 << "上移一层" << "1 2 0";
+    }
+    void layerMoves()
+    {
+        QFETCH(QString, levels);
+        QFETCH(bool, window1Open);
+        QFETCH(int, window);
+        QFETCH(QString, action);
+        QFETCH(QString, after);
+        const QByteArray words = LevelWords(levels).toLatin1();
+        open("mainwindow/uiw3.txt", kThreeWindows,
+             {{uitest::kLevels, words.constData()}, {uitest::windowRecord(1), window1Open ? "01 00" : "00 00"}});
+        QCOMPARE(Levels(mode()), levels);
+
+        emit m_window->canvas()->SelectArea(window);
+        CanvasAction(*m_window, action.toUtf8().constData())->trigger();
+
+        QCOMPARE(Levels(mode()), after);
+        QCOMPARE(m_processor.changes(), (QStringList{"write 8a0 6 = " + LevelWords(after), "apply"}));
+        QCOMPARE(m_processor.registers(uitest::kLevels, 6), LevelWords(after));
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级成功！! "));
+        QCOMPARE(m_window->selectedWindow(), uint16_t(window));
+        QCOMPARE(ui->spinBox->value(), after.split(' ').at(window).toInt());
+    }
+
+    void layerMoveRefused()
+    {
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        emit m_window->canvas()->SelectArea(0);
+        m_processor.refuseWrites(4);
+        CanvasAction(*m_window, "置顶")->trigger();
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级失败！! "));
+    }
+
+    // Black screen: bit 0 of the window's flag word, then the apply; a status
+    // byte from the processor gives the failure text and the flag, the panel
+    // and the canvas return to what the processor still shows.
+    void blackScreenAndFreeze()
+    {
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        emit m_window->canvas()->SelectArea(1);
+        CanvasAction(*m_window, "黑屏")->trigger();
+        QCOMPARE(m_processor.changes(), (QStringList{"write 90c 2 = 01 00", "apply"}));
+        QVERIFY(mode().m_vecWindow[1]->Window_BlackScreen);
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面黑屏成功! "));
+        QCOMPARE(ui->label_heipin->text(), T("黑屏开启"));
+        QVERIFY(ui->m_pIL_heiping->styleSheet().contains("hei.png"));
+        QVERIFY(m_window->canvas()->getWindows().at(1).texts.black);
+
+        // The panel button: freeze joins black in the same word.
+        dev().clearLog();
+        ui->m_pIL_jingzhen->click();
+        QCOMPARE(m_processor.changes(), (QStringList{"write 90c 2 = 03 00", "apply"}));
+        QCOMPARE(ui->label_jing->text(), T("静帧开启"));
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面静帧成功! "));
+        SaveArtifact(ui->frameright, QStringLiteral("mainwindow_panel_black_freeze"));
+
+        dev().clearLog();
+        m_processor.refuseWrites(3);
+        CanvasAction(*m_window, "黑屏")->trigger();
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面黑屏失败！"));
+        QCOMPARE(m_processor.registers(uitest::windowRecord(1) + uitest::kWindowFlags, 2), QString("03 00"));
+        QVERIFY(mode().m_vecWindow[1]->Window_BlackScreen);
+        QCOMPARE(ui->label_heipin->text(), T("黑屏开启"));
+        QVERIFY(m_window->canvas()->getWindows().at(1).texts.black);
+    }
+
+    void mirrorAndHotBackup()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        emit m_window->canvas()->SelectArea(2);
+        m_window->mirrorMenu()->actions().at(1)->trigger();   // 水平
+        QCOMPARE(m_processor.changes(), (QStringList{"write 918 2 = 01 00", "apply"}));
+        QCOMPARE(mode().m_vecWindow[2]->Window_Rotation, uint16_t(1));
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的镜像成功！! "));
+        QVERIFY(ui->lbl_mirror_hor->styleSheet() == "image: url(:/Qss/KYR ICO/hor.png);border:0px;");
+        QVERIFY(ui->lbl_mirror_normal->styleSheet() == "image: url(:/Qss/KYR ICO/nornalno.png);border:0px;");
+        QCOMPARE(m_window->canvas()->getWindows().at(2).mirror, 1);
+
+        // The VGA source (Source_ID 3) backs window 2 up: Source_ID + 1.
+        dev().clearLog();
+        QMenu *backup = m_window->hotBackupMenu();
+        emit backup->aboutToShow();
+        QVERIFY(backup->actions().at(0)->isChecked());
+        backup->actions().at(4)->trigger();
+        QCOMPARE(m_processor.changes(), (QStringList{"write 91a 2 = 04 00", "apply"}));
+        QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份成功！! "));
+        QCOMPARE(m_window->canvas()->getWindows().at(2).texts.hotBackupText, T("热备份: VGA"));
+        emit backup->aboutToShow();
+        QVERIFY(backup->actions().at(4)->isChecked());
+
+        m_processor.refuseWrites(2);
+        backup->actions().at(1)->trigger();
+        QCOMPARE(mode().m_vecWindow[2]->Window_HotSpare, uint16_t(0));
+        QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份失败！! "));
+        QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置当前画面热备份失败！")});
+    }
+
+    // Window 0 stays open; another window closes on the processor and leaves
+    // the list, and the last open window is selected.
+    void closingWindows()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        emit m_window->canvas()->winclose(0);
+        QCOMPARE(m_bench.boxes->texts(), QStringList{T("第一个画面不能关闭！")});
+        QCOMPARE(m_window->selectedWindow(), uint16_t(0));
+        QCOMPARE(mode().m_vecWindow[0]->Window_Status, uint16_t(1));
+        QVERIFY(m_processor.changes().isEmpty());
+
+        emit m_window->canvas()->SelectArea(2);
+        CanvasAction(*m_window, "关闭")->trigger();
+        QCOMPARE(m_processor.changes(), (QStringList{"write 914 2 = 00 00", "apply"}));
+        QCOMPARE(ui->label_tishi->text(), T("关闭当前视频处理器选中画面成功！! "));
+        QCOMPARE(listTexts(), (QStringList{T("画面1"), T("画面6")}));
+        QCOMPARE(m_window->selectedWindow(), uint16_t(5));
+        QVERIFY(!m_window->canvas()->getWindows().at(2).texts.active);
+    }
+
+    // Renaming, transparency, full screen and the end of a mouse edit.
+    void renameTransparencyAndGeometry()
+    {
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        emit m_window->canvas()->SelectArea(1);
+        m_window->slot_renameFinished(T("会议室"));
+        QCOMPARE(ui->label_tishi->text(), T("画面名称重命名成功! "));
+        QCOMPARE(listTexts().at(1), T("会议室"));
+        QCOMPARE(ui->lineEdit_picname->text(), T("会议室"));
+        QCOMPARE(m_window->canvas()->getWindows().at(1).name, T("会议室"));
+        QVERIFY(m_processor.nameList().contains(T("{\"id\":\"1\",\"name\":\"会议室\",\"valid\":\"on\"}")));
+
+        dev().clearLog();
+        ui->horizontalSlider->setValue(5);
+        emit ui->horizontalSlider->sliderReleased();
+        QCOMPARE(m_processor.changes(), (QStringList{"write 8fc 2 = 05 00", "apply"}));
+        QCOMPARE(ui->label_butouming->text(), QString("5"));
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的透明度成功! "));
+
+        dev().clearLog();
+        emit m_window->canvas()->winFullScreen(true);
+        QVERIFY(m_processor.changes().contains("write 904 8 = 00 00 00 00 80 07 38 04"));
+        QCOMPARE(ui->label_tishi->text(), T("设置视频处理器当前选中画面全屏成功！ "));
+        QCOMPARE(m_window->canvas()->getWindows().at(1).original_Rect, QRect(0, 0, 1920, 1080));
+    }
+
+    // A reconnect to a model with fewer windows: canvas signals and actions
+    // that still name a window past the list touch nothing, and the full
+    // refresh selects a window of the new list.
+    void fewerWindowsAfterReconnect()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        QCOMPARE(m_window->selectedWindow(), uint16_t(5));
+        CustomWidget *oldCanvas = m_window->canvas();
+
+        // The records shrink under the views, as a re-read for another model leaves them.
+        mode().m_vecWindow.resize(3);
+        emit oldCanvas->SelectArea(5);
+        emit oldCanvas->winIdValue(4);
+        emit oldCanvas->winclose(5);
+        emit oldCanvas->winFullScreen(true);
+        emit oldCanvas->winFullScreen(false);
+        m_window->onGroupMemberClicked(5);
+        for (const char *text : {"黑屏", "静帧", "置顶", "上移一层", "关闭"})
+            CanvasAction(*m_window, text)->trigger();
+        m_window->mirrorMenu()->actions().at(2)->trigger();
+        emit ui->spinBox->editingFinished();
+        emit ui->horizontalSlider->sliderReleased();
+        m_window->slot_renameFinished(T("x"));
+        m_window->SelectArea(-1);
+        QCOMPARE(m_window->selectedWindow(), uint16_t(5));
+        QVERIFY(m_processor.changes().isEmpty());
+        QVERIFY(m_bench.boxes->shown.isEmpty());
+
+        // The connect's refresh with the new model's controller.
+        uitest::EmulatedProcessor three;
+        QVERIFY(three.start("mainwindow/uiw3.txt"));
+        std::unique_ptr<JxZController> replacement = three.connect(kThreeWindows);
+        QVERIFY(replacement);
+        m_window->showController(replacement.get());
+        m_controller = std::move(replacement);
+        QCOMPARE(m_window->selectedWindow(), uint16_t(2));
+        QCOMPARE(listTexts().size(), 3);
+        QCOMPARE(m_window->canvas()->getWindows().size(), 3);
+        emit m_window->canvas()->SelectArea(5);
+        QCOMPARE(m_window->selectedWindow(), uint16_t(2));
+        m_window->resize(m_window->width() + 10, m_window->height());
+        QTRY_VERIFY(m_window->canvas() != nullptr);
+        QCOMPARE(m_window->selectedWindow(), uint16_t(2));
+        m_window.reset();
+    }
+
+    // Without an LED size there is no canvas (nothing divides by it); the
+    // views stay usable.
+    void noCanvasWithoutLedSize()
+    {
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        mode().LED_W = 0;
+        m_window->showController(m_controller.get());
+        QVERIFY(m_window->canvas() == nullptr);
+        QCOMPARE(listTexts().size(), 3);
+        m_window->showController(nullptr);
+        QVERIFY(m_window->canvas() == nullptr);
+        QCOMPARE(ui->listPicArea->count(), 0);
+        QCOMPARE(ui->treeView->model()->rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(MainWindowWindowsTest)
+#include "mainwindow_windows_test.moc"

@@ -1,0 +1,164 @@
+#include "ui/settings/Frm_inputcrop.h"
+
+#include "JxCore/JxKYRClamp.h"
+#include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/SourceDisplayName.h"
+
+#include "ui_Frm_inputcrop.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+
+// A spin box value as the 16-bit field it stands for.
+uint16_t FieldValue(const QSpinBox *box)
+{
+    return static_cast<uint16_t>(std::clamp(box->value(), 0, 0xFFFF));
+}
+
+// A size below the minimum becomes the minimum; the position then moves
+// back so the rectangle ends inside the source (never below 0).
+void RaiseToMinimum(uint16_t sourceSize, uint16_t minSize, uint16_t &pos, uint16_t &size)
+{
+    if (size >= minSize)
+        return;
+    size = minSize;
+    const int room = std::max(0, int(sourceSize) - int(minSize));
+    if (pos > room)
+        pos = static_cast<uint16_t>(room);
+}
+
+} // namespace
+
+Frm_inputcrop::Frm_inputcrop(JxKYRController *controller, int sourceId, int cropNumber, uint16_t cropIndex,
+                             QWidget *parent)
+    : QWidget(parent), ui(new Ui::Frm_inputcrop), m_pController(controller), m_nCropIndex(cropIndex),
+      m_nCropNumber(cropNumber), m_nSourceId(sourceId)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(size());
+    // The opener only offers crops of sources that exist and may be cropped.
+    if (m_pController)
+        m_pController->GetCropRange(m_pController->CurrentMode.get(), static_cast<uint16_t>(m_nSourceId), m_range);
+}
+
+Frm_inputcrop::~Frm_inputcrop()
+{
+    delete ui;
+}
+
+void Frm_inputcrop::initCroppara(bool isNew)
+{
+    m_bNew = isNew;
+    qDebug() << "m_Source_ID " << m_nSourceId << "cropid " << m_nCropIndex << "sourcecropid" << m_nCropNumber;
+    JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
+    const JxKYRCrop *crop = mode ? mode->GetCrop(m_nCropIndex) : nullptr;
+    if (!crop)
+        return;
+    ui->spinBox_width->setValue(crop->Crop_W);
+    ui->spinBox_height->setValue(crop->Crop_H);
+    ui->spinBox_X->setValue(crop->Crop_X);
+    ui->spinBox_Y->setValue(crop->Crop_Y);
+
+    uint16_t index = 0;
+    const bool found = mode->FindSourceIndex(static_cast<uint16_t>(m_nSourceId), index);
+    if (found)
+        ui->lineEdi_name_2->setText(WStringToQString(mode->m_vecSource[index]->GetTypeName()));
+    m_strShownName = WStringToQString(crop->Crop_CustName);
+    if (m_strShownName.isEmpty()) {
+        // Here a source's custom name names it whatever its type.
+        const QString sourceName =
+            found ? SourceDisplayName(mode->m_vecSource, index, SourceNameRule::CustomNameFirst) : QString();
+        const int number = isNew ? m_nCropNumber : crop->SourceCrop_ID;
+        m_strShownName = DefaultCropName(sourceName, static_cast<uint16_t>(number));
+    }
+    ui->lineEdi_name->setText(m_strShownName);
+}
+
+void Frm_inputcrop::clampPair(QSpinBox *position, QSpinBox *size, void (*clamp)(CropRange_Info, uint16_t &, uint16_t &))
+{
+    uint16_t p = FieldValue(position);
+    uint16_t s = FieldValue(size);
+    clamp(m_range, p, s);
+    position->setValue(p);
+    size->setValue(s);
+}
+
+void Frm_inputcrop::on_spinBox_X_editingFinished()
+{
+    clampPair(ui->spinBox_X, ui->spinBox_width, &ClampCropX);
+}
+
+void Frm_inputcrop::on_spinBox_width_editingFinished()
+{
+    clampPair(ui->spinBox_X, ui->spinBox_width, &ClampCropW);
+}
+
+void Frm_inputcrop::on_spinBox_Y_editingFinished()
+{
+    clampPair(ui->spinBox_Y, ui->spinBox_height, &ClampCropY);
+}
+
+void Frm_inputcrop::on_spinBox_height_editingFinished()
+{
+    clampPair(ui->spinBox_Y, ui->spinBox_height, &ClampCropH);
+}
+
+void Frm_inputcrop::on_pushButto_comfire_clicked()
+{
+    JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
+    JxKYRCrop *crop = mode ? mode->GetCrop(m_nCropIndex) : nullptr;
+    if (!crop) {
+        close();
+        return;
+    }
+    uint16_t x = FieldValue(ui->spinBox_X);
+    uint16_t y = FieldValue(ui->spinBox_Y);
+    uint16_t w = FieldValue(ui->spinBox_width);
+    uint16_t h = FieldValue(ui->spinBox_height);
+    RaiseToMinimum(m_range.W_Max, m_range.W_Min, x, w);
+    RaiseToMinimum(m_range.H_Max, m_range.H_Min, y, h);
+    crop->Crop_X = x;
+    crop->Crop_Y = y;
+    crop->Crop_W = w;
+    crop->Crop_H = h;
+    // The rectangle goes first with the name the processor already holds;
+    // a changed name follows on its own, so each result says what it is for.
+    m_nCropResult = m_pController->SetCropRect(m_nCropIndex, m_range);
+    const QString name = ui->lineEdi_name->text();
+    if (name != m_strShownName) {
+        if (JxKYRCrop *still = mode->GetCrop(m_nCropIndex)) {
+            still->Crop_CustName = QStringToWString(name);
+            m_nNameResult = m_pController->RenameKYRItem(3, m_nCropIndex);
+        }
+    }
+    m_bNew = false;
+    close();
+}
+
+void Frm_inputcrop::on_pushButton_cancel_clicked()
+{
+    close();
+}
+
+void Frm_inputcrop::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (m_bReported)
+        return;
+    m_bReported = true;
+    if (m_bNew && m_pController)
+        m_pController->DeleteCrop(m_nCropIndex);
+    const bool cropOk = m_nCropResult == RC_OK;
+    emit cropEdit(cropOk);
+    if (ui->lineEdi_name->text() != m_strShownName)
+        emit cropNameEdit(cropOk, m_nNameResult == RC_OK);
+}
