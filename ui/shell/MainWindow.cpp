@@ -4,6 +4,10 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/Frm_addpic.h"
+#include "ui/canvas/Frm_ledpara.h"
+#include "ui/canvas/LedEditOut.h"
+#include "ui/canvas/PictureLayout.h"
 #include "ui/canvas/WindowTexts.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/connection/Dig_tip_notnull.h"
@@ -1778,24 +1782,43 @@ void MainWindow::slot_addpic()
         ShowInformation(nullptr, Text("已超过当前型号视频处理器所支持的最大窗口数！"));
         return;
     }
-    // Frm_addpic(controller, m_winid) with initWinPara(true), title
-    // "新增画面", sendWinData to updateData_addpic and winNameEdit to
-    // winNameEdit - issue 26.
+    auto *dialog = new Frm_addpic(m_pController, m_winid);
+    dialog->initWinPara(true);
+    connect(dialog, &Frm_addpic::sendWinData, this, &MainWindow::updateData_addpic);
+    connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    dialog->show();
 }
 
 void MainWindow::updateData_addpic(bool ok)
 {
-    if (!selectedWindowRecord())
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
         return;
-    const uint16_t kept = m_winid;
-    emit picdata(kept, true, false, false);
-    rebuildWindowList();
+    // A refused add leaves the slot closed (the dialog restores it), so the
+    // canvas shows no window the processor does not have, and the selection
+    // goes to the last open window.
+    emit picdata(m_winid, window->Window_Status == 1, false, false);
+    if (ok) {
+        rebuildWindowList();
+    } else {
+        initWinList();
+        SelectArea(m_winid);
+    }
     ui->label_tishi->setText(ok ? Text("新增视频处理器画面成功! ") : Text("新增视频处理器画面失败! "));
 }
 
-// Frm_addpic(controller, m_winid) with initWinPara(false), title "编辑画面："
-// + (m_winid + 1), winEdit to winEdit and winNameEdit to winNameEdit - issue 26.
-void MainWindow::slot_parea_edit() {}
+// Opens the edit dialog on the selected window; it titles itself with the
+// window's number.
+void MainWindow::slot_parea_edit()
+{
+    if (!selectedWindowRecord())
+        return;
+    auto *dialog = new Frm_addpic(m_pController, m_winid);
+    dialog->initWinPara(false);
+    connect(dialog, &Frm_addpic::winEdit, this, &MainWindow::winEdit);
+    connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    dialog->show();
+}
 
 void MainWindow::winEdit(bool ok)
 {
@@ -1810,15 +1833,23 @@ void MainWindow::winEdit(bool ok)
 
 void MainWindow::winNameEdit(bool paramsOk, bool nameOk)
 {
-    if (!selectedWindowRecord())
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
         return;
-    if (m_pCanvas)
-        m_pCanvas->winEdit();
+    // A window added under a new name reports here instead of through
+    // updateData_addpic: the canvas takes the window from its record, so a
+    // new window shows open as well as an edited one moves.
+    const QVector<WinShow_Info> records = m_pCanvas ? m_pCanvas->getWindows() : QVector<WinShow_Info>();
+    const bool lock = m_winid < records.size() && records[m_winid].texts.lock;
+    emit picdata(m_winid, window->Window_Status == 1, lock, false);
     rebuildWindowList();
     if (!paramsOk)
         ui->label_tishi->setText(Text("编辑视频处理器画面参数失败,并且编辑视频处理器画面名称失败! "));
     else if (nameOk)
         ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,并且编辑视频处理器画面名称成功! "));
+    else
+        // The window is in place but the processor refused its name.
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,编辑视频处理器画面名称失败! "));
 }
 
 void MainWindow::winFullScreen(bool full)
@@ -1851,8 +1882,16 @@ void MainWindow::winFullScreen(bool full)
     emit winEditSignal(m_pController->SetWinRect(m_winid) == RC_OK);
 }
 
-// PictureLayout(controller), KYRwindowChange to KYRwinChangeSlot - issue 26.
-void MainWindow::slot_Editpic() {}
+// The layout editor, when it can work for the current controller (it tells
+// the operator why not otherwise).
+void MainWindow::slot_Editpic()
+{
+    PictureLayout *editor = PictureLayout::open(m_pController);
+    if (!editor)
+        return;
+    editor->show();
+    connect(editor, &PictureLayout::KYRwindowChange, this, &MainWindow::KYRwinChangeSlot);
+}
 
 void MainWindow::KYRwinChangeSlot(int result, bool bcancel)
 {
@@ -2518,10 +2557,22 @@ void MainWindow::slot_ledpara()
     if (!m_pController || !m_pController->CurrentMode)
         return;
     qDebug() << kLedModeDebug << m_pController->CurrentMode->Window_Mode;
-    const bool splicing = m_pController->DeviceCaps && m_pController->DeviceCaps->Range_LED_OutCount > 1;
-    // STUB until the LED screen dialogs (Frm_ledpara, LedEditOut) are on this
-    // branch: it names the dialog the button chose and opens nothing.
-    qDebug() << "LED screen dialog:" << (splicing ? "LedEditOut" : "Frm_ledpara");
+    QWidget *dialog = nullptr;
+    if (m_pController->DeviceCaps && m_pController->DeviceCaps->Range_LED_OutCount > 1) {
+        auto *editor = new LedEditOut(m_pController);
+        connect(editor, &LedEditOut::KYRledChange, this, &MainWindow::ledEdit);
+        connect(editor, &LedEditOut::KYRledwinChange, this, &MainWindow::ledwinEdit);
+        connect(editor, &LedEditOut::stopPainter, this, &MainWindow::stopPainter);
+        dialog = editor;
+    } else {
+        auto *sizes = new Frm_ledpara(m_pController);
+        sizes->initLedPara();
+        connect(sizes, &Frm_ledpara::KYRledChange, this, &MainWindow::ledEdit);
+        connect(sizes, &Frm_ledpara::KYRledwinChange, this, &MainWindow::ledwinEdit);
+        connect(sizes, &Frm_ledpara::stopPainter, this, &MainWindow::stopPainter);
+        dialog = sizes;
+    }
+    dialog->show();
 }
 
 void MainWindow::ledEdit(int result, bool bcancel)

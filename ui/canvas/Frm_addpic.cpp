@@ -1,0 +1,189 @@
+#include "ui/canvas/Frm_addpic.h"
+
+#include "JxCore/JxKYRClamp.h"
+#include "JxCore/JxKYRController.h"
+#include "JxCore/Records/JxKYRCustName.h"
+#include "ui/canvas/ScreenEditorFrame.h"
+
+#include "ui_Frm_addpic.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+
+// The spin boxes go up to 999999; the record holds 16 bits.
+uint16_t SpinValue(const QSpinBox *spin)
+{
+    return static_cast<uint16_t>(std::clamp(spin->value(), 0, 0xFFFF));
+}
+
+JxKYRWindow *WindowOf(JxKYRController *controller, int index)
+{
+    if (!controller || !controller->CurrentMode || index < 0)
+        return nullptr;
+    return controller->CurrentMode->GetWindow(static_cast<std::size_t>(index));
+}
+
+} // namespace
+
+Frm_addpic::Frm_addpic(JxKYRController *controller, int windowIndex, QWidget *parent)
+    : QWidget(parent), ui(new Ui::Frm_addpic), m_pController(controller), m_nWinIndex(windowIndex)
+{
+    ui->setupUi(this);
+    SetUpEditorWindow(this);
+    ui->spb_x->setFocus();
+}
+
+Frm_addpic::~Frm_addpic()
+{
+    delete ui;
+}
+
+void Frm_addpic::initWinPara(bool isNew)
+{
+    m_bNew = isNew;
+    if (m_pController)
+        m_pController->GetWinRange(m_range);
+    const JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
+    qDebug() << "m_winid " << m_nWinIndex << (window ? window->Window_X : 0) << (window ? window->Window_Y : 0);
+
+    // The title says which window the dialog works on.
+    setWindowTitle(isNew ? QString::fromUtf8("新增画面")
+                         : QString::fromUtf8("编辑画面：") + QString::number(m_nWinIndex + 1));
+    const QString numbered = QString::fromUtf8("画面") + QString::number(m_nWinIndex + 1);
+    m_strShownName = numbered;
+    if (!isNew && window && !window->Window_CustName.empty())
+        m_strShownName = QString::fromStdWString(window->Window_CustName);
+    ui->edt_name->setText(m_strShownName);
+
+    if (window) {
+        ui->spb_x->setValue(window->Window_X);
+        ui->spb_y->setValue(window->Window_Y);
+        ui->spb_w->setValue(window->Window_W);
+        ui->spb_h->setValue(window->Window_H);
+    }
+    m_nX = SpinValue(ui->spb_x);
+    m_nY = SpinValue(ui->spb_y);
+    m_nW = SpinValue(ui->spb_w);
+    m_nH = SpinValue(ui->spb_h);
+}
+
+void Frm_addpic::clampAxis(QSpinBox *position, QSpinBox *size, uint16_t &pos, uint16_t &len, Clamp clamp)
+{
+    pos = SpinValue(position);
+    len = SpinValue(size);
+    clamp(m_range, pos, len);
+    position->setValue(pos);
+    size->setValue(len);
+}
+
+void Frm_addpic::on_spb_x_editingFinished()
+{
+    clampAxis(ui->spb_x, ui->spb_w, m_nX, m_nW, &ClampWinX);
+}
+
+void Frm_addpic::on_spb_w_editingFinished()
+{
+    clampAxis(ui->spb_x, ui->spb_w, m_nX, m_nW, &ClampWinW);
+}
+
+void Frm_addpic::on_spb_y_editingFinished()
+{
+    clampAxis(ui->spb_y, ui->spb_h, m_nY, m_nH, &ClampWinY);
+}
+
+void Frm_addpic::on_spb_h_editingFinished()
+{
+    clampAxis(ui->spb_y, ui->spb_h, m_nY, m_nH, &ClampWinH);
+}
+
+void Frm_addpic::on_pushButton_cancel_clicked()
+{
+    close();
+}
+
+void Frm_addpic::on_pushButton_cpmfire_clicked()
+{
+    JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
+    if (!window) {
+        // The window list changed under the dialog (a reconnect): nothing to send.
+        if (m_bNew)
+            emit sendWinData(false);
+        else
+            emit winEdit(false);
+        close();
+        return;
+    }
+
+    // The fields may still hold what was typed last, or a size below the
+    // smallest window: the limits hold for what is sent, not only for what
+    // was left by the focus.
+    uint16_t x = SpinValue(ui->spb_x), w = std::max(SpinValue(ui->spb_w), m_range.W_Min);
+    uint16_t y = SpinValue(ui->spb_y), h = std::max(SpinValue(ui->spb_h), m_range.H_Min);
+    ClampWinW(m_range, x, w);
+    ClampWinX(m_range, x, w);
+    ClampWinH(m_range, y, h);
+    ClampWinY(m_range, y, h);
+    m_nX = x;
+    m_nW = w;
+    m_nY = y;
+    m_nH = h;
+
+    const JxKYRWindow before = *window;
+    window->Window_Status = 1;
+    window->Window_X = x;
+    window->Window_Y = y;
+    window->Window_W = w;
+    window->Window_H = h;
+    const bool nameChanged = ui->edt_name->text() != m_strShownName;
+    if (nameChanged)
+        window->Window_CustName = ui->edt_name->text().toStdWString();
+
+    if (m_bNew)
+        confirmNew(nameChanged, before);
+    else
+        confirmEdit(nameChanged);
+    close();
+}
+
+void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
+{
+    JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
+    window->Window_Rotation = 0;
+    window->Window_Transparent = 0;
+    window->Window_HotSpare = 0;
+    window->Window_StaticFrame = false;
+    window->Window_BlackScreen = false;
+    m_nAddResult = m_pController->SetWinRecord(static_cast<uint16_t>(m_nWinIndex));
+    if (m_nAddResult != 0) {
+        // A refused add must not leave an open window in the records that
+        // the processor does not have.
+        if (JxKYRWindow *refused = WindowOf(m_pController, m_nWinIndex))
+            *refused = before;
+        emit sendWinData(false);
+        return;
+    }
+    if (!nameChanged) {
+        emit sendWinData(true);
+        return;
+    }
+    // The window record carries no name: the name goes to the processor's
+    // name list on its own, and the operator learns whether it arrived.
+    if (JxKYRWindow *added = WindowOf(m_pController, m_nWinIndex))
+        added->Window_CustName = ui->edt_name->text().toStdWString();
+    const int named = m_pController->RenameKYRItem(CUSTNAME_WINDOW, static_cast<uint16_t>(m_nWinIndex));
+    emit winNameEdit(true, named == 0);
+}
+
+void Frm_addpic::confirmEdit(bool nameChanged)
+{
+    m_nEditResult = m_pController->SetWinRect(static_cast<uint16_t>(m_nWinIndex));
+    if (m_nEditResult != 0)
+        emit winEdit(false);
+    else if (!nameChanged)
+        emit winEdit(true);
+    else
+        emit winNameEdit(true, true);
+}
