@@ -19,9 +19,12 @@
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/Frm_colortest.h"
 #include "ui/settings/Frm_edidpara.h"
+#include "ui/settings/Frm_fastchange.h"
 #include "ui/settings/Frm_inputcrop.h"
 #include "ui/settings/Frm_jihuadingshi.h"
 #include "ui/settings/Frm_picquality.h"
+#include "ui/settings/Frm_vgacorrect.h"
+#include "ui/settings/RenameDialog.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/volumeMenu.h"
@@ -370,7 +373,7 @@ void MainWindow::rebuildCanvasForSize()
 }
 
 // =============================================================================
-// Connection and transfer - filled by issue 22
+// Connection and transfer
 // =============================================================================
 
 namespace {
@@ -755,7 +758,7 @@ bool MainWindow::saveProjectForClose()
 }
 
 // =============================================================================
-// Source tree and crops - filled by issue 24
+// Source tree and crops
 // =============================================================================
 
 namespace {
@@ -1126,11 +1129,15 @@ void MainWindow::slot_edidset()
     m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
 }
 
-// Opens Frm_vgacorrect(controller, m_nSource_ID) - issue 29.
-void MainWindow::slot_vgacorrect() {}
+void MainWindow::slot_vgacorrect()
+{
+    Frm_vgacorrect::open(m_pController, m_nSource_ID);
+}
 
-// Opens Frm_fastchange - issue 29.
-void MainWindow::on_pushButton_fast_cut_clicked() {}
+void MainWindow::on_pushButton_fast_cut_clicked()
+{
+    Frm_fastchange::open();
+}
 
 void MainWindow::slot_rename()
 {
@@ -1150,9 +1157,12 @@ void MainWindow::slot_rename()
         name = userMode.UserMode_CustName.empty() ? Text("用户模式") + QString::number(m_nUserModeIndex + 1)
                                                   : WStringToQString(userMode.UserMode_CustName);
     }
-    // RenameDialog (issue 22) opens here with name: renameFinished to
-    // slot_renameMenuFinished, renameClose to slot_renameMenuClose.
-    Q_UNUSED(name);
+    // Application-modal; deletes itself when closed.
+    auto *dialog = new RenameDialog(nullptr);
+    dialog->setName(name);
+    connect(dialog, &RenameDialog::renameFinished, this, &MainWindow::slot_renameMenuFinished);
+    connect(dialog, &RenameDialog::renameClose, this, &MainWindow::slot_renameMenuClose);
+    dialog->show();
 }
 
 void MainWindow::slot_renameMenuFinished(const QString &name)
@@ -1190,7 +1200,7 @@ void MainWindow::slot_renameMenuClose()
 }
 
 // =============================================================================
-// Window list and canvas actions - filled by issue 24
+// Window list and canvas actions
 // =============================================================================
 
 namespace {
@@ -1250,6 +1260,7 @@ void MainWindow::showController(JxKYRController *controller)
 {
     m_pController = controller;
     m_bConnected = controller && controller->Connected;
+    setConnectedControls(m_bConnected);
     createselcetform();
     initSourceTree();
     initWinList();
@@ -1752,8 +1763,10 @@ void MainWindow::slot_parea_rename()
     const JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
-    // RenameDialog (issue 22) opens here with WindowTexts::windowName(*window, m_winid):
-    // renameFinished to slot_renameFinished.
+    auto *dialog = new RenameDialog(nullptr);
+    dialog->setName(WindowTexts::windowName(*window, m_winid));
+    connect(dialog, &RenameDialog::renameFinished, this, &MainWindow::slot_renameFinished);
+    dialog->show();
 }
 
 void MainWindow::slot_renameFinished(const QString &name)
@@ -1940,7 +1953,7 @@ void MainWindow::on_pushButton_min_clicked() {}
 void MainWindow::on_pushButton_max_clicked() {}
 
 // =============================================================================
-// User modes - filled by issue 25
+// User modes
 // =============================================================================
 
 namespace {
@@ -2199,7 +2212,7 @@ void MainWindow::slot_userListExpend()
 }
 
 // =============================================================================
-// Processor settings menus - filled by issue 29 (the version box: issue 28)
+// Processor settings menus
 // =============================================================================
 
 namespace {
@@ -2502,7 +2515,7 @@ void MainWindow::slot_advM_ptpout() {}
 void MainWindow::slot_advM_usbset() {}
 
 // =============================================================================
-// Picture, audio and LED entries - filled by issue 27
+// Picture, audio and LED entries
 // =============================================================================
 
 namespace {

@@ -2,17 +2,11 @@
 // The program's main window.
 //
 // The frame (form, top tool row, info bar, menus, status line and progress,
-// close, resize, destruction) lives here from the start; the behaviour behind
-// its buttons, lists and menus is added area by area, each in its own section
-// of MainWindow.cpp:
-//   connection and transfer        - issue 22
-//   source tree and crops          - issue 24
-//   window list and canvas actions - issue 24
-//   user modes                     - issue 25
-//   processor settings menus       - issue 29 (the version box: issue 28)
-//   picture, audio and LED entries - issue 27
-// Until an area is filled its slots do nothing, and every slot is safe while
-// no project is loaded.
+// close, resize, destruction) and the behaviour behind its buttons, lists and
+// menus, each area in its own section of MainWindow.cpp: connection and
+// transfer, source tree and crops, window list and canvas actions, user
+// modes, processor settings menus, picture, audio and LED entries. Every slot
+// is safe while no project is loaded.
 
 #include <QList>
 #include <QMainWindow>
@@ -123,7 +117,7 @@ public slots:
     void initPrompt(bool showProgress, const QString &text);
     void configmenu();
 
-    // ---- connection and transfer (issue 22) ----
+    // ---- connection and transfer ----
     void configconnect();
     void connectControl();
     void on_pushButton_query_parameters_clicked();
@@ -134,7 +128,7 @@ public slots:
     void slot_SetConfig();
     void slot_configM_inputCancel();
 
-    // ---- source tree and crops (issue 24) ----
+    // ---- source tree and crops ----
     void on_treeView_clicked(const QModelIndex &index);
     void on_treeView_doubleClicked(const QModelIndex &index);
     void on_treeView_customContextMenuRequested(const QPoint &pos);
@@ -151,7 +145,7 @@ public slots:
     void slot_renameMenuFinished(const QString &name);
     void slot_renameMenuClose();
 
-    // ---- window list and canvas actions (issue 24) ----
+    // ---- window list and canvas actions ----
     void SelectArea(int index);
     void winIdValue(int id);
     void onGroupMemberClicked(int num);
@@ -184,7 +178,7 @@ public slots:
     void on_pushButton_min_clicked();
     void on_pushButton_max_clicked();
 
-    // ---- user modes (issue 25) ----
+    // ---- user modes ----
     void onGroupMemberUserClicked(int id);
     void on_listUserModle_customContextMenuRequested(const QPoint &pos);
     void on_pbt_usermode_left_clicked();
@@ -200,7 +194,7 @@ public slots:
     void slot_UserEmity();
     void slot_userListExpend();
 
-    // ---- processor settings menus (issue 29; the version box: issue 28) ----
+    // ---- processor settings menus ----
     // Builds the advanced menu and its submenus anew from the current
     // controller: after every connection change and every toggle.
     void initAdvancedMenu();
@@ -224,7 +218,7 @@ public slots:
     void slot_factory_language();
     void slot_padvconfig_factory_Childlanguage();
 
-    // ---- picture, audio and LED entries (issue 27) ----
+    // ---- picture, audio and LED entries ----
     void slot_ledpara();
     void ledEdit(int result, bool bcancel);
     void ledwinEdit(int result, bool bcancel);
@@ -255,7 +249,7 @@ private:
     // worker runs (its result rebuilds the views).
     void rebuildCanvasForSize();
 
-    // ---- connection and transfer (issue 22) ----
+    // ---- connection and transfer ----
     void loadDefaultProject(const QString &path);
     void initDeviceList();
     void connectAtStartup();
@@ -270,7 +264,7 @@ private:
     // Frees the imported controller once no view shows it any more.
     void releaseImported();
 
-    // ---- source tree and crops (issue 24) ----
+    // ---- source tree and crops ----
     void initSourceTree();
     // The source of a tree row (a crop row: its source) becomes
     // m_nSource_ID; false when the row is no source of the tree.
@@ -282,7 +276,7 @@ private:
     // Source tree, window list and canvas after a crop or a name changed.
     void refreshAfterSourceEdit();
 
-    // ---- window list and canvas actions (issue 24) ----
+    // ---- window list and canvas actions ----
     void createselcetform();
     void setCanvasMenuMode(bool editable);
     void initWinList();
@@ -301,11 +295,11 @@ private:
     void toggleWindowFlag(bool black);
     void buildHotBackupMenu();
 
-    // ---- user modes (issue 25) ----
+    // ---- user modes ----
     void initUserModeList();
     void saveUserMode();
 
-    // ---- picture, audio and LED entries (issue 27) ----
+    // ---- picture, audio and LED entries ----
     // The LED dialogs' result: the text, a re-read after a failure, the views.
     void showLedResult(int result, bool bcancel, const char *okText, const char *failText);
     // Both switch-effect entries: record, send, the text for the result.

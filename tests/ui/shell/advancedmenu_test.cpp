@@ -84,15 +84,6 @@ QMenu *SubmenuAt(const QMenu *menu, const QStringList &path)
     return action ? action->menu() : nullptr;
 }
 
-template <class Window>
-Window *OpenWindow()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *w = qobject_cast<Window *>(top); w && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 uint16_t Word(emu::Device &device, uint32_t address)
 {
     const std::vector<uint8_t> bytes = device.readRegisters(address, 2);
@@ -523,7 +514,7 @@ private slots:
         JxZController &c = processor(kFullType);
         window(&c);
         trigger({"测试图"});
-        Frm_colortest *patterns = OpenWindow<Frm_colortest>();
+        Frm_colortest *patterns = OpenTopLevel<Frm_colortest>();
         QVERIFY(patterns);
         patterns->patternGroup()->button(2)->click();
         QCOMPARE(Word(dev(), 0x360), uint16_t(3));

@@ -10,6 +10,7 @@
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/PictureBench.h"
 #include "ui/support/ServiceDoubles.h"
 
@@ -43,17 +44,6 @@ bool Shows(const QImageButton *button, const char *path)
 {
     const QPixmap *shown = button->iconLabel()->pixmap();
     return shown && shown->toImage() == QPixmap(QString::fromUtf8(path)).toImage();
-}
-
-// The one visible top-level window of type W, or null.
-template <typename W>
-W *Open()
-{
-    W *found = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *w = qobject_cast<W *>(top); w && w->isVisible())
-            found = w;
-    return found;
 }
 
 // The main window with a popup drawn where it stands on the screen: the
@@ -174,7 +164,7 @@ private slots:
         QVERIFY(show());
         ui->label_tishi->setText(QStringLiteral("before"));
         QTest::mouseClick(window().brightnessButton(), Qt::LeftButton);
-        QPointer<Dig_volume> popup = Open<Dig_volume>();
+        QPointer<Dig_volume> popup = OpenTopLevel<Dig_volume>();
         QVERIFY(popup);
         QVERIFY(!popup->audioMode());
         // Showing is no loss of activation (checked once under a real X
@@ -196,7 +186,7 @@ private slots:
     {
         QVERIFY(show());
         QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
-        auto *dialog = Open<Frm_picquality>();
+        auto *dialog = OpenTopLevel<Frm_picquality>();
         QVERIFY(dialog);
         QCOMPARE(dialog->form()->spinBox_Birght->value(), 50);
         dialog->form()->horizontalSlider_bir->setValue(57);
@@ -221,7 +211,7 @@ private slots:
     {
         QVERIFY(show());
         QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
-        auto *menu = Open<volumeMenu>();
+        auto *menu = OpenTopLevel<volumeMenu>();
         QVERIFY(menu);
         QTest::qWait(300);
         QVERIFY(menu->isVisible());
@@ -243,7 +233,7 @@ private slots:
         mode().m_vecWindow[2]->Window_Status = 1;
         QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
         QVERIFY(!previous);
-        menu = Open<volumeMenu>();
+        menu = OpenTopLevel<volumeMenu>();
         QVERIFY(menu);
         QCOMPARE(menu->size(), QSize(140, 105));
     }
@@ -254,8 +244,8 @@ private slots:
     {
         QVERIFY(show(kDn));
         QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
-        QVERIFY(!Open<volumeMenu>());
-        Dig_volume *popup = Open<Dig_volume>();
+        QVERIFY(!OpenTopLevel<volumeMenu>());
+        Dig_volume *popup = OpenTopLevel<Dig_volume>();
         QVERIFY(popup);
         QVERIFY(popup->audioMode());
         QCOMPARE(popup->pos(), Below(window().volumeButton()) + QPoint(100, 0));

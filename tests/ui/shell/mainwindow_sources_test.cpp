@@ -7,16 +7,21 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/SourceDragMime.h"
 #include "ui/settings/Frm_edidpara.h"
+#include "ui/settings/Frm_fastchange.h"
 #include "ui/settings/Frm_inputcrop.h"
+#include "ui/settings/Frm_vgacorrect.h"
+#include "ui/settings/RenameDialog.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/WindowTests.h"
 
 #include "ui_Frm_edidpara.h"
 #include "ui_Frm_inputcrop.h"
+#include "ui_RenameDialog.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
@@ -41,15 +46,6 @@ QStringList Texts(const QList<QAction *> &actions)
     for (const QAction *action : actions)
         texts << action->text();
     return texts;
-}
-
-template <class Dialog>
-Dialog *OpenDialog()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<Dialog *>(top); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
 }
 
 } // namespace
@@ -226,8 +222,15 @@ private slots:
     {
         open("mainwindow/uiw6.txt", kSixWindows);
         menuOf(row(0))->close();
+        const QString before = rowText(row(0, 1)).section(QLatin1Char('|'), 0, 0).trimmed();
         choose(row(0, 1), "重命名");
-        m_window->slot_renameMenuFinished(T("右半"));
+        auto *dialog = OpenTopLevel<RenameDialog>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->form()->lineEdit->text(), before);
+        dialog->form()->lineEdit->setText(T("右半"));
+        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
+        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
         QCOMPARE(mode().m_vecCrop[1]->Crop_CustName, std::wstring(L"右半"));
         QCOMPARE(ui->label_tishi->text(), T("截取信号源名称重命名成功! "));
         QVERIFY(m_processor.nameList().contains(T("右半")));
@@ -237,11 +240,31 @@ private slots:
         m_window->slot_renameMenuFinished(T("x"));
         QCOMPARE(mode().m_vecCrop[1]->Crop_CustName, std::wstring(L"右半"));
 
+        // Closing the dialog without an answer keeps the name.
+        choose(row(3), "重命名");
+        QVERIFY(OpenTopLevel<RenameDialog>());
+        OpenTopLevel<RenameDialog>()->close();
+        QCOMPARE(rowText(row(3)), T("VGA |1024x768@60Hz"));
+
         choose(row(3), "重命名");
         m_window->slot_renameMenuFinished(T("投影"));
+        CloseTopLevelWindows();
         QCOMPARE(ui->label_tishi->text(), T("信号源名称重命名成功! "));
         QCOMPARE(rowText(row(3)), T("投影 |1024x768@60Hz"));
         QVERIFY(m_processor.nameList().contains(T("投影")));
+    }
+
+    // The VGA source's correction entry and the fast-switch button open their
+    // forms and send nothing.
+    void correctionAndFastSwitchForms()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        choose(row(3), "VGA校正");
+        QVERIFY(OpenTopLevel<Frm_vgacorrect>());
+        m_window->on_pushButton_fast_cut_clicked();
+        QVERIFY(OpenTopLevel<Frm_fastchange>());
+        QVERIFY(m_processor.changes().isEmpty());
+        CloseTopLevelWindows();
     }
 
     // Double click binds the selected window to the source or the crop; a
@@ -319,7 +342,7 @@ private slots:
     {
         open("mainwindow/uiw6.txt", kSixWindows);
         choose(row(2), "新增截取");
-        auto *dialog = OpenDialog<Frm_inputcrop>();
+        auto *dialog = OpenTopLevel<Frm_inputcrop>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), T("新增截取"));
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
@@ -343,7 +366,7 @@ private slots:
         SaveArtifact(dialog, QStringLiteral("inputcrop_new"));
         form->pushButto_comfire->click();
 
-        QVERIFY(!OpenDialog<Frm_inputcrop>());
+        QVERIFY(!OpenTopLevel<Frm_inputcrop>());
         // Crop 3: active, number 0 of Source_ID 2, at 280, 0, 1000 x 64.
         QCOMPARE(m_processor.registers(uitest::cropRecord(3), 10), QString("02 80 18 01 00 00 E8 03 40 00"));
         QVERIFY(m_processor.nameList().contains(T("舞台")));
@@ -353,7 +376,7 @@ private slots:
         choose(row(2), "新增截取");
         QCOMPARE(m_bench.boxes->texts(), QStringList{T("已添加的截取个数达到最大值，无法再新增")});
         QCOMPARE(ui->label_tishi->text(), T("已添加的截取个数达到最大值，无法再新增! "));
-        QVERIFY(!OpenDialog<Frm_inputcrop>());
+        QVERIFY(!OpenTopLevel<Frm_inputcrop>());
     }
 
     // Cancelling a new crop removes it again, on the processor too; an
@@ -362,7 +385,7 @@ private slots:
     {
         open("mainwindow/uiw6.txt", kSixWindows);
         choose(row(0), "新增截取");
-        auto *dialog = OpenDialog<Frm_inputcrop>();
+        auto *dialog = OpenTopLevel<Frm_inputcrop>();
         QVERIFY(dialog);
         QCOMPARE(dialog->form()->lineEdi_name->text(), T("HDMI1 crop 3"));
         QCOMPARE(m_processor.registers(uitest::cropRecord(3), 2), QString("00 82"));
@@ -374,7 +397,7 @@ private slots:
 
         dev().clearLog();
         choose(row(0, 1), "修改截取");
-        dialog = OpenDialog<Frm_inputcrop>();
+        dialog = OpenTopLevel<Frm_inputcrop>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), T("修改截取"));
         QCOMPARE(dialog->form()->lineEdi_name->text(), T("HDMI1 crop 2"));
@@ -393,7 +416,7 @@ private slots:
         mode().m_vecSource[1]->Source_EDIDW = 0;
         choose(row(1), "新增截取");
         QCOMPARE(ui->label_tishi->text(), T("当前信源不支持截取功能! "));
-        QVERIFY(!OpenDialog<Frm_inputcrop>());
+        QVERIFY(!OpenTopLevel<Frm_inputcrop>());
         m_window->on_treeView_clicked(row(3));   // VGA: never croppable
         m_window->slot_inputcorp();
         QCOMPARE(ui->label_tishi->text(), T("当前信源不支持截取功能! "));
@@ -411,7 +434,7 @@ private slots:
     {
         open("mainwindow/uiw6.txt", kSixWindows);
         choose(row(3), "EDID设置");
-        auto *dialog = OpenDialog<Frm_edidpara>();
+        auto *dialog = OpenTopLevel<Frm_edidpara>();
         QVERIFY(dialog);
         QCOMPARE(dialog->form()->comboBox->currentText(), T("VGA"));
         QCOMPARE(dialog->form()->spinBox_width->value(), 1024);

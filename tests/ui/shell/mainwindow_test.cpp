@@ -156,7 +156,8 @@ void MainWindowTest::formObjects_data()
         {"widgetmidtopright", "QWidget", true},
         {"lbl_expend_left", "MyClickLabel", false},
         {"scrollArea", "QScrollArea", false},
-        {"scrollAreaWidgetContents", "QWidget", false},
+        // The canvas of the default project's screen takes its place.
+        {"scrollAreaWidgetContents", "QWidget", true},
         {"widget", "QWidget", false},
         {"pushButton_min", "QPushButton", false},
         {"pushButton_max", "QPushButton", false},
@@ -263,6 +264,7 @@ void MainWindowTest::topRow()
 
 void MainWindowTest::infoBar()
 {
+    // The texts are those of the default project the window starts with.
     const struct
     {
         QImageButton *button;
@@ -271,10 +273,10 @@ void MainWindowTest::infoBar()
         QRect text;
         const char *label;
     } rows[] = {
-        {m_window->ledButton(), {12, 9, 146, 17}, {142, 10, 16, 16}, {12, 9, 120, 17}, "LED屏:?"},
+        {m_window->ledButton(), {12, 9, 146, 17}, {142, 10, 16, 16}, {12, 9, 120, 17}, "LED屏: 1280*1024"},
         {m_window->pictureButton(), {182, 9, 54, 17}, {182, 10, 16, 16}, {204, 9, 32, 17}, "画质"},
-        {m_window->brightnessButton(), {260, 9, 78, 17}, {260, 10, 16, 16}, {282, 9, 56, 17}, "亮度"},
-        {m_window->volumeButton(), {362, 9, 106, 17}, {362, 10, 16, 16}, {384, 9, 84, 17}, "音量"},
+        {m_window->brightnessButton(), {260, 9, 78, 17}, {260, 10, 16, 16}, {282, 9, 56, 17}, "亮度: 50"},
+        {m_window->volumeButton(), {362, 9, 106, 17}, {362, 10, 16, 16}, {384, 9, 84, 17}, "音量: 关"},
         {m_window->outputButton(), {492, 9, 98, 17}, {558, 10, 32, 16}, {492, 9, 56, 17}, "设备黑屏"},
         {m_window->addWindowButton(), {614, 6, 106, 24}, {614, 6, 24, 24}, {644, 9, 76, 17}, "添加画面"},
     };

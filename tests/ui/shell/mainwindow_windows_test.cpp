@@ -6,11 +6,14 @@
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/settings/RenameDialog.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/WindowTests.h"
 
 #include "ui_MainWindow.h"
+#include "ui_RenameDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -299,7 +302,13 @@ private slots:
     {
         open("mainwindow/uiw3.txt", kThreeWindows);
         emit m_window->canvas()->SelectArea(1);
-        m_window->slot_renameFinished(T("会议室"));
+        CanvasAction(*m_window, "重命名")->trigger();
+        auto *dialog = OpenTopLevel<RenameDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->form()->lineEdit->text(), listTexts().at(1));
+        dialog->form()->lineEdit->setText(T("会议室"));
+        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
+        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
         QCOMPARE(ui->label_tishi->text(), T("画面名称重命名成功! "));
         QCOMPARE(listTexts().at(1), T("会议室"));
         QCOMPARE(ui->lineEdit_picname->text(), T("会议室"));

@@ -26,6 +26,16 @@ inline std::unique_ptr<JxZController> ConnectedZController(emu::Emulator &emulat
     return controller;
 }
 
+// The visible top-level window of type W, or null.
+template <typename W>
+W *OpenTopLevel()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *w = qobject_cast<W *>(top); w && w->isVisible())
+            return w;
+    return nullptr;
+}
+
 // Closes every window a test left open and lets those that delete themselves go.
 inline void CloseTopLevelWindows()
 {
