@@ -1,5 +1,9 @@
 #include "FuzzSupport.h"
 
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/TextCodec.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,6 +121,25 @@ std::string writeScratchFile(const std::string &name, const uint8_t *data, size_
 std::string writeScratchFile(const std::string &name, const std::vector<uint8_t> &bytes)
 {
     return writeScratchFile(name, bytes.data(), bytes.size());
+}
+
+void useShippedModels()
+{
+    // The program's folder is a scratch one whose Configuration/ is the
+    // repository's: whatever the core makes beside it (the default project
+    // folder) goes to scratch, never into the source tree.
+    static const bool loaded = [] {
+        const std::string app = scratchDir() + "/shipped";
+        const std::string configuration = KYR_FUZZ_SOURCE_DIR "/Configuration";
+        if ((::mkdir(app.c_str(), 0700) != 0 && errno != EEXIST) ||
+            ::symlink(configuration.c_str(), (app + "/Configuration").c_str()) != 0 ||
+            !InitDeviceCatalog(Utf8ToWide(app + "/"))) {
+            std::fprintf(stderr, "the catalogue in %s does not load\n", configuration.c_str());
+            std::abort();
+        }
+        return true;
+    }();
+    (void)loaded;
 }
 
 } // namespace fuzz

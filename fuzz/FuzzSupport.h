@@ -55,6 +55,12 @@ const std::string &scratchDir();
 std::string writeScratchFile(const std::string &name, const std::vector<uint8_t> &bytes);
 std::string writeScratchFile(const std::string &name, const uint8_t *data, size_t size);
 
+// Loads the catalogue and model files shipped with the program (the
+// repository's Configuration/ folder), once per process, for harnesses that
+// need real models; the program's folder (g_wstrAppDir) is then
+// scratchDir() + "/shipped/". Aborts when they do not load.
+void useShippedModels();
+
 } // namespace fuzz
 
 #define FUZZ_CHECK(condition) \

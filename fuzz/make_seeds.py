@@ -354,6 +354,204 @@ def texts_seeds():
     yield 'small', b'\x04' + u16(0) + b'C:/dir.old/logo.bmp' + bytes(range(16))
 
 
+# ---- fourth-family register images ------------------------------------------------
+
+def z_parameter_block():
+    """The 2432-byte parameter block at 0x100 of the emulated KYR-T32 of the
+    device tests (tests/fixtures/emulator/zprocessor.txt): its registers and
+    live signals, every other byte 0."""
+    block = bytearray(2432)
+    base = 0x100
+    with open(os.path.join(ROOT, 'tests', 'fixtures', 'emulator', 'zprocessor.txt')) as f:
+        for line in f:
+            words = line.split()
+            if not words or words[0].startswith('#'):
+                continue
+            if words[0] == 'reg':
+                at = int(words[1], 16) - base
+                data = bytes.fromhex(''.join(words[2:]))
+                if 0 <= at and at + len(data) <= len(block):
+                    block[at:at + len(data)] = data
+            elif words[0] == 'signal':
+                source, w, h, rate = (int(v) for v in words[1:5])
+                at = 6 * source
+                block[at:at + 6] = u16(w) + u16(h) + u16(rate)
+    return bytes(block)
+
+
+def zimage_seeds():
+    block = z_parameter_block()
+    whole = b'\xff\xff\xff'
+    yield 'parameter-block', b'\x00' + whole + u16(0x100) + block
+    # The parts the single-record operations read back.
+    yield 'windows', b'\x00' + whole + u16(0x8E0) + block[0x8E0 - 0x100:]
+    yield 'crops', b'\x00' + whole + u16(0x5C0) + block[0x5C0 - 0x100:0x5C0 - 0x100 + 640]
+    yield 'screen-cut', b'\x00' + whole + u16(0x560) + block[0x560 - 0x100:0x560 - 0x100 + 12]
+    yield 'few-records', b'\x00' + bytes([3, 2, 4]) + u16(0x100) + block
+    yield 'source-ids', b'\x02' + bytes([4, 8, 16]) + bytes([0, 79, 84, 200]) + u16(0x100) + block
+    yield 'past-the-top', b'\x00' + whole + u16(0xFFF0) + pattern(64)
+    # A stored user mode mirrors the registers from 0x380 on.
+    stored = block[0x380 - 0x100:0x380 - 0x100 + 1760]
+    yield 'user-mode', b'\x01' + whole + bytes([2]) + u32(0x380) + stored
+    yield 'user-mode-elsewhere', b'\x01' + whole + bytes([5]) + u32(0x8E0) + stored[:400]
+    yield 'user-mode-far', b'\x01' + whole + bytes([1]) + u32(0x10000) + stored[:100]
+
+
+# ---- controller and project files -------------------------------------------------
+
+def hex_text(data):
+    return ' '.join('%02X' % b for b in data)
+
+
+def user_mode_element(mode_id, data, ram):
+    return ('<UserMode UserMode_ID="%d" UserMode_CustName="Mode %d" UserMode_Status="true" '
+            'UserMode_DataCRC32="%d" UserMode_RAMAddr="%d"><UserMode_Data>%s</UserMode_Data></UserMode>'
+            % (mode_id, mode_id, crc(data), ram, hex_text(data)))
+
+
+def controller_file(name, protocol, device_type, kyr_inner='', net=True):
+    """A controller file in the layout the program writes."""
+    out = ('<?xml version="1.0" encoding="utf-8"?>\n<jxkyr><Controller_Name>%s</Controller_Name><Address>1</Address>'
+           '<Protocol>%d</Protocol><Controller_Type>%d</Controller_Type><BarCode>KYR0123456789AB</BarCode>'
+           '<PID>1</PID><CommMode>1</CommMode><NetMode>1</NetMode><NetLocalIP>0.0.0.0</NetLocalIP>'
+           '<APLocalIP>0.0.0.0</APLocalIP>' % (name, protocol, device_type))
+    if net:
+        out += ('<net><socketmode>1</socketmode><macaddress>AA-BB-CC-DD-EE-FF</macaddress><ip>192.168.1.10</ip>'
+                '<subnetmask>255.255.255.0</subnetmask><gateway>192.168.1.1</gateway><port>5005</port>'
+                '<customip>10.0.0.2</customip><customport>6000</customport><BroadUsable>true</BroadUsable>'
+                '<TcpUsable>false</TcpUsable></net>'
+                '<serial><serialport>/dev/ttyUSB0</serialport><baudrate>115200</baudrate><screenno>1</screenno>'
+                '</serial><ap><apssid>JX-WiFi</apssid><apsecret>4</apsecret><appassword>12345678</appassword>'
+                '<apchannel>6</apchannel><apip>192.168.4.1</apip><apport>5005</apport><baudrate>57600</baudrate>'
+                '<apenable>1</apenable></ap>')
+    out += ('<kyr USB_PicTime="5" CycleList_State="0" TestPattern="0" LCDLanguage="1" LCDBrightness="50" '
+            'LOGO_Type="0" Keyboard_Lock="false" WIFI_Hide="false" UserMode_Ord="1" VGA_X="0" VGA_Y="0">%s</kyr>'
+            '</jxkyr>\n' % kyr_inner)
+    return out.encode()
+
+
+def current_mode(windows=2, crops=1):
+    out = ('<CurrentMode LED_X="0" LED_Y="0" LED_W="1920" LED_H="1080" LED_Freq="60" LED_Mode="2" Window_Mode="0" '
+           'Birghtness="60" Contrast="55" Output_Status="1" Audio_Status="true" Audio_Volume="40" Audio_Output="1">'
+           '<OCH OCH_H_Count="4" OCH_V_Count="2" OCH_W="480" OCH_H="540"/>'
+           '<Output Output_ID="0" Output_X="0" Output_Y="0" Output_W="1920" Output_H="540"/>'
+           '<Output Output_ID="1" Output_X="0" Output_Y="540" Output_W="1920" Output_H="540"/>')
+    for source, kind in enumerate((2, 2, 3, 3, 4, 8, 1, 5)):
+        out += ('<Source Source_ID="%d" Source_Type="%d" Source_CustName="In %d" Source_EDIDW="1920" '
+                'Source_EDIDH="1080" Source_EDIDFreq="60"/>' % (source, kind, source))
+    for w in range(windows):
+        out += ('<Window Window_ID="%d" Window_Status="1" Window_Source="%d" Window_X="%d" Window_Y="0" '
+                'Window_W="960" Window_H="540" Window_Level="%d" Window_CropStatus="%d" Window_CustName="W%d"/>'
+                % (w, 0 if w % 2 == 0 else 0, 960 * (w % 2), w, 1 if w == 1 and crops else 0, w))
+    for c in range(crops):
+        out += ('<Crop Crop_ID="%d" Crop_Status="true" Source_ID="%d" SourceCrop_ID="1" Crop_X="0" Crop_Y="0" '
+                'Crop_W="640" Crop_H="360"/>' % (c, c))
+    return out + '</CurrentMode>'
+
+
+def lists():
+    return ('<Tasks><Task Task_ID="1" Task_State="1" Task_RepeatCycle="2" Task_DateTime="2024-06-15 08:00:00" '
+            'Task_Week="127" Task_Mode="1" Task_Content="3"/></Tasks>'
+            '<CycleLists><CycleList CycleItem_Type="1" CycleItem_Index="2" CycleItem_Blank="5"/></CycleLists>')
+
+
+def controller_files():
+    """The controller files of the seeds: one per family and shipped model,
+    the fourth family's with stored user-mode images."""
+    block = z_parameter_block()
+    image = b"\xaa\xaa" + block[0x380 - 0x100:0x380 - 0x100 + 1760]
+    z_modes = '<UserModes>%s%s%s</UserModes>' % (
+        user_mode_element(0, image, 0x380), user_mode_element(1, b'\xff\xff', 0x380),
+        user_mode_element(2, image[:300], 0x8E0))
+    yield 't32', controller_file('KYR-T32', 4, 27730, current_mode(4, 2) + z_modes + lists())
+    yield 't12', controller_file('KYR-T12', 4, 27714, current_mode(2, 1), net=False)
+    yield 'r20', controller_file('KYR-R20', 2, 20752, current_mode(2, 0) + lists())
+    yield 'd30', controller_file('KYR-D30', 3, 21008, current_mode(3, 0))
+    yield 'base', controller_file('Unknown', -1, 0)
+    yield 'no-kyr', (b'<jxkyr><Protocol>4</Protocol><Controller_Type>27730</Controller_Type>'
+                     b'<Controller_Name>../KYR-T32</Controller_Name></jxkyr>')
+
+
+def controllerfile_seeds():
+    for name, data in controller_files():
+        yield 'open-' + name, b'\x00' + data
+    files = dict(controller_files())
+    yield 'import-t32', b'\x01' + files['t32']
+    yield 'import-t12', b'\x01' + files['t12']
+
+
+PROJECT_IDS = ['00000000-0000-4000-8000-00000000000%d' % n for n in (1, 2, 3)]
+
+
+def project_file(entries):
+    out = '<?xml version="1.0" encoding="utf-8"?>\n<project><kyritems>'
+    for custname, item in entries:
+        out += '<kyrdevice custname="%s" id="%s"/>' % (custname, item)
+    return (out + '</kyritems></project>\n').encode()
+
+
+def project_seeds():
+    files = dict(controller_files())
+
+    def project(entries, controllers):
+        p = project_file(entries)
+        out = u16(len(p)) + p
+        for c in controllers:
+            out += u16(len(c)) + c
+        return out
+
+    ids = PROJECT_IDS
+    yield 'three', project([('Hall', ids[0]), ('Stage', ids[1]), ('Lobby', ids[2])],
+                           [files['t32'], files['r20'], files['d30']])
+    yield 'missing-file', project([('A', ids[0]), ('B', ids[1])], [files['t12']])
+    yield 'foreign-id', project([('Escape', '../../etc/passwd'), ('Kept', ids[2])],
+                                [files['t32'], files['t32'], files['base']])
+    yield 'same-id-twice', project([('One', ids[0]), ('Two', ids[0])], [files['t12']])
+    yield 'long-name', project([('N' * 300, ids[1])], [b'', files['r20']])
+    yield 'not-xml', u16(9) + b'<project>' + u16(len(files['t32'])) + files['t32']
+
+
+# ---- pictures ---------------------------------------------------------------------
+
+def png(width, height):
+    def chunk(kind, data):
+        return u32be(len(data)) + kind + data + u32be(zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b''.join(b'\x00' + bytes((x * 16 + y) & 0xFF for x in range(width * 3)) for y in range(height))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', u32be(width) + u32be(height) + bytes([8, 2, 0, 0, 0])) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+def u32be(v):
+    return struct.pack('>I', v & 0xFFFFFFFF)
+
+
+def bmp(width, height, bits=24):
+    row = (width * bits + 31) // 32 * 4
+    data = bytes((i * 5) & 0xFF for i in range(row * height))
+    header = b'BM' + u32(54 + len(data)) + u32(0) + u32(54)
+    info = u32(40) + u32(width) + u32(height) + u16(1) + u16(bits) + u32(0) + u32(len(data)) + u32(2835) * 2 + \
+        u32(0) * 2
+    return header + info + data
+
+
+def gif_1x1():
+    return (b'GIF89a' + u16(1) + u16(1) + b'\x80\x00\x00' + b'\x00\x00\x00\xff\xff\xff' +
+            b'\x2c' + u16(0) + u16(0) + u16(1) + u16(1) + b'\x00' + b'\x02\x02\x44\x01\x00' + b';')
+
+
+def picture_seeds():
+    def logo(extension, width, height, data):
+        return bytes([extension]) + u16(width) + u16(height) + data
+    yield 'png', logo(0, 32, 8, png(32, 8))
+    yield 'png-other-size', logo(0, 320, 240, png(4, 3))
+    yield 'bmp', logo(1, 16, 4, bmp(16, 4))
+    yield 'bmp-cut', logo(1, 16, 4, bmp(16, 4)[:100])
+    yield 'bmp-8bit', logo(1, 5, 5, bmp(5, 5, 8)[:54] + bytes(1024) + bytes(40))
+    yield 'gif', logo(3, 1, 1, gif_1x1())
+    yield 'png-named-jpg', logo(2, 32, 8, png(32, 8))
+    yield 'text', logo(0, 1, 1, b'not a picture')
+
+
 GENERATORS = {
     'packet': packet_seeds,
     'kyrfunc': kyrfunc_seeds,
@@ -366,6 +564,10 @@ GENERATORS = {
     'records': records_seeds,
     'devicecaps': devicecaps_seeds,
     'texts': texts_seeds,
+    'zimage': zimage_seeds,
+    'controllerfile': controllerfile_seeds,
+    'project': project_seeds,
+    'picture': picture_seeds,
 }
 
 

@@ -1,0 +1,138 @@
+// Controller files (".jxvpct"): any bytes on disk, read the two ways the
+// program reads them, with the shipped catalogue and models: opened as a
+// project item (a controller of the family the file names, fitted to its
+// model) or imported onto the current controller, a KYR-T32 (the "kyr"
+// section applied to a new controller that took over its connection).
+//
+// Input: a flags byte (bit 0: import), then the file.
+//
+// What holds: reading never throws or fails hard; a controller read from a
+// file keeps at most 64 user modes and has a parameter set and a model
+// record; everything the program does with a controller's records short of
+// sending them (user-mode images decoded, the record-only queries, the
+// layout editor, the register encoder) is safe on it; and an opened
+// controller saves, and from then on opening and saving is a fixed point,
+// so a file does not drift from save to save.
+
+#include "FuzzSupport.h"
+
+#include "JxCore/JxKYRProject.h"
+#include "JxCore/JxZController.h"
+#include "JxCore/Records/JxKYRRanges.h"
+#include "JxCore/Records/JxKYRWinLayout.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/TextCodec.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+using fuzz::FuzzInput;
+
+namespace {
+
+constexpr uint16_t kT32Type = 27730;
+
+std::vector<uint8_t> readBack(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the program does with a controller's records before (or without)
+// talking to the processor.
+void useRecords(JxKYRController &c)
+{
+    FUZZ_CHECK(c.CurrentMode != nullptr && c.DeviceCaps != nullptr);
+    FUZZ_CHECK(c.UserModes.size() <= KYR_MAX_USER_MODES);
+    for (uint16_t i = 0; i < c.UserModes.size(); ++i) {
+        bool valid = false;
+        JxKYRModeParas *paras = nullptr;
+        fuzz::note("GetKYRUserModeParas", c.GetKYRUserModeParas(i, valid, paras));
+        fuzz::note("stored image", valid ? 1 : 0);
+        std::unique_ptr<JxKYRModeParas> owned(paras);
+        FUZZ_CHECK(!owned || valid);
+    }
+    JxKYRModeParas *p = c.CurrentMode.get();
+    for (const auto &s : p->m_vecSource)
+        c.GetSourceCropList(s->Source_ID);
+    for (uint16_t w = 0; w < p->m_vecWindow.size(); ++w) {
+        bool present = false;
+        SignalInfo signal;
+        c.GetWinSignal(w, present, signal);
+    }
+    bool audio = false;
+    uint16_t volume = 0, audioWindow = 0;
+    c.GetCurAudio(audio, volume);
+    c.GetCurAudioWindow(audioWindow);
+
+    JxKYRWinLayout layout(c.DeviceCaps.get(), p);
+    layout.Reset();
+    if (auto *z = dynamic_cast<JxZController *>(&c)) {
+        JxKYRModeParas copy(p);
+        JxKYRModeParas *q = &copy;
+        z->CopyLayoutToParas(&q, &layout);
+        std::vector<uint8_t> block(kZParamBlockSize, 0xEE);
+        FUZZ_CHECK(z->EncodeRegisterImage(kZParamBlockAddress, q, uint16_t(block.size()), block.data()) == RC_OK);
+    }
+}
+
+void open(const std::string &path)
+{
+    std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(Utf8ToWide(path));
+    if (!c) {
+        fuzz::note("LoadKYR", -1);
+        return;
+    }
+    fuzz::note("LoadKYR: protocol", c->GetProtocol());
+    useRecords(*c);
+
+    const std::string first = fuzz::scratchDir() + "/first.jxvpct";
+    FUZZ_CHECK(c->Save(Utf8ToWide(first)) == RC_OK);
+    std::unique_ptr<JxKYRController> again = JxKYRProject::LoadKYR(Utf8ToWide(first));
+    FUZZ_CHECK(again != nullptr);
+    FUZZ_CHECK(again->GetProtocol() == c->GetProtocol());
+    const std::string second = fuzz::scratchDir() + "/second.jxvpct";
+    FUZZ_CHECK(again->Save(Utf8ToWide(second)) == RC_OK);
+    FUZZ_CHECK(readBack(first) == readBack(second));
+}
+
+void import(const std::string &path)
+{
+    static JxKYRProject *project = [] {
+        auto *p = new JxKYRProject();
+        std::wstring id;
+        p->AddKYR(id, L"fuzz", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, kT32Type, 0);
+        return p;
+    }();
+    FUZZ_CHECK(project->GetCurController() != nullptr);
+    FUZZ_CHECK(project->GetCurController()->Controller_Type == kT32Type);
+    JxKYRController *imported = nullptr;
+    const int rc = fuzz::note("LoadCurKYRConfig", project->LoadCurKYRConfig(Utf8ToWide(path), imported));
+    std::unique_ptr<JxKYRController> owned(imported);
+    FUZZ_CHECK(rc == RC_OK || !owned);
+    if (owned)
+        useRecords(*owned);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // A user mode failing its checksum is reported on the log; a fuzzer makes thousands.
+    static const bool quiet = [] {
+        std::clog.setstate(std::ios::failbit);
+        fuzz::useShippedModels();
+        return true;
+    }();
+    (void)quiet;
+    FuzzInput in(data, size);
+    const uint8_t flags = in.byte();
+    const std::string path = fuzz::writeScratchFile("controller.jxvpct", in.rest());
+    if (flags & 1)
+        import(path);
+    else
+        open(path);
+    return 0;
+}

@@ -1,0 +1,189 @@
+// Register images of the fourth family: whatever a processor returns for a
+// range of its registers, decoded into a parameter set of the shipped model
+// KYR-T32, either directly (the parameter block a read brings) or as a user
+// mode's stored image (a slot read from the processor or a controller file,
+// decoded at the register address it names). The decoded set is what the
+// program then works on, so the record-only queries, the layout editor and
+// the encoder run over it too.
+//
+// Input: a flags byte (bit 0: user mode; bit 1: give the sources fuzzed
+// ids), three bytes trimming the model's sources, crops and windows, the
+// source ids when asked, then for a plain image its start address (u16) and
+// the image; for a user mode its slot (byte), its register address (u32)
+// and the stored block.
+//
+// What holds: an empty image is refused (7112), any other is decoded (0);
+// decoding never adds or removes a source, crop, window or output; what the
+// encoder writes of the decoded set into the same image decodes to the same
+// set.
+
+#include "FuzzSupport.h"
+
+#include "JxCore/JxZController.h"
+#include "JxCore/Records/JxKYRParameter.h"
+#include "JxCore/Records/JxKYRRanges.h"
+#include "JxCore/Records/JxKYRWinLayout.h"
+#include "Protocol/Common/ResultCodes.h"
+
+#include <algorithm>
+#include <memory>
+
+using boost::property_tree::wptree;
+using fuzz::FuzzInput;
+
+namespace {
+
+constexpr uint16_t kT32Type = 27730;
+
+JxZController &controller()
+{
+    static JxZController *c = [] {
+        fuzz::useShippedModels();
+        return new JxZController(kT32Type, 0, false);
+    }();
+    return *c;
+}
+
+template <class T>
+void keepFirst(std::vector<std::unique_ptr<T>> &list, uint8_t n)
+{
+    if (n < list.size())
+        list.resize(n);
+}
+
+// The model's default set with its lists cut as the input says, brought
+// into the model's limits like any set the program holds.
+std::unique_ptr<JxKYRModeParas> startingSet(JxZController &c, FuzzInput &in, bool fuzzedIds)
+{
+    auto p = std::make_unique<JxKYRModeParas>(c.CurrentMode.get());
+    keepFirst(p->m_vecSource, in.byte());
+    keepFirst(p->m_vecCrop, in.byte());
+    keepFirst(p->m_vecWindow, in.byte());
+    if (fuzzedIds)
+        for (auto &s : p->m_vecSource)
+            s->Source_ID = in.byte();
+    c.ClampToCapabilities(p.get());
+    return p;
+}
+
+wptree written(const JxKYRModeParas &p)
+{
+    wptree tree;
+    p.Save(tree);
+    return tree;
+}
+
+// Everything the program does with a parameter set it holds, short of
+// sending it: the queries over the current mode, the layout editor and the
+// encoder.
+void workOn(JxZController &c, std::unique_ptr<JxKYRModeParas> &set)
+{
+    std::swap(c.CurrentMode, set);
+    JxKYRModeParas *p = c.CurrentMode.get();
+    for (const auto &s : p->m_vecSource)
+        c.GetSourceCropList(s->Source_ID);
+    for (uint16_t w = 0; w < p->m_vecWindow.size(); ++w) {
+        bool present = false;
+        SignalInfo signal;
+        c.GetWinSignal(w, present, signal);
+        uint16_t source = 0;
+        c.GetWindowSource(&p, w, source);
+    }
+    bool audio = false;
+    uint16_t volume = 0, audioWindow = 0;
+    c.GetCurAudio(audio, volume);
+    c.GetCurAudioWindow(audioWindow);
+
+    JxKYRWinLayout *layout = nullptr;
+    c.CreateLayout(p, layout);
+    std::unique_ptr<JxKYRWinLayout> owned(layout);
+    layout->Reset();
+    c.CopyLayoutToParas(&p, layout);
+
+    std::vector<uint8_t> block(kZParamBlockSize, 0xEE);
+    FUZZ_CHECK(c.EncodeRegisterImage(kZParamBlockAddress, p, uint16_t(block.size()), block.data()) == RC_OK);
+    std::swap(c.CurrentMode, set);
+}
+
+void plainImage(JxZController &c, FuzzInput &in, std::unique_ptr<JxKYRModeParas> start)
+{
+    const uint16_t address = in.u16();
+    std::vector<uint8_t> image = in.rest();
+    if (image.size() > 0xFFFF)
+        image.resize(0xFFFF);
+    const uint16_t length = uint16_t(image.size());
+
+    auto decoded = std::make_unique<JxKYRModeParas>(start.get());
+    JxKYRModeParas *p = decoded.get();
+    const int rc = fuzz::note("DecodeRegisterImage", c.DecodeRegisterImage(address, image.data(), length, &p));
+    FUZZ_CHECK(p == decoded.get());
+    if (length == 0) {
+        FUZZ_CHECK(rc == RC_REGISTER_IMAGE);
+        return;
+    }
+    FUZZ_CHECK(rc == RC_OK);
+    FUZZ_CHECK(decoded->m_vecSource.size() == start->m_vecSource.size());
+    FUZZ_CHECK(decoded->m_vecCrop.size() == start->m_vecCrop.size());
+    FUZZ_CHECK(decoded->m_vecWindow.size() == start->m_vecWindow.size());
+    FUZZ_CHECK(decoded->m_vecOutput.size() == start->m_vecOutput.size());
+
+    // Written back into the image it came from and read again: the same set.
+    FUZZ_CHECK(c.EncodeRegisterImage(address, p, length, image.data()) == RC_OK);
+    auto again = std::make_unique<JxKYRModeParas>(decoded.get());
+    JxKYRModeParas *q = again.get();
+    FUZZ_CHECK(c.DecodeRegisterImage(address, image.data(), length, &q) == RC_OK);
+    FUZZ_CHECK(written(*again) == written(*decoded));
+    workOn(c, decoded);
+}
+
+void userMode(JxZController &c, FuzzInput &in, std::unique_ptr<JxKYRModeParas> start)
+{
+    const uint8_t index = in.byte();
+    const uint32_t address = in.u32();
+    std::vector<uint8_t> stored{0xAA, 0xAA};
+    const std::vector<uint8_t> rest = in.rest();
+    stored.insert(stored.end(), rest.begin(), rest.end());
+
+    std::swap(c.CurrentMode, start);
+    const std::size_t slot = c.UserModes.empty() ? 0 : index % c.UserModes.size();
+    std::unique_ptr<JxKYRUserMode> saved;
+    if (slot < c.UserModes.size()) {
+        saved = std::make_unique<JxKYRUserMode>(*c.UserModes[slot]);
+        JxKYRUserMode &mode = *c.UserModes[slot];
+        mode.UserMode_Status = true;
+        mode.UserMode_RAMAddr = address;
+        mode.SetData(stored.data(), stored.size());
+    }
+    bool valid = false;
+    JxKYRModeParas *decoded = nullptr;
+    const int rc = fuzz::note("GetKYRUserModeParas", c.GetKYRUserModeParas(uint16_t(slot), valid, decoded));
+    fuzz::note("stored image", valid ? 1 : 0);
+    std::unique_ptr<JxKYRModeParas> owned(decoded);
+    if (saved)
+        c.UserModes[slot] = std::move(saved);
+    std::swap(c.CurrentMode, start);
+
+    FUZZ_CHECK(valid == (owned != nullptr));
+    if (!owned)
+        return;
+    FUZZ_CHECK(rc == RC_OK);
+    FUZZ_CHECK(owned->m_vecSource.size() == start->m_vecSource.size());
+    FUZZ_CHECK(owned->m_vecCrop.size() == start->m_vecCrop.size());
+    FUZZ_CHECK(owned->m_vecWindow.size() == start->m_vecWindow.size());
+    workOn(c, owned);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    JxZController &c = controller();
+    FuzzInput in(data, size);
+    const uint8_t flags = in.byte();
+    std::unique_ptr<JxKYRModeParas> start = startingSet(c, in, (flags & 2) != 0);
+    if (flags & 1)
+        userMode(c, in, std::move(start));
+    else
+        plainImage(c, in, std::move(start));
+    return 0;
+}
