@@ -14,12 +14,10 @@
 // controller saves, and from then on opening and saving is a fixed point,
 // so a file does not drift from save to save.
 
+#include "FuzzController.h"
 #include "FuzzSupport.h"
 
 #include "JxCore/JxKYRProject.h"
-#include "JxCore/JxZController.h"
-#include "JxCore/Records/JxKYRRanges.h"
-#include "JxCore/Records/JxKYRWinLayout.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 
@@ -27,6 +25,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 using fuzz::FuzzInput;
 
@@ -40,44 +39,6 @@ std::vector<uint8_t> readBack(const std::string &path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// What the program does with a controller's records before (or without)
-// talking to the processor.
-void useRecords(JxKYRController &c)
-{
-    FUZZ_CHECK(c.CurrentMode != nullptr && c.DeviceCaps != nullptr);
-    FUZZ_CHECK(c.UserModes.size() <= KYR_MAX_USER_MODES);
-    for (uint16_t i = 0; i < c.UserModes.size(); ++i) {
-        bool valid = false;
-        JxKYRModeParas *paras = nullptr;
-        fuzz::note("GetKYRUserModeParas", c.GetKYRUserModeParas(i, valid, paras));
-        fuzz::note("stored image", valid ? 1 : 0);
-        std::unique_ptr<JxKYRModeParas> owned(paras);
-        FUZZ_CHECK(!owned || valid);
-    }
-    JxKYRModeParas *p = c.CurrentMode.get();
-    for (const auto &s : p->m_vecSource)
-        c.GetSourceCropList(s->Source_ID);
-    for (uint16_t w = 0; w < p->m_vecWindow.size(); ++w) {
-        bool present = false;
-        SignalInfo signal;
-        c.GetWinSignal(w, present, signal);
-    }
-    bool audio = false;
-    uint16_t volume = 0, audioWindow = 0;
-    c.GetCurAudio(audio, volume);
-    c.GetCurAudioWindow(audioWindow);
-
-    JxKYRWinLayout layout(c.DeviceCaps.get(), p);
-    layout.Reset();
-    if (auto *z = dynamic_cast<JxZController *>(&c)) {
-        JxKYRModeParas copy(p);
-        JxKYRModeParas *q = &copy;
-        z->CopyLayoutToParas(&q, &layout);
-        std::vector<uint8_t> block(kZParamBlockSize, 0xEE);
-        FUZZ_CHECK(z->EncodeRegisterImage(kZParamBlockAddress, q, uint16_t(block.size()), block.data()) == RC_OK);
-    }
-}
-
 void open(const std::string &path)
 {
     std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(Utf8ToWide(path));
@@ -86,7 +47,7 @@ void open(const std::string &path)
         return;
     }
     fuzz::note("LoadKYR: protocol", c->GetProtocol());
-    useRecords(*c);
+    fuzz::useControllerRecords(*c);
 
     const std::string first = fuzz::scratchDir() + "/first.jxvpct";
     FUZZ_CHECK(c->Save(Utf8ToWide(first)) == RC_OK);
@@ -113,7 +74,7 @@ void import(const std::string &path)
     std::unique_ptr<JxKYRController> owned(imported);
     FUZZ_CHECK(rc == RC_OK || !owned);
     if (owned)
-        useRecords(*owned);
+        fuzz::useControllerRecords(*owned);
 }
 
 } // namespace

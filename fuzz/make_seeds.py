@@ -552,6 +552,29 @@ def picture_seeds():
     yield 'text', logo(0, 1, 1, b'not a picture')
 
 
+def connect_seeds():
+    """The read after a connect: limits, parameter block, user modes, names."""
+    words = [3, 32, 3840, 2160, 64, 64, 0x9000, 0x7E, 1, 0, 0, 0, 0, 0, 16, 32, 0, 8, 0x1E, 32, 0]
+    limits = b''.join(u16(w) for w in words)
+    sources = bytes([2, 2, 3, 3, 4, 8, 1, 5]) + bytes(32)
+    block = z_parameter_block()
+    params = b''.join(ok(piece) for piece in pieces(block, 1024))
+    stored = block[0x380 - 0x100:0x380 - 0x100 + 1760]
+    modes = ok(b'\xaa\xaa') + b''.join(ok(piece) for piece in pieces(stored, 1024))
+    modes += ok(b'\xff\xff') * 31
+    names = ('{"filename":"alias.json","namelist":{"source":[{"id":"1","valid":"on","name":"HDMI 1"}],'
+             '"usermode":[{"id":"0","valid":"on","name":"Morning"}],'
+             '"win":[{"id":"0","valid":"on","name":"\\u4e3b\\u7a97\\u53e3"}]}}\n').encode()
+    read_names = echoed(b'\x01' + u32(len(names))) + echoed(names) + echoed(hashlib.md5(names).digest())
+    yield 't32', setup(0, 1024) + b'\x00' + ok(limits) + ok(sources) + params + modes + read_names
+    huge = [0xFFFF] * 21
+    yield 't32-huge-limits', setup(0, 1024) + b'\x00' + ok(b''.join(u16(w) for w in huge)) + ok(
+        bytes(range(1, 41))) + params + modes
+    yield 't32-no-limits', setup(0, 1024) + b'\x00' + timeout() * 2 + system_error(5) + params
+    yield 'r20', setup(1) + b'\x00' + ok(limits)
+    yield 'd30', setup(2) + b'\x01' + ok(limits)
+
+
 GENERATORS = {
     'packet': packet_seeds,
     'kyrfunc': kyrfunc_seeds,
@@ -568,6 +591,7 @@ GENERATORS = {
     'controllerfile': controllerfile_seeds,
     'project': project_seeds,
     'picture': picture_seeds,
+    'connect': connect_seeds,
 }
 
 

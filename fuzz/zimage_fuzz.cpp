@@ -17,15 +17,15 @@
 // encoder writes of the decoded set into the same image decodes to the same
 // set.
 
+#include "FuzzController.h"
 #include "FuzzSupport.h"
 
 #include "JxCore/JxZController.h"
 #include "JxCore/Records/JxKYRParameter.h"
-#include "JxCore/Records/JxKYRRanges.h"
-#include "JxCore/Records/JxKYRWinLayout.h"
 #include "Protocol/Common/ResultCodes.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 using boost::property_tree::wptree;
@@ -52,18 +52,34 @@ void keepFirst(std::vector<std::unique_ptr<T>> &list, uint8_t n)
 }
 
 // The model's default set with its lists cut as the input says, brought
-// into the model's limits like any set the program holds.
+// into the model's limits like any set the program holds. Bringing a set
+// into the limits is most of a run's time, so the sets are kept by the
+// input bytes that made them.
 std::unique_ptr<JxKYRModeParas> startingSet(JxZController &c, FuzzInput &in, bool fuzzedIds)
 {
-    auto p = std::make_unique<JxKYRModeParas>(c.CurrentMode.get());
-    keepFirst(p->m_vecSource, in.byte());
-    keepFirst(p->m_vecCrop, in.byte());
-    keepFirst(p->m_vecWindow, in.byte());
-    if (fuzzedIds)
-        for (auto &s : p->m_vecSource)
-            s->Source_ID = in.byte();
-    c.ClampToCapabilities(p.get());
-    return p;
+    static std::map<std::vector<uint8_t>, std::unique_ptr<JxKYRModeParas>> made;
+    std::vector<uint8_t> key = in.bytes(3);
+    key.resize(3);
+    const JxKYRModeParas &model = *c.CurrentMode;
+    if (fuzzedIds) {
+        std::vector<uint8_t> ids = in.bytes(std::min<std::size_t>(key[0], model.m_vecSource.size()));
+        ids.resize(std::min<std::size_t>(key[0], model.m_vecSource.size()));
+        key.insert(key.end(), ids.begin(), ids.end());
+    }
+    auto found = made.find(key);
+    if (found == made.end()) {
+        auto p = std::make_unique<JxKYRModeParas>(&model);
+        keepFirst(p->m_vecSource, key[0]);
+        keepFirst(p->m_vecCrop, key[1]);
+        keepFirst(p->m_vecWindow, key[2]);
+        for (std::size_t i = 3; i < key.size(); ++i)
+            p->m_vecSource[i - 3]->Source_ID = key[i];
+        c.ClampToCapabilities(p.get());
+        if (made.size() >= 4096)
+            made.clear();
+        found = made.emplace(key, std::move(p)).first;
+    }
+    return std::make_unique<JxKYRModeParas>(found->second.get());
 }
 
 wptree written(const JxKYRModeParas &p)
@@ -73,35 +89,12 @@ wptree written(const JxKYRModeParas &p)
     return tree;
 }
 
-// Everything the program does with a parameter set it holds, short of
-// sending it: the queries over the current mode, the layout editor and the
-// encoder.
+// The decoded set as the controller's current mode, used as the program
+// uses it.
 void workOn(JxZController &c, std::unique_ptr<JxKYRModeParas> &set)
 {
     std::swap(c.CurrentMode, set);
-    JxKYRModeParas *p = c.CurrentMode.get();
-    for (const auto &s : p->m_vecSource)
-        c.GetSourceCropList(s->Source_ID);
-    for (uint16_t w = 0; w < p->m_vecWindow.size(); ++w) {
-        bool present = false;
-        SignalInfo signal;
-        c.GetWinSignal(w, present, signal);
-        uint16_t source = 0;
-        c.GetWindowSource(&p, w, source);
-    }
-    bool audio = false;
-    uint16_t volume = 0, audioWindow = 0;
-    c.GetCurAudio(audio, volume);
-    c.GetCurAudioWindow(audioWindow);
-
-    JxKYRWinLayout *layout = nullptr;
-    c.CreateLayout(p, layout);
-    std::unique_ptr<JxKYRWinLayout> owned(layout);
-    layout->Reset();
-    c.CopyLayoutToParas(&p, layout);
-
-    std::vector<uint8_t> block(kZParamBlockSize, 0xEE);
-    FUZZ_CHECK(c.EncodeRegisterImage(kZParamBlockAddress, p, uint16_t(block.size()), block.data()) == RC_OK);
+    fuzz::useControllerRecords(c);
     std::swap(c.CurrentMode, set);
 }
 
