@@ -22,7 +22,9 @@ uint32_t le32(const unsigned char *p)
 
 // Qt's BMP reader stops quietly where the file ends and leaves the missing
 // rows blank, so the file must also be long enough for every row the header
-// declares (or, for run-length data, for the declared image size).
+// declares (or, for run-length data, for the declared image size). Asked
+// before the picture is decoded: a header of a few bytes can declare a
+// picture of a gigabyte, which the reader would allocate and fill.
 bool bmpIsWhole(QFile &file)
 {
     if (!file.seek(0))
@@ -49,15 +51,18 @@ bool bmpIsWhole(QFile &file)
         compression = le32(b + 30);
         imageSize = le32(b + 34);
     }
+    const uint64_t fileSize = uint64_t(file.size());
+    if (fileSize < dataOffset)
+        return false;
+    const uint64_t available = fileSize - dataOffset;
     constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
-    // No overflow: the reader has already allocated the picture, so width,
-    // height and depth are of a size memory holds.
-    uint64_t dataSize;
-    if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields)
-        dataSize = (width * bits + 31) / 32 * 4 * height;   // rows padded to 4 bytes
-    else
-        dataSize = imageSize;
-    return uint64_t(file.size()) >= dataOffset + dataSize;
+    if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields) {
+        // Rows padded to 4 bytes; at most 2^47 bytes a row, so no overflow,
+        // and the rows are compared by division.
+        const uint64_t row = (width * bits + 31) / 32 * 4;
+        return height == 0 || row <= available / height;
+    }
+    return imageSize <= available;
 }
 
 // Qt's JPEG reader fills a picture cut short with grey and still succeeds. A
@@ -106,14 +111,22 @@ bool JxPicture::Load(const std::wstring &path)
     // Asked before the read: afterwards the reader has consumed the file and
     // no longer recognises it.
     const QByteArray format = reader.format().toLower();
-    QImage image;
-    if (format.isEmpty() || !reader.read(&image) || image.isNull()) {
-        m_error = format.isEmpty() ? L"unknown picture format" : reader.errorString().toStdWString();
+    if (format.isEmpty()) {
+        m_error = L"unknown picture format";
         return false;
     }
+    // A file cut short is refused before it is decoded (the readers would
+    // decode it anyway, allocating the whole declared picture).
     const bool whole = format == "bmp" ? bmpIsWhole(file) : format == "jpeg" || format == "jpg" ? jpegIsWhole(file) : true;
     if (!whole) {
         m_error = L"the picture's data ends early";
+        return false;
+    }
+    QImage image;
+    if (!file.seek(0) || !reader.read(&image) || image.isNull()) {
+        m_error = reader.errorString().toStdWString();
+        if (m_error.empty())
+            m_error = L"the picture cannot be read";
         return false;
     }
     m_valid = true;

@@ -6,8 +6,8 @@ harness down one of its main paths (device information, a block read, a
 file transfer with the right MD5, a firmware upgrade that programs a
 transmitter card, a custom-name document, ...), so the fuzzer starts from
 inputs that pass the checks and mutates them from there. The inputs that
-once crashed a harness live beside these under names starting "crash-" and
-are never rewritten.
+once crashed a harness (or took it seconds) live beside these under names
+starting "crash-" (or "slow-") and are never rewritten.
 
 The layouts follow the harnesses (fuzz/*_fuzz.cpp) and the fake transport
 (fuzz/FuzzPeer.h). Run it again after changing either: python3 fuzz/make_seeds.py

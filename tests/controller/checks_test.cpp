@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace checks;
@@ -603,6 +605,33 @@ private slots:
         QFile cut(QString::fromStdWString(jpeg));
         QVERIFY(cut.resize(cut.size() - 2));
         QVERIFY(!picture.Load(jpeg));
+    }
+
+    // A 67-byte bitmap whose header declares a top-down picture of 16 x
+    // 15916260 at 16 bits (about a gigabyte once decoded). The check refuses
+    // it as cut short without decoding it: the image reader would allocate
+    // and fill the whole declared picture first.
+    void pictureCutShortIsNotDecoded()
+    {
+        const QByteArray bmp = QByteArray::fromHex(
+            "424df6000000000000f7000000f028000000100000001c230dff01001000030000005dc0000000007c7c7c7c7c"
+            "4e7c7c7c7c7c907c7c7c7c0dff7cffff5f607cb1b6bb");
+        const QString path = m_pictures.filePath("tall.bmp");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bmp);
+        file.close();
+
+        struct rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        JxPicture picture;
+        QVERIFY(!picture.Load(path.toStdWString()));
+        QCOMPARE(QString::fromStdWString(picture.GetLastError()), QString("the picture's data ends early"));
+        struct rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        // ru_maxrss is in KiB; decoding would have added about 1 GiB.
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 256 * 1024,
+                 qPrintable(QString("peak memory grew by %1 KiB").arg(after.ru_maxrss - before.ru_maxrss)));
     }
 };
 
