@@ -208,6 +208,25 @@ private slots:
         QCOMPARE(ui->spinBox->value(), after.split(' ').at(window).toInt());
     }
 
+    // The (hidden) level box moves the window to the typed level and shifts
+    // those in between; a level past the last window changes nothing.
+    void levelBox()
+    {
+        open("mainwindow/uiw3.txt", kThreeWindows, {{uitest::kLevels, "02 00 00 00 01 00"}});
+        emit m_window->canvas()->SelectArea(0);
+        ui->spinBox->setValue(0);
+        emit ui->spinBox->editingFinished();
+        QCOMPARE(Levels(mode()), QString("0 1 2"));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 8a0 6 = " + LevelWords("0 1 2"), "apply"}));
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级成功! "));
+        QCOMPARE(m_window->selectedWindow(), uint16_t(0));
+
+        ui->spinBox->setValue(3);
+        emit ui->spinBox->editingFinished();
+        QCOMPARE(Levels(mode()), QString("0 1 2"));
+        QCOMPARE(ui->spinBox->value(), 0);
+    }
+
     void layerMoveRefused()
     {
         open("mainwindow/uiw3.txt", kThreeWindows);
