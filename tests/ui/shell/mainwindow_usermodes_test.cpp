@@ -3,10 +3,12 @@
 // and badge, hiding empty modes, the menu on the mode under the click,
 // recall, save with the overwrite question, preview, delete and clear.
 #include "ui/connection/Dig_tip_notnull.h"
+#include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/MemoryUse.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/UserModeBench.h"
 
@@ -20,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmapCache>
 #include <QtTest>
 
 using namespace uitest;
@@ -147,6 +150,7 @@ private slots:
     void clearWhileNotConnected();
     void noUserModes();
     void expandAndCollapse();
+    void openingAndClosingLeavesNothingBehind();
 };
 
 void MainWindowUserModesTest::tilesAndBadge()
@@ -365,6 +369,59 @@ void MainWindowUserModesTest::expandAndCollapse()
     QVERIFY(ui->frame_usermodelist->isHidden());
     QTest::mouseClick(ui->lbl_usermode_expend, Qt::LeftButton);
     QVERIFY(!ui->frame_usermodelist->isHidden());
+}
+
+// Fifty times as the operator does it: the preview from the menu of mode 4,
+// with its enlarged view, and the save popup from its button, each closed
+// again. No file appears and the process does not grow.
+void MainWindowUserModesTest::openingAndClosingLeavesNothingBehind()
+{
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    auto round = [this] {
+        rightClickRow(3);
+        QMenu *menu = openMenu();
+        QVERIFY(menu);
+        trigger(menu, QStringLiteral("预览"));
+        User_preview *preview = topLevel<User_preview>();
+        QVERIFY(preview);
+        preview->form()->pushButton_2->click();
+        while (GrabWidgetScreen *viewer = topLevel<GrabWidgetScreen>())
+            viewer->close();
+        preview->close();
+        ui->pushButton_save_user->click();
+        saveUserDate *popup = topLevel<saveUserDate>();
+        QVERIFY(popup);
+        popup->close();
+        settle();
+        // The style's own pixmap cache fills up to its limit: not ours.
+        QPixmapCache::clear();
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    const int widgets = QApplication::allWidgets().size();
+    const std::size_t heap = heapInUse(), resident = residentBytes();
+    for (int i = 0; i < 50; ++i)
+        round();
+    const std::size_t heapAfter = heapInUse(), residentAfter = residentBytes();
+    const QString figures = QStringLiteral("50 rounds: heap %1 -> %2 bytes, resident %3 -> %4 bytes")
+                                .arg(heap)
+                                .arg(heapAfter)
+                                .arg(resident)
+                                .arg(residentAfter);
+    qInfo("%s", qPrintable(figures));
+    QCOMPARE(QApplication::allWidgets().size(), widgets);
+    QVERIFY(!topLevel<User_preview>() && !topLevel<saveUserDate>());
+    // A preview with its decoded records, or a popup with its list, is far
+    // more than this margin.
+    QVERIFY2(heapAfter < heap + 128 * 1024, qPrintable(figures));
+#if !KYR_TEST_SANITIZED
+    QVERIFY2(residentAfter < resident + 2 * 1024 * 1024, qPrintable(figures));
+#endif
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QDir::setCurrent(before);
+    QCOMPARE(dev().requestCount(), size_t(0));
 }
 
 QTEST_MAIN(MainWindowUserModesTest)
