@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QListWidget>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -399,10 +398,7 @@ void UserModesTest::previewSnapshotStaysInMemory()
 // the save popup leave no file and no heap growth beyond noise.
 void UserModesTest::openingAndClosingLeavesNothingBehind()
 {
-    QTemporaryDir work;
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    auto round = [this] {
+    const RoundsGrowth growth = measureRounds(50, [this] {
         User_preview *preview = openPreview(3);
         preview->form()->pushButton_2->click();
         for (GrabWidgetScreen *viewer : topLevels<GrabWidgetScreen>())
@@ -412,36 +408,14 @@ void UserModesTest::openingAndClosingLeavesNothingBehind()
         popup->setController(ctrl());
         popup->show();
         popup->close();
-        settle();
-        // Qt's style keeps what it drew for each new palette in its pixmap
-        // cache, up to the cache's limit: not ours to count.
-        QPixmapCache::clear();
-    };
-    for (int i = 0; i < 3; ++i)
-        round();
-    const int widgets = QApplication::allWidgets().size();
-    const std::size_t heap = heapInUse(), resident = residentBytes();
-    for (int i = 0; i < 50; ++i)
-        round();
-    QCOMPARE(QApplication::allWidgets().size(), widgets);
-    const std::size_t heapAfter = heapInUse(), residentAfter = residentBytes();
-    const QString figures = QStringLiteral("50 rounds: heap %1 -> %2 bytes, resident %3 -> %4 bytes")
-                                .arg(heap)
-                                .arg(heapAfter)
-                                .arg(resident)
-                                .arg(residentAfter);
-    qInfo("%s", qPrintable(figures));
+    });
+    qInfo("%s", qPrintable(growth.text()));
+    QCOMPARE(growth.widgetsAfter, growth.widgetsBefore);
+    QCOMPARE(growth.filesLeft, QStringList());
     // One preview holds several decoded records and a picture: far more than
-    // this margin, so a leak of one per opening would show.
-    QVERIFY2(heapAfter < heap + 128 * 1024, qPrintable(figures));
-#if !KYR_TEST_SANITIZED
-    // Without a sanitizer's quarantine of freed blocks the resident set
-    // settles after the first rounds; one leaked preview picture alone would
-    // be 3 MB.
-    QVERIFY2(residentAfter < resident + 2 * 1024 * 1024, qPrintable(figures));
-#endif
-    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    QDir::setCurrent(before);
+    // the heap margin, so a leak of one per opening would show; one leaked
+    // preview picture alone is 3 MB of the resident set.
+    QVERIFY2(growth.withinNoise(128 * 1024, 2 * 1024 * 1024), qPrintable(growth.text()));
 }
 
 QTEST_MAIN(UserModesTest)

@@ -22,7 +22,6 @@
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
-#include <QPixmapCache>
 #include <QtTest>
 
 using namespace uitest;
@@ -106,6 +105,17 @@ class MainWindowUserModesTest : public QObject
         QApplication::sendEvent(target, &event);
     }
     void rightClickRow(int row) { rightClick(list()->visualItemRect(list()->item(row)).center()); }
+
+    // The preview opened by "预览" in the menu of a row; null when none opens.
+    User_preview *previewFromMenu(int row)
+    {
+        rightClickRow(row);
+        QMenu *menu = openMenu();
+        if (!menu)
+            return nullptr;
+        trigger(menu, QStringLiteral("预览"));
+        return topLevel<User_preview>();
+    }
 
     // The user-mode menu of the list's heading label.
     QMenu *headingMenu()
@@ -301,11 +311,7 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
 // it shows.
 void MainWindowUserModesTest::previewOpensOnTheClickedModeAndRecalls()
 {
-    rightClickRow(3);
-    QMenu *menu = openMenu();
-    QVERIFY(menu);
-    trigger(menu, QStringLiteral("预览"));
-    User_preview *preview = topLevel<User_preview>();
+    User_preview *preview = previewFromMenu(3);
     QVERIFY(preview);
     QCOMPARE(preview->currentIndex(), 3);
     preview->form()->listWidget->setCurrentRow(0);
@@ -376,15 +382,8 @@ void MainWindowUserModesTest::expandAndCollapse()
 // again. No file appears and the process does not grow.
 void MainWindowUserModesTest::openingAndClosingLeavesNothingBehind()
 {
-    QTemporaryDir work;
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    auto round = [this] {
-        rightClickRow(3);
-        QMenu *menu = openMenu();
-        QVERIFY(menu);
-        trigger(menu, QStringLiteral("预览"));
-        User_preview *preview = topLevel<User_preview>();
+    const RoundsGrowth growth = measureRounds(50, [this] {
+        User_preview *preview = previewFromMenu(3);
         QVERIFY(preview);
         preview->form()->pushButton_2->click();
         while (GrabWidgetScreen *viewer = topLevel<GrabWidgetScreen>())
@@ -394,33 +393,14 @@ void MainWindowUserModesTest::openingAndClosingLeavesNothingBehind()
         saveUserDate *popup = topLevel<saveUserDate>();
         QVERIFY(popup);
         popup->close();
-        settle();
-        // The style's own pixmap cache fills up to its limit: not ours.
-        QPixmapCache::clear();
-    };
-    for (int i = 0; i < 3; ++i)
-        round();
-    const int widgets = QApplication::allWidgets().size();
-    const std::size_t heap = heapInUse(), resident = residentBytes();
-    for (int i = 0; i < 50; ++i)
-        round();
-    const std::size_t heapAfter = heapInUse(), residentAfter = residentBytes();
-    const QString figures = QStringLiteral("50 rounds: heap %1 -> %2 bytes, resident %3 -> %4 bytes")
-                                .arg(heap)
-                                .arg(heapAfter)
-                                .arg(resident)
-                                .arg(residentAfter);
-    qInfo("%s", qPrintable(figures));
-    QCOMPARE(QApplication::allWidgets().size(), widgets);
+    });
+    qInfo("%s", qPrintable(growth.text()));
+    QCOMPARE(growth.widgetsAfter, growth.widgetsBefore);
     QVERIFY(!topLevel<User_preview>() && !topLevel<saveUserDate>());
+    QCOMPARE(growth.filesLeft, QStringList());
     // A preview with its decoded records, or a popup with its list, is far
-    // more than this margin.
-    QVERIFY2(heapAfter < heap + 128 * 1024, qPrintable(figures));
-#if !KYR_TEST_SANITIZED
-    QVERIFY2(residentAfter < resident + 2 * 1024 * 1024, qPrintable(figures));
-#endif
-    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    QDir::setCurrent(before);
+    // more than the heap margin; a preview's picture is 3 MB.
+    QVERIFY2(growth.withinNoise(128 * 1024, 2 * 1024 * 1024), qPrintable(growth.text()));
     QCOMPARE(dev().requestCount(), size_t(0));
 }
 
