@@ -398,9 +398,9 @@ void MainWindowUserModesTest::openingAndClosingLeavesNothingBehind()
     QCOMPARE(growth.widgetsAfter, growth.widgetsBefore);
     QVERIFY(!topLevel<User_preview>() && !topLevel<saveUserDate>());
     QCOMPARE(growth.filesLeft, QStringList());
-    // A preview with its decoded records, or a popup with its list, is far
-    // more than the heap margin; a preview's picture is 3 MB.
-    QVERIFY2(growth.withinNoise(128 * 1024, 2 * 1024 * 1024), qPrintable(growth.text()));
+    // The four decoded records the preview and the popup list, kept, would
+    // make 240 KB over the rounds; a preview's picture is 3 MB.
+    QVERIFY2(growth.withinNoise(160 * 1024, 16 * 1024 * 1024), qPrintable(growth.text()));
     QCOMPARE(dev().requestCount(), size_t(0));
 }
 

@@ -6,7 +6,9 @@
 // sanitizer build, blocks waiting in the sanitizer's quarantine after their
 // free do not count). residentBytes() is what the system sees; in a
 // sanitizer build it also grows with the quarantine of freed blocks, so it
-// is only bounded in a build without one.
+// is only bounded in a build without one, and even there it may take one
+// step of some MB when the C library starts to serve big picture buffers
+// from its heap instead of from fresh mappings.
 
 #include <QApplication>
 #include <QDir>
@@ -82,9 +84,12 @@ struct RoundsGrowth
     }
 };
 
-// Runs round() three times to warm up Qt's own caches, then `rounds` times,
-// each followed by the deferred deletions, in an empty scratch working
-// folder; measures before and after the counted rounds.
+// Runs round() 25 times to warm up, then `rounds` times, each followed by
+// the deferred deletions, in an empty scratch working folder; measures
+// before and after the counted rounds. The warm-up matters: Qt's style-sheet
+// caches are keyed by widget address and keep growing, ever more slowly,
+// while new windows land on addresses not seen before (about 150 KB over the
+// first 50 openings of a preview, 60 KB over the next 50).
 template <class Round>
 RoundsGrowth measureRounds(int rounds, Round round)
 {
@@ -101,7 +106,7 @@ RoundsGrowth measureRounds(int rounds, Round round)
     QTemporaryDir work;
     const QString before = QDir::currentPath();
     QDir::setCurrent(work.path());
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 25; ++i)
         oneRound();
     RoundsGrowth g;
     g.rounds = rounds;
