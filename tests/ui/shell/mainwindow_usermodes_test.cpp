@@ -233,6 +233,7 @@ void MainWindowUserModesTest::recallOfAnEmptySlotWritesNothing()
 
 void MainWindowUserModesTest::recallRefreshesTheViews()
 {
+    QCOMPARE(ui->listPicArea->count(), 4);
     rightClickRow(1);
     QMenu *menu = openMenu();
     QVERIFY(menu);
@@ -242,6 +243,10 @@ void MainWindowUserModesTest::recallRefreshesTheViews()
     QCOMPARE(ctrl()->UserMode_Ord, uint16_t(2));
     QVERIFY(badged(1));
     QVERIFY(!badged(3));
+    // The processor runs the stored setup, and the window list shows it: its
+    // one open window instead of the four of before.
+    QVERIFY(dev().readRegisters(0x380, 1760) == emu::userModeData(dev(), 1));
+    QCOMPARE(ui->listPicArea->count(), 1);
 }
 
 void MainWindowUserModesTest::saveAsksBeforeOverwriting()
