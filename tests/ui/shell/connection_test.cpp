@@ -582,6 +582,33 @@ private slots:
                  QByteArray("21 00 2c 00"));
     }
 
+    // 确定 for a processor that is not connected (its start-up connect
+    // failed): the write is refused with "not connected", and only the
+    // connection entries stay usable.
+    void importThenConfirmWhileNotConnected()
+    {
+        connectedWindow();
+        const QString path = controllerFile("t32.jxvpct", *m_window->currentController());
+        closeWindow();
+        m_emu.reset();
+        MainWindow *w = openWindow();
+        JxKYRController *c = w->currentController();
+        QVERIFY(c && !c->Connected);
+
+        RecordingFilePicker picker(path);
+        w->slot_configM_input();
+        QPointer<Dig_tip_addpara> prompt = OpenPrompt();
+        QVERIFY(prompt);
+        QTest::mouseClick(prompt->form()->pushButton_confire, Qt::LeftButton);
+        QTRY_VERIFY(prompt.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->workerRunning() && w->isEnabled(), 30000);
+        QCOMPARE(ui()->label_tishi->text(), Text("视频处理器不在连接状态"));
+        QVERIFY(w->currentController() == g_pProject->GetCurController());
+        QVERIFY(!w->configButton()->isEnabled() && !w->advancedButton()->isEnabled());
+        QVERIFY(!ui()->widgetclient->isEnabled() && !ui()->framebottom->isEnabled());
+        QVERIFY(w->connectButton()->isEnabled() && ui()->frametop_left->isEnabled());
+    }
+
     // 确定 while a worker runs: the box and the status text, the worker
     // goes on; its result brings back the processor's views and the
     // imported copy goes.
