@@ -54,6 +54,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -357,6 +358,16 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     rebuildCanvasForSize();
     QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // A window resized while hidden gets its resize event before its layouts
+    // have placed the scroll area, so that canvas was fitted to the form's
+    // placeholder size; once shown, the scroll area has its real size.
+    if (!event->spontaneous())
+        rebuildCanvasForSize();
 }
 
 void MainWindow::rebuildCanvasForSize()
