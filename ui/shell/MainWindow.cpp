@@ -898,6 +898,9 @@ void MainWindow::initSourceTree()
         tree->setCurrentIndex(item->index());
     }
     tree->expandAll();
+    // Making the last source current scrolls it into view; the operator
+    // reads the list from its first source.
+    tree->scrollToTop();
 }
 
 bool MainWindow::takeTreeSource(const QModelIndex &index, const JxKYRSource *&source)
