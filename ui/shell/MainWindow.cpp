@@ -2082,8 +2082,10 @@ void MainWindow::saveuseid(int index)
     if (!m_pController || index < 0 || static_cast<std::size_t>(index) >= m_pController->UserModes.size())
         return;
     m_nUserModeIndex = static_cast<uint16_t>(index);
-    m_pController->RefreshUserMode(m_nUserModeIndex);
-    if (!m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
+    // A slot that could not be re-read may hold a mode stored since the
+    // last read: the overwrite question comes then too.
+    const bool reread = m_pController->RefreshUserMode(m_nUserModeIndex) == RC_OK;
+    if (reread && !m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
         saveUserMode();
         return;
     }

@@ -310,6 +310,16 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     topLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式3失败！! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存用户模式3失败！")});
+
+    // A slot whose re-read fails may have been stored meanwhile: the
+    // question comes first and nothing is written before it is answered.
+    dev().clearLog();
+    dev().addFault(emu::Fault::status(9).forCommand(0x61));
+    ui->pushButton_save_user->click();
+    topLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
+    QTRY_VERIFY(topLevel<Dig_tip_notnull>());
+    QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
+    QVERIFY(m_bench.processor.changes().isEmpty());
 }
 
 // The preview opens on the mode under the click; its "调用" recalls the mode
