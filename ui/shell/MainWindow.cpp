@@ -54,6 +54,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -351,6 +352,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // The resize before the first show comes before the layout has sized
+    // the scroll area: the canvas made then fits no view. Shown, it has.
+    if (!event->spontaneous())
+        rebuildCanvasForSize();
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -984,8 +994,11 @@ void MainWindow::assignTreeSource(bool crop, bool fromDrop)
         emit picdata(m_winid, true, m_pCanvas->getWindows().value(m_winid).texts.lock, false);
         m_pCanvas->selectWindow(m_winid);
     }
-    if (fromDrop)
-        SelectArea(m_winid);
+    // The rebuilt tree ends on its last source: the row of what the window
+    // shows now is marked and brought into view again.
+    SelectArea(m_winid);
+    if (!fromDrop && ui->treeView->selectionModel()->hasSelection())
+        ui->treeView->scrollTo(ui->treeView->selectionModel()->selectedIndexes().constFirst());
 }
 
 void MainWindow::on_treeView_customContextMenuRequested(const QPoint &pos)

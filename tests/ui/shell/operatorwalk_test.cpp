@@ -216,6 +216,15 @@ class OperatorWalkTest : public QObject
         m_window->resize(1280, 768);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The canvas fits the view the window shows it in.
+        CustomWidget *canvas = m_window->canvas();
+        QVERIFY(canvas);
+        const JxKYRModeParas *shown = ctrl() ? ctrl()->CurrentMode.get() : nullptr;
+        QVERIFY(shown);
+        const float percent = CustomWidget::fitPercent(shown->LED_W, shown->LED_H, ui()->scrollArea->width(),
+                                                       ui()->scrollArea->height());
+        QVERIFY2(percent > 10, qPrintable(QString::number(percent)));
+        QCOMPARE(canvas->scale(), double(percent / 100.0f));
     }
 
     // The entry of the advanced menu (or one of its submenus).
@@ -429,6 +438,11 @@ private slots:
         QCOMPARE(status(), T("设置当前选中画面的截取信号源成功! "));
         QCOMPARE(int(mode().m_vecWindow[1]->Window_CropStatus), 1);
         QCOMPARE(word(uitest::windowRecord(1) + uitest::kWindowSource), uint16_t(kShowsCrop | 0));
+        // The tree marks the crop the window shows, where the operator sees it.
+        const QModelIndexList marked = ui()->treeView->selectionModel()->selectedIndexes();
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(marked.first(), treeRow(0, 0));
+        QVERIFY(ui()->treeView->viewport()->rect().intersects(ui()->treeView->visualRect(treeRow(0, 0))));
         shot("crop_assigned");
 
         // 新增截取 on the camera: the right half of its picture.
@@ -541,7 +555,7 @@ private slots:
         QPointer<Dig_volume> brightness = OpenTopLevel<Dig_volume>();
         QVERIFY(brightness && !brightness->audioMode());
         brightness->form()->horizontalSlider->setValue(70);
-        shot("brightness_popup");
+        shot("brightness_popup", brightness);
         brightness->close();
         settle();
         QCOMPARE(status(), T("设置视频处理器亮度成功！"));
@@ -553,7 +567,7 @@ private slots:
         QVERIFY(sound);
         const QList<QListWidgetItem *> second = sound->form()->listWidget->findItems(T("画面2"), Qt::MatchExactly);
         QCOMPARE(second.size(), 1);
-        shot("volume_list");
+        shot("volume_list", sound);
         dev().clearLog();
         QTest::mouseClick(sound->form()->listWidget->viewport(), Qt::LeftButton, {},
                           sound->form()->listWidget->visualItemRect(second.first()).center());
@@ -711,7 +725,7 @@ private slots:
         QCOMPARE(status(), T("导入文件并且刷新界面成功！"));
         QPointer<Dig_tip_addpara> prompt = OpenTopLevel<Dig_tip_addpara>();
         QVERIFY(prompt);
-        shot("import_prompt");
+        shot("import_prompt", prompt);
         click(prompt->form()->pushButton_confire);
         waitForWorker();
         QCOMPARE(status(), T("设置视频处理器参数成功!"));
