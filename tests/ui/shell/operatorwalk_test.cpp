@@ -510,20 +510,23 @@ private slots:
         shot("user_mode_from_preview");
     }
 
-    // The LED screen spliced side by side, then picture quality, the
+    // The LED screen made narrower and spliced side by side, then picture quality, the
     // brightness popup, the sound list and a test pattern.
     void screenPictureAndSound()
     {
         click(m_window->ledButton());
         QPointer<LedEditOut> led = OpenTopLevel<LedEditOut>();
         QVERIFY(led);
+        uitest::typeInto(led->form()->spinBox_LED_W, 1600);
         QComboBox *splicing = led->form()->comboBox_Splic;
         splicing->setCurrentIndex(splicing->findText(T("水平拼接")));
+        QCOMPARE(led->form()->spinBox_Out1_W->value(), 800);
         shot("led_splicing", led);
         dev().clearLog();
         click(led->form()->pushButton_comfire);
         QTRY_COMPARE_WITH_TIMEOUT(status(), T("设置LED屏参成功! "), 20000);
-        QVERIFY(m_processor.changes().contains(QStringLiteral("write 560 6 = 03 00 80 07 38 04")));
+        QVERIFY2(m_processor.changes().contains(QStringLiteral("write 560 6 = 03 00 40 06 38 04")),
+                 qPrintable(m_processor.changes().join(" / ")));
         // The model has window layouts: the layout editor follows; closed
         // without applying, the free windows stay as they are.
         settle();
@@ -536,7 +539,7 @@ private slots:
             led->close();
         settle();
         QVERIFY(!led);
-        QCOMPARE(m_window->ledButton()->textLabel()->text(), T("LED屏: 1920*1080"));
+        QCOMPARE(m_window->ledButton()->textLabel()->text(), T("LED屏: 1600*1080"));
         shot("led_spliced");
 
         click(m_window->pictureButton());
@@ -774,6 +777,7 @@ private slots:
         QCOMPARE(status(), T("连接视频处理器成功！"));
         QCOMPARE(QString::fromStdWString(g_pProject->GetItems().front()->custname), T("演示处理器"));
         QCOMPARE(ui()->label_ip->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(m_window->ledButton()->textLabel()->text(), T("LED屏: 1600*1080"));
         QCOMPARE(Window(*mode().m_vecWindow[1]), processorWindow2);
         QVERIFY(userModeRow(T("用户模式3")) >= 0);
         QCOMPARE(treeText(treeRow(2, 0)), T("右半屏|640x720@50Hz"));
