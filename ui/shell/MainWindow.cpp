@@ -2238,7 +2238,6 @@ const char kLcdLanguageBlank[] = "   ";
 // Input type 4 of the input-source type table.
 constexpr uint16_t kVgaInputType = 4;
 
-const char kFactoryResetWarning[] = "启用工厂复位后，视频处理器种所有的数据\n将被恢复出厂设置，是否继续？？";
 const char kEdidResetWarning[] = "复位EDID参数后，视频处理器所有输入的EDID\n将被恢复出厂设置，是否继续？";
 
 struct ToggleTexts
@@ -2458,16 +2457,25 @@ void MainWindow::slot_factory_ResetEDID()
     ui->label_tishi->setText(Text("视频处理器复位EDID参数成功! "));
 }
 
+// The prompt's own text is the factory-reset warning; it deletes itself once
+// answered, and cancelling sends nothing.
 void MainWindow::slot_factory_reset()
 {
-    if (!m_pController || !AskConfirmation(nullptr, Text("工厂复位"), Text(kFactoryResetWarning)))
+    if (!m_pController)
         return;
-    if (m_pController->FactoryResetDSP() == RC_OK) {
-        ui->label_tishi->setText(Text("视频处理器DSP参数工厂复位成功！! "));
-        return;
-    }
-    ui->label_tishi->setText(Text("视频处理器DSP参数工厂复位失败！! "));
-    ShowInformation(this, Text("视频处理器DSP参数工厂复位失败！"));
+    auto *prompt = new Dig_tip_notnull;
+    prompt->setWindowTitle(Text("工厂复位"));
+    connect(prompt, &Dig_tip_notnull::comfire, this, [this] {
+        if (!m_pController)
+            return;
+        if (m_pController->FactoryResetDSP() == RC_OK) {
+            ui->label_tishi->setText(Text("视频处理器DSP参数工厂复位成功！! "));
+            return;
+        }
+        ui->label_tishi->setText(Text("视频处理器DSP参数工厂复位失败！! "));
+        ShowInformation(this, Text("视频处理器DSP参数工厂复位失败！"));
+    });
+    prompt->show();
 }
 
 void MainWindow::slot_Keyboardlock()
@@ -2523,7 +2531,7 @@ void MainWindow::slot_advM_demomode()
     (new Frm_demomode(nullptr))->show();
 }
 
-// Point-to-point output and the USB settings have no behaviour yet.
+// The point-to-point output and USB settings entries do nothing.
 void MainWindow::slot_advM_ptpout() {}
 void MainWindow::slot_advM_usbset() {}
 

@@ -437,6 +437,26 @@ private slots:
         QCOMPARE(dialog->form()->label_tishi->text(), confirm ? QString("WIFI模块恢复出厂设置成功！") : QString());
     }
 
+    // The restart button restarts the module at once and says how it went.
+    void wifiRestart()
+    {
+        NEED_PRIVATE_NETWORK();
+        JxKYRController &c = wifiController(0, 1, L"Hall");
+        QPointer<dig_wificonfig> dialog = dig_wificonfig::open(&c, this, nullptr);
+        auto *ui = dialog->form();
+        click(ui->pushButton_restart);
+        QCOMPARE(texts(), QStringList({"AT+RST"}));
+        QCOMPARE(emu::wifiRestarts(dev()), size_t(1));
+        QCOMPARE(ui->label_tishi->text(), QString("WIFI模块重启成功！"));
+        QCOMPARE(ui->label_tishi->styleSheet(), QString("color: #1175D9;"));
+
+        emu::setWifiError(dev(), "RST", true);
+        click(ui->pushButton_restart);
+        QCOMPARE(emu::wifiRestarts(dev()), size_t(1));
+        QCOMPARE(ui->label_tishi->text(), QString("WIFI模块重启失败！"));
+        QCOMPARE(ui->label_tishi->styleSheet(), QString("color: #ff5038;"));
+    }
+
     // The version names what is typed as the network name; a failed query
     // still counts as a change when the dialog closes.
     void wifiVersionAndClose()

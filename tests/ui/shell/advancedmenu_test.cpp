@@ -7,6 +7,7 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
+#include "ui/connection/Dig_tip_notnull.h"
 #include "ui/connection/Frm_firmware.h"
 #include "ui/connection/KYRVersion.h"
 #include "ui/connection/startingLogo.h"
@@ -25,6 +26,7 @@
 #include "emulator/ZFamily.h"
 #include "support/TestSupport.h"
 
+#include "ui_Dig_tip_notnull.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
@@ -422,30 +424,44 @@ private slots:
 
     // ---- factory resets -----------------------------------------------------------------
 
-    // The DSP factory reset and the EDID reset ask first; a cancelled one
-    // sends nothing and says nothing.
-    void resetsAskFirst_data()
+    // The DSP factory reset asks through the destructive-action prompt with
+    // its own warning; cancelling sends nothing and says nothing, confirming
+    // resets the processor.
+    void factoryResetAsksFirst()
     {
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<int>("action");
-        QTest::addColumn<QString>("success");
-        QTest::newRow("factory reset") << "工厂复位" << "工厂复位" << int(emu::ZAction::FactoryReset)
-                                       << "视频处理器DSP参数工厂复位成功！! ";
-        QTest::newRow("EDID reset") << "复位EDID参数" << "复位EDID参数" << int(emu::ZAction::ResetEdid)
-                                    << "视频处理器复位EDID参数成功! ";
+        window(&processor(kFullType));
+        trigger({"工厂设置", "工厂复位"});
+        QPointer<Dig_tip_notnull> prompt = OpenTopLevel<Dig_tip_notnull>();
+        QVERIFY(prompt);
+        QCOMPARE(prompt->windowTitle(), QString("工厂复位"));
+        QCOMPARE(prompt->form()->label_2->text(), QString("启用工厂复位后，视频处理器种所有的数据\n将被恢复出厂设置，是否继续？？"));
+        QVERIFY(prompt->parentWidget() == nullptr);
+        QCOMPARE(prompt->windowModality(), Qt::ApplicationModal);
+        SaveArtifact(prompt, QStringLiteral("advancedmenu_factory_reset_prompt"));
+        prompt->form()->pushButton_cancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!prompt);
+        QCOMPARE(dev().requestCount(), size_t(0));
+        QCOMPARE(status(), QString());
+
+        trigger({"工厂设置", "工厂复位"});
+        prompt = OpenTopLevel<Dig_tip_notnull>();
+        QVERIFY(prompt);
+        prompt->form()->pushButton_save->click();
+        QCOMPARE(status(), QString("视频处理器DSP参数工厂复位成功！! "));
+        QCOMPARE(emu::zActions(dev()).front(), emu::ZAction::FactoryReset);
+        QVERIFY(m_boxes->shown.isEmpty());
     }
-    void resetsAskFirst()
+
+    // The EDID reset asks a question first; a cancelled one sends nothing.
+    void edidResetAsksFirst()
     {
-        QFETCH(QString, entry);
-        QFETCH(int, action);
-        JxZController &c = processor(kFullType);
-        window(&c);
+        window(&processor(kFullType));
         {
             RecordingConfirmation cancelled(false);
-            trigger({"工厂设置", entry});
+            trigger({"工厂设置", "复位EDID参数"});
             QCOMPARE(cancelled.asked.size(), 1);
-            QTEST(cancelled.asked[0].title, "title");
+            QCOMPARE(cancelled.asked[0].title, QString("复位EDID参数"));
             QVERIFY(cancelled.asked[0].parent == nullptr);
             QVERIFY(cancelled.asked[0].text.contains("恢复出厂设置"));
         }
@@ -454,9 +470,9 @@ private slots:
         QVERIFY(m_boxes->shown.isEmpty());
 
         RecordingConfirmation confirmed(true);
-        trigger({"工厂设置", entry});
-        QTEST(status(), "success");
-        QCOMPARE(emu::zActions(dev()).front(), emu::ZAction(action));
+        trigger({"工厂设置", "复位EDID参数"});
+        QCOMPARE(status(), QString("视频处理器复位EDID参数成功! "));
+        QCOMPARE(emu::zActions(dev()).front(), emu::ZAction::ResetEdid);
         QVERIFY(m_boxes->shown.isEmpty());
     }
 
@@ -466,9 +482,11 @@ private slots:
     {
         JxZController &c = processor(kFullType);
         MainWindow &w = window(&c);
-        RecordingConfirmation confirmed(true);
         dev().addFault(emu::Fault::status(3).forCommand(kControlBits));
         trigger({"工厂设置", "工厂复位"});
+        Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
+        QVERIFY(prompt);
+        prompt->form()->pushButton_save->click();
         QCOMPARE(status(), QString("视频处理器DSP参数工厂复位失败！! "));
         QCOMPARE(m_boxes->texts(), QStringList({"视频处理器DSP参数工厂复位失败！"}));
         QCOMPARE(m_boxes->shown[0].title, QString("提示"));

@@ -3,6 +3,8 @@
 // processor receives, what the records hold and what the operator sees.
 
 #include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/Frm_addpic.h"
+#include "ui/canvas/PictureLayout.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
@@ -12,6 +14,7 @@
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/WindowTests.h"
 
+#include "ui_Frm_addpic.h"
 #include "ui_MainWindow.h"
 #include "ui_RenameDialog.h"
 
@@ -30,6 +33,7 @@ using uitest::T;
 
 constexpr uint16_t kThreeWindows = 32003;   // UIW-3: windows 0:2, 1:0, 2:1, sources 2 8 1
 constexpr uint16_t kSixWindows = 32006;     // UIW-6: windows 0, 2, 5 open
+constexpr uint32_t kWindowMode = 0x8DE;     // register of Window_Mode
 
 // The canvas menu's actions by text.
 QAction *CanvasAction(MainWindow &w, const char *text)
@@ -204,6 +208,25 @@ private slots:
         QCOMPARE(ui->spinBox->value(), after.split(' ').at(window).toInt());
     }
 
+    // The (hidden) level box moves the window to the typed level and shifts
+    // those in between; a level past the last window changes nothing.
+    void levelBox()
+    {
+        open("mainwindow/uiw3.txt", kThreeWindows, {{uitest::kLevels, "02 00 00 00 01 00"}});
+        emit m_window->canvas()->SelectArea(0);
+        ui->spinBox->setValue(0);
+        emit ui->spinBox->editingFinished();
+        QCOMPARE(Levels(mode()), QString("0 1 2"));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 8a0 6 = " + LevelWords("0 1 2"), "apply"}));
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级成功! "));
+        QCOMPARE(m_window->selectedWindow(), uint16_t(0));
+
+        ui->spinBox->setValue(3);
+        emit ui->spinBox->editingFinished();
+        QCOMPARE(Levels(mode()), QString("0 1 2"));
+        QCOMPARE(ui->spinBox->value(), 0);
+    }
+
     void layerMoveRefused()
     {
         open("mainwindow/uiw3.txt", kThreeWindows);
@@ -327,6 +350,56 @@ private slots:
         QVERIFY(m_processor.changes().contains("write 904 8 = 00 00 00 00 80 07 38 04"));
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器当前选中画面全屏成功！ "));
         QCOMPARE(m_window->canvas()->getWindows().at(1).original_Rect, QRect(0, 0, 1920, 1080));
+    }
+
+    // The entries that open the window dialogs: the add button on the first
+    // free window, the canvas menu's edit on the selected one, the add button
+    // with every window open, and in a fixed window mode the same button
+    // going to the layout editor. The arrows fold the window list away and back.
+    void windowDialogsFromTheirEntries()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        m_window->addWindowButton()->click();
+        QPointer<Frm_addpic> dialog = OpenTopLevel<Frm_addpic>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), T("新增画面"));
+        QVERIFY(dialog->parentWidget() == nullptr);
+        QCOMPARE(m_window->selectedWindow(), uint16_t(1));
+        QTest::mouseClick(dialog->form()->pushButton_cancel, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+
+        emit m_window->canvas()->SelectArea(2);
+        CanvasAction(*m_window, "编辑")->trigger();
+        dialog = OpenTopLevel<Frm_addpic>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), T("编辑画面：3"));
+        QTest::mouseClick(dialog->form()->pushButton_cancel, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(m_processor.changes().isEmpty());
+
+        QTest::mouseClick(ui->lbl_expend_right, Qt::LeftButton);
+        QVERIFY(!ui->frameright->isVisible());
+        QVERIFY(ui->widgetmidtopright->isVisible());
+        QTest::mouseClick(ui->lbl_expend_left, Qt::LeftButton);
+        QVERIFY(ui->frameright->isVisible());
+        QVERIFY(!ui->widgetmidtopright->isVisible());
+
+        cleanup();
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        m_window->addWindowButton()->click();
+        QCOMPARE(m_bench.boxes->texts(), QStringList{T("已超过当前型号视频处理器所支持的最大窗口数！")});
+        QVERIFY(!OpenTopLevel<Frm_addpic>());
+
+        cleanup();
+        open("mainwindow/uiw3.txt", kThreeWindows, {{kWindowMode, "01 00"}});
+        QCOMPARE(m_window->addWindowButton()->textLabel()->text(), T("编辑画面布局"));
+        m_window->addWindowButton()->click();
+        // The layout editor's own check answers: this model has no layout
+        // beyond free placement.
+        QCOMPARE(m_bench.boxes->texts(), QStringList{T("当前条件下，仅支持任意画面布局模式!")});
+        QVERIFY(!OpenTopLevel<PictureLayout>());
+        QCOMPARE(mode().Window_Mode, uint16_t(1));
+        QVERIFY(m_processor.changes().isEmpty());
     }
 
     // A reconnect to a model with fewer windows: canvas signals and actions
