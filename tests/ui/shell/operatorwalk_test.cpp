@@ -36,6 +36,7 @@
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/MouseEvents.h"
 #include "ui/support/WindowTests.h"
 
 #include "emulator/InfoHandlers.h"
@@ -62,7 +63,6 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
@@ -108,42 +108,13 @@ QAction *Entry(QMenu *menu, const QString &text)
     return nullptr;
 }
 
-void press(QWidget *w, const QPoint &p)
-{
-    QMouseEvent e(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void dragTo(QWidget *w, const QPoint &p)
-{
-    QMouseEvent e(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void release(QWidget *w, const QPoint &p)
-{
-    QMouseEvent e(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
 // An operator's drag in steps, as the mouse reports it.
 void drag(QWidget *w, const QPoint &from, const QPoint &to)
 {
-    press(w, from);
+    mouse::press(w, from);
     for (int step = 1; step <= 4; ++step)
-        dragTo(w, from + (to - from) * step / 4);
-    release(w, to);
-}
-
-// A right click at a point of a widget, delivered to the child under it.
-void rightClick(QWidget *widget, const QPoint &at)
-{
-    QWidget *target = widget->childAt(at);
-    if (!target)
-        target = widget;
-    const QPoint local = target->mapFrom(widget, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
-    QApplication::sendEvent(target, &event);
+        mouse::dragTo(w, from + (to - from) * step / 4);
+    mouse::release(w, to);
 }
 
 QString Window(const JxKYRWindow &w)
@@ -268,7 +239,7 @@ class OperatorWalkTest : public QObject
         const int row = userModeRow(name);
         QVERIFY2(row >= 0, qPrintable(name));
         QListWidget *list = ui()->listUserModle;
-        rightClick(list->viewport(), list->visualItemRect(list->item(row)).center());
+        mouse::rightClick(list->viewport(), list->visualItemRect(list->item(row)).center());
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QAction *action = Entry(menu, T(entry));
