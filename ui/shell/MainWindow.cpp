@@ -369,6 +369,16 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // A window resized while hidden gets its resize event before its layouts
+    // have placed the scroll area, so that canvas was fitted to the form's
+    // placeholder size; once shown, the scroll area has its real size.
+    if (!event->spontaneous())
+        rebuildCanvasForSize();
+}
+
 void MainWindow::rebuildCanvasForSize()
 {
     // A worker may be changing or replacing the controller the canvas shows:
@@ -897,6 +907,9 @@ void MainWindow::initSourceTree()
         tree->setCurrentIndex(item->index());
     }
     tree->expandAll();
+    // Making the last source current scrolls it into view; the operator
+    // reads the list from its first source.
+    tree->scrollToTop();
 }
 
 bool MainWindow::takeTreeSource(const QModelIndex &index, const JxKYRSource *&source)

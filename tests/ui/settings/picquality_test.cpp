@@ -13,6 +13,7 @@
 #include "Protocol/Common/Sleep.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -158,12 +159,16 @@ private slots:
     {
         QVERIFY(openConnected());
         QSignalSpy brightnessSent(m_dialog.data(), &Frm_picquality::picqualityBirght);
+        QElapsedTimer since;
+        since.start();
         ui->horizontalSlider_bir->setValue(61);
         QCOMPARE(ui->spinBox_Birght->value(), 61);
         QVERIFY(m_dialog->commitPending());
         QCOMPARE(mode().Birghtness, uint16_t(50));
         QVERIFY(changes().isEmpty());
         QTRY_VERIFY(!m_dialog->commitPending());
+        // Not before the delay (a coarse timer may fire 5 % early).
+        QVERIFY(since.elapsed() >= kTestDelayMs * 95 / 100);
         QCOMPARE(changes(), QStringList({"write 880 2 = 3D 00", "apply"}));
         QCOMPARE(mode().Birghtness, uint16_t(61));
         QCOMPARE(ui->label_tishi->text(), T("设置设备亮度成功! "));
@@ -262,6 +267,53 @@ private slots:
         QCOMPARE(ui->spinBox_g->value(), 33);
         QCOMPARE(ui->horizontalSlider_g->value(), 33);
         QVERIFY(!m_dialog->commitPending());   // reloading is not an edit
+    }
+
+    // Each type, as the dialog finds it and as the operator chooses it: the
+    // six gain controls are enabled for the custom type and for no other.
+    void gainsOnlyForTheCustomType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("自定义") << 0 << true;
+        QTest::newRow("偏暖") << 1 << false;
+        QTest::newRow("自然") << 2 << false;
+        QTest::newRow("偏冷") << 3 << false;
+    }
+
+    void gainsOnlyForTheCustomType()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, enabled);
+        const auto gainsEnabled = [this](bool expected) {
+            for (QWidget *w : {static_cast<QWidget *>(ui->spinBox_r), static_cast<QWidget *>(ui->spinBox_g),
+                               static_cast<QWidget *>(ui->spinBox_b), static_cast<QWidget *>(ui->horizontalSlider_r),
+                               static_cast<QWidget *>(ui->horizontalSlider_g),
+                               static_cast<QWidget *>(ui->horizontalSlider_b)})
+                if (w->isEnabled() != expected)
+                    return false;
+            return true;
+        };
+        // Found on opening.
+        const auto at = static_cast<uint16_t>(type);
+        const QString word = QStringLiteral("%1 00").arg(type, 2, 10, QLatin1Char('0'));
+        m_processor.dev().writeRegisters(kColourType, testsupport::hex(word.toStdString()));
+        QVERIFY(openConnected());
+        QCOMPARE(mode().ColorTemp_Type, at);
+        QCOMPARE(ui->comboBox_color->currentIndex(), type);
+        QVERIFY(gainsEnabled(enabled));
+        QVERIFY(changes().isEmpty());
+
+        // Chosen from another type: sent at once, the gains follow.
+        const int other = type == 0 ? 3 : 0;
+        ui->comboBox_color->setCurrentIndex(other);
+        QVERIFY(gainsEnabled(other == 0));
+        ui->comboBox_color->setCurrentIndex(type);
+        QVERIFY(gainsEnabled(enabled));
+        QCOMPARE(mode().ColorTemp_Type, at);
+        QCOMPARE(writes().size(), 2);
+        QCOMPARE(writes().last(), QStringLiteral("write 888 2 = ") + word);
+        QVERIFY(!m_dialog->commitPending());
     }
 
     // The processor restores its defaults and the controls show what the

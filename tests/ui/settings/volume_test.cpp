@@ -320,7 +320,21 @@ private slots:
         QCOMPARE(m.audioWindow(), uint16_t(1));
         // Window 1 is muted.
         QCOMPARE(m.form()->pushButton_2->styleSheet(), T("image: url(:/Qss/KYR ICO/222.png);border:0px;"));
+        // Sized as the main window sizes it: the list on the left, the sound
+        // button beside it at the top, both inside the menu.
         m.resize(m.width(), 70);
+        QTest::qWait(0);
+        const QRect list = m.form()->listWidget->geometry();
+        const QRect sound = m.form()->pushButton_2->geometry();
+        QVERIFY(m.form()->pushButton_2->isVisible());
+        QCOMPARE(list.topLeft(), QPoint(0, 0));
+        QCOMPARE(list.height(), 70);
+        QCOMPARE(sound.left(), list.right() + 1);
+        QCOMPARE(sound.top(), 0);
+        QVERIFY(sound.right() < 140 && sound.height() >= 30);
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(m.form()->listWidget->viewport()->rect().contains(
+                m.form()->listWidget->visualItemRect(m.form()->listWidget->item(row))));
         SaveArtifact(&m, QStringLiteral("volume_menu"));
         QVERIFY(changes().isEmpty());
     }
@@ -390,6 +404,37 @@ private slots:
         QVERIFY(!m.isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_menu);
+        QVERIFY(changes().isEmpty());
+    }
+
+    // A volume change still waiting when the menu closes is sent first: by
+    // loss of activation as by a plain close.
+    void menuCloseSendsWhatIsPending_data()
+    {
+        QTest::addColumn<bool>("byActivation");
+        QTest::newRow("loss of activation") << true;
+        QTest::newRow("close") << false;
+    }
+
+    void menuCloseSendsWhatIsPending()
+    {
+        QFETCH(bool, byActivation);
+        volumeMenu &m = menu();
+        QApplication::setActiveWindow(&m);
+        // The form's hidden slider keeps the audio window's volume.
+        m.form()->horizontalSlider->setValue(50);
+        QVERIFY(m.commitPending());
+        QVERIFY(changes().isEmpty());
+        QWidget other;
+        if (byActivation) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+        } else {
+            m.close();
+        }
+        QVERIFY(!m.isVisible());
+        QCOMPARE(writes(), QStringList({"write 90e 2 = 32 80"}));
+        QVERIFY(!m.commitPending());
     }
 };
 

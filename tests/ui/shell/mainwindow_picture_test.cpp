@@ -3,6 +3,8 @@
 // popups and dialogs its buttons open, what the processor receives and what
 // the operator is told.
 
+#include "ui/canvas/Frm_ledpara.h"
+#include "ui/canvas/LedEditOut.h"
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/Frm_picquality.h"
 #include "ui/settings/volumeMenu.h"
@@ -42,8 +44,8 @@ QString Text(const QImageButton *button)
 // The button shows the compiled-in picture at path.
 bool Shows(const QImageButton *button, const char *path)
 {
-    const QPixmap *shown = button->iconLabel()->pixmap();
-    return shown && shown->toImage() == QPixmap(QString::fromUtf8(path)).toImage();
+    const QPixmap shown = button->iconLabel()->pixmap(Qt::ReturnByValue);
+    return !shown.isNull() && shown.toImage() == QPixmap(QString::fromUtf8(path)).toImage();
 }
 
 // The main window with a popup drawn where it stands on the screen: the
@@ -179,6 +181,11 @@ private slots:
         QVERIFY(changes().isEmpty());
         QTRY_COMPARE(ui->label_tishi->text(), T("设置视频处理器亮度成功！"));
         QCOMPARE(changes(), QStringList({"write 880 2 = 40 00", "apply"}));
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 64"));
+        // One write only: nothing follows once the wait is over.
+        QTest::qWait(kTestDelayMs + 100);
+        QCOMPARE(writes(), QStringList({"write 880 2 = 40 00"}));
+        QVERIFY(popup && popup->isVisible());
     }
 
     // The picture dialog's brightness reaches the info bar when it is sent.
@@ -301,6 +308,45 @@ private slots:
         window().slot_effect_fade();
         QCOMPARE(ui->label_tishi->text(), T("设置切换特效淡入淡出失败！! "));
         QCOMPARE(mode().SwitchEffect, uint16_t(1));
+    }
+
+    // The LED button opens the splicing editor for a model of more than one
+    // output and the size dialog otherwise, whatever the window mode; both
+    // report to the main window.
+    void ledDialogByOutputCount_data()
+    {
+        QTest::addColumn<uint16_t>("type");
+        QTest::addColumn<uint16_t>("windowMode");
+        QTest::addColumn<bool>("splicing");
+        QTest::newRow("one output, free mode") << kFull << uint16_t(0) << false;
+        QTest::newRow("one output, split mode") << kFull << uint16_t(1) << false;
+        QTest::newRow("two outputs, free mode") << kLean << uint16_t(0) << true;
+        QTest::newRow("two outputs, split mode") << kLean << uint16_t(1) << true;
+    }
+
+    void ledDialogByOutputCount()
+    {
+        QFETCH(uint16_t, type);
+        QFETCH(uint16_t, windowMode);
+        QFETCH(bool, splicing);
+        QVERIFY(show());
+        if (type != kFull) {
+            m_other = ConnectAs(m_bench.processor, type);
+            QVERIFY(m_other);
+            m_shown = m_other.get();
+            window().showController(m_shown);
+        }
+        mode().Window_Mode = windowMode;
+        QTest::mouseClick(window().ledButton(), Qt::LeftButton);
+        QWidget *dialog = splicing ? static_cast<QWidget *>(OpenTopLevel<LedEditOut>())
+                                   : static_cast<QWidget *>(OpenTopLevel<Frm_ledpara>());
+        QVERIFY(dialog);
+        QVERIFY(splicing ? !OpenTopLevel<Frm_ledpara>() : !OpenTopLevel<LedEditOut>());
+        if (auto *editor = qobject_cast<LedEditOut *>(dialog))
+            emit editor->KYRledChange(0, false);
+        else
+            emit qobject_cast<Frm_ledpara *>(dialog)->KYRledwinChange(0, false);
+        QCOMPARE(ui->label_tishi->text(), splicing ? T("设置LED屏参成功! ") : T("设置LED屏参和画面布局成功! "));
     }
 
     // The LED dialogs' results: success texts unless cancelled, failure
