@@ -354,15 +354,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void MainWindow::showEvent(QShowEvent *event)
-{
-    // The resize before the first show comes before the layout has sized
-    // the scroll area: the canvas made then fits no view. Shown, it has.
-    if (!event->spontaneous())
-        rebuildCanvasForSize();
-    QMainWindow::showEvent(event);
-}
-
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     rebuildCanvasForSize();
