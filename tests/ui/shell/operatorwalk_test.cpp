@@ -6,18 +6,20 @@
 // on the canvas, sources and crops, layers, user modes, the LED screen and its
 // splicing, picture, brightness and sound, a test pattern, the network and
 // WiFi dialogs, a firmware upgrade, a boot logo, controller files, the
-// schedule forms, and a second start. At each step it checks what the
-// operator sees and what the processor holds, and keeps a picture of the
-// screen under build/test-artifacts/walk_*.png.
+// schedule forms, the window and device entries, and a second start. At each
+// step it checks what the operator sees and what the processor holds, and
+// keeps a picture of the screen under build/test-artifacts/walk_*.png.
 
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/JxFirmware.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/Frm_addpic.h"
 #include "ui/canvas/LedEditOut.h"
 #include "ui/canvas/PictureLayout.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/connection/Frm_firmware.h"
+#include "ui/connection/KYRVersion.h"
 #include "ui/connection/dig_ipconfig.h"
 #include "ui/connection/dig_wificonfig.h"
 #include "ui/connection/startingLogo.h"
@@ -28,6 +30,7 @@
 #include "ui/settings/Frm_jihua_add.h"
 #include "ui/settings/Frm_jihuadingshi.h"
 #include "ui/settings/Frm_picquality.h"
+#include "ui/settings/RenameDialog.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/settings/volumeMenu.h"
@@ -45,6 +48,7 @@
 
 #include "ui_Dig_tip_addpara.h"
 #include "ui_Dig_volume.h"
+#include "ui_Frm_addpic.h"
 #include "ui_Frm_colortest.h"
 #include "ui_Frm_connectpara.h"
 #include "ui_Frm_firmware.h"
@@ -53,6 +57,7 @@
 #include "ui_Frm_picquality.h"
 #include "ui_LedEditOut.h"
 #include "ui_MainWindow.h"
+#include "ui_RenameDialog.h"
 #include "ui_User_preview.h"
 #include "ui_dig_ipconfig.h"
 #include "ui_dig_wificonfig.h"
@@ -730,6 +735,80 @@ private slots:
         schedule->close();
         settle();
         QVERIFY(!task && !entry && !schedule);
+    }
+
+    // The window entries on a window added for them, then the device-wide
+    // entries of the info bar and the advanced menu.
+    void windowAndDeviceEntries()
+    {
+        click(m_window->addWindowButton());
+        QPointer<Frm_addpic> add = OpenTopLevel<Frm_addpic>();
+        QVERIFY(add);
+        shot("add_window", add);
+        dev().clearLog();
+        click(add->form()->pushButton_cpmfire);
+        settle();
+        QVERIFY2(status().startsWith(T("新增视频处理器画面成功")) || status().contains(T("成功,并且")),
+                 qPrintable(status()));
+        QCOMPARE(ui()->lbl_picarea_count->text(), T("画面列表 ( 4 )"));
+        const uint16_t added = m_window->selectedWindow();
+        QCOMPARE(word(uitest::windowRecord(added)), uint16_t(1));
+        JxKYRWindow &window = *mode().m_vecWindow[added];
+
+        click(ui()->m_pIL_heiping);
+        QCOMPARE(status(), T("设置当前选中画面黑屏成功! "));
+        QVERIFY(window.Window_BlackScreen);
+        QCOMPARE(ui()->label_heipin->text(), T("黑屏开启"));
+        click(ui()->m_pIL_jingzhen);
+        QCOMPARE(status(), T("设置当前选中画面静帧成功! "));
+        QVERIFY(window.Window_StaticFrame);
+        click(ui()->lbl_mirror_hor);
+        QCOMPARE(status(), T("设置当前选中画面的镜像成功！! "));
+        QCOMPARE(word(uitest::windowRecord(added) + uitest::kWindowRotation), uint16_t(1));
+        shot("window_black_frozen_mirrored");
+
+        QAction *rename = nullptr;
+        QAction *close = nullptr;
+        for (QAction *action : m_window->canvasActions()) {
+            if (action->text() == T("重命名"))
+                rename = action;
+            if (action->text() == T("关闭"))
+                close = action;
+        }
+        QVERIFY(rename && close);
+        rename->trigger();
+        QPointer<RenameDialog> name = OpenTopLevel<RenameDialog>();
+        QVERIFY(name);
+        name->form()->lineEdit->setText(T("字幕"));
+        click(name->form()->pushButton_confirm);
+        settle();
+        QCOMPARE(status(), T("画面名称重命名成功! "));
+        QCOMPARE(ui()->lineEdit_picname->text(), T("字幕"));
+        QVERIFY(m_processor.nameList().contains(T("字幕")));
+        close->trigger();
+        QCOMPARE(status(), T("关闭当前视频处理器选中画面成功！! "));
+        QCOMPARE(ui()->lbl_picarea_count->text(), T("画面列表 ( 3 )"));
+        QCOMPARE(word(uitest::windowRecord(added)), uint16_t(0));
+
+        const uint16_t output = mode().Output_Status;
+        click(m_window->outputButton());
+        QCOMPARE(status(), T("设置视频处理器设备输出成功！"));
+        QCOMPARE(mode().Output_Status, uint16_t(output ? 0 : 1));
+        shot("device_output_off");
+        click(m_window->outputButton());
+        QCOMPARE(mode().Output_Status, output);
+
+        chooseAdvanced("淡入淡出");
+        QCOMPARE(status(), T("设置切换特效淡入淡出成功！! "));
+        chooseAdvanced("校时");
+        QCOMPARE(status(), T("视频处理器校时成功! "));
+        chooseAdvanced("关于");
+        QPointer<KYRVersion> about = OpenTopLevel<KYRVersion>();
+        QVERIFY(about);
+        shot("about", about);
+        about->close();
+        settle();
+        QVERIFY(m_boxes->texts().isEmpty());
     }
 
     // Closing saves the project; the next start connects to the same
