@@ -998,8 +998,11 @@ void MainWindow::assignTreeSource(bool crop, bool fromDrop)
         emit picdata(m_winid, true, m_pCanvas->getWindows().value(m_winid).texts.lock, false);
         m_pCanvas->selectWindow(m_winid);
     }
-    if (fromDrop)
-        SelectArea(m_winid);
+    // The rebuilt tree ends on its last source: the row of what the window
+    // shows now is marked and brought into view again.
+    SelectArea(m_winid);
+    if (!fromDrop && ui->treeView->selectionModel()->hasSelection())
+        ui->treeView->scrollTo(ui->treeView->selectionModel()->selectedIndexes().constFirst());
 }
 
 void MainWindow::on_treeView_customContextMenuRequested(const QPoint &pos)

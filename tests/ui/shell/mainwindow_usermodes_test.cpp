@@ -9,6 +9,7 @@
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/MemoryUse.h"
+#include "ui/support/MouseEvents.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/UserModeBench.h"
 
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QtTest>
@@ -94,16 +94,7 @@ class MainWindowUserModesTest : public QObject
     QString status() { return ui->label_tishi->text(); }
 
     // A right click where the operator would make it, on a tile or a free spot.
-    void rightClick(const QPoint &viewportPos)
-    {
-        QWidget *viewport = list()->viewport();
-        QWidget *target = viewport->childAt(viewportPos);
-        if (!target)
-            target = viewport;
-        const QPoint local = target->mapFrom(viewport, viewportPos);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
-        QApplication::sendEvent(target, &event);
-    }
+    void rightClick(const QPoint &viewportPos) { mouse::rightClick(list()->viewport(), viewportPos); }
     void rightClickRow(int row) { rightClick(list()->visualItemRect(list()->item(row)).center()); }
 
     // The preview opened by "预览" in the menu of a row; null when none opens.
