@@ -4,7 +4,8 @@
 #
 # Makes a scratch application folder holding hard links to the program and
 # to Configuration/, starts the processor emulator on the committed demo
-# fixture (tools/demo/demo-processor.txt) on 127.0.0.1 at a port it reports,
+# fixture (tools/demo/demo-processor.txt) on 127.0.0.1 at a port it reports
+# (and on the broadcast ports of the processor and of its WiFi module),
 # writes there, through the program's own project code (kyr-demo-project), a
 # project whose one processor connects to it over TCP, and starts the
 # program. Program and emulator run in a private network namespace (lo only,
@@ -36,7 +37,8 @@ bin=$1 fixture=$2 scratch=$3
 shift 3
 ip link set lo up
 ip route add 255.255.255.255/32 dev lo
-"$bin/kyr-emulator" --tcp 0 --fixture "$fixture" >"$scratch/emulator.log" 2>&1 &
+# The broadcast ports too: the network and WiFi dialogs search by broadcast.
+"$bin/kyr-emulator" --tcp 0 --udp 5008 --text-udp 13769 --fixture "$fixture" >"$scratch/emulator.log" 2>&1 &
 emulator=$!
 trap '"'"'kill "$emulator" 2>/dev/null || true; wait "$emulator" 2>/dev/null || true'"'"' EXIT
 port=

@@ -5,7 +5,10 @@
 
 #include "emulator/Wire.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -276,6 +279,18 @@ void setNetwork(Device &device, const NetworkSettings &settings)
 {
     auto guard = device.lock();
     device.state<InfoState>().net = settings;
+}
+
+bool reportServedAddress(Device &device, const std::string &ip, uint16_t port)
+{
+    in_addr parsed{};
+    if (inet_pton(AF_INET, ip.c_str(), &parsed) != 1)
+        return false;
+    auto guard = device.lock();
+    NetworkSettings &net = device.state<InfoState>().net;
+    std::memcpy(net.ip.data(), &parsed.s_addr, 4);
+    net.port = port;
+    return true;
 }
 
 void setNetworkBlockOverride(Device &device, std::optional<std::vector<uint8_t>> block)

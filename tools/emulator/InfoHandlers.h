@@ -70,6 +70,10 @@ struct NetworkSettings
 };
 NetworkSettings network(Device &device);
 void setNetwork(Device &device, const NetworkSettings &settings);
+// The processor reports the IPv4 address and port it is served at as its
+// own, as a real one reached there does; false (nothing changed) for an
+// address that is no dotted IPv4 address.
+bool reportServedAddress(Device &device, const std::string &ip, uint16_t port);
 // Answer the get with these bytes after the echo instead of the settings
 // (for malformed blocks); nullopt returns to the settings.
 void setNetworkBlockOverride(Device &device, std::optional<std::vector<uint8_t>> block);

@@ -100,7 +100,12 @@ LedEditOut::LedEditOut(JxKYRController *controller, QWidget *parent)
     }
 
     initSplicList(true);
-    m_pEdit->setChanged(false);
+    // A held splice mode that this size does not offer was just replaced by
+    // the first offered one: the records no longer match the processor, so
+    // leaving without a send must put the held mode back.
+    const JxKYRModeParas *paras = m_pEdit->paras();
+    const JxKYRModeParas *kept = m_pEdit->keptCopy();
+    m_pEdit->setChanged(paras && kept && paras->LED_Mode != kept->LED_Mode);
     ui->pb_update->setText(QString());
     ui->pb_update->setProgress(false, 0, 0.0f);
     ui->pb_update->hide();

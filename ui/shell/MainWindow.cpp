@@ -54,6 +54,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -357,6 +358,16 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     rebuildCanvasForSize();
     QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // A window resized while hidden gets its resize event before its layouts
+    // have placed the scroll area, so that canvas was fitted to the form's
+    // placeholder size; once shown, the scroll area has its real size.
+    if (!event->spontaneous())
+        rebuildCanvasForSize();
 }
 
 void MainWindow::rebuildCanvasForSize()
@@ -887,6 +898,9 @@ void MainWindow::initSourceTree()
         tree->setCurrentIndex(item->index());
     }
     tree->expandAll();
+    // Making the last source current scrolls it into view; the operator
+    // reads the list from its first source.
+    tree->scrollToTop();
 }
 
 bool MainWindow::takeTreeSource(const QModelIndex &index, const JxKYRSource *&source)
@@ -984,8 +998,11 @@ void MainWindow::assignTreeSource(bool crop, bool fromDrop)
         emit picdata(m_winid, true, m_pCanvas->getWindows().value(m_winid).texts.lock, false);
         m_pCanvas->selectWindow(m_winid);
     }
-    if (fromDrop)
-        SelectArea(m_winid);
+    // The rebuilt tree ends on its last source: the row of what the window
+    // shows now is marked and brought into view again.
+    SelectArea(m_winid);
+    if (!fromDrop && ui->treeView->selectionModel()->hasSelection())
+        ui->treeView->scrollTo(ui->treeView->selectionModel()->selectedIndexes().constFirst());
 }
 
 void MainWindow::on_treeView_customContextMenuRequested(const QPoint &pos)
@@ -2068,8 +2085,10 @@ void MainWindow::saveuseid(int index)
     if (!m_pController || index < 0 || static_cast<std::size_t>(index) >= m_pController->UserModes.size())
         return;
     m_nUserModeIndex = static_cast<uint16_t>(index);
-    m_pController->RefreshUserMode(m_nUserModeIndex);
-    if (!m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
+    // A slot that could not be re-read may hold a mode stored since the
+    // last read: the overwrite question comes then too.
+    const bool reread = m_pController->RefreshUserMode(m_nUserModeIndex) == RC_OK;
+    if (reread && !m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
         saveUserMode();
         return;
     }

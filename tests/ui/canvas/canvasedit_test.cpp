@@ -3,6 +3,7 @@
 #include "canvas_fixture.h"
 
 #include "ui/canvas/SourceDragMime.h"
+#include "ui/support/MouseEvents.h"
 
 #include <QMenu>
 #include <QMimeData>
@@ -11,23 +12,9 @@ using namespace canvastest;
 
 namespace {
 
-void press(QWidget *w, const QPoint &p)
-{
-    QMouseEvent e(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void dragTo(QWidget *w, const QPoint &p)
-{
-    QMouseEvent e(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void release(QWidget *w, const QPoint &p)
-{
-    QMouseEvent e(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using mouse::dragTo;
+using mouse::press;
+using mouse::release;
 
 void drag(QWidget *w, const QPoint &from, const QPoint &to)
 {

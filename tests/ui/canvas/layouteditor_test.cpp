@@ -13,9 +13,11 @@
 #include "ui/canvas/PictureLayout.h"
 #include "ui/canvas/WinReset.h"
 #include "ui/canvas/picLine.h"
+#include "ui/shell/MainWindow.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/ServiceDoubles.h"
 
+#include "ui_MainWindow.h"
 #include "ui_PictureLayout.h"
 #include "ui_WinReset.h"
 
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using editorstest::Calls;
 using editorstest::ComboItems;
@@ -210,6 +213,35 @@ private slots:
         const JxKYRModeParas &p = *m_bench.ctrl().CurrentMode;
         QCOMPARE(p.Window_Mode, uint16_t(2));
         QCOMPARE(zfixture::window(p, 3), QString("s1 5 960,0 240x270 sig 3840x2160@30 t0 r0 h0 -- v40+ L12"));
+    }
+
+    // The main window's layout button (the window mode is a layout mode)
+    // opens the editor for the shown controller; the apply is reported in
+    // the main window's status line.
+    void openedFromTheMainWindow()
+    {
+        RecordingInformation boxes;
+        QTemporaryDir dir;
+        MainWindowOptions options;
+        options.appDir = dir.path();
+        options.connectAtStart = false;
+        MainWindow window(nullptr, options);
+        window.resize(1280, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showController(&m_bench.ctrl());
+        QCOMPARE(window.addWindowButton()->textLabel()->text(), Utf8("编辑画面布局"));
+        m_bench.dev().clearLog();
+        QTest::mouseClick(window.addWindowButton(), Qt::LeftButton);
+        m_editor = editorstest::openWindows<PictureLayout>().value(0);
+        QVERIFY(m_editor);
+        QVERIFY(ui()->radioButton_float->isChecked());
+        chooseCount(16);
+        QTest::mouseClick(ui()->pushButton_apply, Qt::LeftButton);
+        QCOMPARE(m_bench.wire().filter("write"), QStringList{"write 8a0 480"});
+        QCOMPARE(window.form()->label_tishi->text(), Utf8("设置画面布局成功! "));
+        QVERIFY(editorstest::openWindows<PictureLayout>().isEmpty());
+        QVERIFY(boxes.shown.isEmpty());
     }
 
     // A refused write keeps the editor open with the failure; its close

@@ -317,6 +317,42 @@ private slots:
             SaveArtifact(m_splicing, "led_splicing_vertical");
     }
 
+    // Wider than 1920 the model's splice list allows only types 2 and 3
+    // (mask 6): exactly those are offered. The records hold 田字拼接 (as a
+    // loaded project may), which the size does not offer, so the first item
+    // replaces it; leaving without a send puts the held mode back and has
+    // the main window redraw.
+    void spliceModeNotOffered()
+    {
+        m_bench.stop();
+        QVERIFY(editorstest::startBench(m_bench, "", [](emu::Device &d) {
+            d.writeRegisters(0x560, testsupport::hex("02 00 60 09 38 04"));   // one above the other, 2400 x 1080
+        }));
+        QCOMPARE(mode().LED_W, uint16_t(2400));
+        mode().LED_Mode = 1;
+        const QString before = Outputs(mode());
+        QCOMPARE(m_bench.ctrl().GetSplicTypeList(2400, 1080), (std::vector<uint16_t>{2, 3}));
+
+        openSplicing();
+        QSignalSpy changes(m_splicing.data(), &LedEditOut::KYRledChange);
+        const Ui::LedEditOut *ui = m_splicing->form();
+        QCOMPARE(ComboItems(ui->comboBox_Splic), (QStringList{Utf8("垂直拼接"), Utf8("水平拼接")}));
+        QCOMPARE(ui->comboBox_Splic->currentIndex(), 0);
+        QCOMPARE(mode().LED_Mode, uint16_t(2));
+        QCOMPARE(ui->label_out->styleSheet(), QString("border:0px;image: url(:/Qss/KYR ICO/chuizhi.png);"));
+        QCOMPARE(OpenOutFields(ui), QString("OUT1 H"));
+        QCOMPARE(editorstest::outputAreas(m_splicing->canvas()),
+                 QStringList({"OUT1 0,0 2400x544", "OUT2 0,544 2400x536"}));   // heights on the output step of 8
+
+        QTest::mouseClick(ui->pushButton_cancel, Qt::LeftButton);
+        settle();
+        QVERIFY(m_splicing.isNull());
+        QCOMPARE(mode().LED_Mode, uint16_t(1));
+        QCOMPARE(Outputs(mode()), before);
+        QCOMPARE(Calls(changes), (QList<QVariantList>{{0, true}}));
+        QCOMPARE(m_bench.dev().requestCount(), size_t(0));
+    }
+
     // The OUT fields' limits come from the splice range of the size (the
     // output steps 16 and 8 of the model); without a splice list the LED
     // limits stand in, and no mode is offered.

@@ -529,6 +529,44 @@ private slots:
         QCOMPARE(d->form()->label_tishi->text(), text);
     }
 
+    // A processor that answers but cannot be used: a model the catalogue
+    // does not know, and a known model whose capability file is unreadable.
+    void connectToAnUnusableProcessor_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unknown model") << "model" << Text("无法识别当前视频处理器型号！");
+        QTest::newRow("unreadable model file") << "file" << Text("读取配置文件异常！");
+    }
+    void connectToAnUnusableProcessor()
+    {
+        needPrivateNetwork();
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        if (fault == "model") {
+            std::string error;
+            QVERIFY2(dev().loadFixtureText("info main 00 00 34 12 00 00 00 00 00 00 00 00 00 00 00 00\n", &error),
+                     error.c_str());
+        } else {
+            QFile model(m_app->file("Configuration/KYR-T32.xml"));
+            QVERIFY(model.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            model.write("<not xml");
+        }
+        m_ports->paths = QStringList{ptyPath()};
+        JxKYRController *before = current();
+        const std::wstring id = before->id;
+        Frm_connectpara *d = openDialog();
+        QSignalSpy change(d, &Frm_connectpara::KYRConnectedChange);
+        click(d->form()->pushButton_connect);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->workerOwner()->running() && d->isEnabled(), 20000);
+        QCOMPARE(d->form()->label_tishi->text(), text);
+        QCOMPARE(d->form()->label_tishi->styleSheet(), QStringLiteral("color: #ff5038;"));
+        QCOMPARE(d->form()->edt_controlname->text(), Text("未连接"));
+        QCOMPARE(change.count(), 0);
+        QVERIFY(current() == before && !before->Connected);   // the processor's controller stays
+        QVERIFY(current()->id == id);
+    }
+
     // "IP配置" and "WIFI设置" open the device network and WiFi module dialogs
     // on the controller; what they change shows here again.
     void subDialogs()

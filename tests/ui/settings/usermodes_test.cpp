@@ -9,6 +9,7 @@
 #include "ui/settings/userItemWight.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/MemoryUse.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/UserModeBench.h"
 
@@ -20,32 +21,14 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QListWidget>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 using namespace uitest;
 
 namespace {
-
-// Bytes the process holds on its heap right now (freed memory waiting in
-// the sanitizer's quarantine does not count).
-std::size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 void settle()
 {
@@ -109,6 +92,7 @@ private slots:
     void savePopupClosesWhenDeactivated();
     void savePopupWithoutUserModes();
     void previewOfAStoredMode();
+    void previewLeavesOutWindowsNotOpen();
     void previewScale_data();
     void previewScale();
     void previewSelectsTheGivenMode_data();
@@ -267,6 +251,37 @@ void UserModesTest::previewOfAStoredMode()
     SaveArtifact(preview, QStringLiteral("userpreview_mode2"));
 }
 
+// Only status 1 is an open window: a window of status 2 is neither counted,
+// nor listed, nor drawn, though it is handed to the picture (inactive).
+void UserModesTest::previewLeavesOutWindowsNotOpen()
+{
+    // Window 3 of user mode 4 (open, at 1920, 1080) takes status 2.
+    m_bench.dev().writeRegisters(slotRegister(3, 0x8E0 + 26 * 3), {0x02, 0x00});
+    QCOMPARE(ctrl()->RefreshUserMode(3), RC_OK);
+    User_preview *preview = openPreview(3);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    const Ui::User_preview &f = *preview->form();
+    QCOMPARE(preview->shownRecord()->m_vecWindow[3]->Window_Status, uint16_t(2));
+    QCOMPARE(f.label_wincount->text(), QStringLiteral("画面总数: 2"));
+    QCOMPARE(f.tableWidget->rowCount(), 2);
+    QCOMPARE(tableRow(f.tableWidget, 0).section(QStringLiteral(" | "), 0, 0), QStringLiteral("画面1"));
+    QCOMPARE(tableRow(f.tableWidget, 1).section(QStringLiteral(" | "), 0, 0), QStringLiteral("画面2"));
+
+    PaintWinShow *canvas = preview->canvas();
+    QVERIFY(canvas);
+    QCOMPARE(canvas->getWindows().size(), 8);
+    QVERIFY(!canvas->getWindows()[3].texts.active);
+    QVERIFY(canvas->getWindows()[1].texts.active);
+    // Where window 3 would be, (2880, 1620) at 17 %, and where the closed
+    // window 2 would be, (2880, 540): the white LED area only.
+    const QImage image = canvas->grab().toImage();
+    for (const QPoint &p : {QPoint(490, 330), QPoint(490, 92)})
+        QVERIFY2(image.pixelColor(p) == QColor(Qt::white), qPrintable(image.pixelColor(p).name()));
+    // Window 0 is drawn: its fill is no longer white.
+    QVERIFY(image.pixelColor(QPoint(300, 170)) != QColor(Qt::white));
+    SaveArtifact(preview, QStringLiteral("userpreview_status2"));
+}
+
 // The percentage: 100 when the width fits the outer area less 50 or the
 // height does; otherwise the smaller of the two shares of the picture area.
 void UserModesTest::previewScale_data()
@@ -383,10 +398,7 @@ void UserModesTest::previewSnapshotStaysInMemory()
 // the save popup leave no file and no heap growth beyond noise.
 void UserModesTest::openingAndClosingLeavesNothingBehind()
 {
-    QTemporaryDir work;
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    auto round = [this] {
+    const RoundsGrowth growth = measureRounds(50, [this] {
         User_preview *preview = openPreview(3);
         preview->form()->pushButton_2->click();
         for (GrabWidgetScreen *viewer : topLevels<GrabWidgetScreen>())
@@ -396,24 +408,15 @@ void UserModesTest::openingAndClosingLeavesNothingBehind()
         popup->setController(ctrl());
         popup->show();
         popup->close();
-        settle();
-        // Qt's style keeps what it drew for each new palette in its pixmap
-        // cache, up to the cache's limit: not ours to count.
-        QPixmapCache::clear();
-    };
-    for (int i = 0; i < 3; ++i)
-        round();
-    const int widgets = QApplication::allWidgets().size();
-    const std::size_t heap = heapInUse();
-    for (int i = 0; i < 50; ++i)
-        round();
-    QCOMPARE(QApplication::allWidgets().size(), widgets);
-    const std::size_t after = heapInUse();
-    // One preview holds several decoded records and a picture: far more than
-    // this margin, so a leak of one per opening would show.
-    QVERIFY2(after < heap + 128 * 1024, qPrintable(QStringLiteral("heap %1 -> %2").arg(heap).arg(after)));
-    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    QDir::setCurrent(before);
+    });
+    qInfo("%s", qPrintable(growth.text()));
+    QCOMPARE(growth.widgetsAfter, growth.widgetsBefore);
+    QCOMPARE(growth.filesLeft, QStringList());
+    // Each round lists four decoded user-mode records (about 1.2 KB each):
+    // kept, they would make 240 KB over the rounds; one leaked preview
+    // picture alone is 3 MB of the resident set. What nothing refers to any
+    // more the leak check at exit reports.
+    QVERIFY2(growth.withinNoise(160 * 1024, 16 * 1024 * 1024), qPrintable(growth.text()));
 }
 
 QTEST_MAIN(UserModesTest)

@@ -7,6 +7,7 @@
 #include "JxCore/JxZController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
+#include "ui/canvas/CustomWidget.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
@@ -234,6 +235,15 @@ private slots:
         QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
         QVERIFY(w->configButton()->isEnabled() && w->advancedButton()->isEnabled());
         QVERIFY(ui()->widgetclient->isEnabled() && ui()->framebottom->isEnabled());
+        // The canvas fills the scroll area as laid out on show, not the form's
+        // placeholder size the hidden window had when it was resized.
+        const QSize area = ui()->scrollArea->size();
+        QVERIFY(w->canvas());
+        QCOMPARE(qRound(w->canvas()->scale() * 100),
+                 qRound(CustomWidget::fitPercent(c->CurrentMode->LED_W, c->CurrentMode->LED_H, area.width(),
+                                                 area.height())));
+        QVERIFY2(w->canvas()->width() > area.width() / 2,
+                 qPrintable(QStringLiteral("canvas %1 wide in %2").arg(w->canvas()->width()).arg(area.width())));
         SaveArtifact(w, QStringLiteral("main_connected"));
     }
 
@@ -329,7 +339,8 @@ private slots:
 
     // With the processor gone the start-up connect fails: the not-connected
     // state; the controller keeps its id, custom name, settings and records,
-    // and so does its file after closing and starting again.
+    // and so does its file after closing and starting again; with the
+    // processor back the same item connects again.
     void failedConnectKeepsTheProcessor()
     {
         connectedWindow();
@@ -340,6 +351,11 @@ private slots:
         const QString userModeName = q(c->UserModes.at(0)->UserMode_CustName);
         QCOMPARE(windowName, Text("会议室"));
         QCOMPARE(userModeName, QStringLiteral("Morning"));
+        // A name and settings of the operator's own, which no default gives.
+        g_pProject->GetItems().front()->custname = L"大厅";
+        c->ap->apip = L"10.10.100.77";
+        c->serial->serialport = L"/dev/ttyS3";
+        c->CurrentMode->Birghtness = 47;
         closeWindow();
         m_emu.reset();   // the processor is gone
 
@@ -350,9 +366,12 @@ private slots:
             QVERIFY(again && !again->Connected);
             QCOMPARE(again->GetProtocol(), KYR_PROTOCOL_Z);
             QVERIFY(again->id == id);
-            QCOMPARE(q(g_pProject->GetItems().front()->custname), QStringLiteral("unknow"));
+            QCOMPARE(q(g_pProject->GetItems().front()->custname), Text("大厅"));
             QCOMPARE(int(again->CommMode), KYR_COMM_NETWORK);
             QCOMPARE(int(again->NetMode), KYR_NET_UDP);
+            QCOMPARE(q(again->ap->apip), QStringLiteral("10.10.100.77"));
+            QCOMPARE(q(again->serial->serialport), QStringLiteral("/dev/ttyS3"));
+            QCOMPARE(again->CurrentMode->Birghtness, uint16_t(47));
             QCOMPARE(again->CurrentMode->LED_W, ledWidth);
             QCOMPARE(q(again->CurrentMode->m_vecWindow.at(1)->Window_CustName), windowName);
             QCOMPARE(q(again->UserModes.at(0)->UserMode_CustName), userModeName);
@@ -379,6 +398,16 @@ private slots:
                 SaveArtifact(w, QStringLiteral("main_not_connected"));
             closeWindow();
         }
+
+        // The processor back: the same item connects again under its id and name.
+        startProcessor();
+        MainWindow *w = openWindow();
+        JxKYRController *back = w->currentController();
+        QVERIFY(back && back->Connected);
+        QVERIFY(back->id == id);
+        QCOMPARE(q(g_pProject->GetItems().front()->custname), Text("大厅"));
+        QCOMPARE(q(back->ap->apip), QStringLiteral("10.10.100.77"));
+        QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
     }
 
     // Reading all parameters runs on the worker: the progress line names the
@@ -551,6 +580,33 @@ private slots:
         // Brightness and contrast are the words at 0x880 and 0x882.
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(dev().readRegisters(0x880, 4).data()), 4).toHex(' '),
                  QByteArray("21 00 2c 00"));
+    }
+
+    // 确定 for a processor that is not connected (its start-up connect
+    // failed): the write is refused with "not connected", and only the
+    // connection entries stay usable.
+    void importThenConfirmWhileNotConnected()
+    {
+        connectedWindow();
+        const QString path = controllerFile("t32.jxvpct", *m_window->currentController());
+        closeWindow();
+        m_emu.reset();
+        MainWindow *w = openWindow();
+        JxKYRController *c = w->currentController();
+        QVERIFY(c && !c->Connected);
+
+        RecordingFilePicker picker(path);
+        w->slot_configM_input();
+        QPointer<Dig_tip_addpara> prompt = OpenPrompt();
+        QVERIFY(prompt);
+        QTest::mouseClick(prompt->form()->pushButton_confire, Qt::LeftButton);
+        QTRY_VERIFY(prompt.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->workerRunning() && w->isEnabled(), 30000);
+        QCOMPARE(ui()->label_tishi->text(), Text("视频处理器不在连接状态"));
+        QVERIFY(w->currentController() == g_pProject->GetCurController());
+        QVERIFY(!w->configButton()->isEnabled() && !w->advancedButton()->isEnabled());
+        QVERIFY(!ui()->widgetclient->isEnabled() && !ui()->framebottom->isEnabled());
+        QVERIFY(w->connectButton()->isEnabled() && ui()->frametop_left->isEnabled());
     }
 
     // 确定 while a worker runs: the box and the status text, the worker

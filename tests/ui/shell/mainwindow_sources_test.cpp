@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -171,6 +172,17 @@ private slots:
                      QPixmap(QString::fromUtf8(expected.icon)).toImage());
         QVERIFY(ui->treeView->isExpanded(row(0)));
         SaveArtifact(ui->frameleft, QStringLiteral("mainwindow_source_tree"));
+    }
+
+    // The last source ends current, yet the list shows its first rows.
+    void treeOpensAtItsTop()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        const int sources = ui->treeView->model()->rowCount();
+        QCOMPARE(ui->treeView->currentIndex(), row(sources - 1));
+        QVERIFY(ui->treeView->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(ui->treeView->verticalScrollBar()->value(), 0);
+        QCOMPARE(ui->treeView->indexAt(QPoint(5, 5)), row(0));
     }
 
     // A crop of a source without signal shows only its size; a custom name

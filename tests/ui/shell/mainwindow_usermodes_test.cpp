@@ -3,10 +3,13 @@
 // and badge, hiding empty modes, the menu on the mode under the click,
 // recall, save with the overwrite question, preview, delete and clear.
 #include "ui/connection/Dig_tip_notnull.h"
+#include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/MemoryUse.h"
+#include "ui/support/MouseEvents.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/UserModeBench.h"
 
@@ -17,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QtTest>
@@ -92,17 +94,19 @@ class MainWindowUserModesTest : public QObject
     QString status() { return ui->label_tishi->text(); }
 
     // A right click where the operator would make it, on a tile or a free spot.
-    void rightClick(const QPoint &viewportPos)
-    {
-        QWidget *viewport = list()->viewport();
-        QWidget *target = viewport->childAt(viewportPos);
-        if (!target)
-            target = viewport;
-        const QPoint local = target->mapFrom(viewport, viewportPos);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
-        QApplication::sendEvent(target, &event);
-    }
+    void rightClick(const QPoint &viewportPos) { mouse::rightClick(list()->viewport(), viewportPos); }
     void rightClickRow(int row) { rightClick(list()->visualItemRect(list()->item(row)).center()); }
+
+    // The preview opened by "预览" in the menu of a row; null when none opens.
+    User_preview *previewFromMenu(int row)
+    {
+        rightClickRow(row);
+        QMenu *menu = openMenu();
+        if (!menu)
+            return nullptr;
+        trigger(menu, QStringLiteral("预览"));
+        return topLevel<User_preview>();
+    }
 
     // The user-mode menu of the list's heading label.
     QMenu *headingMenu()
@@ -147,6 +151,7 @@ private slots:
     void clearWhileNotConnected();
     void noUserModes();
     void expandAndCollapse();
+    void openingAndClosingLeavesNothingBehind();
 };
 
 void MainWindowUserModesTest::tilesAndBadge()
@@ -219,6 +224,7 @@ void MainWindowUserModesTest::recallOfAnEmptySlotWritesNothing()
 
 void MainWindowUserModesTest::recallRefreshesTheViews()
 {
+    QCOMPARE(ui->listPicArea->count(), 4);
     rightClickRow(1);
     QMenu *menu = openMenu();
     QVERIFY(menu);
@@ -228,6 +234,10 @@ void MainWindowUserModesTest::recallRefreshesTheViews()
     QCOMPARE(ctrl()->UserMode_Ord, uint16_t(2));
     QVERIFY(badged(1));
     QVERIFY(!badged(3));
+    // The processor runs the stored setup, and the window list shows it: its
+    // one open window instead of the four of before.
+    QVERIFY(dev().readRegisters(0x380, 1760) == emu::userModeData(dev(), 1));
+    QCOMPARE(ui->listPicArea->count(), 1);
 }
 
 void MainWindowUserModesTest::saveAsksBeforeOverwriting()
@@ -291,17 +301,23 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     topLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式3失败！! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存用户模式3失败！")});
+
+    // A slot whose re-read fails may have been stored meanwhile: the
+    // question comes first and nothing is written before it is answered.
+    dev().clearLog();
+    dev().addFault(emu::Fault::status(9).forCommand(0x61));
+    ui->pushButton_save_user->click();
+    topLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
+    QTRY_VERIFY(topLevel<Dig_tip_notnull>());
+    QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
+    QVERIFY(m_bench.processor.changes().isEmpty());
 }
 
 // The preview opens on the mode under the click; its "调用" recalls the mode
 // it shows.
 void MainWindowUserModesTest::previewOpensOnTheClickedModeAndRecalls()
 {
-    rightClickRow(3);
-    QMenu *menu = openMenu();
-    QVERIFY(menu);
-    trigger(menu, QStringLiteral("预览"));
-    User_preview *preview = topLevel<User_preview>();
+    User_preview *preview = previewFromMenu(3);
     QVERIFY(preview);
     QCOMPARE(preview->currentIndex(), 3);
     preview->form()->listWidget->setCurrentRow(0);
@@ -365,6 +381,33 @@ void MainWindowUserModesTest::expandAndCollapse()
     QVERIFY(ui->frame_usermodelist->isHidden());
     QTest::mouseClick(ui->lbl_usermode_expend, Qt::LeftButton);
     QVERIFY(!ui->frame_usermodelist->isHidden());
+}
+
+// Fifty times as the operator does it: the preview from the menu of mode 4,
+// with its enlarged view, and the save popup from its button, each closed
+// again. No file appears and the process does not grow.
+void MainWindowUserModesTest::openingAndClosingLeavesNothingBehind()
+{
+    const RoundsGrowth growth = measureRounds(50, [this] {
+        User_preview *preview = previewFromMenu(3);
+        QVERIFY(preview);
+        preview->form()->pushButton_2->click();
+        while (GrabWidgetScreen *viewer = topLevel<GrabWidgetScreen>())
+            viewer->close();
+        preview->close();
+        ui->pushButton_save_user->click();
+        saveUserDate *popup = topLevel<saveUserDate>();
+        QVERIFY(popup);
+        popup->close();
+    });
+    qInfo("%s", qPrintable(growth.text()));
+    QCOMPARE(growth.widgetsAfter, growth.widgetsBefore);
+    QVERIFY(!topLevel<User_preview>() && !topLevel<saveUserDate>());
+    QCOMPARE(growth.filesLeft, QStringList());
+    // The four decoded records the preview and the popup list, kept, would
+    // make 240 KB over the rounds; a preview's picture is 3 MB.
+    QVERIFY2(growth.withinNoise(160 * 1024, 16 * 1024 * 1024), qPrintable(growth.text()));
+    QCOMPARE(dev().requestCount(), size_t(0));
 }
 
 QTEST_MAIN(MainWindowUserModesTest)

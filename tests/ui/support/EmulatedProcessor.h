@@ -52,12 +52,15 @@ class EmulatedProcessor
 {
 public:
     // The processor of the fixture file (relative to tests/fixtures/).
-    bool start(const std::string &fixture)
+    bool start(const std::string &fixture) { return startFile(testsupport::fixturePath(fixture)); }
+
+    // The processor of a fixture file anywhere (the demo run's, say).
+    bool startFile(const std::string &path)
     {
         m_emulator = std::make_unique<emu::Emulator>(1);
         std::string error;
-        if (!dev().loadFixture(testsupport::fixturePath(fixture), &error)) {
-            qWarning("fixture %s: %s", fixture.c_str(), error.c_str());
+        if (!dev().loadFixture(path, &error)) {
+            qWarning("fixture %s: %s", path.c_str(), error.c_str());
             return false;
         }
         m_link = m_emulator->openTcp();
@@ -67,6 +70,9 @@ public:
     void stop() { m_emulator.reset(); }
 
     emu::Device &dev() { return m_emulator->device(); }
+    emu::Emulator &emulator() { return *m_emulator; }
+    // The port of its TCP link on the loopback.
+    int tcpPort() { return m_emulator->port(m_link); }
 
     // A controller of the device type, connected over TCP, that has read the
     // processor's parameters and custom names. Null when either read fails.

@@ -9,6 +9,7 @@
 // path, then one line per request.
 
 #include "emulator/Emulator.h"
+#include "emulator/InfoHandlers.h"
 
 #include <csignal>
 #include <cstdio>
@@ -122,6 +123,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "kyr-emulator: tcp: %s\n", error.c_str());
             return 1;
         }
+        // A search by broadcast then finds the processor where it is reached.
+        emu::reportServedAddress(device, bind, emulator.port(id));
         std::printf("tcp %s:%u\n", bind.c_str(), emulator.port(id));
     }
     if (udpPort >= 0) {
