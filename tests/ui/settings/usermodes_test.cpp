@@ -9,6 +9,7 @@
 #include "ui/settings/userItemWight.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MemoryUse.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/UserModeBench.h"
@@ -29,14 +30,6 @@
 using namespace uitest;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 template <class T>
 QList<T *> topLevels()
@@ -83,7 +76,7 @@ private slots:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             w->close();
-        settle();
+        SettleEvents();
         m_bench.stop();
     }
 
@@ -363,7 +356,7 @@ void UserModesTest::previewRecallsTheShownMode()
     preview->form()->pushButton->click();
     QCOMPARE(recall.count(), 1);
     QCOMPARE(recall.at(0).at(0).toInt(), 1);
-    settle();
+    SettleEvents();
     QVERIFY(!preview);
     QCOMPARE(m_bench.dev().requestCount(), size_t(0));
 }
@@ -389,7 +382,7 @@ void UserModesTest::previewSnapshotStaysInMemory()
     SaveArtifact(viewer, QStringLiteral("grabwidgetscreen"));
     viewer->close();
     preview->close();
-    settle();
+    SettleEvents();
     QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QDir::setCurrent(before);
 }

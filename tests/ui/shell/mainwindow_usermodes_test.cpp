@@ -8,6 +8,7 @@
 #include "ui/settings/saveUserDate.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MemoryUse.h"
 #include "ui/support/MouseEvents.h"
 #include "ui/support/ServiceDoubles.h"
@@ -27,23 +28,6 @@
 using namespace uitest;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-template <class T>
-T *topLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
 
 // The menu that is open now, null when none is.
 QMenu *openMenu()
@@ -105,7 +89,7 @@ class MainWindowUserModesTest : public QObject
         if (!menu)
             return nullptr;
         trigger(menu, QStringLiteral("预览"));
-        return topLevel<User_preview>();
+        return OpenTopLevel<User_preview>();
     }
 
     // The user-mode menu of the list's heading label.
@@ -168,7 +152,7 @@ void MainWindowUserModesTest::tilesAndBadge()
     // A click selects: the preview then opens on that mode.
     tile(1)->click();
     QMetaObject::invokeMethod(m_window, "slot_preview");
-    User_preview *preview = topLevel<User_preview>();
+    User_preview *preview = OpenTopLevel<User_preview>();
     QVERIFY(preview);
     QCOMPARE(preview->currentIndex(), 1);
 }
@@ -251,26 +235,26 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
 
     for (bool confirm : {false, true}) {
         ui->pushButton_save_user->click();
-        saveUserDate *popup = topLevel<saveUserDate>();
+        saveUserDate *popup = OpenTopLevel<saveUserDate>();
         QVERIFY(popup);
         if (!confirm)
             SaveArtifact(popup, QStringLiteral("mainwindow_savepopup"));
         dev().clearLog();
         popup->form()->listPicArea->setCurrentRow(1);
-        QTRY_VERIFY(topLevel<Dig_tip_notnull>());
-        Dig_tip_notnull *prompt = topLevel<Dig_tip_notnull>();
+        QTRY_VERIFY(OpenTopLevel<Dig_tip_notnull>());
+        Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
         QCOMPARE(prompt->windowTitle(), QStringLiteral("保存用户模式"));
         QCOMPARE(prompt->form()->label_2->text(),
                  QStringLiteral("当前用户模式非空，保存将会覆盖此用户模式\n数据，是否继续？"));
         if (!confirm) {
             prompt->form()->pushButton_cancel->click();
-            settle();
+            SettleEvents();
             // Only the slot was read again.
             QCOMPARE(m_bench.processor.changes(), QStringList());
             QVERIFY(emu::userModeData(dev(), 1) == before);
         } else {
             prompt->form()->pushButton_save->click();
-            settle();
+            SettleEvents();
             QCOMPARE(status(), QStringLiteral("保存用户模式2成功！! "));
             QCOMPARE(m_bench.processor.changes(),
                      (QStringList{QStringLiteral("write 364 2 = 02 00"), QStringLiteral("apply")}));
@@ -284,11 +268,11 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
 void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
 {
     ui->pushButton_save_user->click();
-    saveUserDate *popup = topLevel<saveUserDate>();
+    saveUserDate *popup = OpenTopLevel<saveUserDate>();
     QVERIFY(popup);
     popup->form()->listPicArea->setCurrentRow(0);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式1成功！! "));
-    QVERIFY(!topLevel<Dig_tip_notnull>());
+    QVERIFY(!OpenTopLevel<Dig_tip_notnull>());
     QCOMPARE(emu::userModeMark(dev(), 0), emu::kUserModeMarkStored);
     QVERIFY(emu::userModeData(dev(), 0) == dev().readRegisters(0x380, 1760));
     // The list follows: tile 1 shows a stored mode now.
@@ -298,7 +282,7 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     RecordingInformation boxes;
     dev().addFault(emu::Fault::status(9).forCommand(0x60));
     ui->pushButton_save_user->click();
-    topLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
+    OpenTopLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式3失败！! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存用户模式3失败！")});
 
@@ -307,8 +291,8 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     dev().clearLog();
     dev().addFault(emu::Fault::status(9).forCommand(0x61));
     ui->pushButton_save_user->click();
-    topLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
-    QTRY_VERIFY(topLevel<Dig_tip_notnull>());
+    OpenTopLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
+    QTRY_VERIFY(OpenTopLevel<Dig_tip_notnull>());
     QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
     QVERIFY(m_bench.processor.changes().isEmpty());
 }
@@ -325,14 +309,14 @@ void MainWindowUserModesTest::previewOpensOnTheClickedModeAndRecalls()
     preview->form()->pushButton->click();
     QCOMPARE(status(), QStringLiteral("调用用户模式2成功，并且成功刷新界面! "));
     QCOMPARE(ctrl()->UserMode_Ord, uint16_t(2));
-    settle();
-    QVERIFY(!topLevel<User_preview>());
+    SettleEvents();
+    QVERIFY(!OpenTopLevel<User_preview>());
 
     // An empty mode has nothing to preview.
     rightClickRow(0);
     trigger(openMenu(), QStringLiteral("预览"));
     QCOMPARE(status(), QStringLiteral("该用户模式不存在或者用户模式无参数! "));
-    QVERIFY(!topLevel<User_preview>());
+    QVERIFY(!OpenTopLevel<User_preview>());
 }
 
 void MainWindowUserModesTest::clearAll()
@@ -340,7 +324,7 @@ void MainWindowUserModesTest::clearAll()
     QMenu *heading = headingMenu();
     QVERIFY(heading);
     trigger(heading, QStringLiteral("清空所有用户模式"));
-    Dig_tip_notnull *prompt = topLevel<Dig_tip_notnull>();
+    Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
     QVERIFY(prompt);
     QCOMPARE(prompt->windowTitle(), QStringLiteral("清空所有用户模式"));
     QCOMPARE(prompt->form()->label_2->text(), QStringLiteral("确定清空所有用户模式？"));
@@ -357,7 +341,7 @@ void MainWindowUserModesTest::clearWhileNotConnected()
     RecordingInformation boxes;
     ctrl()->Connected = false;
     trigger(headingMenu(), QStringLiteral("清空所有用户模式"));
-    topLevel<Dig_tip_notnull>()->form()->pushButton_save->click();
+    OpenTopLevel<Dig_tip_notnull>()->form()->pushButton_save->click();
     QCOMPARE(status(), QStringLiteral("该视频处理器不在连接状态! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("该视频处理器不在连接状态! ")});
     QCOMPARE(dev().requestCount(), size_t(0));
@@ -392,17 +376,17 @@ void MainWindowUserModesTest::openingAndClosingLeavesNothingBehind()
         User_preview *preview = previewFromMenu(3);
         QVERIFY(preview);
         preview->form()->pushButton_2->click();
-        while (GrabWidgetScreen *viewer = topLevel<GrabWidgetScreen>())
+        while (GrabWidgetScreen *viewer = OpenTopLevel<GrabWidgetScreen>())
             viewer->close();
         preview->close();
         ui->pushButton_save_user->click();
-        saveUserDate *popup = topLevel<saveUserDate>();
+        saveUserDate *popup = OpenTopLevel<saveUserDate>();
         QVERIFY(popup);
         popup->close();
     });
     qInfo("%s", qPrintable(growth.text()));
     QCOMPARE(growth.widgetsAfter, growth.widgetsBefore);
-    QVERIFY(!topLevel<User_preview>() && !topLevel<saveUserDate>());
+    QVERIFY(!OpenTopLevel<User_preview>() && !OpenTopLevel<saveUserDate>());
     QCOMPARE(growth.filesLeft, QStringList());
     // The four decoded records the preview and the popup list, kept, would
     // make 240 KB over the rounds; a preview's picture is 3 MB.

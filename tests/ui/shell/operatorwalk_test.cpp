@@ -39,6 +39,7 @@
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MouseEvents.h"
 #include "ui/support/WindowTests.h"
 
@@ -88,14 +89,6 @@ constexpr uint16_t kShowsCrop = 0x8000;   // in the source word
 void click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// Lets queued calls and deleteLater run.
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 // The entry of a menu or of one of its submenus with this text (blanks at
@@ -251,7 +244,7 @@ class OperatorWalkTest : public QObject
         QVERIFY2(action, entry);
         menu->close();
         action->trigger();
-        settle();
+        SettleEvents();
     }
 
     QModelIndex treeRow(int source, int crop = -1)
@@ -438,7 +431,7 @@ private slots:
         shot("crop_dialog", crop);
         dev().clearLog();
         click(crop->form()->pushButto_comfire);
-        settle();
+        SettleEvents();
         QVERIFY(!crop);
         QCOMPARE(status(), T("视频处理器设置截取参数成功,并且截取信号源名称修改成功! "));
         QCOMPARE(treeText(treeRow(2, 0)), T("右半屏|640x720@50Hz"));
@@ -476,7 +469,7 @@ private slots:
         QCOMPARE(preview->windowCount(), 3);
         shot("user_mode_preview", preview);
         click(preview->form()->pushButton);   // 调用
-        settle();
+        SettleEvents();
         QCOMPARE(status(), T("调用用户模式3成功，并且成功刷新界面! "));
         QCOMPARE(ui()->lbl_picarea_count->text(), T("画面列表 ( 3 )"));
         // Window 2 as the canvas left it, showing the crop it was given.
@@ -505,15 +498,15 @@ private slots:
                  qPrintable(m_processor.changes().join(" / ")));
         // The model has window layouts: the layout editor follows; closed
         // without applying, the free windows stay as they are.
-        settle();
+        SettleEvents();
         if (QPointer<PictureLayout> layout = OpenTopLevel<PictureLayout>()) {
             shot("layout_editor", layout);
             layout->close();
-            settle();
+            SettleEvents();
         }
         if (led)
             led->close();
-        settle();
+        SettleEvents();
         QVERIFY(!led);
         QCOMPARE(m_window->ledButton()->textLabel()->text(), T("LED屏: 1600*1080"));
         shot("led_spliced");
@@ -528,7 +521,7 @@ private slots:
         QCOMPARE(m_window->brightnessButton()->textLabel()->text(), T("亮度: 66"));
         shot("picture_quality", picture);
         picture->close();
-        settle();
+        SettleEvents();
 
         click(m_window->brightnessButton());
         QPointer<Dig_volume> brightness = OpenTopLevel<Dig_volume>();
@@ -536,7 +529,7 @@ private slots:
         brightness->form()->horizontalSlider->setValue(70);
         shot("brightness_popup", brightness);
         brightness->close();
-        settle();
+        SettleEvents();
         QCOMPARE(status(), T("设置视频处理器亮度成功！"));
         QCOMPARE(word(0x880), uint16_t(70));
         QCOMPARE(m_window->brightnessButton()->textLabel()->text(), T("亮度: 70"));
@@ -555,7 +548,7 @@ private slots:
                  qPrintable(m_window->volumeButton()->textLabel()->text()));
         QVERIFY(!m_processor.changes().isEmpty());
         sound->close();
-        settle();
+        SettleEvents();
 
         chooseAdvanced("测试图");
         QPointer<Frm_colortest> patterns = OpenTopLevel<Frm_colortest>();
@@ -564,7 +557,7 @@ private slots:
         QCOMPARE(word(0x360), uint16_t(7));
         shot("test_pattern", patterns);
         click(patterns->form()->pushButton);   // 退出: the pattern goes off
-        settle();
+        SettleEvents();
         QCOMPARE(word(0x360), uint16_t(0));
         QVERIFY(m_boxes->texts().isEmpty());
     }
@@ -592,7 +585,7 @@ private slots:
         QCOMPARE(net->form()->label_tishi->text(), T("网络发送成功！"));
         QCOMPARE(emu::networkSets(dev()).size(), size_t(1));
         net->close();
-        settle();
+        SettleEvents();
 
         click(connection->form()->pushButton_WIFI);
         QPointer<dig_wificonfig> wifi = OpenTopLevel<dig_wificonfig>();
@@ -602,11 +595,11 @@ private slots:
         QCOMPARE(wifi->form()->lineEdit_name->text(), QString::fromStdString(emu::wifiModule(dev()).apssid));
         shot("wifi_searched", wifi);
         wifi->close();
-        settle();
+        SettleEvents();
 
         connection->close();
         QTRY_VERIFY(!connection);
-        settle();
+        SettleEvents();
         QVERIFY(ctrl()->Connected);
         QCOMPARE(ui()->label_ip->text(), QStringLiteral("127.0.0.1"));
         // Still reachable: a read goes through.
@@ -646,7 +639,7 @@ private slots:
         QVERIFY(sent && sent->bytes == segment.data);
         shot("firmware_upgraded", upgrade);
         upgrade->close();
-        settle();
+        SettleEvents();
 
         QImage image(320, 240, QImage::Format_RGB32);
         image.fill(QColor(200, 40, 40));
@@ -669,7 +662,7 @@ private slots:
         const std::optional<emu::DeviceFile> stored = emu::getFile(dev(), "LOGO");
         QVERIFY(stored && QByteArray(reinterpret_cast<const char *>(stored->bytes.data()), int(stored->bytes.size())) == bytes);
         boot->close();
-        settle();
+        SettleEvents();
         m_boxes->shown.clear();
     }
 
@@ -692,7 +685,7 @@ private slots:
         QVERIFY(brightness);
         brightness->form()->horizontalSlider->setValue(30);
         brightness->close();
-        settle();
+        SettleEvents();
         QCOMPARE(word(0x880), uint16_t(30));
 
         {
@@ -733,7 +726,7 @@ private slots:
         task->close();
         entry->close();
         schedule->close();
-        settle();
+        SettleEvents();
         QVERIFY(!task && !entry && !schedule);
     }
 
@@ -747,7 +740,7 @@ private slots:
         shot("add_window", add);
         dev().clearLog();
         click(add->form()->pushButton_cpmfire);
-        settle();
+        SettleEvents();
         QVERIFY2(status().startsWith(T("新增视频处理器画面成功")) || status().contains(T("成功,并且")),
                  qPrintable(status()));
         QCOMPARE(ui()->lbl_picarea_count->text(), T("画面列表 ( 4 )"));
@@ -781,7 +774,7 @@ private slots:
         QVERIFY(name);
         name->form()->lineEdit->setText(T("字幕"));
         click(name->form()->pushButton_confirm);
-        settle();
+        SettleEvents();
         QCOMPARE(status(), T("画面名称重命名成功! "));
         QCOMPARE(ui()->lineEdit_picname->text(), T("字幕"));
         QVERIFY(m_processor.nameList().contains(T("字幕")));
@@ -807,7 +800,7 @@ private slots:
         QVERIFY(about);
         shot("about", about);
         about->close();
-        settle();
+        SettleEvents();
         QVERIFY(m_boxes->texts().isEmpty());
     }
 

@@ -36,6 +36,15 @@ W *OpenTopLevel()
     return nullptr;
 }
 
+// Lets queued calls and deleteLater run, a few rounds deep.
+inline void SettleEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Closes every window a test left open and lets those that delete themselves go.
 inline void CloseTopLevelWindows()
 {
