@@ -133,22 +133,44 @@ bool IsValidModelName(const std::wstring &modelName)
     return true;
 }
 
-bool LoadDeviceConfig(const std::wstring &modelName, wptree &out)
+namespace {
+
+// The cached tree of a model file, read on first use; null when the name is
+// not a plain model name or the file cannot be read (not cached then, so a
+// repaired file is read next time). Call with g_mutexDeviceConfig held.
+const wptree *cachedConfigLocked(const std::wstring &modelName)
 {
     // The name becomes part of a path: refuse anything that could leave
     // Configuration/ or name something other than a plain file there.
     if (!IsValidModelName(modelName))
-        return false;
+        return nullptr;
+    auto it = g_mapConfigCache.find(modelName);
+    if (it == g_mapConfigCache.end()) {
+        wptree tree;
+        if (!LoadXmlFile(g_wstrAppDir + L"Configuration/" + modelName + L".xml", tree))
+            return nullptr;
+        it = g_mapConfigCache.emplace(modelName, std::move(tree)).first;
+    }
+    return &it->second;
+}
+
+// The model's "Controller" element in the cache, or null.
+const wptree *cachedControllerLocked(const std::wstring &modelName)
+{
+    const wptree *file = cachedConfigLocked(modelName);
+    return file ? firstChild(*file, L"Controller") : nullptr;
+}
+
+} // namespace
+
+// Each getter copies only the part it hands out: the limits are looked up
+// many times per parameter check, and copying the whole model file each time
+// made a check cost milliseconds.
+bool LoadDeviceConfig(const std::wstring &modelName, wptree &out)
+{
     try {
         std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
-        auto it = g_mapConfigCache.find(modelName);
-        if (it == g_mapConfigCache.end()) {
-            wptree tree;
-            if (!LoadXmlFile(g_wstrAppDir + L"Configuration/" + modelName + L".xml", tree))
-                return false; // not cached: a repaired file is read next time
-            it = g_mapConfigCache.emplace(modelName, std::move(tree)).first;
-        }
-        return copyOut(&it->second, out);
+        return copyOut(cachedConfigLocked(modelName), out);
     } catch (...) {
         return false;
     }
@@ -157,10 +179,8 @@ bool LoadDeviceConfig(const std::wstring &modelName, wptree &out)
 bool GetControllerConfig(const std::wstring &modelName, wptree &out)
 {
     try {
-        wptree file;
-        if (!LoadDeviceConfig(modelName, file))
-            return false;
-        return copyOut(firstChild(file, L"Controller"), out);
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        return copyOut(cachedControllerLocked(modelName), out);
     } catch (...) {
         return false;
     }
@@ -169,10 +189,9 @@ bool GetControllerConfig(const std::wstring &modelName, wptree &out)
 bool GetControllerConfigSection(const std::wstring &modelName, const std::wstring &childName, wptree &out)
 {
     try {
-        wptree controller;
-        if (!GetControllerConfig(modelName, controller))
-            return false;
-        return copyOut(firstChild(controller, childName), out);
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        const wptree *controller = cachedControllerLocked(modelName);
+        return copyOut(controller ? firstChild(*controller, childName) : nullptr, out);
     } catch (...) {
         return false;
     }
