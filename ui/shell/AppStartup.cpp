@@ -229,13 +229,19 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath)
     return true;
 }
 
+namespace {
+// Starting the refresh forks this process; a zero timer would do that before
+// the window's first paint.
+constexpr int kMimeRefreshDelayMs = 1000;
+} // namespace
+
 std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWindowOptions &options)
 {
     // The association's files now; the desktop's MIME database is refreshed
-    // once the event loop runs, so the window does not wait for that process.
+    // once the window is up, so the window does not wait for that process.
     if (WriteFileRelation(QString::fromLatin1(kProjectProgId), QCoreApplication::applicationFilePath(),
                           QString::fromLatin1(kProjectExtension), QString::fromUtf8(kProjectDescription)))
-        QTimer::singleShot(0, &app, [] { RefreshMimeDatabase(); });
+        QTimer::singleShot(kMimeRefreshDelayMs, &app, [] { RefreshMimeDatabase(); });
     SetLocaleCodecUtf8();
     ApplyFontSubstitutions();
     ApplyStyleSheet(app, QString::fromUtf8(ResourcePaths::StyleSheet));
