@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz harnesses into fuzz/corpus/<name>/.
+"""Fills fuzz/corpus/<name>/ with the starting inputs of each fuzz harness.
 
 Each seed is a small, well-formed conversation or file that takes its
 harness down one of its main paths (device information, a block read, a
@@ -456,8 +456,8 @@ def lists():
 
 
 def controller_files():
-    """The controller files of the seeds: one per family and shipped model,
-    the fourth family's with stored user-mode images."""
+    """Controller files to start from, one per family and shipped model; the
+    fourth family's holds stored user-mode images."""
     block = z_parameter_block()
     image = b"\xaa\xaa" + block[0x380 - 0x100:0x380 - 0x100 + 1760]
     z_modes = '<UserModes>%s%s%s</UserModes>' % (
