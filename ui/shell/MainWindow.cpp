@@ -541,19 +541,18 @@ void MainWindow::connectControl()
     // A connect may have replaced the controller: every view is rebuilt
     // from the project's current one before a replaced one is freed.
     JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
-    m_pController = current;
-    m_bConnected = current && current->Connected;
+    const bool connected = current && current->Connected;
 
     QWidget *connectedLabels[] = {ui->label_sn, ui->lbl_Control_connect_1, ui->lbl_Control_connect,
                                   ui->lbl_Control_connect_ip, ui->label_3, ui->label_4,
                                   ui->lbl_Control_Name, ui->label_wifi, ui->line};
     QWidget *missingLabels[] = {ui->label_shebei, ui->label_sn_wu, ui->label_lianjie};
     for (QWidget *w : connectedLabels)
-        w->setVisible(m_bConnected);
+        w->setVisible(connected);
     for (QWidget *w : missingLabels)
-        w->setVisible(!m_bConnected);
+        w->setVisible(!connected);
 
-    if (m_bConnected) {
+    if (connected) {
         ui->lbl_Control_Name->setText(WStringToQString(current->Controller_Name));
         ui->lbl_Control_Name->setStyleSheet(QStringLiteral("color:black;border: 0px solid  #ff0000"));
         ui->label_sn->setText(QStringLiteral("SN: ") + QString::number(current->Address));
@@ -569,16 +568,8 @@ void MainWindow::connectControl()
         ui->frametop_left->setStyleSheet(QString::fromLatin1(kFrameNotConnected));
         ui->label_tishi->setText(Text("连接视频处理器失败！请重新连接设备！"));
     }
-    setConnectedControls(m_bConnected);
-
-    createselcetform();
-    initSourceTree();
-    initWinList();
-    const uint16_t selected = m_winid;
-    initWinListshow();
-    SelectArea(selected);
-    initUserModeList();
-    initWinAttributes();
+    // The views, and the controls that follow the connection.
+    showController(current);
     initAdvancedMenu();
 
     // An import still on show loses its views with this rebuild.
@@ -1276,8 +1267,7 @@ QPixmap WindowTile(int index)
 void MainWindow::showController(JxKYRController *controller)
 {
     m_pController = controller;
-    m_bConnected = controller && controller->Connected;
-    setConnectedControls(m_bConnected);
+    setConnectedControls(controller && controller->Connected);
     createselcetform();
     initSourceTree();
     initWinList();

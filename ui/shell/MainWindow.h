@@ -311,7 +311,6 @@ private:
 
     // Shared by every area.
     JxKYRController *m_pController = nullptr;   // the current controller
-    bool m_bConnected = false;
     CustomWidget *m_pCanvas = nullptr;
     uint16_t m_winid = 0;
     int m_nControllerCount = 0;
