@@ -9,6 +9,7 @@
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/UiServices.h"
 
+#include "ui/shell/UiText.h"
 #include "ui_PictureLayout.h"
 
 #include <QButtonGroup>
@@ -47,11 +48,6 @@ const char kChannelLimit[] = "画面布局的总通道数超出当前型号允�
 // Tile colours of the window buttons by window position; from 6 on there is
 // none and the tile stays black.
 const char *const kTileColours[] = {"#bbb5f7", "#82c8df", "#b0ecf2", "#f2c883", "#ffbdcc", "#c5f5df"};
-
-QString Text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 bool HasModeBeyondFree(const JxKYRWinLayout &layout)
 {

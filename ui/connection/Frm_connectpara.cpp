@@ -13,6 +13,7 @@
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiServices.h"
 
+#include "ui/shell/UiText.h"
 #include "ui_Frm_connectpara.h"
 
 #include <QButtonGroup>
@@ -22,11 +23,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-QString Text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char kBlue[] = "color: #1175D9;";
 const char kRed[] = "color: #ff5038;";

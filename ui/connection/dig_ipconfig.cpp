@@ -8,17 +8,13 @@
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/UiServices.h"
 
+#include "ui/shell/UiText.h"
 #include "ui_dig_ipconfig.h"
 
 namespace {
 
 constexpr char kOkStyle[] = "color: #1175D9;";
 constexpr char kFailStyle[] = "color: #ff5038;";
-
-QString Utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 
@@ -59,8 +55,8 @@ void dig_ipconfig::showRecord()
 
 void dig_ipconfig::showResult(bool ok, const char *text)
 {
-    ui->label_tishi->setStyleSheet(Utf8(ok ? kOkStyle : kFailStyle));
-    ui->label_tishi->setText(Utf8(text));
+    ui->label_tishi->setStyleSheet(Text(ok ? kOkStyle : kFailStyle));
+    ui->label_tishi->setText(Text(text));
 }
 
 void dig_ipconfig::on_pushButton_ser_clicked()
@@ -73,9 +69,9 @@ void dig_ipconfig::on_pushButton_ser_clicked()
     }
     m_bSearched = true;
     showRecord();
-    ui->label_tishi->setStyleSheet(Utf8(kOkStyle));
+    ui->label_tishi->setStyleSheet(Text(kOkStyle));
     emit KYRNetChange();
-    ui->label_tishi->setText(Utf8("网络检索成功！"));
+    ui->label_tishi->setText(Text("网络检索成功！"));
 }
 
 void dig_ipconfig::on_pushButton_send_clicked()
@@ -100,12 +96,12 @@ void dig_ipconfig::on_pushButton_send_clicked()
         return;
     }
     const QString question =
-        Utf8("网络设置以广播发送：局域网内所有设备地址为 %1 的视频处理器都将改用IP地址 %2"
+        Text("网络设置以广播发送：局域网内所有设备地址为 %1 的视频处理器都将改用IP地址 %2"
              "（子网掩码 %3，网关 %4，端口 %5）。\n确定发送吗？")
             .arg(m_pController->Address)
             .arg(ip, mask, gateway)
             .arg(port);
-    if (!AskConfirmation(this, Utf8(kNoticeTitle), question)) {
+    if (!AskConfirmation(this, Text(kNoticeTitle), question)) {
         ui->label_tishi->clear();
         return;
     }

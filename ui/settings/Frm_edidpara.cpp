@@ -6,6 +6,7 @@
 #include "ui/shell/SourceDisplayName.h"
 #include "ui/shell/UiServices.h"
 
+#include "ui/shell/UiText.h"
 #include "ui_Frm_edidpara.h"
 
 #include <QDebug>
@@ -14,11 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 uint16_t FieldValue(const QSpinBox *box)
 {

@@ -6,17 +6,13 @@
 #include "ui/settings/ScheduleWidgets.h"
 #include "ui/shell/ResourcePaths.h"
 
+#include "ui/shell/UiText.h"
 #include "ui_Frm_jihuadingshi.h"
 
 #include <QButtonGroup>
 #include <QHeaderView>
 
 namespace {
-
-QString Text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // Opaque black text, a light grey grid and a white background, each colour
 // written as its hexadecimal ARGB word.

@@ -15,6 +15,7 @@
 
 #include "ui/connection/DialogFrame.h"
 
+#include "ui/shell/UiText.h"
 #include "ui_User_preview.h"
 
 #include <QCloseEvent>
@@ -24,11 +25,6 @@
 #include <QTableWidgetItem>
 
 namespace {
-
-QString Text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char kThinVertical[] =
     "QScrollBar:vertical{width: 10px; background: transparent;}"

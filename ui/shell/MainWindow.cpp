@@ -37,6 +37,7 @@
 #include "ui/shell/SourceDisplayName.h"
 #include "ui/shell/SourceTreeModel.h"
 #include "ui/shell/UiServices.h"
+#include "ui/shell/UiText.h"
 #include "ui/shell/UserModeTiles.h"
 
 #include "ui_MainWindow.h"
@@ -64,11 +65,6 @@
 #include <vector>
 
 namespace {
-
-QString Text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char kScrollBarVertical[] =
     "QScrollBar{background:transparent; width: 15px;}"
