@@ -29,6 +29,7 @@
 #include "ui/settings/User_preview.h"
 #include "ui/settings/volumeMenu.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/DeferredFileIcon.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
@@ -101,7 +102,7 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
 
     setAttribute(Qt::WA_StaticContents);
     setWindowTitle(QStringLiteral("KYR Vureziv pro"));
-    setWindowIcon(QIcon(QString::fromUtf8(ResourcePaths::AppIcon)));
+    setWindowIcon(DeferredFileIcon(QString::fromUtf8(ResourcePaths::AppIcon)));
     setMinimumSize(1280, 768);
 
     ui->label_tishi->clear();
@@ -352,7 +353,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    rebuildCanvasForSize();
+    // A hidden window's layouts have not placed the scroll area yet: the
+    // canvas is fitted when the window is shown (showEvent), not twice.
+    if (isVisible())
+        rebuildCanvasForSize();
     QMainWindow::resizeEvent(event);
 }
 
@@ -1291,25 +1295,32 @@ JxKYRWindow *MainWindow::selectedWindowRecord() const
 
 void MainWindow::createselcetform()
 {
-    if (m_pCanvas) {
-        if (ui->scrollArea->widget() == m_pCanvas)
-            ui->scrollArea->takeWidget();
-        delete m_pCanvas;
-        m_pCanvas = nullptr;
-    }
+    // The scroll area only watches the canvas it shows: deleting it is
+    // enough, and cheaper than handing it back as a window of its own first.
+    delete m_pCanvas;
+    m_pCanvas = nullptr;
     JxKYRModeParas *mode = ModeOf(m_pController);
     // No LED size, no canvas: the fit would divide by it.
     if (!mode || mode->LED_W == 0 || mode->LED_H == 0)
         return;
 
     // The form's own scroll-area contents stay alive beside the canvas, so
-    // the form's pointers into them never dangle.
+    // the form's pointers into them never dangle. Moved before the window is
+    // first shown, this is cheap: nothing of it has been styled yet.
     if (ui->scrollArea->widget() == ui->scrollAreaWidgetContents) {
         ui->scrollAreaWidgetContents->hide();
         ui->scrollArea->takeWidget();
         ui->scrollAreaWidgetContents->setParent(ui->scrollArea);
     }
-    m_pCanvas = new CustomWidget(m_pController, 256, 256, nullptr);
+    // A hidden window's scroll area has no final size, and every show makes
+    // the canvas anew before the window is painted (showEvent): a canvas made
+    // now would be thrown away unseen. Start-up builds its views in a window
+    // not yet shown.
+    if (!isVisible())
+        return;
+    // Made in the scroll area's viewport, where setWidget would move it:
+    // a widget that moves is styled once more, with its children.
+    m_pCanvas = new CustomWidget(m_pController, 256, 256, ui->scrollArea->viewport());
     connect(m_pCanvas, &CustomWidget::dropevent, this, &MainWindow::dropevent);
     connect(m_pCanvas, &CustomWidget::winIdValue, this, &MainWindow::winIdValue);
     connect(m_pCanvas, &CustomWidget::SelectArea, this, &MainWindow::SelectArea);
@@ -1417,7 +1428,10 @@ void MainWindow::initWinList()
             continue;
         ++m_nOpenWinCount;
         m_winid = static_cast<uint16_t>(i);
-        auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, nullptr);
+        // Made in the list's viewport, where setItemWidget puts it: a button
+        // made without a parent has its style sheet worked out once more
+        // when it moves in.
+        auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, list->viewport());
         button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
         button->setPixmap(WindowTile(i), false);
         button->setText(WindowTexts::windowName(window, i));
@@ -1994,7 +2008,7 @@ void MainWindow::initUserModeList()
             const int number = static_cast<int>(i) + 1;
             const bool inUse = used && m_pController->UserMode_Ord == number;
             QImageUsermode *tile = MakeUserModeTile(UserModeTilePicture(used, number, number > 9 ? 2 : 10), inUse,
-                                                    UserModeDisplayName(m_pController, i), QRect(20, 72, 70, 16));
+                                                    UserModeDisplayName(m_pController, i), QRect(20, 72, 70, 16), list->viewport());
             m_pUserButtonGroup->addButton(tile, static_cast<int>(i));
             m_mapUserModeRows[list->count()] = static_cast<int>(i);
             auto *item = new QListWidgetItem(list);

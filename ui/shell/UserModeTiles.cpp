@@ -62,9 +62,9 @@ QPixmap UserModeTilePicture(bool used, int number, int numberX)
     return picture;
 }
 
-QImageUsermode *MakeUserModeTile(const QPixmap &picture, bool inUse, const QString &name, const QRect &textGeometry)
+QImageUsermode *MakeUserModeTile(const QPixmap &picture, bool inUse, const QString &name, const QRect &textGeometry, QWidget *parent)
 {
-    auto *tile = new QImageUsermode(0, 0, 102, 90, true, 0, nullptr);
+    auto *tile = new QImageUsermode(0, 0, 102, 90, true, 0, parent);
     tile->setGeometries(10, 2, 102, 72, textGeometry.x(), textGeometry.y(), textGeometry.width(),
                         textGeometry.height());
     tile->setPixmap(picture, inUse);

@@ -2,6 +2,7 @@
 // close and resize, and every slot with no project loaded.
 #include "ui/shell/AppStartup.h"
 #include "JxCore/JxKYRProject.h"
+#include "ui/canvas/CustomWidget.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -51,6 +52,8 @@ private slots:
     void init();
     void cleanup();
     void windowAndForm();
+    void windowIconIsReadWhenAsked();
+    void canvasIsMadeWhenShown();
     void formObjects_data();
     void formObjects();
     void topRow();
@@ -111,6 +114,62 @@ void MainWindowTest::windowAndForm()
     QVERIFY(ui->widgetclient->y() < ui->framebottom->y());
     QVERIFY(ui->framebottom->y() < ui->widget_2->y());
     SaveArtifact(&w, QStringLiteral("mainwindow_frame"));
+}
+
+// The window icon is read from its file only when a platform asks for it; asked,
+// it gives every size the file holds.
+void MainWindowTest::windowIconIsReadWhenAsked()
+{
+    const QIcon icon = m_window->windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(m_window->testAttribute(Qt::WA_SetWindowIcon));
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const QSize &size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)})
+        QVERIFY2(sizes.contains(size), qPrintable(QStringLiteral("%1 px missing").arg(size.width())));
+    const QImage small = icon.pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(small.size(), QSize(32, 32));
+    QVERIFY(small.pixelColor(16, 16).alpha() > 0);
+    // A copy reads the file no second time and draws the same.
+    const QIcon copy = icon;
+    QCOMPARE(copy.pixmap(QSize(32, 32)).toImage(), small);
+}
+
+// Start-up builds its views in a window not yet shown: the canvas, which
+// needs the scroll area's final size, is made when the window is shown, in
+// the scroll area and before the first paint.
+void MainWindowTest::canvasIsMadeWhenShown()
+{
+    QVERIFY(m_window->canvas() == nullptr);
+    QVERIFY(ui->scrollAreaWidgetContents->isHidden());
+    QVERIFY(ui->scrollArea->widget() == nullptr);
+
+    m_window->show();
+    CustomWidget *canvas = m_window->canvas();
+    QVERIFY(canvas);
+    QVERIFY(ui->scrollArea->widget() == canvas);
+    QVERIFY(canvas->parentWidget() == ui->scrollArea->viewport());
+    QVERIFY(!canvas->isWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    canvas = m_window->canvas();
+    QVERIFY(canvas && canvas->isVisible());
+    // Fitted to the scroll area the window shows it in.
+    QVERIFY(canvas->width() <= ui->scrollArea->viewport()->width());
+    QVERIFY(canvas->height() <= ui->scrollArea->viewport()->height());
+    QVERIFY(canvas->width() > ui->scrollArea->viewport()->width() / 2 ||
+            canvas->height() > ui->scrollArea->viewport()->height() / 2);
+    QVERIFY(!canvas->getWindows().isEmpty());
+    // The form's own contents stay alive, hidden, beside it.
+    QVERIFY(ui->scrollAreaWidgetContents->parentWidget() == ui->scrollArea);
+    QVERIFY(ui->scrollAreaWidgetContents->isHidden());
+
+    // Hidden again, a rebuild leaves no canvas behind for a controller that
+    // may go; the next show makes it anew.
+    m_window->hide();
+    m_window->showController(m_window->currentController());
+    QVERIFY(m_window->canvas() == nullptr);
+    m_window->show();
+    QVERIFY(m_window->canvas() != nullptr);
+    SaveArtifact(m_window.get(), QStringLiteral("mainwindow_canvas_at_show"));
 }
 
 // Object names of the form (misspellings included) and their kinds.
