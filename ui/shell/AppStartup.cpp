@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextCodec>
@@ -41,8 +40,16 @@ namespace {
 // ProgIDs and extensions become file names and a MIME type name.
 bool IsPlainName(const QString &text)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    return plain.match(text).hasMatch() && !text.contains(QLatin1String(".."));
+    if (text.isEmpty() || text.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' ||
+                           u == '_' || u == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
 }
 
 bool HasControlCharacter(const QString &text)

@@ -151,6 +151,7 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     if (m_options.connectAtStart)
         connectAtStartup();
     connectControl();
+    m_bConstructed = true;
 }
 
 MainWindow::~MainWindow()
@@ -1589,6 +1590,13 @@ void MainWindow::initWinAttributes()
     const JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
+    // The line edit and the spin box lay out their text as soon as it is
+    // set. Before the window's first show they still have the platform's
+    // font, not the style sheet's, and would lay it out twice, the first time
+    // in fonts no one sees: polished first, they lay it out in the font they
+    // are shown in. (Both are polished with the window anyway.)
+    ui->lineEdit_picname->ensurePolished();
+    ui->spinBox->ensurePolished();
     ui->lineEdit_picname->setText(WindowTexts::windowName(*window, m_winid));
     if (window->Window_Rotation <= 3)
         setMirrorImages(window->Window_Rotation);
@@ -2297,9 +2305,15 @@ void RunSettingToggle(JxKYRController *controller, QLabel *status, bool JxKYRCon
 void MainWindow::initAdvancedMenu()
 {
     // A toggle rebuilds the menu from inside one of its entries: the old
-    // menus go once control is back in the event loop.
-    if (m_pAdvancedMenu)
-        m_pAdvancedMenu->deleteLater();
+    // menus go once control is back in the event loop. The constructor's
+    // first menu is replaced before anything can open it; it goes at once,
+    // instead of being styled with the window when it is first shown.
+    if (m_pAdvancedMenu) {
+        if (m_bConstructed)
+            m_pAdvancedMenu->deleteLater();
+        else
+            delete m_pAdvancedMenu;
+    }
     JxKYRController *controller = m_pController;
     const JxKYRDeviceCaps *caps = CapsOfController(controller);
 
