@@ -129,6 +129,11 @@ void MainWindowTest::windowIconIsReadWhenAsked()
     const QImage small = icon.pixmap(QSize(32, 32)).toImage();
     QCOMPARE(small.size(), QSize(32, 32));
     QVERIFY(small.pixelColor(16, 16).alpha() > 0);
+    // Between the file's sizes the next larger picture is scaled down; above
+    // them the largest is given as it is.
+    QCOMPARE(icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
+    QCOMPARE(icon.actualSize(QSize(300, 300)), QSize(256, 256));
+    QCOMPARE(icon.pixmap(QSize(300, 300)).size(), QSize(256, 256));
     // A copy reads the file no second time and draws the same.
     const QIcon copy = icon;
     QCOMPARE(copy.pixmap(QSize(32, 32)).toImage(), small);
