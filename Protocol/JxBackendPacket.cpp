@@ -473,7 +473,9 @@ FramingPath bestPath()
 
 uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
 {
-    return stuffWith(bestPath(), in, length, out);
+    // A request's header and block header are shorter than one vector; the
+    // table does them faster than masked vector steps.
+    return stuffWith(length < 32 ? FramingPath::Portable : bestPath(), in, length, out);
 }
 
 uint32_t unstuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
