@@ -51,15 +51,26 @@ const wptree *childNamed(const wptree &element, const wchar_t *name)
     return it == element.not_found() ? nullptr : &it->second;
 }
 
-// The section of a model file; false (out empty) for a model that has none.
-bool modelSection(const std::wstring &model, const wchar_t *name, wptree &out)
+// The section of a model file, shared with the configuration cache rather
+// than copied (a parameter check looks the limits up for every source and
+// crop); null for a model that has none.
+std::shared_ptr<const wptree> modelSection(const std::wstring &model, const wchar_t *name)
+{
+    return SharedControllerConfigSection(model, name);
+}
+
+// Copies a shared section into out; false (out empty) for none.
+bool copySection(const std::shared_ptr<const wptree> &section, wptree &out)
 {
     try {
-        return GetControllerConfigSection(model, name, out);
+        if (section) {
+            out = *section;
+            return true;
+        }
     } catch (...) {
-        out.clear();
-        return false;
     }
+    out.clear();
+    return false;
 }
 
 } // namespace
@@ -85,10 +96,10 @@ std::vector<std::wstring> SplitLogoFileTypes(const std::wstring &text)
 bool SelectBackendConfig(const std::wstring &modelName, uint16_t fpgaType, wptree &out)
 {
     try {
-        wptree controller;
-        if (!GetControllerConfig(modelName, controller))
+        const auto shared = SharedControllerConfig(modelName);
+        if (!shared)
             return false;
-        for (const auto &child : controller) {
+        for (const auto &child : *shared) {
             if (child.first == L"Backend" && CapAttrU16(child.second, L"FPGA_Type", 0) == fpgaType) {
                 out = child.second;
                 return true;
@@ -103,12 +114,12 @@ bool SelectBackendConfig(const std::wstring &modelName, uint16_t fpgaType, wptre
 
 bool JxKYRController::GetCommonConfig(wptree &out) const
 {
-    return modelSection(Controller_Name, L"Common", out);
+    return copySection(modelSection(Controller_Name, L"Common"), out);
 }
 
 bool JxKYRController::GetKYRConfig(wptree &out) const
 {
-    return modelSection(Controller_Name, L"KYR", out);
+    return copySection(modelSection(Controller_Name, L"KYR"), out);
 }
 
 bool JxKYRController::GetTxConfig(wptree &out) const
@@ -129,8 +140,8 @@ int JxKYRController::GetLEDRange(LEDRange_Info &range) const
     range.Range_LED_Freq = range.Range_LED_Freq_Max = range.Range_LED_Freq_Min = 60;
     range.Enable_OutFreq = false;
     range.Enable_TXC = false;
-    wptree kyr;
-    if (GetKYRConfig(kyr)) {
+    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+        const wptree &kyr = *section;
         range.Range_LED_W_Increment = atLeastOne(CapAttrU16(kyr, L"Range_LED_W_Increment", 2));
         range.Range_LED_H_Increment = atLeastOne(CapAttrU16(kyr, L"Range_LED_H_Increment", 1));
         range.Range_LED_Freq = CapAttrU16(kyr, L"Range_LED_Freq", 60);
@@ -165,8 +176,8 @@ int JxKYRController::GetWinRange(uint16_t ledWidth, uint16_t ledHeight, WinRange
     range.Range_Win_Rotation_Type = 15;
     range.Range_Win_Transparent_Max = 0;
     range.Range_Win_Level = false;
-    wptree kyr;
-    if (GetKYRConfig(kyr)) {
+    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+        const wptree &kyr = *section;
         range.Range_Win_Rotation_Type = CapAttrU16(kyr, L"Range_Win_Rotation_Type", 15);
         range.Range_Win_Transparent_Max = CapAttrU16(kyr, L"Range_Win_Transparent_Max", 0);
         range.Range_Win_Level = CapAttrBool(kyr, L"Range_Win_Level", false);
@@ -183,9 +194,10 @@ int JxKYRController::GetWinRange(uint16_t ledWidth, uint16_t ledHeight, WinRange
 void JxKYRController::GetSplicList(uint16_t &listType, std::vector<SplicRange> &list) const
 {
     listType = 0;
-    wptree kyr;
-    if (!GetKYRConfig(kyr))
+    const auto section = modelSection(Controller_Name, L"KYR");
+    if (!section)
         return;
+    const wptree &kyr = *section;
     const uint16_t widthStep = atLeastOne(CapAttrU16(kyr, L"Range_LED_W_Increment", 2));
     const uint16_t heightStep = atLeastOne(CapAttrU16(kyr, L"Range_LED_H_Increment", 1));
     listType = CapAttrU16(kyr, L"Range_Splic_List_Type", 0);
@@ -333,8 +345,8 @@ int JxKYRController::GetCropRange(const JxKYRModeParas *paras, uint16_t sourceId
     if (!source || !source->IsCropEnabled())
         return RC_CROP_NOT_SUPPORTED;
 
-    wptree kyr;
-    if (GetKYRConfig(kyr)) {
+    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+        const wptree &kyr = *section;
         range.W_Min = atLeastOne(CapAttrU16(kyr, L"Range_Crop_W_Min", 64));
         range.H_Min = atLeastOne(CapAttrU16(kyr, L"Range_Crop_H_Min", 64));
     }
@@ -363,9 +375,10 @@ bool JxKYRController::GetEDIDRange(uint16_t type, EDIDRange_Info &range, std::ve
     levels.clear();
     if (!SourceTypeHasEdid(type))
         return false;
-    wptree kyr;
-    if (!GetKYRConfig(kyr))
+    const auto section = modelSection(Controller_Name, L"KYR");
+    if (!section)
         return true;
+    const wptree &kyr = *section;
     const wptree *edids = childNamed(kyr, L"KYR_EDID_List");
     if (!edids)
         return true;
@@ -406,9 +419,10 @@ bool JxKYRController::GetEDIDRange(uint16_t type, EDIDRange_Info &range, std::ve
 void JxKYRController::GetPicQualityRange(PictureRange_Info &range) const
 {
     range = PictureRange_Info();
-    wptree kyr;
-    if (!GetKYRConfig(kyr))
+    const auto section = modelSection(Controller_Name, L"KYR");
+    if (!section)
         return;
+    const wptree &kyr = *section;
     range.Range_Bright_Max = CapAttrU16(kyr, L"Range_Bright_Max", range.Range_Bright_Max);
     range.Range_Sharpness_Max = CapAttrU16(kyr, L"Range_Sharpness_Max", range.Range_Sharpness_Max);
     range.Range_Contrast_Max = CapAttrU16(kyr, L"Range_Contrast_Max", range.Range_Contrast_Max);
@@ -432,8 +446,8 @@ void JxKYRController::GetLogoLimits(LogoLimits &limits, std::vector<std::wstring
     limits.GrayType = 0;
     limits.FileTypes.clear();
     types.clear();
-    wptree kyr;
-    if (GetKYRConfig(kyr)) {
+    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+        const wptree &kyr = *section;
         limits.Width = CapAttrU16(kyr, L"Range_LOGO_Image_W", 320);
         limits.Height = CapAttrU16(kyr, L"Range_LOGO_Image_H", 240);
         limits.GrayType = CapAttrU16(kyr, L"Range_LOGO_GrayType", 0);
@@ -450,8 +464,8 @@ void JxKYRController::GetLogoLimits(LogoLimits &limits, std::vector<std::wstring
 void JxKYRController::GetFirmwareConfig(JxFirmwareCaps &caps) const
 {
     caps = JxFirmwareCaps();
-    wptree kyr;
-    if (GetKYRConfig(kyr)) {
+    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+        const wptree &kyr = *section;
         caps.FirmwareFound = 1;
         caps.Enable_MCUFile = CapAttrU16(kyr, L"Enable_MCUFile", 0);
         caps.Enable_LCD = CapAttrU16(kyr, L"Enable_LCD", 0);

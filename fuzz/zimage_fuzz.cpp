@@ -13,9 +13,9 @@
 // and the stored block.
 //
 // What holds: an empty image is refused (7112), any other is decoded (0);
-// decoding never adds or removes a source, crop, window or output; what the
-// encoder writes of the decoded set into the same image decodes to the same
-// set.
+// decoding never adds or removes a source, crop, window or output; when the
+// sources' ids are distinct, what the encoder writes of the decoded set into
+// the same image decodes to the same set.
 
 #include "FuzzController.h"
 #include "FuzzSupport.h"
@@ -24,9 +24,13 @@
 #include "JxCore/Records/JxKYRParameter.h"
 #include "Protocol/Common/ResultCodes.h"
 
+#include <boost/property_tree/xml_parser.hpp>
+
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 
 using boost::property_tree::wptree;
 using fuzz::FuzzInput;
@@ -82,6 +86,15 @@ std::unique_ptr<JxKYRModeParas> startingSet(JxZController &c, FuzzInput &in, boo
     return std::make_unique<JxKYRModeParas>(found->second.get());
 }
 
+bool distinctSourceIds(const JxKYRModeParas &p)
+{
+    std::set<uint16_t> ids;
+    for (const auto &source : p.m_vecSource)
+        if (!ids.insert(source->Source_ID).second)
+            return false;
+    return true;
+}
+
 wptree written(const JxKYRModeParas &p)
 {
     wptree tree;
@@ -121,11 +134,24 @@ void plainImage(JxZController &c, FuzzInput &in, std::unique_ptr<JxKYRModeParas>
     FUZZ_CHECK(decoded->m_vecOutput.size() == start->m_vecOutput.size());
 
     // Written back into the image it came from and read again: the same set.
+    // Sources sharing a Source_ID share one register record, so with fuzzed
+    // ids the last of them is what comes back: the round trip holds only
+    // for distinct ids.
     FUZZ_CHECK(c.EncodeRegisterImage(address, p, length, image.data()) == RC_OK);
+    if (!distinctSourceIds(*start))
+        return;
     auto again = std::make_unique<JxKYRModeParas>(decoded.get());
     JxKYRModeParas *q = again.get();
     FUZZ_CHECK(c.DecodeRegisterImage(address, image.data(), length, &q) == RC_OK);
-    FUZZ_CHECK(written(*again) == written(*decoded));
+    const wptree first = written(*decoded), second = written(*again);
+    if (first != second) {
+        // Say which values moved: the trees are long.
+        boost::property_tree::write_xml(std::wcerr, first);
+        std::wcerr << L"\n---- decoded again ----\n";
+        boost::property_tree::write_xml(std::wcerr, second);
+        std::wcerr << std::endl;
+    }
+    FUZZ_CHECK(first == second);
     workOn(c, decoded);
 }
 

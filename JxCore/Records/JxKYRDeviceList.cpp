@@ -6,6 +6,7 @@
 #include "Protocol/Common/XmlFile.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 using boost::property_tree::wptree;
@@ -18,8 +19,10 @@ namespace {
 
 // One lock for the catalogue, the cache and the folder they were read from.
 std::mutex g_mutexDeviceConfig;
-// Model name -> tree of the whole model file, for files that loaded.
-std::map<std::wstring, wptree> g_mapConfigCache;
+// Model name -> tree of the whole model file, for files that loaded. A
+// cached tree is never changed; clearing the cache only drops its share, so
+// a section handed out stays valid for as long as its holder keeps it.
+std::map<std::wstring, std::shared_ptr<const wptree>> g_mapConfigCache;
 
 // Property-tree bookkeeping nodes ("<xmlattr>", "<xmlcomment>") are no elements.
 bool isElement(const std::wstring &name)
@@ -138,7 +141,7 @@ namespace {
 // The cached tree of a model file, read on first use; null when the name is
 // not a plain model name or the file cannot be read (not cached then, so a
 // repaired file is read next time). Call with g_mutexDeviceConfig held.
-const wptree *cachedConfigLocked(const std::wstring &modelName)
+std::shared_ptr<const wptree> cachedConfigLocked(const std::wstring &modelName)
 {
     // The name becomes part of a path: refuse anything that could leave
     // Configuration/ or name something other than a plain file there.
@@ -146,19 +149,21 @@ const wptree *cachedConfigLocked(const std::wstring &modelName)
         return nullptr;
     auto it = g_mapConfigCache.find(modelName);
     if (it == g_mapConfigCache.end()) {
-        wptree tree;
-        if (!LoadXmlFile(g_wstrAppDir + L"Configuration/" + modelName + L".xml", tree))
+        auto tree = std::make_shared<wptree>();
+        if (!LoadXmlFile(g_wstrAppDir + L"Configuration/" + modelName + L".xml", *tree))
             return nullptr;
         it = g_mapConfigCache.emplace(modelName, std::move(tree)).first;
     }
-    return &it->second;
+    return it->second;
 }
 
-// The model's "Controller" element in the cache, or null.
-const wptree *cachedControllerLocked(const std::wstring &modelName)
+// The model's "Controller" element in the cache, or null; it shares the
+// ownership of the file's tree.
+std::shared_ptr<const wptree> cachedControllerLocked(const std::wstring &modelName)
 {
-    const wptree *file = cachedConfigLocked(modelName);
-    return file ? firstChild(*file, L"Controller") : nullptr;
+    std::shared_ptr<const wptree> file = cachedConfigLocked(modelName);
+    const wptree *controller = file ? firstChild(*file, L"Controller") : nullptr;
+    return controller ? std::shared_ptr<const wptree>(file, controller) : nullptr;
 }
 
 } // namespace
@@ -170,7 +175,7 @@ bool LoadDeviceConfig(const std::wstring &modelName, wptree &out)
 {
     try {
         std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
-        return copyOut(cachedConfigLocked(modelName), out);
+        return copyOut(cachedConfigLocked(modelName).get(), out);
     } catch (...) {
         return false;
     }
@@ -179,19 +184,38 @@ bool LoadDeviceConfig(const std::wstring &modelName, wptree &out)
 bool GetControllerConfig(const std::wstring &modelName, wptree &out)
 {
     try {
-        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
-        return copyOut(cachedControllerLocked(modelName), out);
+        return copyOut(SharedControllerConfig(modelName).get(), out);
     } catch (...) {
         return false;
+    }
+}
+
+std::shared_ptr<const wptree> SharedControllerConfig(const std::wstring &modelName)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        return cachedControllerLocked(modelName);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const wptree> SharedControllerConfigSection(const std::wstring &modelName,
+                                                            const std::wstring &childName)
+{
+    try {
+        std::shared_ptr<const wptree> controller = SharedControllerConfig(modelName);
+        const wptree *section = controller ? firstChild(*controller, childName) : nullptr;
+        return section ? std::shared_ptr<const wptree>(controller, section) : nullptr;
+    } catch (...) {
+        return nullptr;
     }
 }
 
 bool GetControllerConfigSection(const std::wstring &modelName, const std::wstring &childName, wptree &out)
 {
     try {
-        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
-        const wptree *controller = cachedControllerLocked(modelName);
-        return copyOut(controller ? firstChild(*controller, childName) : nullptr, out);
+        return copyOut(SharedControllerConfigSection(modelName, childName).get(), out);
     } catch (...) {
         return false;
     }

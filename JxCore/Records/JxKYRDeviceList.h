@@ -21,6 +21,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Application folder with a trailing "/"; set by InitDeviceCatalog.
@@ -63,6 +64,14 @@ bool GetControllerConfig(const std::wstring &modelName, boost::property_tree::wp
 // The first child of Controller with the given name ("Common", "KYR", ...).
 bool GetControllerConfigSection(const std::wstring &modelName, const std::wstring &childName,
                                 boost::property_tree::wptree &out);
+
+// The Controller element and one of its sections without a copy: the cached
+// tree itself, read-only, kept alive by the pointer even when the catalogue
+// is loaded again. Null where the copying getters give false. For readers
+// that look limits up many times in a row.
+std::shared_ptr<const boost::property_tree::wptree> SharedControllerConfig(const std::wstring &modelName);
+std::shared_ptr<const boost::property_tree::wptree> SharedControllerConfigSection(const std::wstring &modelName,
+                                                                                  const std::wstring &childName);
 
 // GetControllerConfigSection for the model of a device type; false without
 // consulting a file when the catalogue does not know the type.

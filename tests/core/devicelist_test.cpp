@@ -159,9 +159,17 @@ private slots:
         QVERIFY(writeFile(app.config("Later.xml"), "<Controller/>"));
         QVERIFY(LoadDeviceConfig(L"Later", tree));
 
-        // A new start-up forgets the cache: the removed file is gone now.
+        // A shared section outlives the cache it came from: a new start-up
+        // forgets the cache (the removed file is gone now), the holder still
+        // reads its section.
+        const auto shared = SharedControllerConfigSection(L"Good", L"Common");
+        QVERIFY(shared);
+        QVERIFY(!SharedControllerConfigSection(L"NoSuchModel", L"Common"));
+        QVERIFY(!SharedControllerConfigSection(L"Good", L"NoSuchSection"));
         QVERIFY(InitDeviceCatalog(w(app.path())));
         QVERIFY(!LoadDeviceConfig(L"Good", tree));
+        QVERIFY(!SharedControllerConfig(L"Good"));
+        QCOMPARE(int(CapAttrU16(*shared, L"Max_Width", 0)), 1920);
     }
 
     void elementLookups()
