@@ -102,6 +102,13 @@ std::string framingPathsDiffer(EdgeOfPage &edge, const std::vector<uint8_t> &in)
     std::vector<uint8_t> framedBody = in;
     framedBody.push_back(0x5A);
     framedBody.insert(framedBody.end(), {0x5B, 0x02, 0x5A});
+    // A frame is built piece by piece; nothing behind its end changes.
+    std::vector<uint8_t> frame(2 * in.size() + kFrameOverhead + kGuard, 0xEE);
+    uint32_t frameLength = 0;
+    BuildFrame(edge.place(in), uint32_t(in.size()), frame.data(), frameLength);
+    if (frameLength != stuffed.size() + kFrameOverhead ||
+        std::count(frame.begin() + frameLength, frame.end(), 0xEE) != long(frame.size() - frameLength))
+        return toHex(in) + ": the frame is not followed by untouched bytes";
     for (size_t k = 0; k < 3; ++k) {
         const FramingPath path = kFramingPaths[k];
         if (!FramingPathAvailable(path))
@@ -286,22 +293,9 @@ private slots:
     // The escapes are decided per byte and, where no framing value occurs,
     // eight bytes at a time: lengths and alignments around the word size,
     // dense with the four framing values, against the escape table written
-    // out byte by byte here.
+    // out byte by byte (stuffedByRule).
     void stuffingMatchesTheTable()
     {
-        auto reference = [](const std::vector<uint8_t> &in) {
-            std::vector<uint8_t> out;
-            for (uint8_t b : in) {
-                switch (b) {
-                case 0x5A: out.insert(out.end(), {0x5B, 0x02}); break;
-                case 0x5B: out.insert(out.end(), {0x5B, 0x01}); break;
-                case 0xA5: out.insert(out.end(), {0xA6, 0x02}); break;
-                case 0xA6: out.insert(out.end(), {0xA6, 0x01}); break;
-                default: out.push_back(b);
-                }
-            }
-            return out;
-        };
         const uint8_t special[] = {0x5A, 0x5B, 0xA5, 0xA6, 0x01, 0x02};
         uint32_t seed = 12345;
         auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
@@ -317,7 +311,7 @@ private slots:
             uint32_t outLength = 0;
             StuffBytes(storage.data() + offset, uint32_t(length), out.data(), outLength);
             out.resize(outLength);
-            QCOMPARE(toHex(out), toHex(reference(in)));
+            QCOMPARE(toHex(out), toHex(stuffedByRule(in)));
 
             std::vector<uint8_t> back(out.size() + 8, 0xEE);
             back.resize(UnstuffBody(out.data(), uint32_t(out.size()), back.data()));
