@@ -344,8 +344,10 @@ KYR_TARGET_AVX512 uint32_t unstuffAvx512(const uint8_t *in, uint32_t length, uin
         const __m512i kept = _mm512_maskz_compress_epi8(~drops, _mm512_mask_sub_epi8(v, leads & twos, v, one));
         const uint32_t taken = left > 64 ? 64 : left;
         const uint32_t count = taken - uint32_t(__builtin_popcountll(drops & (~uint64_t(0) >> (64 - taken))));
-        // Exactly the bytes produced: nothing past the output is touched.
-        _mm512_mask_storeu_epi8(out + n, count != 0 ? ~uint64_t(0) >> (64 - count) : 0, kept);
+        if (left > 64)
+            _mm512_storeu_si512(out + n, kept); // n <= i, so 64 bytes fit
+        else
+            _mm512_mask_storeu_epi8(out + n, count != 0 ? ~uint64_t(0) >> (64 - count) : 0, kept);
         n += count;
         i += taken;
     }
@@ -382,9 +384,13 @@ KYR_TARGET_AVX512 uint32_t stuffAvx512(const uint8_t *in, uint32_t length, uint8
         const __m512i stuffed = _mm512_or_si512(_mm512_maskz_expand_epi8(landing, _mm512_castsi256_si512(firsts)),
                                                 _mm512_maskz_expand_epi8(landing << 1, _mm512_castsi256_si512(codes)));
         const uint32_t count = taken + uint32_t(__builtin_popcount(marks));
-        // Exactly the bytes produced: a frame is built piece by piece, and
-        // nothing behind its end may change.
-        _mm512_mask_storeu_epi8(out + n, ~uint64_t(0) >> (64 - count), stuffed);
+        // A frame is built piece by piece, and nothing behind its end may
+        // change: a whole store only where the next whole piece (at least 32
+        // bytes out) writes over its spare end.
+        if (left >= 64)
+            _mm512_storeu_si512(out + n, stuffed);
+        else
+            _mm512_mask_storeu_epi8(out + n, ~uint64_t(0) >> (64 - count), stuffed);
         n += count;
         i += taken;
     }
