@@ -9,6 +9,17 @@
 #include <emmintrin.h>
 #endif
 
+// Processors with AVX-512 (VBMI2) or AVX2 stuff and unstuff whole vectors
+// without a branch per escape; the path is chosen once, at run time, so the
+// program still runs on processors that have neither.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KYR_FRAMING_AVX2 1
+#define KYR_FRAMING_AVX512 1
+#include <immintrin.h>
+#define KYR_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
+#define KYR_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt")))
+#endif
+
 std::atomic<uint8_t> g_ucPacketSeq{0};
 
 namespace {
@@ -160,7 +171,7 @@ bool copyToMark(const uint8_t *in, uint32_t length, uint8_t *out, uint32_t &i, u
 
 // Stuffs length bytes to out (which holds 2 x length bytes); returns the
 // bytes written.
-uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
+uint32_t stuffPortable(const uint8_t *in, uint32_t length, uint8_t *out)
 {
     uint32_t i = 0;
     uint32_t n = 0;
@@ -178,6 +189,301 @@ uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
         n += 1u + kStuff.extra[b];
     }
     return n;
+}
+
+// Undoes the escapes of length bytes to out (which holds length bytes);
+// returns the bytes written.
+uint32_t unstuffPortable(const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    uint32_t i = 0;
+    uint32_t n = 0;
+    const auto leads = [](const Block &b) { return b.leadMarks(); };
+    // A lead followed by 01 or 02 is one byte (02 gives the framing byte one
+    // below the lead); followed by anything else it is copied and the next
+    // byte read on its own. Blocks without a lead are copied whole.
+    for (bool block = true; i < length;) {
+        if (block && !copyToMark(in, length, out, i, n, leads)) {
+            block = false;
+            continue;
+        }
+        const uint8_t b = in[i];
+        const uint8_t next = i + 1 < length ? in[i + 1] : 0;
+        const uint8_t escape = kUnstuff.lead[b] & kUnstuff.code[next];
+        out[n++] = uint8_t(b - (escape & (next >> 1)));
+        i += 1u + escape;
+    }
+    return n;
+}
+
+#if defined(KYR_FRAMING_AVX2)
+
+// 48 zero bytes, then 32 of 0xFF: the 32 bytes at kFrom + 48 - k select the
+// positions from k on (none for k = 32 .. 48).
+alignas(16) constexpr uint8_t kFrom[80] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
+KYR_TARGET_AVX2 inline __m256i load256(const uint8_t *p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+KYR_TARGET_AVX2 inline __m256i fromPosition(uint32_t k)
+{
+    return load256(kFrom + 48 - k);
+}
+
+KYR_TARGET_AVX2 inline __m256i bytesEqual(__m256i v, uint8_t b)
+{
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(b)));
+}
+
+// Index of the lowest set bit, `none` when there is none; no branch.
+inline uint32_t lowestOr(uint32_t bits, uint32_t none)
+{
+    return uint32_t(__builtin_ctzll(uint64_t(bits) | (uint64_t(1) << none)));
+}
+
+// The 32 bytes at p with each escape lead followed by 02 lowered by one (the
+// byte it stands for); the 01 and 02 themselves are dropped elsewhere.
+KYR_TARGET_AVX2 inline __m256i leadsResolved(const uint8_t *p)
+{
+    const __m256i v = load256(p);
+    const __m256i leads = _mm256_or_si256(bytesEqual(v, kEscapeEnd), bytesEqual(v, kEscapeStart));
+    return _mm256_add_epi8(v, _mm256_and_si256(leads, bytesEqual(load256(p + 1), 0x02)));
+}
+
+// Unstuffing 32 bytes at a time. A byte is dropped when it is 01 or 02 and
+// follows a lead (a lead is never 01 or 02, so no chain of escapes depends
+// on another). The output is leadsResolved shifted one place further behind
+// each dropped byte: the m-th drop (at k) moves everything from output
+// position k - m + 1 on to the input m places ahead. A lead at the end of a
+// block whose code opens the next one carries that drop over.
+KYR_TARGET_AVX2 uint32_t unstuffAvx2(const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    constexpr uint32_t kStep = 32;
+    uint32_t i = 0;
+    uint32_t n = 0;
+    uint32_t carry = 0;
+    // At most 16 drops in a block (they are never next to each other), so
+    // the reads reach i + 48; the store of 32 bytes at n <= i stays inside
+    // out, which holds length bytes.
+    while (i + kStep + 17 <= length) {
+        const __m256i v = load256(in + i);
+        const __m256i next = load256(in + i + 1);
+        const __m256i leads = _mm256_or_si256(bytesEqual(v, kEscapeEnd), bytesEqual(v, kEscapeStart));
+        const __m256i two = bytesEqual(next, 0x02);
+        const __m256i code = _mm256_or_si256(bytesEqual(next, 0x01), two);
+        const uint32_t escapes = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(leads, code)));
+        const uint32_t drops = (escapes << 1) | carry;
+        carry = escapes >> 31;
+        // The first drop without a branch (none: nothing blended in).
+        __m256i outv = _mm256_blendv_epi8(_mm256_add_epi8(v, _mm256_and_si256(leads, two)),
+                                          leadsResolved(in + i + 1), fromPosition(lowestOr(drops, kStep)));
+        uint32_t rest = drops & (drops - 1);
+        for (uint32_t m = 2; rest != 0; ++m, rest &= rest - 1)
+            outv = _mm256_blendv_epi8(outv, leadsResolved(in + i + m),
+                                      fromPosition(uint32_t(__builtin_ctz(rest)) - m + 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + n), outv);
+        n += kStep - uint32_t(__builtin_popcount(drops));
+        i += kStep;
+    }
+    i += carry; // the code byte of an escape whose lead ended the last block
+    return n + unstuffPortable(in + i, length - i, out + n);
+}
+
+#endif
+
+#if defined(KYR_FRAMING_AVX512)
+
+// Unstuffing 64 bytes at a time: the escape leads resolved as in
+// leadsResolved, the dropped bytes squeezed out by one compress. The last
+// piece is loaded and stored under masks (bytes past the end read as 0,
+// which is neither a lead nor a code), so there is no separate tail.
+// With kToEnd the input ends before its first 0x5A, found in the same pass;
+// bodyLength is set to where it ended.
+template <bool kToEnd>
+KYR_TARGET_AVX512 uint32_t unstuffAvx512(const uint8_t *in, uint32_t length, uint8_t *out, uint32_t &bodyLength)
+{
+    const __m512i leadEnd = _mm512_set1_epi8(char(kEscapeEnd));
+    const __m512i leadStart = _mm512_set1_epi8(char(kEscapeStart));
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i two = _mm512_set1_epi8(2);
+    uint32_t i = 0;
+    uint32_t n = 0;
+    uint64_t carry = 0;
+    while (i < length) {
+        const uint32_t left = length - i;
+        __m512i v;
+        __m512i next;
+        if (left > 64) {
+            v = _mm512_loadu_si512(in + i);
+            next = _mm512_loadu_si512(in + i + 1);
+        } else {
+            v = _mm512_maskz_loadu_epi8(~uint64_t(0) >> (64 - left), in + i);
+            next = _mm512_maskz_loadu_epi8(left > 1 ? ~uint64_t(0) >> (65 - left) : 0, in + i + 1);
+        }
+        if (kToEnd) {
+            const uint64_t ends = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(g_ucFrameEnd)));
+            if (ends != 0) {
+                // Cut the input there and take this piece again (an end
+                // byte is never a code, so no escape reaches over it).
+                length = i + uint32_t(__builtin_ctzll(ends));
+                continue;
+            }
+        }
+        const __mmask64 leads = _mm512_cmpeq_epi8_mask(v, leadEnd) | _mm512_cmpeq_epi8_mask(v, leadStart);
+        const __mmask64 twos = _mm512_cmpeq_epi8_mask(next, two);
+        const uint64_t escapes = leads & (_mm512_cmpeq_epi8_mask(next, one) | twos);
+        const uint64_t drops = (escapes << 1) | carry;
+        carry = escapes >> 63;
+        const __m512i kept = _mm512_maskz_compress_epi8(~drops, _mm512_mask_sub_epi8(v, leads & twos, v, one));
+        const uint32_t taken = left > 64 ? 64 : left;
+        const uint32_t count = taken - uint32_t(__builtin_popcountll(drops & (~uint64_t(0) >> (64 - taken))));
+        if (left > 64)
+            _mm512_storeu_si512(out + n, kept); // n <= i, so 64 bytes fit
+        else
+            _mm512_mask_storeu_epi8(out + n, count != 0 ? ~uint64_t(0) >> (64 - count) : 0, kept);
+        n += count;
+        i += taken;
+    }
+    bodyLength = length;
+    return n;
+}
+
+// Stuffing 32 bytes at a time into up to 64: each byte is expanded to where
+// it lands (one place further per escape before it), the escapes' second
+// bytes to the places behind their leads. The last piece is loaded and
+// stored under masks.
+KYR_TARGET_AVX512 uint32_t stuffAvx512(const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    const uint64_t evens = 0x5555555555555555ull;
+    uint32_t i = 0;
+    uint32_t n = 0;
+    while (i < length) {
+        const uint32_t left = length - i;
+        const uint32_t taken = left > 32 ? 32 : left;
+        const __m256i v = left >= 32 ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i))
+                                     : _mm256_maskz_loadu_epi8(~uint32_t(0) >> (32 - left), in + i);
+        // 5A and A5 travel as lead + 02, 5B and A6 as lead + 01.
+        const __mmask32 twos = _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8(char(g_ucFrameEnd))) |
+                               _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8(char(g_ucFrameStart)));
+        const __mmask32 marks = twos |
+                                _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8(char(kEscapeEnd))) |
+                                _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8(char(kEscapeStart)));
+        const __m256i firsts = _mm256_mask_add_epi8(v, twos, v, _mm256_set1_epi8(1));
+        const __m256i codes = _mm256_maskz_mov_epi8(marks, _mm256_mask_mov_epi8(_mm256_set1_epi8(1), twos,
+                                                                                 _mm256_set1_epi8(2)));
+        // Two bits per input byte, "1" for where it lands and "0" for an
+        // escape's second byte, the 0s kept only behind marked bytes.
+        const uint64_t landing = _pext_u64(evens, evens | (_pdep_u64(marks, evens) << 1));
+        const __m512i stuffed = _mm512_or_si512(_mm512_maskz_expand_epi8(landing, _mm512_castsi256_si512(firsts)),
+                                                _mm512_maskz_expand_epi8(landing << 1, _mm512_castsi256_si512(codes)));
+        const uint32_t count = taken + uint32_t(__builtin_popcount(marks));
+        // A frame is built piece by piece, and nothing behind its end may
+        // change: a whole store only where the next whole piece (at least 32
+        // bytes out) writes over its spare end.
+        if (left >= 64)
+            _mm512_storeu_si512(out + n, stuffed);
+        else
+            _mm512_mask_storeu_epi8(out + n, ~uint64_t(0) >> (64 - count), stuffed);
+        n += count;
+        i += taken;
+    }
+    return n;
+}
+
+#endif
+
+bool pathAvailable(FramingPath path)
+{
+    switch (path) {
+    case FramingPath::Portable:
+        return true;
+    case FramingPath::Avx2:
+#if defined(KYR_FRAMING_AVX2)
+        {
+            static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+            return has;
+        }
+#else
+        return false;
+#endif
+    case FramingPath::Avx512:
+#if defined(KYR_FRAMING_AVX512)
+        {
+            static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                    __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+                                    __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+            return has;
+        }
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+uint32_t stuffWith(FramingPath path, const uint8_t *in, uint32_t length, uint8_t *out)
+{
+#if defined(KYR_FRAMING_AVX512)
+    if (path == FramingPath::Avx512)
+        return stuffAvx512(in, length, out);
+#endif
+    (void)path; // AVX2 has no stuffing of its own: it was no faster than the portable loop
+    return stuffPortable(in, length, out);
+}
+
+uint32_t unstuffWith(FramingPath path, const uint8_t *in, uint32_t length, uint8_t *out)
+{
+#if defined(KYR_FRAMING_AVX512)
+    if (path == FramingPath::Avx512) {
+        uint32_t unused = 0;
+        return unstuffAvx512<false>(in, length, out, unused);
+    }
+#endif
+#if defined(KYR_FRAMING_AVX2)
+    if (path == FramingPath::Avx2)
+        return unstuffAvx2(in, length, out);
+#endif
+    return unstuffPortable(in, length, out);
+}
+
+uint32_t unstuffToEndWith(FramingPath path, const uint8_t *in, uint32_t available, uint8_t *out,
+                          uint32_t &bodyLength)
+{
+#if defined(KYR_FRAMING_AVX512)
+    if (path == FramingPath::Avx512)
+        return unstuffAvx512<true>(in, available, out, bodyLength);
+#endif
+    const void *end = available == 0 ? nullptr : std::memchr(in, g_ucFrameEnd, available);
+    bodyLength = end == nullptr ? available : uint32_t(static_cast<const uint8_t *>(end) - in);
+    return unstuffWith(path, in, bodyLength, out);
+}
+
+// The fastest path this processor has, decided once.
+FramingPath bestPath()
+{
+    static const FramingPath best = pathAvailable(FramingPath::Avx512) ? FramingPath::Avx512
+                                    : pathAvailable(FramingPath::Avx2) ? FramingPath::Avx2
+                                                                       : FramingPath::Portable;
+    return best;
+}
+
+uint32_t stuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    // A request's header and block header are shorter than one vector; the
+    // table does them faster than masked vector steps.
+    return stuffWith(length < 32 ? FramingPath::Portable : bestPath(), in, length, out);
+}
+
+uint32_t unstuffInto(const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    return unstuffWith(bestPath(), in, length, out);
 }
 
 // Skips leading start bytes and trailing end bytes, then undoes the escapes;
@@ -330,24 +636,34 @@ void BuildFrame(const uint8_t *packet, uint32_t packetLength, uint8_t *frame, ui
 
 uint32_t UnstuffBody(const uint8_t *in, uint32_t length, uint8_t *out)
 {
-    uint32_t i = 0;
-    uint32_t n = 0;
-    const auto leads = [](const Block &b) { return b.leadMarks(); };
-    // A lead followed by 01 or 02 is one byte (02 gives the framing byte one
-    // below the lead); followed by anything else it is copied and the next
-    // byte read on its own. Blocks without a lead are copied whole.
-    for (bool block = true; i < length;) {
-        if (block && !copyToMark(in, length, out, i, n, leads)) {
-            block = false;
-            continue;
-        }
-        const uint8_t b = in[i];
-        const uint8_t next = i + 1 < length ? in[i + 1] : 0;
-        const uint8_t escape = kUnstuff.lead[b] & kUnstuff.code[next];
-        out[n++] = uint8_t(b - (escape & (next >> 1)));
-        i += 1u + escape;
-    }
-    return n;
+    return unstuffInto(in, length, out);
+}
+
+uint32_t UnstuffToFrameEnd(const uint8_t *body, uint32_t available, uint8_t *out, uint32_t &bodyLength)
+{
+    return unstuffToEndWith(bestPath(), body, available, out, bodyLength);
+}
+
+bool FramingPathAvailable(FramingPath path)
+{
+    return pathAvailable(path);
+}
+
+uint32_t StuffWith(FramingPath path, const uint8_t *in, uint32_t length, uint8_t *out)
+{
+    return pathAvailable(path) ? stuffWith(path, in, length, out) : 0;
+}
+
+uint32_t UnstuffWith(FramingPath path, const uint8_t *body, uint32_t length, uint8_t *out)
+{
+    return pathAvailable(path) ? unstuffWith(path, body, length, out) : 0;
+}
+
+uint32_t UnstuffToFrameEndWith(FramingPath path, const uint8_t *body, uint32_t available, uint8_t *out,
+                               uint32_t &bodyLength)
+{
+    bodyLength = 0;
+    return pathAvailable(path) ? unstuffToEndWith(path, body, available, out, bodyLength) : 0;
 }
 
 void UnstuffFrame(const uint8_t *frame, int16_t length, uint8_t *packet, int16_t &packetLength)

@@ -112,5 +112,24 @@ void UnstuffFrame(const uint8_t *frame, uint32_t length, uint8_t *packet, uint32
 // more than length.
 uint32_t UnstuffBody(const uint8_t *body, uint32_t length, uint8_t *out);
 
+// A frame's body unstuffed in the same pass that finds its end: takes the
+// bytes before the first 0x5A among available (a 0x5A never occurs inside a
+// frame), or all of them when there is none, and sets bodyLength to their
+// number. out must hold available bytes; returns the bytes written, never
+// more than bodyLength.
+uint32_t UnstuffToFrameEnd(const uint8_t *body, uint32_t available, uint8_t *out, uint32_t &bodyLength);
+
+// The ways StuffBytes and UnstuffBody can run: the fastest one the processor
+// has is chosen once, at run time. Exposed so tests can hold every path the
+// machine has against the portable one: the same buffers and results as
+// StuffBytes (returning the bytes written), UnstuffBody and
+// UnstuffToFrameEnd; a path the processor lacks does nothing and gives 0.
+enum class FramingPath { Portable, Avx2, Avx512 };
+bool FramingPathAvailable(FramingPath path);
+uint32_t StuffWith(FramingPath path, const uint8_t *in, uint32_t length, uint8_t *out);
+uint32_t UnstuffWith(FramingPath path, const uint8_t *body, uint32_t length, uint8_t *out);
+uint32_t UnstuffToFrameEndWith(FramingPath path, const uint8_t *body, uint32_t available, uint8_t *out,
+                               uint32_t &bodyLength);
+
 // XOR of all bytes; 0 for an empty buffer.
 uint8_t XorChecksum(const uint8_t *buffer, uint32_t length);

@@ -206,18 +206,19 @@ int JxKYRCommand::attempt(const JxBackendPacket &packet, uint8_t command, uint32
             const auto *start = static_cast<const uint8_t *>(std::memchr(at, g_ucFrameStart, size_t(end - at)));
             if (start == nullptr)
                 break;
-            const auto *last = static_cast<const uint8_t *>(std::memchr(start, g_ucFrameEnd, size_t(end - start)));
-            if (last == nullptr)
-                break;
+            const uint8_t *body = start;
+            while (body < end && *body == g_ucFrameStart)
+                ++body;
+            // The body is unstuffed in the pass that looks for its end byte.
+            uint32_t bodyLength = 0;
+            uint32_t packetLength = UnstuffToFrameEnd(body, uint32_t(end - body), buffers.reply, bodyLength);
+            const uint8_t *const last = body + bodyLength;
+            if (last == end)
+                break; // no end byte: not a whole frame
             framed = true;
             at = last + 1;
-            uint32_t packetLength = 0;
-            if (uint32_t(last - start) + 1 <= kLongestReplyFrame) {
-                const uint8_t *body = start;
-                while (*body == g_ucFrameStart)
-                    ++body;
-                packetLength = UnstuffBody(body, uint32_t(last - body), buffers.reply);
-            }
+            if (uint32_t(last - start) + 1 > kLongestReplyFrame)
+                packetLength = 0;
             const int checked = packet.CheckHeader(buffers.reply, packetLength, command, m_ucCheckSource);
             if (checked == RC_OK) {
                 reply.body = buffers.reply + kPacketHeaderSize;

@@ -219,7 +219,8 @@ int JxTcpPeer::collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, u
                        bool untilDeadline)
 {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    // Only a wait for all pieces together needs the clock.
+    const auto deadline = untilDeadline ? Clock::now() + std::chrono::milliseconds(waitMs) : Clock::time_point();
     recvLength = count;
     m_bUnsettled = true; // until a reply ends cleanly
     for (;;) {

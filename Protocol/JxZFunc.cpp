@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -279,12 +280,13 @@ int JxZFunc::ReadFile(const std::string &name, uint8_t type, uint32_t &size, uin
 
     // The pieces land in a buffer of our own; the caller's receives the file
     // only once the device's MD5 has confirmed it, so a failed read leaves
-    // it as it was.
-    std::vector<uint8_t> received(fileSize);
+    // it as it was. Every byte of it is written by the pieces before it is
+    // read, so it is not cleared first.
+    const std::unique_ptr<uint8_t[]> received(new uint8_t[std::max<uint32_t>(fileSize, 1)]);
     AddressMain(cmd, kFileChunkTimeoutSeconds);
     AttachProgress(cmd);
     Md5::DigestBytes digest{};
-    rc = cmd.FileReadChunked(m_nPacketLen, name, fileSize, received.data(), digest);
+    rc = cmd.FileReadChunked(m_nPacketLen, name, fileSize, received.get(), digest);
     if (rc != RC_OK)
         return rc;
     printDigest(name, digest);
@@ -292,7 +294,7 @@ int JxZFunc::ReadFile(const std::string &name, uint8_t type, uint32_t &size, uin
     AddressMain(cmd);
     rc = cmd.FileVerifyMd5(name, digest);
     if (rc == RC_OK) {
-        std::copy(received.begin(), received.end(), buffer);
+        std::copy_n(received.get(), fileSize, buffer);
         size = fileSize;
     }
     return rc;

@@ -10,7 +10,9 @@
 //
 // Run inside the private namespace, e.g.
 //   unshare -rn bash -c 'ip link set lo up; ./bench/bench_chunked_read_bench'
-// Counters: ours_us and raw_us per exchange, x_raw = ours / raw.
+// Counters: ours_us and raw_us per exchange, x_raw = ours / raw; CPU time
+// per exchange of our client and the canned peer beside the raw client's
+// and peer's.
 
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/JxKYRCommand.h"
@@ -60,7 +62,7 @@ std::vector<uint8_t> readReplyFrame(uint8_t seq, const uint8_t *data, uint32_t l
 // Runs one 64 KiB chunked read per iteration against `serverPort`, then the
 // raw round trips of the same sizes; reports both.
 void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const std::function<void()> &between,
-             const std::function<RawPeer::Sizes()> &sizes)
+             const std::function<RawPeer::Sizes()> &sizes, LoopbackPair *ourPeer)
 {
     SetSleepScalePercent(0);
     JxTcpPeer peer;
@@ -81,8 +83,10 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
 
     const uint32_t pieces = (kTotal + chunk - 1) / chunk;
     double ours = 0, baseline = 0;
+    double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
     int64_t exchanges = 0;
     for (auto _ : state) {
+        double cpu = ownCpuSeconds(), peerCpu = ourPeer ? ourPeer->peerCpuSeconds() : 0;
         auto start = Clock::now();
         JxKYRCommand command(&peer);
         command.AddressMainUnit(1);
@@ -93,12 +97,18 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
         const double t = secondsSince(start);
         ours += t;
         state.SetIterationTime(t);
+        oursClientCpu += ownCpuSeconds() - cpu;
+        oursPeerCpu += ourPeer ? ourPeer->peerCpuSeconds() - peerCpu : 0;
+        cpu = ownCpuSeconds();
+        peerCpu = raw.peerCpuSeconds();
         start = Clock::now();
         if (!raw.round(rawData.data(), rawAnswer.data())) {
             state.SkipWithError("raw round trip failed");
             break;
         }
         baseline += secondsSince(start);
+        rawClientCpu += ownCpuSeconds() - cpu;
+        rawPeerCpu += raw.peerCpuSeconds() - peerCpu;
         exchanges += pieces;
         if (between)
             between();
@@ -107,6 +117,14 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
     state.counters["ours_us"] = ours / double(exchanges) * 1e6;
     state.counters["raw_us"] = baseline / double(exchanges) * 1e6;
     state.counters["x_raw"] = ours / baseline;
+    // CPU time per exchange of each side, ours and raw: where an excess
+    // lies (the emulator's thread is not measured).
+    state.counters["client_us"] = oursClientCpu / double(exchanges) * 1e6;
+    state.counters["raw_client_us"] = rawClientCpu / double(exchanges) * 1e6;
+    if (ourPeer != nullptr) {
+        state.counters["peer_us"] = oursPeerCpu / double(exchanges) * 1e6;
+        state.counters["raw_peer_us"] = rawPeerCpu / double(exchanges) * 1e6;
+    }
 }
 
 void BM_ChunkedReadCanned(benchmark::State &state)
@@ -129,7 +147,7 @@ void BM_ChunkedReadCanned(benchmark::State &state)
     measure(state, canned.port(), chunk, nullptr, [&canned] {
         canned.record(false);
         return canned.seen();
-    });
+    }, &canned);
 }
 
 void BM_ChunkedReadEmulator(benchmark::State &state)
@@ -158,7 +176,8 @@ void BM_ChunkedReadEmulator(benchmark::State &state)
             for (size_t i = replies.size() - kTotal / chunk; i < replies.size(); ++i)
                 sizes.emplace_back(replies[i].frame.size(), replies[i].replyBytes.size());
             return sizes;
-        });
+        },
+        nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Frames and the reply check: unstuffing whatever arrives on the link,
-// checking it as a reply to a request of any addressing, and framing any
-// packet so that it unframes to itself.
+// checking it as a reply to a request of any addressing, framing any packet
+// so that it unframes to itself, and every vector framing path against the
+// portable one.
 
 #include "FuzzSupport.h"
 
@@ -90,6 +91,36 @@ void frameRoundTrip(const std::vector<uint8_t> &packet)
     FUZZ_CHECK(backLength == packet.size() && std::equal(packet.begin(), packet.end(), back.begin()));
 }
 
+// Every framing path this processor has stuffs and unstuffs the bytes as
+// the portable one does, within the room each promises.
+void pathsAgree(const std::vector<uint8_t> &bytes)
+{
+    const auto length = uint32_t(bytes.size());
+    std::vector<uint8_t> stuffed(2 * bytes.size() + 1, 0xEE), unstuffed(bytes.size() + 1, 0xEE);
+    std::vector<uint8_t> toEnd(bytes.size() + 1, 0xEE);
+    const uint32_t stuffedLength = StuffWith(FramingPath::Portable, bytes.data(), length, stuffed.data());
+    const uint32_t unstuffedLength = UnstuffWith(FramingPath::Portable, bytes.data(), length, unstuffed.data());
+    uint32_t body = 0;
+    const uint32_t toEndLength = UnstuffToFrameEndWith(FramingPath::Portable, bytes.data(), length, toEnd.data(), body);
+    for (const FramingPath path : {FramingPath::Avx2, FramingPath::Avx512}) {
+        if (!FramingPathAvailable(path))
+            continue;
+        std::vector<uint8_t> out(2 * bytes.size() + 1, 0xEE);
+        FUZZ_CHECK(StuffWith(path, bytes.data(), length, out.data()) == stuffedLength);
+        FUZZ_CHECK(std::equal(stuffed.begin(), stuffed.begin() + stuffedLength, out.begin()));
+        FUZZ_CHECK(out[2 * bytes.size()] == 0xEE);
+        out.assign(bytes.size() + 1, 0xEE);
+        FUZZ_CHECK(UnstuffWith(path, bytes.data(), length, out.data()) == unstuffedLength);
+        FUZZ_CHECK(std::equal(unstuffed.begin(), unstuffed.begin() + unstuffedLength, out.begin()));
+        FUZZ_CHECK(out[bytes.size()] == 0xEE);
+        out.assign(bytes.size() + 1, 0xEE);
+        uint32_t pathBody = 0;
+        FUZZ_CHECK(UnstuffToFrameEndWith(path, bytes.data(), length, out.data(), pathBody) == toEndLength);
+        FUZZ_CHECK(pathBody == body && std::equal(toEnd.begin(), toEnd.begin() + toEndLength, out.begin()));
+        FUZZ_CHECK(out[bytes.size()] == 0xEE);
+    }
+}
+
 // A request as built: header, payload, and an XOR that makes the whole
 // packet XOR to 0.
 void buildRequest(FuzzInput &in, const std::vector<uint8_t> &payload)
@@ -123,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput paramInput(params.data(), params.size());
     checkReply(paramInput, packet);
     frameRoundTrip(rest);
+    pathsAgree(rest);
     FuzzInput buildInput(params.data(), params.size());
     buildRequest(buildInput, std::vector<uint8_t>(rest.begin(), rest.begin() + std::min<size_t>(rest.size(), 0xFFF6)));
     return 0;

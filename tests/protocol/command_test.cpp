@@ -538,6 +538,41 @@ private slots:
         QCOMPARE(device().requestCount(), size_t(1)); // a wrong length is not resent
     }
 
+    // A long block whose bytes are thick with framing values, its answer in
+    // pieces (on the serial port in 16-byte reads as well), after a
+    // duplicate of the previous answer: the frame is found and unstuffed
+    // whole, whatever piece an escape falls into.
+    void longBlockInPieces_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"tcp", "udp", "serial"})
+            QTest::newRow(kind) << kind;
+    }
+    void longBlockInPieces()
+    {
+        QFETCH(QString, kind);
+        std::vector<uint8_t> block(4096);
+        uint32_t seed = 99;
+        const uint8_t special[] = {0x5A, 0x5B, 0xA5, 0xA6, 0x01, 0x02};
+        for (auto &b : block) {
+            seed = seed * 1103515245u + 12345u;
+            b = (seed >> 16) % 3 == 0 ? special[(seed >> 20) % 6] : uint8_t(seed >> 8);
+        }
+        device().writeRegisters(0x2000, block);
+        device().addFault(emu::Fault::duplicateReply(10).forCommand(KYR_CMD_READ_MEMORY));
+        device().addFault(emu::Fault::split(7, 5).forCommand(KYR_CMD_READ_MEMORY).after(1));
+        std::unique_ptr<JxPeer> peer = otherPeer(kind);
+        QVERIFY(peer);
+        JxKYRCommand command(peer.get());
+        command.AddressMainUnit(1);
+        std::vector<uint8_t> first(4096, 0xEE), second(4096, 0xEE);
+        QCOMPARE(command.ReadMemory(0x2000, 4096, first.data()), RC_OK);
+        QCOMPARE(command.ReadMemory(0x2000, 4096, second.data()), RC_OK);
+        QVERIFY(first == block);
+        QVERIFY(second == block);
+        QCOMPARE(int(device().requestCount()), 2);
+    }
+
     void blockReadStatus()
     {
         device().addFault(emu::Fault::status(0x33).forCommand(KYR_CMD_READ_MEMORY));

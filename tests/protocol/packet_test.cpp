@@ -6,10 +6,156 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using testsupport::hex;
 using testsupport::toHex;
+
+namespace {
+
+// The escape rules written out byte by byte.
+std::vector<uint8_t> stuffedByRule(const std::vector<uint8_t> &in)
+{
+    std::vector<uint8_t> out;
+    for (uint8_t b : in) {
+        switch (b) {
+        case 0x5A: out.insert(out.end(), {0x5B, 0x02}); break;
+        case 0x5B: out.insert(out.end(), {0x5B, 0x01}); break;
+        case 0xA5: out.insert(out.end(), {0xA6, 0x02}); break;
+        case 0xA6: out.insert(out.end(), {0xA6, 0x01}); break;
+        default: out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// A lead (5B, A6) and 01 give the lead, and 02 the byte one below it; a lead
+// followed by anything else, or by nothing, stays as it is.
+std::vector<uint8_t> unstuffedByRule(const std::vector<uint8_t> &in)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const uint8_t b = in[i];
+        const bool lead = b == 0x5B || b == 0xA6;
+        if (lead && i + 1 < in.size() && (in[i + 1] == 1 || in[i + 1] == 2)) {
+            out.push_back(uint8_t(b - (in[i + 1] == 2 ? 1 : 0)));
+            ++i;
+        } else {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// Bytes that end where an inaccessible page begins, so a vector load that
+// reads past the input faults instead of reading a neighbour's bytes.
+class EdgeOfPage
+{
+public:
+    EdgeOfPage()
+    {
+        m_page = size_t(::sysconf(_SC_PAGESIZE));
+        void *p = ::mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_base = p == MAP_FAILED ? nullptr : static_cast<uint8_t *>(p);
+        if (m_base != nullptr)
+            ::mprotect(m_base + m_page, m_page, PROT_NONE);
+    }
+    ~EdgeOfPage()
+    {
+        if (m_base != nullptr)
+            ::munmap(m_base, 2 * m_page);
+    }
+    EdgeOfPage(const EdgeOfPage &) = delete;
+    EdgeOfPage &operator=(const EdgeOfPage &) = delete;
+    bool ok() const { return m_base != nullptr; }
+    // A copy of bytes (at most a page) that ends at the inaccessible page.
+    const uint8_t *place(const std::vector<uint8_t> &bytes)
+    {
+        uint8_t *at = m_base + m_page - bytes.size();
+        if (!bytes.empty())
+            std::memcpy(at, bytes.data(), bytes.size());
+        return at;
+    }
+
+private:
+    size_t m_page = 0;
+    uint8_t *m_base = nullptr;
+};
+
+constexpr FramingPath kFramingPaths[] = {FramingPath::Portable, FramingPath::Avx2, FramingPath::Avx512};
+const char *const kFramingPathNames[] = {"portable", "AVX2", "AVX-512"};
+
+// Runs every framing path this processor has on the input (placed at the
+// edge of a page) and compares with the rules: stuffing, unstuffing, and
+// unstuffing up to an end byte placed behind the input followed by more
+// bytes. Outputs are exactly as large as promised, followed by guard bytes
+// that must stay untouched. Returns an empty text or what went wrong.
+std::string framingPathsDiffer(EdgeOfPage &edge, const std::vector<uint8_t> &in)
+{
+    constexpr size_t kGuard = 80;
+    const std::vector<uint8_t> stuffed = stuffedByRule(in);
+    const std::vector<uint8_t> unstuffed = unstuffedByRule(in);
+    std::vector<uint8_t> framedBody = in;
+    framedBody.push_back(0x5A);
+    framedBody.insert(framedBody.end(), {0x5B, 0x02, 0x5A});
+    // A frame is built piece by piece; nothing behind its end changes.
+    std::vector<uint8_t> frame(2 * in.size() + kFrameOverhead + kGuard, 0xEE);
+    uint32_t frameLength = 0;
+    BuildFrame(edge.place(in), uint32_t(in.size()), frame.data(), frameLength);
+    if (frameLength != stuffed.size() + kFrameOverhead ||
+        std::count(frame.begin() + frameLength, frame.end(), 0xEE) != long(frame.size() - frameLength))
+        return toHex(in) + ": the frame is not followed by untouched bytes";
+    for (size_t k = 0; k < 3; ++k) {
+        const FramingPath path = kFramingPaths[k];
+        if (!FramingPathAvailable(path))
+            continue;
+        const auto where = [&] {
+            return std::string(kFramingPathNames[k]) + ", " + std::to_string(in.size()) + " bytes " + toHex(in) + ": ";
+        };
+        const uint8_t *input = edge.place(in);
+        const auto length = uint32_t(in.size());
+
+        // Bytes between the output and the promised room may be scratch;
+        // nothing past the room is touched.
+        std::vector<uint8_t> out(2 * in.size() + kGuard, 0xEE);
+        const uint32_t written = StuffWith(path, input, length, out.data());
+        if (written != stuffed.size() || !std::equal(stuffed.begin(), stuffed.end(), out.begin()))
+            return where() + "stuffed " + toHex(std::vector<uint8_t>(out.begin(), out.begin() + written));
+        if (std::count(out.begin() + long(2 * in.size()), out.end(), 0xEE) != long(kGuard))
+            return where() + "stuffing wrote past twice the input";
+
+        std::vector<uint8_t> back(in.size() + kGuard, 0xEE);
+        const uint32_t n = UnstuffWith(path, input, length, back.data());
+        if (n != unstuffed.size() || !std::equal(unstuffed.begin(), unstuffed.end(), back.begin()))
+            return where() + "unstuffed " + toHex(std::vector<uint8_t>(back.begin(), back.begin() + n));
+        if (std::count(back.begin() + long(in.size()), back.end(), 0xEE) != long(kGuard))
+            return where() + "unstuffing wrote past the input length";
+
+        // The same bytes with an end byte and more behind them, and alone:
+        // the body is what comes before the first end byte, if any.
+        for (const std::vector<uint8_t> *available : std::initializer_list<const std::vector<uint8_t> *>{&framedBody, &in}) {
+            const auto cut = size_t(std::find(available->begin(), available->end(), 0x5A) - available->begin());
+            const std::vector<uint8_t> expected = unstuffedByRule({available->begin(), available->begin() + long(cut)});
+            const uint8_t *framed = edge.place(*available);
+            std::vector<uint8_t> body(available->size() + kGuard, 0xEE);
+            uint32_t bodyLength = 0;
+            const uint32_t m =
+                UnstuffToFrameEndWith(path, framed, uint32_t(available->size()), body.data(), bodyLength);
+            if (bodyLength != cut || m != expected.size() || !std::equal(expected.begin(), expected.end(), body.begin()))
+                return where() + "unstuffed to the end byte " + std::to_string(bodyLength) + " bytes: " +
+                       toHex(std::vector<uint8_t>(body.begin(), body.begin() + m));
+            if (std::count(body.begin() + long(available->size()), body.end(), 0xEE) != long(kGuard))
+                return where() + "unstuffing to the end byte wrote past the input";
+        }
+    }
+    return std::string();
+}
+
+} // namespace
 
 // Every byte string below was worked out by hand from the packet layout:
 // dest LE16, source 10 F0, 10, sequence, type, port, 00, command, payload, XOR.
@@ -147,22 +293,9 @@ private slots:
     // The escapes are decided per byte and, where no framing value occurs,
     // eight bytes at a time: lengths and alignments around the word size,
     // dense with the four framing values, against the escape table written
-    // out byte by byte here.
+    // out byte by byte (stuffedByRule).
     void stuffingMatchesTheTable()
     {
-        auto reference = [](const std::vector<uint8_t> &in) {
-            std::vector<uint8_t> out;
-            for (uint8_t b : in) {
-                switch (b) {
-                case 0x5A: out.insert(out.end(), {0x5B, 0x02}); break;
-                case 0x5B: out.insert(out.end(), {0x5B, 0x01}); break;
-                case 0xA5: out.insert(out.end(), {0xA6, 0x02}); break;
-                case 0xA6: out.insert(out.end(), {0xA6, 0x01}); break;
-                default: out.push_back(b);
-                }
-            }
-            return out;
-        };
         const uint8_t special[] = {0x5A, 0x5B, 0xA5, 0xA6, 0x01, 0x02};
         uint32_t seed = 12345;
         auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
@@ -178,7 +311,7 @@ private slots:
             uint32_t outLength = 0;
             StuffBytes(storage.data() + offset, uint32_t(length), out.data(), outLength);
             out.resize(outLength);
-            QCOMPARE(toHex(out), toHex(reference(in)));
+            QCOMPARE(toHex(out), toHex(stuffedByRule(in)));
 
             std::vector<uint8_t> back(out.size() + 8, 0xEE);
             back.resize(UnstuffBody(out.data(), uint32_t(out.size()), back.data()));
@@ -189,6 +322,49 @@ private slots:
                 x ^= b;
             QCOMPARE(int(XorChecksum(storage.data() + offset, uint32_t(length))), int(x));
         }
+    }
+
+    // The vector paths work on 32 and 64 bytes at once and carry an escape
+    // from one block into the next: a framing byte, an escape and an
+    // unknown escape at every position of inputs of up to 70 bytes and some
+    // beyond two blocks (so across every block edge, and at the very end),
+    // then long random runs dense with them; each path the processor has
+    // must match the rules exactly.
+    void framingPathsAgree()
+    {
+        EdgeOfPage edge;
+        QVERIFY(edge.ok());
+        const std::vector<std::vector<uint8_t>> marks = {{0x5A}, {0x5B}, {0xA5}, {0xA6},        {0x5B, 0x01},
+                                                         {0xA6, 0x02}, {0x5B, 0x03}, {0xA6, 0x5B, 0x02}};
+        std::vector<size_t> lengths;
+        for (size_t length = 0; length <= 70; ++length)
+            lengths.push_back(length);
+        lengths.insert(lengths.end(), {96, 97, 127, 128, 129, 130, 131, 140});
+        for (size_t length : lengths) {
+            for (size_t at = 0; at < std::max<size_t>(length, 1); ++at) {
+                for (const auto &mark : marks) {
+                    std::vector<uint8_t> in(length, 0x33);
+                    for (size_t k = 0; k < mark.size() && at + k < length; ++k)
+                        in[at + k] = mark[k];
+                    const std::string fault = framingPathsDiffer(edge, in);
+                    QVERIFY2(fault.empty(), fault.c_str());
+                }
+            }
+        }
+        const uint8_t special[] = {0x5A, 0x5B, 0xA5, 0xA6, 0x01, 0x02};
+        uint32_t seed = 4242;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+        for (int round = 0; round < 600; ++round) {
+            std::vector<uint8_t> in(next() % 700);
+            const uint32_t density = next() % 4; // none, some, many, mostly
+            for (auto &b : in)
+                b = next() % 4 < density ? special[next() % 6] : uint8_t(next());
+            const std::string fault = framingPathsDiffer(edge, in);
+            QVERIFY2(fault.empty(), fault.c_str());
+        }
+        for (size_t k = 0; k < 3; ++k)
+            qInfo("framing path %s: %s", kFramingPathNames[k],
+                  FramingPathAvailable(kFramingPaths[k]) ? "tested" : "not on this processor");
     }
 
     void everyByteValueSurvivesFraming()
