@@ -504,10 +504,15 @@ void MainWindowTest::resizeDuringAWorkerWaitsForIt()
     QTRY_VERIFY(m_window->canvasRebuildPending());
 
     worker->release.release();
-    QTRY_VERIFY(!m_window->workerRunning());
-    QVERIFY(m_window->canvasRebuildPending());   // still waiting for the result step
-    m_window->workerOwner()->done();
-    QVERIFY(!m_window->canvasRebuildPending());
+    // The worker has ended but its result, queued to this thread, has not
+    // been handled: the canvas still waits. (Waiting here without handling
+    // events keeps the result queued; a loop that handles events could run
+    // the result step before the check.)
+    QVERIFY(worker->wait(5000));
+    QVERIFY(m_window->canvasRebuildPending());
+    // The result step forgets the worker; the canvas is rebuilt then.
+    QTRY_VERIFY(!m_window->canvasRebuildPending());
+    QVERIFY(!m_window->workerRunning());
     QVERIFY(m_window->isEnabled());
 }
 
