@@ -3,6 +3,9 @@
 // and the controller's capability record. They never talk to the processor
 // and never change the controller.
 //
+// The limits are read from the cached model sections without copying them:
+// a parameter check looks them up for every source and crop.
+//
 // Model data is never an error: a missing file, element or attribute, or a
 // value that does not parse, gives the documented default. Minima, steps and
 // units read from the file are at least 1, and differences of limits stop at
@@ -51,28 +54,6 @@ const wptree *childNamed(const wptree &element, const wchar_t *name)
     return it == element.not_found() ? nullptr : &it->second;
 }
 
-// The section of a model file, shared with the configuration cache rather
-// than copied (a parameter check looks the limits up for every source and
-// crop); null for a model that has none.
-std::shared_ptr<const wptree> modelSection(const std::wstring &model, const wchar_t *name)
-{
-    return SharedControllerConfigSection(model, name);
-}
-
-// Copies a shared section into out; false (out empty) for none.
-bool copySection(const std::shared_ptr<const wptree> &section, wptree &out)
-{
-    try {
-        if (section) {
-            out = *section;
-            return true;
-        }
-    } catch (...) {
-    }
-    out.clear();
-    return false;
-}
-
 } // namespace
 
 std::vector<std::wstring> SplitLogoFileTypes(const std::wstring &text)
@@ -114,12 +95,12 @@ bool SelectBackendConfig(const std::wstring &modelName, uint16_t fpgaType, wptre
 
 bool JxKYRController::GetCommonConfig(wptree &out) const
 {
-    return copySection(modelSection(Controller_Name, L"Common"), out);
+    return GetControllerConfigSection(Controller_Name, L"Common", out);
 }
 
 bool JxKYRController::GetKYRConfig(wptree &out) const
 {
-    return copySection(modelSection(Controller_Name, L"KYR"), out);
+    return GetControllerConfigSection(Controller_Name, L"KYR", out);
 }
 
 bool JxKYRController::GetTxConfig(wptree &out) const
@@ -140,7 +121,7 @@ int JxKYRController::GetLEDRange(LEDRange_Info &range) const
     range.Range_LED_Freq = range.Range_LED_Freq_Max = range.Range_LED_Freq_Min = 60;
     range.Enable_OutFreq = false;
     range.Enable_TXC = false;
-    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
         const wptree &kyr = *section;
         range.Range_LED_W_Increment = atLeastOne(CapAttrU16(kyr, L"Range_LED_W_Increment", 2));
         range.Range_LED_H_Increment = atLeastOne(CapAttrU16(kyr, L"Range_LED_H_Increment", 1));
@@ -176,7 +157,7 @@ int JxKYRController::GetWinRange(uint16_t ledWidth, uint16_t ledHeight, WinRange
     range.Range_Win_Rotation_Type = 15;
     range.Range_Win_Transparent_Max = 0;
     range.Range_Win_Level = false;
-    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
         const wptree &kyr = *section;
         range.Range_Win_Rotation_Type = CapAttrU16(kyr, L"Range_Win_Rotation_Type", 15);
         range.Range_Win_Transparent_Max = CapAttrU16(kyr, L"Range_Win_Transparent_Max", 0);
@@ -194,7 +175,7 @@ int JxKYRController::GetWinRange(uint16_t ledWidth, uint16_t ledHeight, WinRange
 void JxKYRController::GetSplicList(uint16_t &listType, std::vector<SplicRange> &list) const
 {
     listType = 0;
-    const auto section = modelSection(Controller_Name, L"KYR");
+    const auto section = SharedControllerConfigSection(Controller_Name, L"KYR");
     if (!section)
         return;
     const wptree &kyr = *section;
@@ -345,7 +326,7 @@ int JxKYRController::GetCropRange(const JxKYRModeParas *paras, uint16_t sourceId
     if (!source || !source->IsCropEnabled())
         return RC_CROP_NOT_SUPPORTED;
 
-    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
         const wptree &kyr = *section;
         range.W_Min = atLeastOne(CapAttrU16(kyr, L"Range_Crop_W_Min", 64));
         range.H_Min = atLeastOne(CapAttrU16(kyr, L"Range_Crop_H_Min", 64));
@@ -375,7 +356,7 @@ bool JxKYRController::GetEDIDRange(uint16_t type, EDIDRange_Info &range, std::ve
     levels.clear();
     if (!SourceTypeHasEdid(type))
         return false;
-    const auto section = modelSection(Controller_Name, L"KYR");
+    const auto section = SharedControllerConfigSection(Controller_Name, L"KYR");
     if (!section)
         return true;
     const wptree &kyr = *section;
@@ -419,7 +400,7 @@ bool JxKYRController::GetEDIDRange(uint16_t type, EDIDRange_Info &range, std::ve
 void JxKYRController::GetPicQualityRange(PictureRange_Info &range) const
 {
     range = PictureRange_Info();
-    const auto section = modelSection(Controller_Name, L"KYR");
+    const auto section = SharedControllerConfigSection(Controller_Name, L"KYR");
     if (!section)
         return;
     const wptree &kyr = *section;
@@ -446,7 +427,7 @@ void JxKYRController::GetLogoLimits(LogoLimits &limits, std::vector<std::wstring
     limits.GrayType = 0;
     limits.FileTypes.clear();
     types.clear();
-    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
         const wptree &kyr = *section;
         limits.Width = CapAttrU16(kyr, L"Range_LOGO_Image_W", 320);
         limits.Height = CapAttrU16(kyr, L"Range_LOGO_Image_H", 240);
@@ -464,7 +445,7 @@ void JxKYRController::GetLogoLimits(LogoLimits &limits, std::vector<std::wstring
 void JxKYRController::GetFirmwareConfig(JxFirmwareCaps &caps) const
 {
     caps = JxFirmwareCaps();
-    if (const auto section = modelSection(Controller_Name, L"KYR")) {
+    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
         const wptree &kyr = *section;
         caps.FirmwareFound = 1;
         caps.Enable_MCUFile = CapAttrU16(kyr, L"Enable_MCUFile", 0);
