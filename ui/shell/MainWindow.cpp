@@ -151,7 +151,6 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     if (m_options.connectAtStart)
         connectAtStartup();
     connectControl();
-    m_bConstructed = true;
 }
 
 MainWindow::~MainWindow()
@@ -175,8 +174,8 @@ bool MainWindow::workerRunning() const
 
 void MainWindow::initMenus()
 {
-    initAdvancedMenu();
-
+    // The advanced menu follows the controller: connectControl, which the
+    // constructor ends with, builds it.
     m_pConfigMenu = new QMenu(this);
     m_pConfigMenu->setFixedWidth(100);
     connect(m_pConfigMenu->addAction(Text("导入配置")), &QAction::triggered, this, &MainWindow::slot_configM_input);
@@ -2305,15 +2304,9 @@ void RunSettingToggle(JxKYRController *controller, QLabel *status, bool JxKYRCon
 void MainWindow::initAdvancedMenu()
 {
     // A toggle rebuilds the menu from inside one of its entries: the old
-    // menus go once control is back in the event loop. The constructor's
-    // first menu is replaced before anything can open it; it goes at once,
-    // instead of being styled with the window when it is first shown.
-    if (m_pAdvancedMenu) {
-        if (m_bConstructed)
-            m_pAdvancedMenu->deleteLater();
-        else
-            delete m_pAdvancedMenu;
-    }
+    // menus go once control is back in the event loop.
+    if (m_pAdvancedMenu)
+        m_pAdvancedMenu->deleteLater();
     JxKYRController *controller = m_pController;
     const JxKYRDeviceCaps *caps = CapsOfController(controller);
 

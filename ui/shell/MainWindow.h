@@ -319,9 +319,6 @@ private:
     // The worker, its poll timer and the owner pattern (made in the constructor).
     WorkerOwner *m_pWorker = nullptr;
     bool m_bCanvasRebuildPending = false;
-    // Set when the constructor has built every view (the menus it replaced
-    // before then were never shown).
-    bool m_bConstructed = false;
     // A controller read from an imported file, shown until the operator
     // answers the import prompt; owned here.
     std::unique_ptr<JxKYRController> m_pImported;
