@@ -28,14 +28,14 @@ public:
         painter->drawPixmap(rect.x() + (rect.width() - size.width()) / 2,
                             rect.y() + (rect.height() - size.height()) / 2, picture);
     }
-    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    // The picture that suits size, scaled down when it is larger.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
         const QPixmap *best = bestFor(size);
         if (!best)
             return QPixmap();
-        if (best->width() <= size.width() && best->height() <= size.height())
-            return *best;
-        return best->scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QSize shown = actualSize(size, mode, state);
+        return shown == best->size() ? *best : best->scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
