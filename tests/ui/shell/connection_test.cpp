@@ -16,6 +16,7 @@
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/support/ShownMainWindow.h"
 
 #include "emulator/Emulator.h"
 #include "support/PrivateNetwork.h"
@@ -109,12 +110,7 @@ class ConnectionTest : public QObject
     // A main window as start-up makes it, on the test's application folder.
     MainWindow *openWindow(bool connect = true)
     {
-        MainWindowOptions options;
-        options.appDir = m_app->path();
-        options.connectAtStart = connect;
-        m_window = std::make_unique<MainWindow>(nullptr, options);
-        m_window->resize(1280, 768);
-        m_window->show();
+        m_window = uitest::ShowMainWindow(m_app->path(), connect);
         return m_window.get();
     }
 

@@ -178,12 +178,7 @@ class OperatorWalkTest : public QObject
     // The main window as the program's start makes it.
     void start()
     {
-        MainWindowOptions options;
-        options.appDir = m_app->path();
-        options.connectAtStart = true;
-        m_window = std::make_unique<MainWindow>(nullptr, options);
-        m_window->resize(1280, 768);
-        m_window->show();
+        m_window = uitest::ShowMainWindow(m_app->path(), true);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         // The canvas fits the view the window shows it in.
         CustomWidget *canvas = m_window->canvas();

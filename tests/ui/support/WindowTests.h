@@ -9,6 +9,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/support/EmulatedProcessor.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/support/ShownMainWindow.h"
 
 #include <QApplication>
 #include <QSpinBox>
@@ -73,12 +74,7 @@ public:
         controller = processor.connect(type);
         if (!controller)
             return false;
-        MainWindowOptions options;
-        options.appDir = m_dir->path();
-        options.connectAtStart = false;
-        window = std::make_unique<MainWindow>(nullptr, options);
-        window->resize(1280, 768);
-        window->show();
+        window = ShowMainWindow(m_dir->path(), false);
         if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
         window->showController(controller.get());
