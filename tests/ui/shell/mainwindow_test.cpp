@@ -3,6 +3,7 @@
 #include "ui/shell/AppStartup.h"
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/shell/DeferredFileIcon.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -134,9 +135,16 @@ void MainWindowTest::windowIconIsReadWhenAsked()
     QCOMPARE(icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
     QCOMPARE(icon.actualSize(QSize(300, 300)), QSize(256, 256));
     QCOMPARE(icon.pixmap(QSize(300, 300)).size(), QSize(256, 256));
-    // A copy reads the file no second time and draws the same.
+    // A copy draws the same.
     const QIcon copy = icon;
     QCOMPARE(copy.pixmap(QSize(32, 32)).toImage(), small);
+
+    // Nothing is read before a size or picture is asked for: an icon of a
+    // file that is not there counts as an icon until then.
+    const QIcon missing = DeferredFileIcon(m_dir->path() + QStringLiteral("/missing.ico"));
+    QVERIFY(!missing.isNull());
+    QVERIFY(missing.availableSizes().isEmpty());
+    QVERIFY(missing.isNull());
 }
 
 // Start-up builds its views in a window not yet shown: the canvas, which
