@@ -2,11 +2,12 @@
 // The program's main window.
 //
 // The frame (form, top tool row, info bar, menus, status line and progress,
-// close, resize, destruction) and the behaviour behind its buttons, lists and
-// menus, each area in its own section of MainWindow.cpp: connection and
-// transfer, source tree and crops, window list and canvas actions, user
-// modes, processor settings menus, picture, audio and LED entries. Every slot
-// is safe while no project is loaded.
+// close, resize, destruction) lives in MainWindow.cpp; the behaviour behind
+// its buttons, lists and menus in one file per concern beside it: connection
+// and transfer, source tree and crops, window list and attribute panel, canvas
+// actions, user modes, processor settings menus, picture, audio and LED
+// entries. The declarations below are grouped in that order, each group
+// naming its file. Every slot is safe while no project is loaded.
 
 #include <QList>
 #include <QMainWindow>
@@ -102,7 +103,7 @@ public:
     // refresh order: canvas, source tree, window list, the windows on the
     // canvas, user modes, attribute panel. The connection flow hands in the
     // project's current controller; tests hand in one of their own. Null
-    // leaves every view empty.
+    // leaves every view empty. (MainWindowConnection.cpp)
     void showController(JxKYRController *controller);
 
 signals:
@@ -111,13 +112,13 @@ signals:
     void stopPainter(bool stop);
 
 public slots:
-    // ---- frame ----
+    // ---- frame (MainWindow.cpp) ----
     // true: the progress line with text replaces the status label; false:
     // the status label shows text.
     void initPrompt(bool showProgress, const QString &text);
     void configmenu();
 
-    // ---- connection and transfer ----
+    // ---- connection and transfer (MainWindowConnection.cpp) ----
     void configconnect();
     void connectControl();
     void on_pushButton_query_parameters_clicked();
@@ -128,7 +129,7 @@ public slots:
     void slot_SetConfig();
     void slot_configM_inputCancel();
 
-    // ---- source tree and crops ----
+    // ---- source tree and crops (MainWindowSources.cpp) ----
     void on_treeView_clicked(const QModelIndex &index);
     void on_treeView_doubleClicked(const QModelIndex &index);
     void on_treeView_customContextMenuRequested(const QPoint &pos);
@@ -145,19 +146,10 @@ public slots:
     void slot_renameMenuFinished(const QString &name);
     void slot_renameMenuClose();
 
-    // ---- window list and canvas actions ----
+    // ---- window list and attribute panel (MainWindowWindows.cpp) ----
     void SelectArea(int index);
     void winIdValue(int id);
     void onGroupMemberClicked(int num);
-    void slot_win_parea_close(int closeid);
-    void winFullScreen(bool full);
-    void slot_parea_edit();
-    void winEdit(bool ok);
-    void winNameEdit(bool paramsOk, bool nameOk);
-    void updateData_addpic(bool ok);
-    void slot_addpic();
-    void slot_Editpic();
-    void KYRwinChangeSlot(int result, bool bcancel);
     void slot_parea_front();
     void slot_parea_back();
     void slot_parea_up();
@@ -168,17 +160,28 @@ public slots:
     void slot_acM_horvet();
     void slot_Black();
     void slot_StaticFrame();
-    void slot_parea_rename();
-    void slot_parea_close();
-    void slot_renameFinished(const QString &name);
     void on_spinBox_editingFinished();
     void on_horizontalSlider_sliderReleased();
     void slot_winListExpend();
+
+    // ---- canvas actions (MainWindowCanvas.cpp) ----
+    void slot_win_parea_close(int closeid);
+    void winFullScreen(bool full);
+    void slot_parea_edit();
+    void winEdit(bool ok);
+    void winNameEdit(bool paramsOk, bool nameOk);
+    void updateData_addpic(bool ok);
+    void slot_addpic();
+    void slot_Editpic();
+    void KYRwinChangeSlot(int result, bool bcancel);
+    void slot_parea_rename();
+    void slot_parea_close();
+    void slot_renameFinished(const QString &name);
     void parea_backup_type();
     void on_pushButton_min_clicked();
     void on_pushButton_max_clicked();
 
-    // ---- user modes ----
+    // ---- user modes (MainWindowUserModes.cpp) ----
     void onGroupMemberUserClicked(int id);
     void on_listUserModle_customContextMenuRequested(const QPoint &pos);
     void on_pbt_usermode_left_clicked();
@@ -194,7 +197,7 @@ public slots:
     void slot_UserEmity();
     void slot_userListExpend();
 
-    // ---- processor settings menus ----
+    // ---- processor settings menus (MainWindowSettingsMenu.cpp) ----
     // Builds the advanced menu and its submenus anew from the current
     // controller: after every connection change and every toggle.
     void initAdvancedMenu();
@@ -218,7 +221,7 @@ public slots:
     void slot_factory_language();
     void slot_padvconfig_factory_Childlanguage();
 
-    // ---- picture, audio and LED entries ----
+    // ---- picture, audio and LED entries (MainWindowPictureAudio.cpp) ----
     void slot_ledpara();
     void ledEdit(int result, bool bcancel);
     void ledwinEdit(int result, bool bcancel);
@@ -239,7 +242,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // ---- frame ----
+    // ---- frame (MainWindow.cpp) ----
     void initMenus();
     void initTopToolButtons();
     void initInfoBar();
@@ -250,7 +253,7 @@ private:
     // worker runs (its result rebuilds the views).
     void rebuildCanvasForSize();
 
-    // ---- connection and transfer ----
+    // ---- connection and transfer (MainWindowConnection.cpp) ----
     void loadDefaultProject(const QString &path);
     void initDeviceList();
     void connectAtStartup();
@@ -265,7 +268,7 @@ private:
     // Frees the imported controller once no view shows it any more.
     void releaseImported();
 
-    // ---- source tree and crops ----
+    // ---- source tree and crops (MainWindowSources.cpp) ----
     void initSourceTree();
     // The source of a tree row (a crop row: its source) becomes
     // m_nSource_ID; false when the row is no source of the tree.
@@ -277,8 +280,9 @@ private:
     // Source tree, window list and canvas after a crop or a name changed.
     void refreshAfterSourceEdit();
 
-    // ---- window list and canvas actions ----
+    // ---- window list and attribute panel (MainWindowWindows.cpp) ----
     void createselcetform();
+    void buildHotBackupMenu();
     void setCanvasMenuMode(bool editable);
     void initWinList();
     void initWinListshow();
@@ -294,13 +298,12 @@ private:
     void setMirror(uint16_t mode);
     // Black screen (true) or frozen frame of the selected window, inverted.
     void toggleWindowFlag(bool black);
-    void buildHotBackupMenu();
 
-    // ---- user modes ----
+    // ---- user modes (MainWindowUserModes.cpp) ----
     void initUserModeList();
     void saveUserMode();
 
-    // ---- picture, audio and LED entries ----
+    // ---- picture, audio and LED entries (MainWindowPictureAudio.cpp) ----
     // The LED dialogs' result: the text, a re-read after a failure, the views.
     void showLedResult(int result, bool bcancel, const char *okText, const char *failText);
     // Both switch-effect entries: record, send, the text for the result.

@@ -1,0 +1,236 @@
+// The main window's actions on a window of the canvas: closing, renaming,
+// adding and editing a window, full screen and back, the layout editor of the
+// fixed window modes, the hot-backup choice and the (inactive) zoom buttons,
+// each followed by the list and the status text of its result.
+
+#include "ui/shell/MainWindow.h"
+
+#include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/Frm_addpic.h"
+#include "ui/canvas/PictureLayout.h"
+#include "ui/canvas/WindowTexts.h"
+#include "ui/settings/RenameDialog.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/MainWindowSupport.h"
+#include "ui/shell/UiServices.h"
+#include "ui/shell/UiText.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QLabel>
+
+void MainWindow::slot_parea_close()
+{
+    slot_win_parea_close(m_winid);
+}
+
+void MainWindow::slot_win_parea_close(int closeid)
+{
+    if (closeid < 0 || closeid >= ShownWindowCount(m_pController))
+        return;
+    m_winid = static_cast<uint16_t>(closeid);
+    if (closeid == 0) {
+        ShowInformation(nullptr, Text("第一个画面不能关闭！"));
+        return;
+    }
+    m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)]->Window_Status = 0;
+    const int r = m_pController->SetWinStatus(static_cast<uint16_t>(closeid));
+    ui->label_tishi->setText(r == RC_OK ? Text("关闭当前视频处理器选中画面成功！! ")
+                                        : Text("关闭当前视频处理器选中画面失败！! "));
+    if (m_pCanvas)
+        m_pCanvas->setWindowClosed(closeid);
+    initWinList();
+    if (m_pCanvas)
+        m_pCanvas->selectWindow(m_winid);
+    initWinAttributes();
+}
+
+void MainWindow::slot_parea_rename()
+{
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    auto *dialog = new RenameDialog(nullptr);
+    dialog->setName(WindowTexts::windowName(*window, m_winid));
+    connect(dialog, &RenameDialog::renameFinished, this, &MainWindow::slot_renameFinished);
+    dialog->show();
+}
+
+void MainWindow::slot_renameFinished(const QString &name)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    window->Window_CustName = QStringToWString(name);
+    if (m_pController->RenameKYRItem(2, m_winid) != RC_OK) {
+        ui->label_tishi->setText(Text("画面名称重命名失败! "));
+        return;
+    }
+    if (m_pCanvas)
+        m_pCanvas->setWindowName(m_winid, name);
+    rebuildWindowList();
+    initWinAttributes();
+    ui->label_tishi->setText(Text("画面名称重命名成功! "));
+}
+
+void MainWindow::slot_addpic()
+{
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode)
+        return;
+    if (!m_pController->GetFreeWinIndex(m_winid)) {
+        ShowInformation(nullptr, Text("已超过当前型号视频处理器所支持的最大窗口数！"));
+        return;
+    }
+    auto *dialog = new Frm_addpic(m_pController, m_winid);
+    dialog->initWinPara(true);
+    connect(dialog, &Frm_addpic::sendWinData, this, &MainWindow::updateData_addpic);
+    connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    dialog->show();
+}
+
+void MainWindow::updateData_addpic(bool ok)
+{
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    // A refused add leaves the slot closed (the dialog restores it), so the
+    // canvas shows no window the processor does not have, and the selection
+    // goes to the last open window.
+    emit picdata(m_winid, window->Window_Status == 1, false, false);
+    if (ok) {
+        rebuildWindowList();
+    } else {
+        initWinList();
+        SelectArea(m_winid);
+    }
+    ui->label_tishi->setText(ok ? Text("新增视频处理器画面成功! ") : Text("新增视频处理器画面失败! "));
+}
+
+// Opens the edit dialog on the selected window; it titles itself with the
+// window's number.
+void MainWindow::slot_parea_edit()
+{
+    if (!selectedWindowRecord())
+        return;
+    auto *dialog = new Frm_addpic(m_pController, m_winid);
+    dialog->initWinPara(false);
+    connect(dialog, &Frm_addpic::winEdit, this, &MainWindow::winEdit);
+    connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    dialog->show();
+}
+
+void MainWindow::winEdit(bool ok)
+{
+    if (!selectedWindowRecord())
+        return;
+    if (m_pCanvas)
+        m_pCanvas->winEdit();
+    rebuildWindowList();
+    ui->label_tishi->setText(ok ? Text("编辑视频处理器当前选中画面参数成功! ")
+                                : Text("编辑视频处理器当前选中画面参数失败! "));
+}
+
+void MainWindow::winNameEdit(bool paramsOk, bool nameOk)
+{
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    // A window added under a new name reports here instead of through
+    // updateData_addpic: the canvas takes the window from its record, so a
+    // new window shows open as well as an edited one moves.
+    const QVector<WinShow_Info> records = m_pCanvas ? m_pCanvas->getWindows() : QVector<WinShow_Info>();
+    const bool lock = m_winid < records.size() && records[m_winid].texts.lock;
+    emit picdata(m_winid, window->Window_Status == 1, lock, false);
+    rebuildWindowList();
+    if (!paramsOk)
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数失败,并且编辑视频处理器画面名称失败! "));
+    else if (nameOk)
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,并且编辑视频处理器画面名称成功! "));
+    else
+        // The window is in place but the processor refused its name.
+        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,编辑视频处理器画面名称失败! "));
+}
+
+void MainWindow::winFullScreen(bool full)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    if (full) {
+        const JxKYRModeParas &mode = *m_pController->CurrentMode;
+        window->Window_X = 0;
+        window->Window_Y = 0;
+        window->Window_W = mode.LED_W;
+        window->Window_H = mode.LED_H;
+        const int r = m_pController->SetWinRect(m_winid);
+        emit winEditSignal(r == RC_OK);
+        ui->label_tishi->setText(r == RC_OK ? Text("设置视频处理器当前选中画面全屏成功！ ")
+                                            : Text("设置视频处理器当前选中画面全屏失败！ "));
+        return;
+    }
+    if (!m_pCanvas)
+        return;
+    const QVector<WinShow_Info> records = m_pCanvas->getWindows();
+    if (m_winid >= records.size())
+        return;
+    const QRect led = records.at(m_winid).original_Rect;
+    window->Window_X = static_cast<uint16_t>(led.left());
+    window->Window_Y = static_cast<uint16_t>(led.top());
+    window->Window_W = static_cast<uint16_t>(led.width());
+    window->Window_H = static_cast<uint16_t>(led.height());
+    emit winEditSignal(m_pController->SetWinRect(m_winid) == RC_OK);
+}
+
+// The layout editor, when it can work for the current controller (it tells
+// the operator why not otherwise).
+void MainWindow::slot_Editpic()
+{
+    PictureLayout *editor = PictureLayout::open(m_pController);
+    if (!editor)
+        return;
+    editor->show();
+    connect(editor, &PictureLayout::KYRwindowChange, this, &MainWindow::KYRwinChangeSlot);
+}
+
+void MainWindow::KYRwinChangeSlot(int result, bool bcancel)
+{
+    if (!ModeOf(m_pController))
+        return;
+    if (result != RC_OK) {
+        ui->label_tishi->setText(Text("设置画面布局失败! "));
+        m_pController->RefreshKYRParas();
+    } else if (!bcancel) {
+        ui->label_tishi->setText(Text("设置画面布局成功! "));
+    }
+    initWinList();
+    initWinListshow();
+    SelectArea(m_winid);
+}
+
+void MainWindow::parea_backup_type()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!action || !window)
+        return;
+    window->Window_HotSpare = static_cast<uint16_t>(action->data().toInt());
+    if (m_pController->SetWinHotSpare(m_winid) != RC_OK) {
+        if (JxKYRWindow *still = selectedWindowRecord())
+            still->Window_HotSpare = 0;
+        ui->label_tishi->setText(Text("设置当前画面热备份失败！! "));
+        ShowInformation(nullptr, Text("设置当前画面热备份失败！"));
+        return;
+    }
+    ui->label_tishi->setText(Text("设置当前画面热备份成功！! "));
+    const uint16_t kept = m_winid;
+    initWinListshow();
+    SelectArea(kept);
+}
+
+// The zoom buttons do nothing.
+void MainWindow::on_pushButton_min_clicked() {}
+void MainWindow::on_pushButton_max_clicked() {}

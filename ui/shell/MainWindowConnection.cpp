@@ -1,0 +1,412 @@
+// The main window's connection and transfer: loading the default project and
+// its device list, connecting at start and from the connection dialog, the
+// controls of the connected and not-connected states, the full refresh of
+// every view from a controller, the worker that queries or sends all
+// parameters and its result line, importing and exporting a controller file,
+// and saving the project when the window closes.
+
+#include "ui/shell/MainWindow.h"
+
+#include "JxCore/JxKYRController.h"
+#include "JxCore/JxKYRProject.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/connection/Dig_tip_addpara.h"
+#include "ui/connection/Frm_connectpara.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/shell/UiServices.h"
+#include "ui/shell/UiText.h"
+
+#include "ui_MainWindow.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFrame>
+#include <QLabel>
+
+namespace {
+
+const char kBusy[] = "正在通讯中，请稍后再试！";
+const char kModelMismatch[] = "视频处理器型号不匹配! ";
+const char kShowsProcessorAgain[] = "界面成功刷新为视频处理器的参数信息！";
+const char kFrameConnected[] = "QFrame {border:1px solid rgb(0, 255,0);  background:transparent;}";
+const char kFrameNotConnected[] = "QFrame {border:1px solid rgb(255, 0,0);  background:transparent;}";
+
+// What the import tells the operator for a file it cannot use, besides the
+// model mismatch: the picker's cancel and our own texts for the rest.
+struct ImportFailure
+{
+    int code;
+    const char *text;
+};
+constexpr ImportFailure kImportFailures[] = {
+    {RC_TYPE_MISMATCH, kModelMismatch},
+    {RC_FILE_MISSING, "导入文件不存在！"},
+    {RC_FILE_OPEN_FAILED, "导入文件无法读取！"},
+    {RC_NOT_CONTROLLER_FILE, "导入文件不是视频处理器配置文件！"},
+    {RC_CONFIG_UNREADABLE, "导入文件缺少视频处理器参数！"},
+};
+// A controller file whose protocol family the program does not know.
+const char kImportUnknownFamily[] = "导入文件的通讯协议无法识别！";
+
+QString ImportFailureText(int code)
+{
+    for (const ImportFailure &f : kImportFailures)
+        if (f.code == code)
+            return Text(f.text);
+    return Text("导入文件失败！(%1)").arg(code);
+}
+
+// The result line of a worker of the main window.
+QString WorkerResultText(ushort sendType, int result)
+{
+    if (result == RC_OK)
+        return OperationShortName(sendType) + Text("成功!");
+    if (result == RC_NOT_CONNECTED)
+        return Text("视频处理器不在连接状态");
+    if (result == RC_NOT_CONTROLLER_FILE)
+        return Text("未查找到视频处理器");
+    if (result == RC_NO_INTERFACE)
+        return Text("通讯接口为空");
+    if (result < 0)
+        return Text("查询视频处理器失败，未检测到设备! ");
+    return OperationShortName(sendType) + Text("失败!");
+}
+
+// Results after which the processor is taken as unreachable.
+bool LostTheProcessor(int result)
+{
+    return result == RC_NOT_CONNECTED || result == RC_NOT_CONTROLLER_FILE || result == RC_NO_INTERFACE || result < 0;
+}
+
+// The kind of link and the address shown beside it.
+void LinkKindAndAddress(const JxKYRController &c, QString &kind, QString &address)
+{
+    kind.clear();
+    address.clear();
+    if (c.CommMode == KYR_COMM_NETWORK && c.NetMode == KYR_NET_UDP) {
+        kind = Text("单机直连");
+    } else if (c.CommMode == KYR_COMM_NETWORK && c.NetMode == KYR_NET_TCP) {
+        kind = Text("网口连接");
+        if (c.net)
+            address = WStringToQString(c.net->ip);
+    } else if (c.CommMode == KYR_COMM_WIFI) {
+        kind = Text("WiFi连接");
+        if (c.ap)
+            address = WStringToQString(c.ap->apip);
+    } else if (c.CommMode == KYR_COMM_SERIAL) {
+        kind = Text("串口连接");
+        if (c.serial)
+            address = WStringToQString(c.serial->serialport);
+    }
+}
+
+// The core's stand-in for a project without items: one default controller
+// that no file gave (a controller of no family never loads from a file).
+bool IsStandInProject(const JxKYRProject &project)
+{
+    if (project.GetItemCount() != 1)
+        return false;
+    JxKYRController *c = project.GetItems().front()->controller.get();
+    return c->GetProtocol() == KYR_PROTOCOL_BASE && c->Controller_Type == 0;
+}
+
+} // namespace
+
+void MainWindow::loadDefaultProject(const QString &path)
+{
+    g_pProject = JxKYRProject::LoadKYRProject(QStringToWString(path));
+    if (!g_pProject) {
+        ShowInformation(this, Text(kNoticeTitle), Text("配置文件不存在! "));
+        return;
+    }
+    m_nControllerCount = int(g_pProject->GetItemCount());
+    if (m_nControllerCount == 0 || IsStandInProject(*g_pProject)) {
+        // A first start: one processor reached by UDP broadcast.
+        if (m_nControllerCount != 0)
+            g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
+        std::wstring id;
+        g_pProject->AddKYR(id, L"unknow", std::wstring(), std::wstring(), KYR_COMM_NETWORK, KYR_NET_UDP);
+        g_pProject->ReleaseRetiredControllers();
+    }
+    m_pController = g_pProject->GetCurController();
+    initDeviceList();
+}
+
+void MainWindow::initDeviceList()
+{
+    m_deviceList.clear();
+    m_nControllerCount = g_pProject ? int(g_pProject->GetItemCount()) : 0;
+    if (!g_pProject)
+        return;
+    for (const auto &item : g_pProject->GetItems())
+        m_deviceList.append({int(m_deviceList.size()), WStringToQString(item->id), false});
+}
+
+void MainWindow::connectAtStartup()
+{
+    // Synchronous; the result shows through connectControl.
+    if (g_pProject)
+        g_pProject->ConnectCurKYR();
+}
+
+void MainWindow::configconnect()
+{
+    if (!g_pProject)
+        return;
+    auto *dialog = new Frm_connectpara(g_pProject->GetCurController(), g_pProject, nullptr);
+    dialog->initPara();
+    connect(dialog, &Frm_connectpara::KYRConnectedChange, this, &MainWindow::connectControl);
+    // Through the window's own signal, which reaches whichever canvas it shows.
+    connect(dialog, &Frm_connectpara::stopPainter, this, &MainWindow::stopPainter);
+    dialog->show();
+}
+
+void MainWindow::setConnectedControls(bool connected)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_pBtnConfig), static_cast<QWidget *>(m_pBtnAdvanced),
+                       static_cast<QWidget *>(ui->widgetclient), static_cast<QWidget *>(ui->framebottom)})
+        w->setEnabled(connected);
+    if (!connected) {
+        ui->frametop_left->setEnabled(true);
+        m_pBtnConnect->setEnabled(true);
+    }
+}
+
+void MainWindow::connectControl()
+{
+    // A connect may have replaced the controller: every view is rebuilt
+    // from the project's current one before a replaced one is freed.
+    JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
+    const bool connected = current && current->Connected;
+
+    QWidget *connectedLabels[] = {ui->label_sn, ui->lbl_Control_connect_1, ui->lbl_Control_connect,
+                                  ui->lbl_Control_connect_ip, ui->label_3, ui->label_4,
+                                  ui->lbl_Control_Name, ui->label_wifi, ui->line};
+    QWidget *missingLabels[] = {ui->label_shebei, ui->label_sn_wu, ui->label_lianjie};
+    for (QWidget *w : connectedLabels)
+        w->setVisible(connected);
+    for (QWidget *w : missingLabels)
+        w->setVisible(!connected);
+
+    if (connected) {
+        ui->lbl_Control_Name->setText(WStringToQString(current->Controller_Name));
+        ui->lbl_Control_Name->setStyleSheet(QStringLiteral("color:black;border: 0px solid  #ff0000"));
+        ui->label_sn->setText(QStringLiteral("SN: ") + QString::number(current->Address));
+        ui->frametop_left->setStyleSheet(QString::fromLatin1(kFrameConnected));
+        QString kind, address;
+        LinkKindAndAddress(*current, kind, address);
+        ui->label_wifi->setText(kind);
+        ui->label_ip->setText(address);
+        ui->label_ip->setVisible(!address.isEmpty());
+        ui->label_tishi->setText(Text("连接视频处理器成功！"));
+    } else {
+        ui->label_ip->hide();
+        ui->frametop_left->setStyleSheet(QString::fromLatin1(kFrameNotConnected));
+        ui->label_tishi->setText(Text("连接视频处理器失败！请重新连接设备！"));
+    }
+    // The views, and the controls that follow the connection.
+    showController(current);
+    initAdvancedMenu();
+
+    // An import still on show loses its views with this rebuild.
+    if (m_pImported && !m_bImportedAwaitsWorker)
+        releaseImported();
+    if (g_pProject && !workerRunning())
+        g_pProject->ReleaseRetiredControllers();
+    initDeviceList();
+}
+
+void MainWindow::fullRefresh()
+{
+    createselcetform();
+    initSourceTree();
+    initWinList();
+    initWinListshow();
+    initUserModeList();
+    initWinAttributes();
+}
+
+void MainWindow::on_pushButton_query_parameters_clicked()
+{
+    if (!m_pController || m_pWorker->refuseWhileRunning(Text(kBusy)))
+        return;
+    emit stopPainter(true);
+    m_pWorker->start(new KYRThread(m_pController, SENDTYPE_QUERY_PARAMS), this, SLOT(threadResults(ushort, int)));
+}
+
+void MainWindow::slotTimeout()
+{
+    m_pWorker->poll(m_pController);
+}
+
+void MainWindow::threadResults(ushort sendtype, int result)
+{
+    const QString text = WorkerResultText(sendtype, result);
+    m_pWorker->finish(result, text);
+    emit stopPainter(false);
+    // Every holder takes the current controller again after a worker.
+    if (g_pProject && !m_pImported)
+        m_pController = g_pProject->GetCurController();
+
+    if (sendtype == SENDTYPE_QUERY_PARAMS && result == RC_OK) {
+        createselcetform();
+        initSourceTree();
+        initWinList();
+        initWinListshow();
+        initUserModeList();
+        SelectArea(m_winid);
+        initPrompt(false, text);
+    }
+    if (m_bImportedAwaitsWorker) {
+        // The import answered during this worker still shows on the views.
+        m_bImportedAwaitsWorker = false;
+        if (g_pProject)
+            m_pController = g_pProject->GetCurController();
+        fullRefresh();
+        releaseImported();
+    }
+    m_pWorker->done();
+    if (LostTheProcessor(result))
+        setConnectedControls(false);
+}
+
+void MainWindow::slot_configM_export()
+{
+    if (!m_pController)
+        return;
+    const QString proposed = WStringToQString(m_pController->Controller_Name) + QLatin1Char(' ') +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+    const QString path = PickSaveFile(this, QStringLiteral("Save As"), proposed, QStringLiteral("Project File(*.jxvpct)"));
+    qDebug() << "reSave_path~~~~~~" << path;
+    if (path.isEmpty()) {
+        initPrompt(false, Text("导出文件路径不存在！"));
+        return;
+    }
+    const int result = m_pController->Save(QStringToWString(path));
+    if (result != RC_OK) {
+        // The old file, if any, is still whole; the operator must know the export did not happen.
+        const QString failed = Text("导出配置文件失败！(%1)\n%2").arg(result).arg(path);
+        initPrompt(false, Text("导出配置文件失败！"));
+        ShowInformation(this, Text(kNoticeTitle), failed);
+    }
+}
+
+void MainWindow::slot_configM_input()
+{
+    if (!g_pProject)
+        return;
+    const QString path = PickOpenFile(this, QStringLiteral("Open Project"), QStringLiteral("./"),
+                                      QStringLiteral("Project File (*.jxvpct)"));
+    qDebug() << "fileName~~~~~~" << path;
+    if (path.isEmpty()) {
+        initPrompt(false, Text("导入文件路径不存在！"));
+        return;
+    }
+    // A previous import still unanswered is given up first.
+    if (m_pImported)
+        slot_configM_inputCancel();
+
+    JxKYRController *loaded = nullptr;
+    const int result = g_pProject->LoadCurKYRConfig(QStringToWString(path), loaded);
+    std::unique_ptr<JxKYRController> imported(loaded);
+    if (result != RC_OK || !imported) {
+        const QString text = result != RC_OK ? ImportFailureText(result) : Text(kImportUnknownFamily);
+        initPrompt(false, text);
+        ShowInformation(this, Text(kNoticeTitle), text);
+        return;
+    }
+
+    m_pImported = std::move(imported);
+    m_pController = m_pImported.get();
+    fullRefresh();
+
+    auto *prompt = new Dig_tip_addpara(nullptr);
+    connect(prompt, &Dig_tip_addpara::comfireparaSignal, this, &MainWindow::slot_SetConfig);
+    connect(prompt, &Dig_tip_addpara::cancelparaSignal, this, &MainWindow::slot_configM_inputCancel);
+    // Closed by its frame: no answer came, which counts as 取消.
+    connect(prompt, &QObject::destroyed, this, [this] {
+        if (m_pImported && !m_bImportedAwaitsWorker)
+            slot_configM_inputCancel();
+    });
+    prompt->show();
+    initPrompt(false, Text("导入文件并且刷新界面成功！"));
+}
+
+void MainWindow::slot_configM_inputCancel()
+{
+    if (!m_pImported || m_bImportedAwaitsWorker)
+        return;
+    m_pController = g_pProject ? g_pProject->GetCurController() : nullptr;
+    fullRefresh();
+    initPrompt(false, Text(kShowsProcessorAgain));
+    releaseImported();
+}
+
+void MainWindow::releaseImported()
+{
+    m_pImported.reset();
+}
+
+void MainWindow::slot_SetConfig()
+{
+    if (!m_pImported || m_bImportedAwaitsWorker || !g_pProject)
+        return;
+    JxKYRController *processor = g_pProject->GetCurController();
+    if (workerRunning()) {
+        ShowInformation(nullptr, Text(kBusy));
+        m_pController = processor;
+        initPrompt(false, Text(kBusy));
+        // The worker is changing the records the views would read: they are
+        // rebuilt, and the imported copy freed, with its result.
+        m_bImportedAwaitsWorker = true;
+        return;
+    }
+    const int result = processor ? processor->UpdateFrom(m_pImported.get(), false) : RC_IMPORT_NO_RECORD;
+    m_pController = g_pProject->GetCurController();
+    // The views leave the imported copy before it goes.
+    fullRefresh();
+    releaseImported();
+    if (result == RC_OK) {
+        emit stopPainter(true);
+        m_pWorker->start(new KYRThread(m_pController, SENDTYPE_SET_PARAMS), this, SLOT(threadResults(ushort, int)));
+        return;
+    }
+    if (result == RC_TYPE_MISMATCH)
+        initPrompt(false, Text(kModelMismatch));
+    else if (result == RC_IMPORT_NO_RECORD)
+        initPrompt(false, Text("导入视频处理器参数异常! "));
+}
+
+bool MainWindow::saveProjectForClose()
+{
+    if (!g_pProject)
+        return true;
+    const QString path = defaultProjectPath();
+    for (;;) {
+        const int result = g_pProject->SaveKYRProject(QStringToWString(path));
+        if (result == RC_OK)
+            return true;
+        const int answer = AskChoice(this, Text(kNoticeTitle),
+                                     Text("保存工程文件失败！(%1)\n%2").arg(result).arg(path),
+                                     {Text("重试"), Text("不保存退出"), Text("取消")});
+        if (answer == 0)
+            continue;
+        return answer == 1;
+    }
+}
+
+void MainWindow::showController(JxKYRController *controller)
+{
+    m_pController = controller;
+    setConnectedControls(controller && controller->Connected);
+    createselcetform();
+    initSourceTree();
+    initWinList();
+    const uint16_t kept = m_winid;
+    initWinListshow();
+    SelectArea(kept);
+    initUserModeList();
+    initWinAttributes();
+}

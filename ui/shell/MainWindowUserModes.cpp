@@ -1,0 +1,282 @@
+// The main window's user modes: the list of user-mode tiles, its context menu
+// (preview, recall, delete, rename), the scroll buttons, saving the current
+// layout into a user mode through the save popup, the enlarged preview, and
+// the list menu that hides empty modes or clears them all.
+
+#include "ui/shell/MainWindow.h"
+
+#include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/connection/Dig_tip_notnull.h"
+#include "ui/settings/User_preview.h"
+#include "ui/settings/saveUserDate.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/shell/ResourcePaths.h"
+#include "ui/shell/UiServices.h"
+#include "ui/shell/UiText.h"
+#include "ui/shell/UserModeTiles.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+
+namespace {
+
+const char kNoUserModes[] = "当前无任何用户模式";
+
+} // namespace
+
+void MainWindow::initUserModeList()
+{
+    QListWidget *list = ui->listUserModle;
+    list->clear();
+    delete m_pUserButtonGroup;
+    m_pUserButtonGroup = new QButtonGroup(this);
+    m_pUserButtonGroup->setExclusive(true);
+    SetUpTileList(list);
+    if (!m_vecUserModeInfo)
+        m_vecUserModeInfo = std::make_unique<UserModeInfoList>();
+    m_vecUserModeInfo->clear();
+    m_mapUserModeRows.clear();
+
+    // Without a processor there is nothing to list, not even the notice.
+    if (m_pController) {
+        m_vecUserModeInfo->refresh(m_pController);
+        if (m_vecUserModeInfo->empty()) {
+            auto *item = new QListWidgetItem(Text(kNoUserModes), list);
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setForeground(QColor(QStringLiteral("red")));
+            item->setSizeHint(QSize(1900, 30));
+        }
+        for (std::size_t i = 0; i < m_vecUserModeInfo->size(); ++i) {
+            const bool used = m_vecUserModeInfo->used(i);
+            if (!used && !m_bShowEmptyUserModes)
+                continue;
+            const int number = static_cast<int>(i) + 1;
+            const bool inUse = used && m_pController->UserMode_Ord == number;
+            QImageUsermode *tile = MakeUserModeTile(UserModeTilePicture(used, number, number > 9 ? 2 : 10), inUse,
+                                                    UserModeDisplayName(m_pController, i), QRect(20, 72, 70, 16), list->viewport());
+            m_pUserButtonGroup->addButton(tile, static_cast<int>(i));
+            m_mapUserModeRows[list->count()] = static_cast<int>(i);
+            auto *item = new QListWidgetItem(list);
+            item->setSizeHint(QSize(125, 90));
+            list->setItemWidget(item, tile);
+        }
+    }
+    connect(m_pUserButtonGroup, &QButtonGroup::idClicked, this,
+            &MainWindow::onGroupMemberUserClicked);
+}
+
+void MainWindow::onGroupMemberUserClicked(int)
+{
+    if (m_pUserButtonGroup && m_pUserButtonGroup->checkedId() >= 0)
+        m_nUserModeIndex = static_cast<uint16_t>(m_pUserButtonGroup->checkedId());
+}
+
+void MainWindow::on_listUserModle_customContextMenuRequested(const QPoint &pos)
+{
+    m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+    // The menu acts on the user mode under the click; a spot without one
+    // (the notice, the free end of the list) gets no menu.
+    const QModelIndex index = ui->listUserModle->indexAt(pos);
+    const auto row = m_mapUserModeRows.constFind(index.row());
+    if (!index.isValid() || row == m_mapUserModeRows.constEnd())
+        return;
+    m_nUserModeIndex = static_cast<uint16_t>(row.value());
+    ui->listUserModle->setCurrentRow(index.row());
+
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(100);
+    connect(menu->addAction(Text("预览")), &QAction::triggered, this, &MainWindow::slot_preview);
+    connect(menu->addAction(Text("调用")), &QAction::triggered, this, &MainWindow::slot_diaoyonguser);
+    connect(menu->addAction(Text("删除")), &QAction::triggered, this, &MainWindow::slot_deleteuser);
+    connect(menu->addAction(Text("重命名")), &QAction::triggered, this, &MainWindow::slot_rename);
+    m_bRenameUserMode = true;
+    menu->popup(ui->listUserModle->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::on_pbt_usermode_left_clicked()
+{
+    QListWidget *list = ui->listUserModle;
+    if (list->currentRow() < list->count())
+        list->setCurrentRow(0);
+    list->scrollToBottom();
+}
+
+void MainWindow::on_pbt_usermode_right_clicked()
+{
+    QListWidget *list = ui->listUserModle;
+    if (list->currentRow() < list->count())
+        list->setCurrentRow(list->count() - 1);
+    list->scrollToTop();
+}
+
+void MainWindow::on_pushButton_save_user_clicked()
+{
+    delete m_pSaveUserPopup.data();
+    auto *popup = new saveUserDate(m_pController);
+    m_pSaveUserPopup = popup;
+    popup->setController(m_pController);
+    popup->show();
+    QPushButton *button = ui->pushButton_save_user;
+    const QPoint at = button->mapToGlobal(button->pos());
+    popup->move(at.x() + button->width(), at.y() - popup->height());
+    // Queued: the popup finishes handling the pick before the save can ask,
+    // wait or close it.
+    connect(popup, &saveUserDate::saveuseid, this, &MainWindow::saveuseid, Qt::QueuedConnection);
+}
+
+void MainWindow::saveuseid(int index)
+{
+    if (!m_pController || index < 0 || static_cast<std::size_t>(index) >= m_pController->UserModes.size())
+        return;
+    m_nUserModeIndex = static_cast<uint16_t>(index);
+    // A slot that could not be re-read may hold a mode stored since the
+    // last read: the overwrite question comes then too.
+    const bool reread = m_pController->RefreshUserMode(m_nUserModeIndex) == RC_OK;
+    if (reread && !m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
+        saveUserMode();
+        return;
+    }
+    auto *prompt = new Dig_tip_notnull;
+    prompt->setWindowTitle(Text("保存用户模式"));
+    prompt->setTipText(false);
+    connect(prompt, &Dig_tip_notnull::comfire, this, &MainWindow::saveUserMode);
+    prompt->show();
+}
+
+void MainWindow::saveUserMode()
+{
+    if (!m_pController || m_nUserModeIndex >= m_pController->UserModes.size())
+        return;
+    const int r = m_pController->SaveUserMode(m_nUserModeIndex);
+    const QString number = QString::number(m_nUserModeIndex + 1);
+    if (r != RC_OK) {
+        const QString text = Text("保存用户模式") + number + Text("失败！");
+        ShowInformation(nullptr, text);
+        ui->label_tishi->setText(text + Text("! "));
+        return;
+    }
+    initUserModeList();
+    if (!m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
+        const QString text = Text("保存用户模式") + number + Text("未成功！");
+        ShowInformation(nullptr, text);
+        ui->label_tishi->setText(text + Text("! "));
+    } else {
+        ui->label_tishi->setText(Text("保存用户模式") + number + Text("成功！! "));
+    }
+}
+
+void MainWindow::slot_diaoyonguser()
+{
+    if (!m_pController)
+        return;
+    const int r = m_pController->RecallUserMode(m_nUserModeIndex);
+    const QString number = QString::number(m_nUserModeIndex + 1);
+    if (r == RC_OK) {
+        showController(m_pController);
+        ui->label_tishi->setText(Text("调用用户模式") + number + Text("成功，并且成功刷新界面! "));
+    } else if (r == RC_USERMODE_EMPTY) {
+        ui->label_tishi->setText(Text("用户模式") + number + Text("未保存，无法调用! "));
+    } else {
+        ui->label_tishi->setText(Text("调用该用户模式失败! "));
+    }
+}
+
+void MainWindow::slot_diaoyong(int index)
+{
+    if (index < 0 || index > 0xFFFF)
+        return;
+    m_nUserModeIndex = static_cast<uint16_t>(index);
+    slot_diaoyonguser();
+}
+
+void MainWindow::slot_preview()
+{
+    if (!m_pController)
+        return;
+    bool valid = false;
+    JxKYRModeParas *read = nullptr;
+    const int r = m_pController->GetKYRUserModeParas(m_nUserModeIndex, valid, read);
+    std::unique_ptr<JxKYRModeParas> record(read);
+    if (r != RC_OK)
+        return;
+    if (!valid || !record) {
+        ui->label_tishi->setText(Text("该用户模式不存在或者用户模式无参数! "));
+        return;
+    }
+    auto *preview = new User_preview(record.release());
+    preview->setController(m_pController, m_nUserModeIndex);
+    preview->show();
+    connect(preview, &User_preview::diaoyong, this, &MainWindow::slot_diaoyong);
+}
+
+void MainWindow::slot_deleteuser()
+{
+    if (!m_pController)
+        return;
+    const int r = m_pController->DeleteUserMode(m_nUserModeIndex);
+    const QString number = QString::number(m_nUserModeIndex + 1);
+    if (r == RC_OK) {
+        initUserModeList();
+        ui->label_tishi->setText(Text("删除用户模式") + number + Text("成功! "));
+    } else {
+        const QString text = Text("删除该用户模式") + number + Text("失败! ");
+        ui->label_tishi->setText(text);
+        ShowInformation(nullptr, text);
+    }
+}
+
+void MainWindow::slot_User_menu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(150);
+    connect(menu->addAction(m_bShowEmptyUserModes ? Text("隐藏空白用户模式") : Text("显示空白用户模式")),
+            &QAction::triggered, this, &MainWindow::slot_UserHide);
+    connect(menu->addAction(Text("清空所有用户模式")), &QAction::triggered, this, &MainWindow::slot_UserEmity);
+    const QPoint p = ui->lbl_usermode_list->pos();
+    const QPoint g = ui->lbl_usermode_list->mapToGlobal(p);
+    menu->popup(QPoint(g.x() - p.x() - 150, g.y() + ui->lbl_usermode_list->height()));
+}
+
+void MainWindow::slot_UserHide()
+{
+    m_bShowEmptyUserModes = !m_bShowEmptyUserModes;
+    initUserModeList();
+}
+
+void MainWindow::slot_UserEmity()
+{
+    auto *prompt = new Dig_tip_notnull;
+    prompt->setWindowTitle(Text("清空所有用户模式"));
+    prompt->setTipText(true);
+    connect(prompt, &Dig_tip_notnull::comfire, this, [this] {
+        if (!m_pController)
+            return;
+        const int r = m_pController->ClearUserModes();
+        if (r == RC_OK) {
+            initUserModeList();
+            ui->label_tishi->setText(Text("清空所有用户模式成功！! "));
+            return;
+        }
+        const QString text = r == RC_NOT_CONNECTED ? Text("该视频处理器不在连接状态! ") : Text("清空所有用户模式失败! ");
+        ui->label_tishi->setText(text);
+        ShowInformation(nullptr, text);
+    });
+    prompt->show();
+}
+
+void MainWindow::slot_userListExpend()
+{
+    const bool visible = !ui->frame_usermodelist->isHidden();
+    ui->frame_usermodelist->setVisible(!visible);
+    const char *icon = visible ? ResourcePaths::ListExpand : ResourcePaths::ListCollapse;
+    ui->lbl_usermode_expend->setPixmap(
+        QPixmap(QString::fromUtf8(icon)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}

@@ -1,0 +1,557 @@
+// The main window's window list and attribute panel: the canvas made for the
+// current mode and its context menu (including the hot-backup entries), the
+// list of open windows as tiles, the selection shared by canvas, list and
+// source tree, and the attribute panel of the selected window with its mirror,
+// layer, black-screen, frozen-frame, level and transparency controls.
+
+#include "ui/shell/MainWindow.h"
+
+#include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/WindowTexts.h"
+#include "ui/shell/MainWindowSupport.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/shell/ResourcePaths.h"
+#include "ui/shell/SourceDisplayName.h"
+#include "ui/shell/UiText.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// The layer images: up, down, front (top), back (bottom) buttons.
+enum LayerImageSet { LayersTop, LayersBottom, LayersMiddle };
+const char *const kLayerImages[3][4] = {
+    {ResourcePaths::LayerUpOff, ResourcePaths::LayerDown, ResourcePaths::LayerTopOff, ResourcePaths::LayerBottom},
+    {ResourcePaths::LayerUp, ResourcePaths::LayerDownOff, ResourcePaths::LayerTop, ResourcePaths::LayerBottomOff},
+    {ResourcePaths::LayerUp, ResourcePaths::LayerDown, ResourcePaths::LayerTop, ResourcePaths::LayerBottom},
+};
+
+// Mirror buttons normal, hor, ver, hor_ver: the chosen mode's picture, grey
+// for the others.
+const char *const kMirrorImages[4][2] = {
+    {ResourcePaths::MirrorNormal, ResourcePaths::MirrorNormalOff},
+    {ResourcePaths::MirrorHor, ResourcePaths::MirrorHorOff},
+    {ResourcePaths::MirrorVer, ResourcePaths::MirrorVerOff},
+    {ResourcePaths::MirrorHorVer, ResourcePaths::MirrorHorVerOff},
+};
+
+void SetPanelImage(QWidget *widget, const char *path)
+{
+    widget->setStyleSheet(QStringLiteral("image: url(") + QString::fromUtf8(path) + QStringLiteral(");border:0px;"));
+}
+
+QPixmap WindowTile(int index)
+{
+    QPixmap tile(68, 40);
+    // From window 6 on the tile is black.
+    tile.fill(index < static_cast<int>(std::size(kWindowTileColours)) ? QColor(QString::fromLatin1(kWindowTileColours[index]))
+                                                                : QColor(Qt::black));
+    QPainter painter(&tile);
+    QFont font(QStringLiteral("Microsoft YaHei"), 13);
+    font.setWeight(QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(tile.rect(), Qt::AlignCenter, QString::number(index + 1));
+    return tile;
+}
+
+} // namespace
+
+void MainWindow::rebuildWindowList()
+{
+    const uint16_t kept = m_winid;
+    initWinList();
+    SelectArea(kept);
+}
+
+JxKYRWindow *MainWindow::selectedWindowRecord() const
+{
+    // After a connect to a model with fewer windows m_winid may be stale.
+    if (m_winid >= ShownWindowCount(m_pController))
+        return nullptr;
+    return m_pController->CurrentMode->GetWindow(m_winid);
+}
+
+void MainWindow::createselcetform()
+{
+    // The scroll area only watches the canvas it shows: deleting it is
+    // enough, and cheaper than handing it back as a window of its own first.
+    delete m_pCanvas;
+    m_pCanvas = nullptr;
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    // No LED size, no canvas: the fit would divide by it.
+    if (!mode || mode->LED_W == 0 || mode->LED_H == 0)
+        return;
+
+    // The form's own scroll-area contents stay alive beside the canvas, so
+    // the form's pointers into them never dangle. Moved before the window is
+    // first shown, this is cheap: nothing of it has been styled yet.
+    if (ui->scrollArea->widget() == ui->scrollAreaWidgetContents) {
+        ui->scrollAreaWidgetContents->hide();
+        ui->scrollArea->takeWidget();
+        ui->scrollAreaWidgetContents->setParent(ui->scrollArea);
+    }
+    // A hidden window's scroll area has no final size, and every show makes
+    // the canvas anew before the window is painted (showEvent): a canvas made
+    // now would be thrown away unseen. Start-up builds its views in a window
+    // not yet shown.
+    if (!isVisible())
+        return;
+    // Made in the scroll area's viewport, where setWidget would move it:
+    // a widget that moves is styled once more, with its children.
+    m_pCanvas = new CustomWidget(m_pController, 256, 256, ui->scrollArea->viewport());
+    connect(m_pCanvas, &CustomWidget::dropevent, this, &MainWindow::dropevent);
+    connect(m_pCanvas, &CustomWidget::winIdValue, this, &MainWindow::winIdValue);
+    connect(m_pCanvas, &CustomWidget::SelectArea, this, &MainWindow::SelectArea);
+    connect(m_pCanvas, &CustomWidget::winclose, this, &MainWindow::slot_win_parea_close);
+    connect(m_pCanvas, &CustomWidget::winFullScreen, this, &MainWindow::winFullScreen);
+    connect(m_pCanvas, &CustomWidget::winEditSignal, this, &MainWindow::slot_parea_edit);
+    connect(this, &MainWindow::winEditSignal, this, &MainWindow::winEdit, Qt::UniqueConnection);
+    connect(this, &MainWindow::stopPainter, m_pCanvas, &CustomWidget::setStopPainter);
+
+    const bool editable = mode->Window_Mode == 0;
+    m_pCanvas->setEditable(editable);
+    buildHotBackupMenu();
+    setCanvasMenuMode(editable);
+    m_pCanvas->setContextMenu(m_pCanvasMenu);
+
+    // Into the scroll area before it is shown: never a window of its own.
+    ui->scrollArea->setWidget(m_pCanvas);
+    m_pCanvas->show();
+    ui->scrollArea->setWidgetResizable(false);
+    ui->scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_pCanvas->setFocusPolicy(Qt::NoFocus);
+
+    const float percent =
+        CustomWidget::fitPercent(mode->LED_W, mode->LED_H, ui->scrollArea->width(), ui->scrollArea->height());
+    m_pCanvas->setLedSize(mode->LED_W, mode->LED_H, percent);
+    const int windows = m_pController->DeviceCaps ? m_pController->DeviceCaps->Range_Win_Count
+                                                  : static_cast<int>(mode->m_vecWindow.size());
+    for (int i = 0; i < windows; ++i)
+        m_pCanvas->addWindow(0, 0, 0, 0, 0, 0, QColor(), QString());
+    connect(this, &MainWindow::picdata, m_pCanvas, &CustomWidget::picdata);
+}
+
+// The hot-backup submenu: "无", then every source the model lets serve as a
+// hot backup. The canvas menu carries it when there is such a source.
+void MainWindow::buildHotBackupMenu()
+{
+    delete m_pHotBackupMenu;
+    m_pHotBackupMenu = new QMenu(this);
+    m_pActHotBackup->setMenu(m_pHotBackupMenu);
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode || !m_pController->DeviceCaps)
+        return;
+    std::vector<uint16_t> backups;
+    m_pController->DeviceCaps->GetBackupSourceIndexes(backups);
+    const QStringList names = SourceDisplayNames(mode->m_vecSource);
+    QList<QAction *> entries;
+    for (uint16_t sourceId : backups) {
+        uint16_t index = 0;
+        if (!mode->FindSourceIndex(sourceId, index))
+            continue;
+        QAction *action = m_pHotBackupMenu->addAction(names.at(index));
+        action->setData(int(sourceId) + 1);
+        entries << action;
+    }
+    if (entries.isEmpty())
+        return;
+    QAction *none = new QAction(Text("无"), m_pHotBackupMenu);
+    none->setData(0);
+    m_pHotBackupMenu->insertAction(entries.first(), none);
+    entries.prepend(none);
+    for (QAction *action : entries) {
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, &MainWindow::parea_backup_type);
+    }
+    // The entry of the selected window's backup source carries the mark.
+    connect(m_pHotBackupMenu, &QMenu::aboutToShow, this, [this, entries] {
+        const JxKYRWindow *window = selectedWindowRecord();
+        for (QAction *action : entries)
+            action->setChecked(window && action->data().toInt() == window->Window_HotSpare);
+    });
+}
+
+void MainWindow::setCanvasMenuMode(bool editable)
+{
+    for (QAction *action : m_canvasActions)
+        m_pCanvasMenu->removeAction(action);
+    // Geometry, layers and closing only in the free window mode; the hot
+    // backup wherever the model has a source for it.
+    const bool hotBackup = m_pHotBackupMenu && !m_pHotBackupMenu->isEmpty();
+    const bool inFreeMode[] = {true, true, true, true, true, true, true, true, hotBackup, true, true};
+    const bool inOtherModes[] = {false, false, false, false, false, true, true, true, hotBackup, true, false};
+    for (int i = 0; i < m_canvasActions.size(); ++i)
+        if (editable ? inFreeMode[i] : inOtherModes[i])
+            m_pCanvasMenu->addAction(m_canvasActions.at(i));
+    m_canvasActions.at(5)->setMenu(m_pMirrorMenu);
+}
+
+void MainWindow::initWinList()
+{
+    QListWidget *list = ui->listPicArea;
+    list->clear();
+    delete m_pWinButtonGroup;
+    m_pWinButtonGroup = new QButtonGroup(this);
+    m_pWinButtonGroup->setExclusive(true);
+    SetUpTileList(list);
+    list->setWrapping(true);
+    list->setSpacing(2);
+
+    m_nOpenWinCount = 0;
+    const int n = ShownWindowCount(m_pController);
+    QAbstractButton *last = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const JxKYRWindow &window = *m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(i)];
+        if (window.Window_Status != 1)
+            continue;
+        ++m_nOpenWinCount;
+        m_winid = static_cast<uint16_t>(i);
+        // Made in the list's viewport, where setItemWidget puts it: a button
+        // made without a parent has its style sheet worked out once more
+        // when it moves in.
+        auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, list->viewport());
+        button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
+        button->setPixmap(WindowTile(i), false);
+        button->setText(WindowTexts::windowName(window, i));
+        button->setCheckable(true);
+        button->setTextLayout(false);
+        m_pWinButtonGroup->addButton(button, i);
+        button->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
+        auto *item = new QListWidgetItem(list);
+        item->setSizeHint(QSize(68, 56));
+        list->setItemWidget(item, button);
+        last = button;
+    }
+    if (last)
+        last->setChecked(true);
+    connect(m_pWinButtonGroup, &QButtonGroup::idClicked, this,
+            &MainWindow::onGroupMemberClicked);
+    ui->lbl_picarea_count->setText(Text("画面列表 ") + QStringLiteral("( ") + QString::number(m_nOpenWinCount) +
+                                   QStringLiteral(" )"));
+}
+
+void MainWindow::initWinListshow()
+{
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode)
+        return;
+    const QVector<WinShow_Info> records = m_pCanvas ? m_pCanvas->getWindows() : QVector<WinShow_Info>();
+    mode->NormalizeWindowLevels();
+    const int n = ShownWindowCount(m_pController);
+    int lastOpen = -1;
+    for (int i = 0; i < n; ++i) {
+        m_winid = static_cast<uint16_t>(i);
+        const bool open = mode->m_vecWindow[static_cast<std::size_t>(i)]->Window_Status == 1;
+        emit picdata(i, open, records.value(i).texts.lock, false);
+        if (open)
+            lastOpen = i;
+    }
+    if (lastOpen >= 0)
+        m_winid = static_cast<uint16_t>(lastOpen);
+    if (m_pCanvas)
+        m_pCanvas->selectWindow(m_winid);
+}
+
+void MainWindow::SelectArea(int index)
+{
+    // A canvas signal may name a window the records no longer hold.
+    if (index != -1 && (index < 0 || index >= ShownWindowCount(m_pController)))
+        return;
+    if (index != -1) {
+        m_winid = static_cast<uint16_t>(index);
+        if (m_pCanvas) {
+            m_pCanvas->selectWindow(index);
+            // The list holds one button per active window, in index order.
+            int position = -1;
+            int active = 0;
+            for (const WinShow_Info &record : m_pCanvas->getWindows()) {
+                if (!record.texts.active)
+                    continue;
+                if (record.index == index)
+                    position = active;
+                ++active;
+            }
+            if (position >= 0 && position < ui->listPicArea->count())
+                if (auto *button = qobject_cast<QAbstractButton *>(ui->listPicArea->itemWidget(ui->listPicArea->item(position))))
+                    button->setChecked(true);
+        }
+        initWinAttributes();
+    }
+
+    // The window's source (or crop) becomes the tree's selection.
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    JxKYRModeParas *mode = m_pController->CurrentMode.get();
+    QModelIndex row;
+    if (window->Window_CropStatus == 1) {
+        const JxKYRCrop *crop = mode->GetCrop(window->Window_Source);
+        if (!crop)
+            return;
+        m_nCropIndex = window->Window_Source;
+        m_nSourceCrop_ID = crop->SourceCrop_ID;
+        const int sourceRow = m_treeSourceIds.indexOf(crop->Source_ID);
+        if (sourceRow < 0)
+            return;
+        // The crop's row among its source's crops, as the tree lists them.
+        const std::vector<uint16_t> crops = m_pController->GetSourceCropList(crop->Source_ID);
+        const auto at = std::find(crops.begin(), crops.end(), m_nCropIndex);
+        if (at == crops.end())
+            return;
+        row = m_pSourceModel->index(static_cast<int>(at - crops.begin()), 0, m_pSourceModel->index(sourceRow, 0));
+    } else {
+        const int sourceRow = m_treeSourceIds.indexOf(window->Window_Source);
+        if (sourceRow < 0)
+            return;
+        m_nSource_ID = window->Window_Source;
+        row = m_pSourceModel->index(sourceRow, 0);
+    }
+    if (!row.isValid())
+        return;
+    // Marked, not made current: a drop selects the window under it first and
+    // then binds the tree's current row, the one the drag started from.
+    ui->treeView->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::winIdValue(int id)
+{
+    if (id >= 0 && id < ShownWindowCount(m_pController))
+        m_winid = static_cast<uint16_t>(id);
+}
+
+void MainWindow::onGroupMemberClicked(int num)
+{
+    if (num < 0 || num >= ShownWindowCount(m_pController))
+        return;
+    m_winid = static_cast<uint16_t>(num);
+    if (m_pCanvas) {
+        m_pCanvas->selectWindow(num);
+        m_pCanvas->update();
+    }
+    initWinAttributes();
+    SelectArea(num);
+}
+
+void MainWindow::setMirrorImages(uint16_t mode)
+{
+    QPushButton *buttons[] = {ui->lbl_mirror_normal, ui->lbl_mirror_hor, ui->lbl_mirror_ver, ui->lbl_mirror_hor_ver};
+    for (uint16_t b = 0; b < 4; ++b)
+        SetPanelImage(buttons[b], kMirrorImages[b][b == mode ? 0 : 1]);
+}
+
+void MainWindow::setLayerImages(int set)
+{
+    QPushButton *buttons[] = {ui->lbl_cengci_up, ui->lbl_cengci_down, ui->lbl_cengci_front, ui->lbl_cengci_back};
+    for (int b = 0; b < 4; ++b)
+        SetPanelImage(buttons[b], kLayerImages[set][b]);
+}
+
+namespace {
+
+void ShowBlack(Ui::MainWindow *ui, bool on)
+{
+    SetPanelImage(ui->m_pIL_heiping, on ? ResourcePaths::BlackOn : ResourcePaths::BlackOff);
+    ui->label_heipin->setText(on ? Text("黑屏开启") : Text("黑屏"));
+}
+
+void ShowFreeze(Ui::MainWindow *ui, bool on)
+{
+    SetPanelImage(ui->m_pIL_jingzhen, on ? ResourcePaths::FreezeOn : ResourcePaths::FreezeOff);
+    ui->label_jing->setText(on ? Text("静帧开启") : Text("静帧"));
+}
+
+} // namespace
+
+void MainWindow::initWinAttributes()
+{
+    const JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    // The line edit and the spin box lay out their text as soon as it is
+    // set. Before the window's first show they still have the platform's
+    // font, not the style sheet's, and would lay it out twice, the first time
+    // in fonts no one sees: polished first, they lay it out in the font they
+    // are shown in. (Both are polished with the window anyway.)
+    ui->lineEdit_picname->ensurePolished();
+    ui->spinBox->ensurePolished();
+    ui->lineEdit_picname->setText(WindowTexts::windowName(*window, m_winid));
+    if (window->Window_Rotation <= 3)
+        setMirrorImages(window->Window_Rotation);
+    ui->label_butouming->setText(QString::number(window->Window_Transparent));
+    ui->horizontalSlider->setValue(window->Window_Transparent);
+    ui->spinBox->setValue(window->Window_Level);
+    const int count = m_pController->DeviceCaps ? m_pController->DeviceCaps->Range_Win_Count : 0;
+    if (window->Window_Level == 0)
+        setLayerImages(LayersTop);
+    else if (window->Window_Level + 1 == count)
+        setLayerImages(LayersBottom);
+    else
+        setLayerImages(LayersMiddle);
+    ShowFreeze(ui, window->Window_StaticFrame);
+    ShowBlack(ui, window->Window_BlackScreen);
+    picqualityBirght();
+}
+
+void MainWindow::slot_Black()
+{
+    toggleWindowFlag(true);
+}
+
+void MainWindow::slot_StaticFrame()
+{
+    toggleWindowFlag(false);
+}
+
+void MainWindow::toggleWindowFlag(bool black)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    bool JxKYRWindow::*flag = black ? &JxKYRWindow::Window_BlackScreen : &JxKYRWindow::Window_StaticFrame;
+    auto show = [this, black](uint16_t index, bool on) {
+        (black ? ShowBlack : ShowFreeze)(ui, on);
+        if (m_pCanvas && black)
+            m_pCanvas->setWindowBlack(index, on);
+        else if (m_pCanvas)
+            m_pCanvas->setWindowFreeze(index, on);
+    };
+    const uint16_t index = m_winid;
+    const bool on = !(window->*flag);
+    window->*flag = on;
+    show(index, on);
+    const int r = black ? m_pController->SetWinBlackScreen(index) : m_pController->SetWinStaticFrame(index);
+    if (r == RC_OK) {
+        ui->label_tishi->setText(black ? Text("设置当前选中画面黑屏成功! ") : Text("设置当前选中画面静帧成功! "));
+        return;
+    }
+    // The processor kept its state: so do the record, the panel and the canvas.
+    if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index) {
+        still->*flag = !on;
+        show(index, !on);
+    }
+    ui->label_tishi->setText(black ? Text("设置当前选中画面黑屏失败！") : Text("设置当前选中画面静帧失败！"));
+}
+
+void MainWindow::setMirror(uint16_t mode)
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    if (m_pCanvas)
+        m_pCanvas->setWindowMirror(m_winid, mode);
+    window->Window_Rotation = mode;
+    setMirrorImages(mode);
+    const int r = m_pController->SetWinRotation(m_winid);
+    ui->label_tishi->setText(r == RC_OK ? Text("设置当前选中画面的镜像成功！! ") : Text("设置当前选中画面的镜像失败！! "));
+}
+
+void MainWindow::slot_acM_normal()
+{
+    setMirror(0);
+}
+
+void MainWindow::slot_acM_hor()
+{
+    setMirror(1);
+}
+
+void MainWindow::slot_acM_vet()
+{
+    setMirror(2);
+}
+
+void MainWindow::slot_acM_horvet()
+{
+    setMirror(3);
+}
+
+void MainWindow::moveWindowLevel(void (JxKYRController::*move)(uint16_t), int layerImages)
+{
+    if (!selectedWindowRecord())
+        return;
+    // The controller normalises the levels before it moves one.
+    (m_pController->*move)(m_winid);
+    ui->spinBox->setValue(selectedWindowRecord()->Window_Level);
+    const uint16_t kept = m_winid;
+    initWinListshow();
+    SelectArea(kept);
+    setLayerImages(layerImages);
+    const int r = m_pController->SetWinLevels();
+    ui->label_tishi->setText(r == RC_OK ? Text("设置当前选中画面的层级成功！! ") : Text("设置当前选中画面的层级失败！! "));
+}
+
+void MainWindow::slot_parea_front()
+{
+    moveWindowLevel(&JxKYRController::MoveWinTop, LayersTop);
+}
+
+void MainWindow::slot_parea_back()
+{
+    moveWindowLevel(&JxKYRController::MoveWinBottom, LayersBottom);
+}
+
+void MainWindow::slot_parea_up()
+{
+    moveWindowLevel(&JxKYRController::MoveWinUp, LayersMiddle);
+}
+
+void MainWindow::slot_parea_down()
+{
+    moveWindowLevel(&JxKYRController::MoveWinDown, LayersMiddle);
+}
+
+void MainWindow::on_spinBox_editingFinished()
+{
+    if (!selectedWindowRecord())
+        return;
+    m_pController->SetWinLevel(m_winid, static_cast<uint16_t>(ui->spinBox->value()));
+    ui->spinBox->setValue(selectedWindowRecord()->Window_Level);
+    const uint16_t kept = m_winid;
+    initWinListshow();
+    SelectArea(kept);
+    const int r = m_pController->SetWinLevels();
+    if (r == RC_OK)
+        ui->label_tishi->setText(Text("设置当前选中画面的层级成功! "));
+    else if (r == RC_NOT_SUPPORTED)
+        ui->label_tishi->setText(Text("通讯协议不支持该命令! "));
+    else
+        ui->label_tishi->setText(Text("设置当前选中画面的层级失败! "));
+}
+
+void MainWindow::on_horizontalSlider_sliderReleased()
+{
+    JxKYRWindow *window = selectedWindowRecord();
+    if (!window)
+        return;
+    const int value = ui->horizontalSlider->value();
+    ui->label_butouming->setText(QString::number(value));
+    window->Window_Transparent = static_cast<uint16_t>(value);
+    if (m_pController->SetWinTransparent(m_winid) == RC_OK) {
+        ui->label_butouming->setText(QString::number(value));
+        ui->label_tishi->setText(Text("设置当前选中画面的透明度成功! "));
+    } else {
+        ui->label_tishi->setText(Text("设置当前选中画面的透明度失败! "));
+    }
+}
+
+void MainWindow::slot_winListExpend()
+{
+    const bool shown = ui->frameright->isVisible();
+    ui->frameright->setVisible(!shown);
+    ui->widgetmidtopright->setVisible(shown);
+}
