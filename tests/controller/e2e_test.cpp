@@ -172,14 +172,14 @@ class EndToEndTest : public QObject
         }
     }
 
-    // The fourth-family processor (TCP only): the fixture, the model's own
-    // source list, parameter writes taken over on the apply command.
+    // The fourth-family processor (TCP only): the fixture (with the model's
+    // own source list), parameter writes taken over on the apply command.
     void startT32()
     {
         startEmulator(false);
         std::string error;
         QVERIFY2(dev().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &error), error.c_str());
-        QVERIFY2(dev().loadFixtureText("sourcetypes 02 02 03 03 04 08 01 05\nstrictapply\n", &error), error.c_str());
+        QVERIFY2(dev().loadFixtureText("strictapply\n", &error), error.c_str());
     }
 
     // A processor of the second or third family whose network settings are

@@ -13,6 +13,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/QImageTreeItem.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ServiceDoubles.h"
@@ -44,6 +45,16 @@ QString Text(const char *utf8)
 QString q(const std::wstring &text)
 {
     return QString::fromStdWString(text);
+}
+
+// A row of the source tree as the operator reads it: name|info.
+QString TreeText(QTreeView *tree, int source, int crop = -1)
+{
+    QAbstractItemModel *model = tree->model();
+    const QModelIndex parent = model->index(source, 0);
+    const QModelIndex index = crop < 0 ? parent : model->index(crop, 0, parent);
+    auto *row = qobject_cast<QImageTreeItem *>(tree->indexWidget(index));
+    return row ? row->nameLabel()->text().trimmed() + "|" + row->infoLabel()->text() : QString();
 }
 
 // The colour of the frame's left border line, halfway down.
@@ -231,6 +242,20 @@ private slots:
         QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
         QVERIFY(w->configButton()->isEnabled() && w->advancedButton()->isEnabled());
         QVERIFY(ui()->widgetclient->isEnabled() && ui()->framebottom->isEnabled());
+        // The processor's own inputs, by the types it reports: HDMI1.4 twice,
+        // DVI twice, VGA, HDMI2.0, DP1.2, CV; the first is named "PC" and
+        // carries the two active crops.
+        QAbstractItemModel *tree = ui()->treeView->model();
+        QCOMPARE(tree->rowCount(), 8);
+        QCOMPARE(TreeText(ui()->treeView, 0), QStringLiteral("PC|1920x1080@60Hz"));
+        QCOMPARE(TreeText(ui()->treeView, 1), Text("HDMI2|无信号"));
+        QCOMPARE(TreeText(ui()->treeView, 2), QStringLiteral("DVI1|1280x720@50Hz"));
+        QCOMPARE(TreeText(ui()->treeView, 4), Text("VGA|无信号"));
+        QCOMPARE(TreeText(ui()->treeView, 5), QStringLiteral("HDMI3|3840x2160@30Hz"));
+        QCOMPARE(TreeText(ui()->treeView, 7), Text("CV|无信号"));
+        QCOMPARE(tree->rowCount(tree->index(0, 0)), 2);
+        QCOMPARE(TreeText(ui()->treeView, 0, 0), QStringLiteral("PC crop 1|960x540@60Hz"));
+        QCOMPARE(TreeText(ui()->treeView, 0, 1), QStringLiteral("PC crop 2|960x540@60Hz"));
         // The canvas fills the scroll area as laid out on show, not the form's
         // placeholder size the hidden window had when it was resized.
         const QSize area = ui()->scrollArea->size();
