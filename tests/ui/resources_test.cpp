@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImageReader>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSlider>
@@ -221,6 +222,46 @@ private slots:
                  qPrintable(shot.pixelColor(handle.left() - 20, grooveY).name()));
         QVERIFY2(near(shot.pixelColor(handle.right() + 20, grooveY), QColor("#bcbcbc")),
                  qPrintable(shot.pixelColor(handle.right() + 20, grooveY).name()));
+    }
+
+    // A button that cannot be pressed looks so: under the sheet its face,
+    // border and text are grey where an enabled button is white with a blue
+    // border and dark text.
+    void styleSheetGreysADisabledButton()
+    {
+        bool ok = false;
+        const QString sheet = readStyleSheet(&ok);
+        QVERIFY(ok);
+        qApp->setStyleSheet(sheet);
+        QWidget row;
+        row.setStyleSheet(QString());
+        QPushButton enabled(QString::fromUtf8("更新"), &row);
+        QPushButton disabled(QString::fromUtf8("更新"), &row);
+        enabled.setGeometry(10, 10, 100, 30);
+        disabled.setGeometry(130, 10, 100, 30);
+        disabled.setEnabled(false);
+        row.resize(240, 50);
+        const QImage on = enabled.grab().toImage();
+        const QImage off = disabled.grab().toImage();
+        row.grab().save(artifactDir() + "/resources_buttons_enabled_disabled.png");
+        qApp->setStyleSheet(QString());
+
+        // Face (left of the text), border (top edge, middle).
+        const QPoint face(6, 15), border(50, 0);
+        QVERIFY2(near(on.pixelColor(face), Qt::white), qPrintable(on.pixelColor(face).name()));
+        QVERIFY2(near(off.pixelColor(face), QColor("#EEEEEE")), qPrintable(off.pixelColor(face).name()));
+        QVERIFY2(near(on.pixelColor(border), QColor("#0c5194"), 24), qPrintable(on.pixelColor(border).name()));
+        QVERIFY2(near(off.pixelColor(border), QColor("#BBBBBB"), 24), qPrintable(off.pixelColor(border).name()));
+        // The text: the darkest pixel inside the border.
+        const auto darkest = [](const QImage &image) {
+            int least = 255;
+            for (int y = 4; y < image.height() - 4; ++y)
+                for (int x = 4; x < image.width() - 4; ++x)
+                    least = std::min(least, qGray(image.pixel(x, y)));
+            return least;
+        };
+        QVERIFY2(darkest(on) < 90, qPrintable(QString::number(darkest(on))));
+        QVERIFY2(darkest(off) > 130, qPrintable(QString::number(darkest(off))));
     }
 };
 
