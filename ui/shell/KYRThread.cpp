@@ -1,6 +1,7 @@
 #include "ui/shell/KYRThread.h"
 
 #include "ui/shell/ProgressBarWgt.h"
+#include "ui/shell/StatusText.h"
 #include "ui/shell/UiServices.h"
 
 #include <QDebug>
@@ -144,7 +145,7 @@ void WorkerOwner::finish(int result, const QString &text)
     if (m_pProgress)
         m_pProgress->hide();
     if (m_pStatus) {
-        m_pStatus->setText(text);
+        ShowStatusText(m_pStatus, text, result == 0);
         m_pStatus->show();
     }
 }

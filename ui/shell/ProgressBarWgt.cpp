@@ -1,5 +1,7 @@
 #include "ui/shell/ProgressBarWgt.h"
 
+#include "ui/shell/StatusText.h"
+
 #include "ui_ProgressBarWgt.h"
 
 #include <algorithm>
@@ -69,7 +71,8 @@ void ShowProgressOrStatus(ProgressBarWgt *progress, QLabel *status, bool showPro
         progress->show();
     } else {
         progress->hide();
-        status->setText(text);
+        // A notice, not an outcome: the colour of success.
+        ShowStatusText(status, text, true);
         status->show();
     }
 }

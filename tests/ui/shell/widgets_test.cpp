@@ -5,6 +5,9 @@
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/QImageLabel.h"
 #include "ui/shell/QImageTreeItem.h"
+#include "ui/shell/StatusText.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/PixelProbe.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +28,9 @@ private slots:
     void usermodeBadge();
     void imageLabelAndTreeItem();
     void clickLabel();
+    void statusColourReplacesOnlyTheColour_data();
+    void statusColourReplacesOnlyTheColour();
+    void statusLineShowsFailureRedAndSuccessBlue();
 };
 
 // setProgress from a bar that shows 40 before the call.
@@ -230,6 +236,57 @@ void WidgetsTest::clickLabel()
     QTest::mouseClick(&label, Qt::RightButton);
     QTest::mouseClick(&label, Qt::MiddleButton);
     QCOMPARE(clicked.count(), 1);
+}
+
+// The status lines' colour: only the "color" declaration of the line's own
+// sheet changes; border colours and the rest stay as the form wrote them.
+void WidgetsTest::statusColourReplacesOnlyTheColour_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("result");
+    const QString mainWindow = QString::fromUtf8(
+        "border:1px solid;\nborder-color: rgb(195, 195, 195);\nfont-size: 15px;\ncolor: #1175D9;");
+    QTest::newRow("main window, success: unchanged") << mainWindow << true << mainWindow;
+    QTest::newRow("main window, failure")
+        << mainWindow << false
+        << QString::fromUtf8("border:1px solid;\nborder-color: rgb(195, 195, 195);\nfont-size: 15px;\ncolor: #ff5038;");
+    QTest::newRow("a colour alone") << QString("color: #ff5038;") << true << QString("color: #1175D9;");
+    QTest::newRow("no colour yet") << QString("border:0px;;\nfont-size: 15px;") << false
+                                   << QString("border:0px;;\nfont-size: 15px;color: #ff5038;");
+    QTest::newRow("colour first, selection colour kept")
+        << QString("color:blue; selection-color: #0a214c;") << false
+        << QString(" selection-color: #0a214c;color: #ff5038;");
+    QTest::newRow("empty sheet") << QString() << true << QString("color: #1175D9;");
+}
+
+void WidgetsTest::statusColourReplacesOnlyTheColour()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, ok);
+    QFETCH(QString, result);
+    QCOMPARE(StyleWithColour(style, ok ? kStatusSuccessColour : kStatusFailureColour), result);
+}
+
+// Drawn: a failure text is red and has no blue, a success text is blue and
+// has no red; the line keeps its grey border either way.
+void WidgetsTest::statusLineShowsFailureRedAndSuccessBlue()
+{
+    QLabel line;
+    line.setStyleSheet(QString::fromUtf8(
+        "border:1px solid;\nborder-color: rgb(195, 195, 195);\nfont-size: 15px;\ncolor: #1175D9;"));
+    line.resize(420, 24);
+    ShowStatusText(&line, QString::fromUtf8("查询视频处理器失败，未检测到设备! "), false);
+    QCOMPARE(line.text(), QString::fromUtf8("查询视频处理器失败，未检测到设备! "));
+    SaveArtifact(&line, QStringLiteral("status_line_failure"));
+    QVERIFY2(uitest::CountNear(&line, uitest::StatusRed()) >= 20, "no red text");
+    QCOMPARE(uitest::CountNear(&line, uitest::StatusBlue()), 0);
+    QVERIFY(uitest::NearColour(line.grab().toImage().pixelColor(0, 12), QColor(195, 195, 195), 8));
+
+    ShowStatusText(&line, QString::fromUtf8("连接视频处理器成功！"), true);
+    SaveArtifact(&line, QStringLiteral("status_line_success"));
+    QVERIFY2(uitest::CountNear(&line, uitest::StatusBlue()) >= 20, "no blue text");
+    QCOMPARE(uitest::CountNear(&line, uitest::StatusRed()), 0);
 }
 
 QTEST_MAIN(WidgetsTest)
