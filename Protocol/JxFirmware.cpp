@@ -125,6 +125,11 @@ int CheckFirmwareFile(const std::wstring &path, uint16_t deviceType, FirmwareHea
     if (file.gcount() != std::streamsize(bytes.size()))
         return RC_FILE_OPEN_FAILED;
     header = bytes;
+    // Only a firmware file has a device type to compare.
+    if (bytes[0] != kFirmwareFileKind)
+        return RC_FW_HEADER_KIND;
+    if (bytes[1] != kFirmwareFormatVersion)
+        return RC_FW_HEADER_VERSION;
     return le16(bytes.data() + 18) == deviceType ? RC_OK : RC_TYPE_MISMATCH;
 }
 

@@ -158,8 +158,9 @@ struct JxFirmwareCaps
 
 // Reads the first 49 bytes of the file at path into header. 0 when the
 // header's device type (bytes 18..19) is deviceType; 1005 when it differs;
-// 1004 when the file cannot be opened or is shorter than 49 bytes (header
-// then untouched).
+// 7200 or 7201 when the header is not one of a firmware file (kind byte,
+// format version), whatever its device type; 1004 when the file cannot be
+// opened or is shorter than 49 bytes (header then untouched).
 int CheckFirmwareFile(const std::wstring &path, uint16_t deviceType, FirmwareHeaderBytes &header);
 
 // True when the segment is for the unit's hardware (segment byte 12 equals

@@ -245,6 +245,11 @@ private slots:
         const std::vector<uint8_t> good = testsupport::buildFirmwareFile(fileLayout());
         std::vector<uint8_t> other = good;
         other[18] = 0x35;
+        // Files of the right device type that are no firmware files.
+        std::vector<uint8_t> wrongKind = good;
+        wrongKind[0] = 0x01;
+        std::vector<uint8_t> wrongFormat = good;
+        wrongFormat[1] = 0x11;
         const auto bytes = [](const std::vector<uint8_t> &v) {
             return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
         };
@@ -252,6 +257,8 @@ private slots:
         QTest::newRow("header alone, 49 bytes") << bytes(std::vector<uint8_t>(good.begin(), good.begin() + 49)) << RC_OK
                                                 << true;
         QTest::newRow("other device type") << bytes(other) << RC_TYPE_MISMATCH << true;
+        QTest::newRow("not a firmware file: kind byte") << bytes(wrongKind) << RC_FW_HEADER_KIND << true;
+        QTest::newRow("not a firmware file: format version") << bytes(wrongFormat) << RC_FW_HEADER_VERSION << true;
         QTest::newRow("48 bytes: no whole header") << bytes(std::vector<uint8_t>(good.begin(), good.begin() + 48))
                                                    << RC_FILE_OPEN_FAILED << false;
         QTest::newRow("missing file") << QByteArray() << RC_FILE_OPEN_FAILED << false;

@@ -10,6 +10,7 @@
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/ResourcePaths.h"
+#include "ui/shell/StatusText.h"
 #include "ui/shell/UiServices.h"
 
 #include "ui_Frm_firmware.h"
@@ -35,6 +36,10 @@ constexpr char kBusyText[] = "正在升级中，请稍后再试！";
 constexpr char kCloseBusyText[] = "正在升级中，无法关闭当前页面!";
 constexpr char kModelMismatch[] = "视频处理器型号不一致！";
 constexpr char kFileOpenFailed[] = "文件打开失败! ";
+constexpr char kNotFirmware[] = "所选文件不是固件文件! ";
+constexpr char kNoFile[] = "请先选择固件文件! ";
+constexpr char kPickerTitle[] = "选择固件文件";
+constexpr char kPickerFilter[] = "固件文件 (*.kyr)";
 
 // Names of the firmware parts in the version list, by part number; the DSP
 // and the first FPGA (and card) take a number only when a second one exists.
@@ -132,14 +137,15 @@ void Frm_firmware::clearHeaderFields()
 
 void Frm_firmware::slot_label_file()
 {
-    const QString path = PickOpenFile(this, tr("Open Project"), QStringLiteral("./"), tr("Project File (*.kyr)"));
+    const QString path = PickOpenFile(this, Utf8(kPickerTitle), QStringLiteral("./"), Utf8(kPickerFilter));
     qDebug() << "fileName~~~~~~" << path;
     m_strFileName = path;
     if (path.isEmpty()) {
         // Nothing chosen: nothing can be sent, and the form no longer shows
-        // a file that would not be the one sent.
+        // a file that would not be the one sent. 更新 stays pressable and
+        // says that a file is needed.
         m_nCheckResult = 1;
-        ui->pushButton_update->setEnabled(false);
+        ui->pushButton_update->setEnabled(true);
         ui->lineEdit_name->clear();
         clearHeaderFields();
         return;
@@ -150,10 +156,11 @@ void Frm_firmware::slot_label_file()
     m_nCheckResult = CheckFirmwareFile(QStringToWString(path), m_pController ? m_pController->Controller_Type : 0,
                                        header);
     ui->pushButton_update->setEnabled(m_nCheckResult == RC_OK);
-    if (m_nCheckResult == RC_FILE_OPEN_FAILED) {
-        // No header was read: nothing to show of it.
+    if (m_nCheckResult != RC_OK && m_nCheckResult != RC_TYPE_MISMATCH) {
+        // Unreadable, or no firmware file at all: its header means nothing,
+        // so nothing of it is shown.
         clearHeaderFields();
-        ShowInformation(nullptr, Utf8(kFileOpenFailed));
+        ShowInformation(nullptr, Utf8(m_nCheckResult == RC_FILE_OPEN_FAILED ? kFileOpenFailed : kNotFirmware));
         return;
     }
     const FirmwareFileHeader fields = FirmwareFileHeader::FromBytes(header.data());
@@ -185,13 +192,19 @@ void Frm_firmware::on_pushButton_query_clicked()
     const QString header = Utf8("设备类型：") + WStringToQString(m_pController->Controller_Name) + QLatin1Char('\n') +
                            Utf8("设备ID：") + QString::number(m_pController->Address) + QLatin1Char('\n');
     ui->textEdit->setPlainText(header + FirmwareVersionBody(versions, m_bDSP2, m_bFPGA2));
-    ui->label_tishi->setText(Utf8(result == RC_OK ? "查询版本号成功！" : "查询版本号失败！"));
+    ShowStatusText(ui->label_tishi, Utf8(result == RC_OK ? "查询版本号成功！" : "查询版本号失败！"), result == RC_OK);
     setDisabled(false);
 }
 
 void Frm_firmware::on_pushButton_update_clicked()
 {
-    if (m_strFileName.isEmpty() || m_nCheckResult != RC_OK || !m_pController)
+    if (m_strFileName.isEmpty()) {
+        ui->pb_update->hide();
+        ShowStatusText(ui->label_tishi, Utf8(kNoFile), false);
+        ui->label_tishi->show();
+        return;
+    }
+    if (m_nCheckResult != RC_OK || !m_pController)
         return;
     if (m_pWorker->refuseWhileRunning(Utf8(kBusyText)))
         return;

@@ -14,6 +14,7 @@
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
+#include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "emulator/Emulator.h"
@@ -163,7 +164,8 @@ private slots:
         QCOMPARE(dialog->size(), QSize(380, 482));
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
-        QVERIFY(!ui->pushButton_update->isEnabled());
+        // No file yet: 更新 can be pressed, and says that a file is needed.
+        QVERIFY(ui->pushButton_update->isEnabled());
         QVERIFY(ui->pushButton_cancel->isHidden());
         QVERIFY(ui->pb_update->isHidden() && ui->label_tishi->isHidden());
         QVERIFY(ui->lineEdit_name->isReadOnly() && ui->lineEdit_model->isReadOnly());
@@ -174,11 +176,13 @@ private slots:
     }
 
     // A picked file shows the model from the catalogue, the version and time
-    // texts up to their padding; only a file of this model can be sent.
+    // texts up to their padding; only a file of this model can be sent. A
+    // file that cannot be read, or is no firmware file, shows nothing of its
+    // bytes: its message, and the fields empty.
     void firmwareFileChoice_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("type");   // 0: a file of text, -1: no file at all
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("update");
         QTest::addColumn<QString>("model");
@@ -190,16 +194,27 @@ private slots:
                                        << false << "MNT-OTHER" << "V1.0.0" << "2024-06-15 13:45:30";
         QTest::newRow("a type the catalogue lacks") << "odd.kyr" << 32009 << QStringList({"视频处理器型号不一致！"})
                                                     << false << "Unknown" << "V1.0.0" << "2024-06-15 13:45:30";
-        QTest::newRow("a file that cannot be opened") << "" << 0 << QStringList({"文件打开失败! "}) << false << ""
-                                                      << "" << "";
+        QTest::newRow("a file that cannot be opened") << "missing.kyr" << -1 << QStringList({"文件打开失败! "})
+                                                      << false << "" << "" << "";
+        QTest::newRow("no firmware file") << "notes.kyr" << 0 << QStringList({"所选文件不是固件文件! "}) << false
+                                          << "" << "" << "";
     }
     void firmwareFileChoice()
     {
         QFETCH(QString, file);
         QFETCH(int, type);
         JxZController &c = controller();
-        const QString path = file.isEmpty() ? m_dir->filePath("missing.kyr")
-                                            : firmwareFile(qPrintable(file), uint16_t(type), pattern(64));
+        QString path = m_dir->filePath(file);
+        if (type > 0) {
+            path = firmwareFile(qPrintable(file), uint16_t(type), pattern(64));
+        } else if (type == 0) {
+            // Text whose bytes 18 and 19 happen to be this model's type.
+            std::string text(120, '-');
+            text.replace(0, 18, "release notes v1 ");
+            text[18] = char(kType & 0xFF);
+            text[19] = char(kType >> 8);
+            QVERIFY(testsupport::writeFile(path.toStdString(), std::vector<uint8_t>(text.begin(), text.end())));
+        }
         QVERIFY(!path.isEmpty());
         QPointer<Frm_firmware> dialog = openFirmware(c);
         auto *ui = dialog->form();
@@ -208,12 +223,14 @@ private slots:
             RecordingFilePicker picker(firmwareFile("good.kyr", kType, pattern(8)));
             QTest::mouseClick(ui->label_file, Qt::LeftButton);
             QVERIFY(ui->pushButton_update->isEnabled());
+            QCOMPARE(ui->lineEdit_model->text(), QString("MNT-Z"));
         }
         RecordingInformation information;
         RecordingFilePicker picker(path);
         QTest::mouseClick(ui->label_file, Qt::LeftButton);
         QCOMPARE(picker.requests.size(), 1);
-        QCOMPARE(picker.requests[0].filter, QString("Project File (*.kyr)"));
+        QCOMPARE(picker.requests[0].caption, QString("选择固件文件"));
+        QCOMPARE(picker.requests[0].filter, QString("固件文件 (*.kyr)"));
         QCOMPARE(picker.requests[0].directory, QString("./"));
         QTEST(information.texts(), "boxes");
         QTEST(ui->pushButton_update->isEnabled(), "update");
@@ -223,27 +240,45 @@ private slots:
         QTEST(ui->lineEdit_time->text(), "time");
         if (file == "other.kyr")
             SaveArtifact(dialog, "frm_firmware_other_model");
+        if (file == "notes.kyr")
+            SaveArtifact(dialog, "frm_firmware_not_firmware");
+        QCOMPARE(dev().requestCount(), size_t(0));
     }
 
-    // A cancelled picker leaves nothing to send.
-    void firmwareCancelledPicker()
+    // 更新 without a file says so, in red, and starts nothing; so does it
+    // after the picker was cancelled.
+    void firmwareUpdateWithoutFile_data()
     {
+        QTest::addColumn<bool>("pickedThenCancelled");
+        QTest::newRow("nothing picked") << false;
+        QTest::newRow("picker cancelled") << true;
+    }
+    void firmwareUpdateWithoutFile()
+    {
+        QFETCH(bool, pickedThenCancelled);
         JxZController &c = controller();
         QPointer<Frm_firmware> dialog = openFirmware(c);
         auto *ui = dialog->form();
-        {
-            RecordingFilePicker picker(firmwareFile("fw.kyr", kType, pattern(8)));
+        if (pickedThenCancelled) {
+            {
+                RecordingFilePicker picker(firmwareFile("fw.kyr", kType, pattern(8)));
+                QTest::mouseClick(ui->label_file, Qt::LeftButton);
+            }
+            RecordingFilePicker cancelled;
             QTest::mouseClick(ui->label_file, Qt::LeftButton);
+            QCOMPARE(ui->lineEdit_name->text(), QString());
+            QCOMPARE(ui->lineEdit_model->text(), QString());
         }
-        RecordingFilePicker cancelled;
-        QTest::mouseClick(ui->label_file, Qt::LeftButton);
-        QVERIFY(!ui->pushButton_update->isEnabled());
-        QCOMPARE(ui->lineEdit_name->text(), QString());
-        QCOMPARE(ui->lineEdit_model->text(), QString());
-        ui->pushButton_update->setEnabled(true);   // even forced, nothing is started
+        QVERIFY(ui->pushButton_update->isEnabled());
         click(ui->pushButton_update);
+        QCOMPARE(ui->label_tishi->text(), QString("请先选择固件文件! "));
+        QVERIFY(ui->label_tishi->isVisible() && ui->pb_update->isHidden());
+        QVERIFY(uitest::CountNear(ui->label_tishi, uitest::StatusRed()) >= 20);
+        QCOMPARE(uitest::CountNear(ui->label_tishi, uitest::StatusBlue()), 0);
         QVERIFY(!dialog->workerOwner()->running());
         QCOMPARE(dev().requestCount(), size_t(0));
+        if (!pickedThenCancelled)
+            SaveArtifact(dialog, "frm_firmware_no_file");
     }
 
     // The main controller's file goes to the processor on the worker: the
@@ -277,6 +312,8 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(ui->label_tishi->text(), QString("升级固件程序成功!"), 20000);
         QVERIFY(ui->label_tishi->isVisible() && ui->pb_update->isHidden());
+        QVERIFY(uitest::CountNear(ui->label_tishi, uitest::StatusBlue()) >= 20);
+        QCOMPARE(uitest::CountNear(ui->label_tishi, uitest::StatusRed()), 0);
         QVERIFY(dialog->isEnabled());
         const std::optional<emu::DeviceFile> sent = emu::getFile(dev(), "FMCU");
         QVERIFY(sent);
@@ -298,6 +335,7 @@ private slots:
         QTest::mouseClick(dialog->form()->label_file, Qt::LeftButton);
         click(dialog->form()->pushButton_update);
         QTRY_COMPARE(dialog->form()->label_tishi->text(), QString("当前通讯模式不支持该功能!"));
+        QVERIFY(uitest::CountNear(dialog->form()->label_tishi, uitest::StatusRed()) >= 20);
         QVERIFY(!dialog->workerOwner()->running());
         QCOMPARE(dev().requestCount(), size_t(0));
     }
@@ -317,6 +355,8 @@ private slots:
                                                       "DSP: 未知\n"
                                                       "FPGA: \n版本号：V03.01.10 2024-01-01\n固件区：升级固件区\n"));
         QCOMPARE(ui->label_tishi->text(), QString("查询版本号失败！"));
+        QVERIFY(uitest::CountNear(ui->label_tishi, uitest::StatusRed()) >= 20);
+        QCOMPARE(uitest::CountNear(ui->label_tishi, uitest::StatusBlue()), 0);
         QVERIFY(dialog->isEnabled());
         SaveArtifact(dialog, "frm_firmware_versions");
     }
