@@ -177,6 +177,9 @@ void Frm_edidpara::on_pushButton_save_clicked()
     const int result = m_pController->SetSourceEDID(sourceId);
     if (result == RC_OK) {
         qDebug() << "on_pushButton_save_clicked" << source.Source_EDIDW << source.Source_EDIDH << source.Source_EDIDFreq;
+        // The dialog closes on saving: the operator is told that the
+        // processor took the values, as he is told when it did not.
+        ShowInformation(nullptr, Text("设置EDID参数成功! "));
     } else {
         // The processor keeps its EDID: so does the record. The source is
         // looked up again, the operation may have re-read the records.

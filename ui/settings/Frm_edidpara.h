@@ -5,8 +5,9 @@
 //
 // The three values stay inside the limits of the source's input type and
 // inside its pixel-clock budget: leaving any of the fields clamps all three
-// (ClampEDIDTiming). Saving writes them into the source record and sends
-// them; a refusal is shown and the record keeps the values it had.
+// (ClampEDIDTiming). Saving writes them into the source record, sends them
+// and closes; the outcome is shown either way, and after a refusal the
+// record keeps the values it had.
 
 #include "JxCore/Records/JxKYRRanges.h"
 

@@ -149,8 +149,9 @@ private slots:
         QCOMPARE(source(sourceId).Source_EDIDW, storedWidth);
     }
 
-    // Saving writes the source's EDID record and closes; a status byte from
-    // the processor is shown and the record keeps its old values.
+    // Saving writes the source's EDID record and closes, telling that the
+    // processor took it; a status byte from the processor is shown and the
+    // record keeps its old values.
     void saves()
     {
         RecordingInformation boxes;
@@ -162,7 +163,8 @@ private slots:
         QCOMPARE(m_processor.registers(0x380, 6), QString("00 0F 70 08 3C 00"));
         QCOMPARE(source(0).Source_EDIDW, uint16_t(3840));
         QCOMPARE(source(0).Source_EDIDH, uint16_t(2160));
-        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(boxes.texts(), QStringList{T("设置EDID参数成功! ")});
+        boxes.shown.clear();
 
         m_processor.refuseWrites(5);
         dialog = open(1);
