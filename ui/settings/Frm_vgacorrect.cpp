@@ -1,6 +1,8 @@
 #include "ui/settings/Frm_vgacorrect.h"
 
 #include "ui/connection/DialogFrame.h"
+#include "ui/shell/UiServices.h"
+#include "ui/shell/UiText.h"
 
 #include "ui_Frm_vgacorrect.h"
 
@@ -20,7 +22,22 @@ Frm_vgacorrect *Frm_vgacorrect::open(JxKYRController *controller, int sourceId)
     return form;
 }
 
-// The buttons are placeholders of the form; nothing is read or sent.
-void Frm_vgacorrect::on_pushButton_zidong_clicked() {}
-void Frm_vgacorrect::on_pushButton_save_clicked() {}
-void Frm_vgacorrect::on_pushButton_cancel_clicked() {}
+const char Frm_vgacorrect::kProcessorMenuText[] = "VGA校正请在视频处理器自身的菜单中进行，本软件不发送VGA校正参数！";
+
+// The program has no operation that sends a VGA position or starts the
+// processor's automatic adjustment: a button that cannot act says so instead
+// of seeming to have done something.
+void Frm_vgacorrect::on_pushButton_zidong_clicked()
+{
+    ShowInformation(nullptr, Text(kProcessorMenuText));
+}
+
+void Frm_vgacorrect::on_pushButton_save_clicked()
+{
+    ShowInformation(nullptr, Text(kProcessorMenuText));
+}
+
+void Frm_vgacorrect::on_pushButton_cancel_clicked()
+{
+    close();
+}

@@ -1,7 +1,9 @@
 #pragma once
 // The VGA correction form of a VGA source: position spin boxes, an automatic
-// adjustment and save and cancel buttons. It carries no behaviour of its own:
-// the processor's VGA ADC correction is an entry of the factory menu.
+// adjustment and save and cancel buttons. It sends nothing: 自动调整 and 保存
+// tell the operator that VGA correction is done from the processor's own
+// menu, 取消 closes the form. The processor's VGA ADC correction is an entry
+// of the factory menu.
 
 #include <QWidget>
 
@@ -27,6 +29,9 @@ public:
     static Frm_vgacorrect *open(JxKYRController *controller, int sourceId);
 
     Ui::Frm_vgacorrect *form() const { return ui.get(); }
+
+    // What 自动调整 and 保存 tell the operator (UTF-8).
+    static const char kProcessorMenuText[];
 
 private slots:
     void on_pushButton_zidong_clicked();

@@ -291,12 +291,21 @@ private slots:
             QCOMPARE(box->value(), 0);
         }
         SaveArtifact(form, "frm_vgacorrect");
-        // Its buttons are placeholders: nothing reaches the processor.
-        for (QPushButton *b : {ui->pushButton_zidong, ui->pushButton_save, ui->pushButton_cancel})
-            click(b);
+        // The program sends no VGA correction: 自动调整 and 保存 say where it
+        // is done, and nothing reaches the processor.
+        const QString where = QString::fromUtf8("VGA校正请在视频处理器自身的菜单中进行，本软件不发送VGA校正参数！");
+        click(ui->pushButton_zidong);
+        click(ui->pushButton_save);
+        QCOMPARE(m_boxes->texts(), QStringList({where, where}));
         QVERIFY(form->isVisible());
         QCOMPARE(dev().requestCount(), size_t(0));
-        CheckDeletedOnClose(form);
+        // 取消 closes the form, which goes with its closing.
+        QPointer<Frm_vgacorrect> guard = form;
+        click(ui->pushButton_cancel);
+        QVERIFY(!guard || !guard->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        QCOMPARE(dev().requestCount(), size_t(0));
     }
 
     void fastSwitchForm()
