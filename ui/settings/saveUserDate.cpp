@@ -22,6 +22,9 @@ saveUserDate::saveUserDate(JxKYRController *controller, QWidget *parent)
     SetUpTileList(list);
     list->setWrapping(true);
     list->setSpacing(3);
+    // Enter on the current tile picks it; moving with the arrow keys only
+    // moves the current tile.
+    connect(list, &QListWidget::activated, this, [this](const QModelIndex &index) { pickRow(index.row()); });
 }
 
 saveUserDate::~saveUserDate()
@@ -62,6 +65,8 @@ void saveUserDate::buildList(bool emptyOnly)
         auto *item = new QListWidgetItem(list);
         item->setSizeHint(QSize(122, 90));
         list->setItemWidget(item, tile);
+        const int row = list->count() - 1;
+        connect(tile, &QAbstractButton::clicked, this, [this, row] { pickRow(row); });
     }
 }
 
@@ -75,10 +80,22 @@ void saveUserDate::on_checkBox_stateChanged(int state)
 
 void saveUserDate::on_listPicArea_currentRowChanged(int currentRow)
 {
+    // Only follows the current tile: the arrow keys move it, and moving is
+    // no choice, so nothing is reported (and nothing saved) here.
     const auto found = m_mapRows.constFind(currentRow);
+    if (found != m_mapRows.constEnd())
+        m_nSelected = found.value();
+}
+
+void saveUserDate::pickRow(int row)
+{
+    const auto found = m_mapRows.constFind(row);
     if (found == m_mapRows.constEnd())
         return;
     m_nSelected = found.value();
+    // The popup goes before the save runs, so it never shows the slot as it
+    // was before the save.
+    close();
     emit saveuseid(m_nSelected);
 }
 

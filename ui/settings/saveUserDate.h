@@ -1,10 +1,12 @@
 #pragma once
 // The frameless popup beside the main window's save button in which the
 // operator picks the user mode (preset slot) to save the live setup into:
-// every user mode as a tile, or only the empty ones. It reports the pick with
-// saveuseid and does nothing else; the main window asks before overwriting
-// and saves. It closes itself when another window becomes active and is
-// deleted when closed, with the decoded user modes it holds.
+// every user mode as a tile, or only the empty ones. A click on a tile, or
+// Enter on the current one, picks it: the popup closes and reports the pick
+// with saveuseid; the arrow keys only move the current tile. The main window
+// asks before overwriting and saves. The popup closes itself when another
+// window becomes active and is deleted when closed, with the decoded user
+// modes it holds.
 
 #include "ui/shell/UserModeTiles.h"
 
@@ -46,6 +48,8 @@ protected:
 
 private:
     void buildList(bool emptyOnly);
+    // The operator chose the tile of this row: close, then report its slot.
+    void pickRow(int row);
 
     Ui::saveUserDate *ui;
     JxKYRController *m_pController;

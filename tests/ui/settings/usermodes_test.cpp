@@ -81,6 +81,8 @@ private slots:
     }
 
     void savePopupListsEveryMode();
+    void savePopupKeyboard_data();
+    void savePopupKeyboard();
     void savePopupEmptyOnly();
     void savePopupClosesWhenDeactivated();
     void savePopupWithoutUserModes();
@@ -108,14 +110,14 @@ User_preview *UserModesTest::openPreview(int index)
 }
 
 
-// Four tiles numbered 1 to 4, named by position; picking a row reports its
-// slot; the tiles are what the operator clicks.
+// Four tiles numbered 1 to 4, named by position; a click on a tile reports
+// its slot and closes the popup.
 void UserModesTest::savePopupListsEveryMode()
 {
     ctrl()->UserModes[2]->UserMode_CustName = L"晚场";
-    auto *popup = new saveUserDate(ctrl());
+    QPointer<saveUserDate> popup = new saveUserDate(ctrl());
     popup->setController(ctrl());
-    QSignalSpy picked(popup, &saveUserDate::saveuseid);
+    QSignalSpy picked(popup.data(), &saveUserDate::saveuseid);
     QVERIFY(popup->isWindow() && (popup->windowFlags() & Qt::FramelessWindowHint));
     QListWidget *list = popup->form()->listPicArea;
     QCOMPARE(list->count(), 4);
@@ -131,33 +133,80 @@ void UserModesTest::savePopupListsEveryMode()
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
     QCOMPARE(picked.count(), 1);
     QCOMPARE(picked.at(0).at(0).toInt(), 3);
-    popup->close();
+    // Chosen is done: the popup does not stay to show the slot as it was.
+    QTRY_VERIFY(!popup);
+}
+
+// The keyboard: the arrow keys move the current tile and choose nothing;
+// Enter chooses the current tile, whether the list or a tile has the focus.
+void UserModesTest::savePopupKeyboard_data()
+{
+    QTest::addColumn<bool>("onTile");
+    QTest::newRow("focus in the list") << false;
+    QTest::newRow("focus on a tile") << true;
+}
+
+void UserModesTest::savePopupKeyboard()
+{
+    QFETCH(bool, onTile);
+    QPointer<saveUserDate> popup = new saveUserDate(ctrl());
+    popup->setController(ctrl());
+    QSignalSpy picked(popup.data(), &saveUserDate::saveuseid);
+    popup->show();
+    QApplication::setActiveWindow(popup);
+    QVERIFY(QTest::qWaitForWindowActive(popup));
+    QListWidget *list = popup->form()->listPicArea;
+    if (onTile) {
+        list->itemWidget(list->item(0))->setFocus();
+        QCOMPARE(list->currentRow(), 0);
+    } else {
+        list->setFocus();
+        list->setCurrentRow(0);
+    }
+    const auto focused = [] { return QApplication::focusWidget(); };
+    QTest::keyClick(focused(), Qt::Key_Right);
+    QTest::keyClick(focused(), Qt::Key_Right);
+    QTest::keyClick(focused(), Qt::Key_Left);
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(picked.count(), 0);
+    QVERIFY(popup && popup->isVisible());
+    QCOMPARE(m_bench.processor.changes(), QStringList());
+
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(0).toInt(), 1);
+    QTRY_VERIFY(!popup);
 }
 
 void UserModesTest::savePopupEmptyOnly()
 {
-    auto *popup = new saveUserDate(ctrl());
+    QPointer<saveUserDate> popup = new saveUserDate(ctrl());
     popup->setController(ctrl());
-    QSignalSpy picked(popup, &saveUserDate::saveuseid);
+    QSignalSpy picked(popup.data(), &saveUserDate::saveuseid);
     QListWidget *list = popup->form()->listPicArea;
+    // Making a row current chooses nothing.
     list->setCurrentRow(1);
-    QCOMPARE(picked.count(), 1);
-    QCOMPARE(picked.at(0).at(0).toInt(), 1);
+    QCOMPARE(picked.count(), 0);
 
     popup->form()->checkBox->setChecked(true);
     QCOMPARE(list->count(), 2);
     QCOMPARE(popup->rowMap(), (QMap<int, int>{{0, 0}, {1, 2}}));
     QCOMPARE(tileText(list, 1), QStringLiteral("用户模式3"));
+    popup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
     SaveArtifact(popup, QStringLiteral("saveuserdate_emptyonly"));
-    list->setCurrentRow(1);
-    QCOMPARE(picked.count(), 2);
-    QCOMPARE(picked.at(1).at(0).toInt(), 2);
 
     // Rebuilding reports nothing.
     popup->form()->checkBox->setChecked(false);
     QCOMPARE(list->count(), 4);
-    QCOMPARE(picked.count(), 2);
-    popup->close();
+    popup->form()->checkBox->setChecked(true);
+    QCOMPARE(picked.count(), 0);
+
+    // The tile of row 1 is slot 3 (position 2).
+    QTest::mouseClick(list->itemWidget(list->item(1)), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(0).toInt(), 2);
+    QTRY_VERIFY(!popup);
 }
 
 void UserModesTest::savePopupClosesWhenDeactivated()

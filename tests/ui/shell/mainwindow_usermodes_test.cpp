@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QtTest>
 
 using namespace uitest;
@@ -57,6 +58,15 @@ void trigger(QMenu *menu, const QString &text)
 bool isLime(QRgb pixel)
 {
     return qRed(pixel) < 40 && qGreen(pixel) > 215 && qBlue(pixel) < 40;
+}
+
+// The operator's click on the save popup's tile of user mode `slot` (0-based).
+void clickSlot(saveUserDate *popup, int slot)
+{
+    QListWidget *tiles = popup->form()->listPicArea;
+    const int row = popup->rowMap().key(slot, -1);
+    QVERIFY(row >= 0);
+    QTest::mouseClick(tiles->itemWidget(tiles->item(row)), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
 }
 
 } // namespace
@@ -130,6 +140,7 @@ private slots:
     void recallRefreshesTheViews();
     void saveAsksBeforeOverwriting();
     void saveIntoAnEmptySlotAsksNothing();
+    void saveByKeyboardWritesOnlyOnEnter();
     void previewOpensOnTheClickedModeAndRecalls();
     void clearAll();
     void clearWhileNotConnected();
@@ -240,7 +251,7 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
         if (!confirm)
             SaveArtifact(popup, QStringLiteral("mainwindow_savepopup"));
         dev().clearLog();
-        popup->form()->listPicArea->setCurrentRow(1);
+        clickSlot(popup, 1);
         QTRY_VERIFY(OpenTopLevel<Dig_tip_notnull>());
         Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
         QCOMPARE(prompt->windowTitle(), QStringLiteral("保存用户模式"));
@@ -268,10 +279,12 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
 void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
 {
     ui->pushButton_save_user->click();
-    saveUserDate *popup = OpenTopLevel<saveUserDate>();
+    QPointer<saveUserDate> popup = OpenTopLevel<saveUserDate>();
     QVERIFY(popup);
-    popup->form()->listPicArea->setCurrentRow(0);
+    clickSlot(popup, 0);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式1成功！! "));
+    // The popup went with the pick: nothing shows the slot as still empty.
+    QTRY_VERIFY(!popup);
     QVERIFY(!OpenTopLevel<Dig_tip_notnull>());
     QCOMPARE(emu::userModeMark(dev(), 0), emu::kUserModeMarkStored);
     QVERIFY(emu::userModeData(dev(), 0) == dev().readRegisters(0x380, 1760));
@@ -282,7 +295,7 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     RecordingInformation boxes;
     dev().addFault(emu::Fault::status(9).forCommand(0x60));
     ui->pushButton_save_user->click();
-    OpenTopLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
+    clickSlot(OpenTopLevel<saveUserDate>(), 2);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式3失败！! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存用户模式3失败！")});
 
@@ -291,10 +304,40 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     dev().clearLog();
     dev().addFault(emu::Fault::status(9).forCommand(0x61));
     ui->pushButton_save_user->click();
-    OpenTopLevel<saveUserDate>()->form()->listPicArea->setCurrentRow(2);
+    clickSlot(OpenTopLevel<saveUserDate>(), 2);
     QTRY_VERIFY(OpenTopLevel<Dig_tip_notnull>());
     QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
     QVERIFY(m_bench.processor.changes().isEmpty());
+}
+
+// In the popup the arrow keys only move the current tile: nothing is stored
+// until Enter chooses the tile (user mode 3, empty: stored at once).
+void MainWindowUserModesTest::saveByKeyboardWritesOnlyOnEnter()
+{
+    ui->pushButton_save_user->click();
+    QPointer<saveUserDate> popup = OpenTopLevel<saveUserDate>();
+    QVERIFY(popup);
+    QApplication::setActiveWindow(popup);
+    QVERIFY(QTest::qWaitForWindowActive(popup));
+    QListWidget *tiles = popup->form()->listPicArea;
+    tiles->setFocus();
+    tiles->setCurrentRow(0);
+    dev().clearLog();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(tiles, Qt::Key_Right);
+    QTest::keyClick(tiles, Qt::Key_Left);
+    SettleEvents();
+    QCOMPARE(tiles->currentRow(), 2);
+    QVERIFY(popup && popup->isVisible());
+    QCOMPARE(dev().requestCount(), size_t(0));
+    QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
+    QVERIFY(!OpenTopLevel<Dig_tip_notnull>());
+
+    QTest::keyClick(tiles, Qt::Key_Return);
+    QTRY_COMPARE(status(), QStringLiteral("保存用户模式3成功！! "));
+    QTRY_VERIFY(!popup);
+    QCOMPARE(emu::userModeMark(dev(), 2), emu::kUserModeMarkStored);
+    QVERIFY(emu::userModeData(dev(), 2) == dev().readRegisters(0x380, 1760));
 }
 
 // The preview opens on the mode under the click; its "调用" recalls the mode

@@ -444,7 +444,8 @@ private slots:
         shot("save_user_mode", popup);
         const int row = popup->rowMap().key(2, -1);
         QVERIFY(row >= 0);
-        popup->form()->listPicArea->setCurrentRow(row);
+        QListWidget *tiles = popup->form()->listPicArea;
+        click(qobject_cast<QAbstractButton *>(tiles->itemWidget(tiles->item(row))));
         QTRY_COMPARE(status(), T("保存用户模式3成功！! "));
         QCOMPARE(emu::userModeMark(dev(), 2), emu::kUserModeMarkStored);
         QVERIFY(userModeRow(T("用户模式3")) >= 0);
