@@ -190,12 +190,21 @@ int JxKYRCommand::attempt(const JxBackendPacket &packet, uint8_t command, uint32
 {
     const JxExchangeBuffers &buffers = m_pPeer->ExchangeBuffers();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_nTimeout, 0));
+    // A stream carries what the processor sends and nothing else. A datagram
+    // is a message of its own that anyone on the network may have sent to
+    // our port (the request was a broadcast): one that holds no well-formed
+    // reply to this request says nothing about the processor's answer, so
+    // it is dropped like another request's reply and reading goes on.
+    const bool datagrams = m_pPeer->PeerType() == PEER_TYPE_UDP;
     uint32_t received = JxExchangeBuffers::kReceiveCapacity;
     int result = m_pPeer->SendRecv(buffers.frame, frameLength, buffers.receive, received, m_nTimeout);
-    bool dropped = false;
+    // Set when another request's reply was dropped: the attempt then ends
+    // with 5005 when nothing better comes. A datagram that is no reply at
+    // all leaves the attempt to its time-out.
+    int dropped = RC_OK;
     for (;;) {
         if (result != RC_OK)
-            return dropped ? RC_REPLY_SEQUENCE_MISMATCH : result;
+            return dropped != RC_OK ? dropped : result;
 
         // Every frame of what came: from a run of 0xA5 (bytes before it are
         // skipped) to the next 0x5A.
@@ -226,18 +235,20 @@ int JxKYRCommand::attempt(const JxBackendPacket &packet, uint8_t command, uint32
                 reply.status = buffers.reply[kPacketHeaderSize];
                 return RC_OK;
             }
-            if (checked != RC_REPLY_SEQUENCE_MISMATCH)
+            if (checked == RC_REPLY_SEQUENCE_MISMATCH)
+                dropped = checked;
+            else if (!datagrams)
                 return checked;
             // The answer to another request (one that came after its own
-            // exchange gave up, or came twice): not ours, read on.
-            dropped = true;
+            // exchange gave up, or came twice), or a datagram that is no
+            // answer to us: not ours, read on.
         }
-        if (!framed)
+        if (!framed && !datagrams)
             return kUnframedReply;
 
         const int64_t left = millisecondsUntil(deadline);
         if (left <= 0)
-            return RC_REPLY_SEQUENCE_MISMATCH;
+            return dropped != RC_OK ? dropped : RC_TRANSPORT_ERROR;
         received = JxExchangeBuffers::kReceiveCapacity;
         result = m_pPeer->Receive(buffers.receive, received, int(left));
     }

@@ -137,8 +137,11 @@ public:
     // 0xA5 ... 0x5A ends at once with -1. A framed reply carrying another
     // sequence number (a late or repeated answer to an earlier request) is
     // dropped and reading goes on until the time-out; the attempt ends with
-    // 5005 only when nothing else came. On success body holds the status
-    // byte followed by the reply data and status the status byte.
+    // 5005 only when nothing else came. Over UDP every datagram that holds
+    // no reply passing the check (no frame, a broken one, one for another
+    // host or unit) is dropped the same way, and the attempt then ends by
+    // its time-out. On success body holds the status byte followed by the
+    // reply data and status the status byte.
     virtual int SendPacket(uint8_t command, const uint8_t *payload, uint32_t payloadLength,
                            std::vector<uint8_t> &body, uint8_t &status);
 

@@ -8,6 +8,8 @@
 #include "Protocol/Common/Sleep.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -22,17 +24,34 @@ bool hasControlByte(const std::string &text)
     });
 }
 
+// When the last text exchange got no answer at all, the module may still
+// answer it: until this moment (steady clock, nanoseconds since its epoch;
+// 0: no answer is owed). Process-wide, as the link to the module is: every
+// operation opens its own transport on the same local port, and one device
+// exchange runs at a time.
+std::atomic<int64_t> g_textAnswerOwedUntil{0};
+
+using Clock = std::chrono::steady_clock;
+
+int64_t ticks(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
 // One text exchange: sends text, then reads the answer from what the
 // transport collected. The transport's result is not used: the module's
 // answers carry no end byte, so a complete answer normally ends by time-out
 // and is still in the buffer. Only the received bytes are read, up to the
 // first NUL.
 //
-// An answer that comes after its exchange's time-out and before the next
-// command goes out is never taken for that command: the transport discards
-// what is waiting before each send. One that comes only after the next send
-// cannot be told from the next command's own answer, as the module's answers
-// carry no sequence number; it is taken, and judged by its text.
+// The module's answers carry no sequence number, so an answer is only known
+// to be this command's when no other can arrive while it is awaited. An
+// answer that comes after its exchange's time-out and before the next
+// command goes out is discarded by the transport before that send. When an
+// exchange got nothing at all, its answer is allowed one more time-out to
+// come: the next exchange starting within that time first waits for the
+// rest of it with its port open, discards what came, and only then sends.
+// So a write is reported done only on its own answer.
 int exchangeText(JxPeer *peer, int timeoutSeconds, const std::string &text, std::string &answer)
 {
     answer.clear();
@@ -41,11 +60,18 @@ int exchangeText(JxPeer *peer, int timeoutSeconds, const std::string &text, std:
     if (peer == nullptr)
         return RC_NO_INTERFACE;
 
+    const int64_t owedUntil = g_textAnswerOwedUntil.exchange(0);
+    const int64_t now = ticks(Clock::now());
+    if (owedUntil > now)
+        peer->WaitOutBeforeNextSend(uint32_t((owedUntil - now + 999999) / 1000000));
+
     uint8_t *buffer = peer->ExchangeBuffers().receive;
     uint32_t received = JxExchangeBuffers::kReceiveCapacity;
-    peer->SendRecv(reinterpret_cast<const uint8_t *>(text.data()), static_cast<uint32_t>(text.size()), buffer,
-                   received, timeoutSeconds);
+    const int result = peer->SendRecv(reinterpret_cast<const uint8_t *>(text.data()),
+                                      static_cast<uint32_t>(text.size()), buffer, received, timeoutSeconds);
     received = std::min<uint32_t>(received, JxExchangeBuffers::kReceiveCapacity);
+    if (result == RC_TRANSPORT_ERROR && received == 0)
+        g_textAnswerOwedUntil.store(ticks(Clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0))));
     const uint8_t *end = std::find(buffer, buffer + received, uint8_t(0));
     answer.assign(reinterpret_cast<const char *>(buffer), static_cast<size_t>(end - buffer));
 

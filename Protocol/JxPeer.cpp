@@ -1,6 +1,7 @@
 #include "Protocol/JxPeer.h"
 
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,4 +39,14 @@ int JxPeer::beginReceive(bool open, uint8_t *buffer, uint32_t &recvLength, uint3
     recvLength = uint32_t(static_cast<const uint8_t *>(end) - buffer) + 1;
     m_tail.insert(m_tail.begin(), buffer + recvLength, buffer + count);
     return RC_OK;
+}
+
+bool JxPeer::waitOut()
+{
+    const uint32_t ms = m_waitOutMs;
+    m_waitOutMs = 0;
+    if (ms == 0)
+        return false;
+    SleepMs(ms);
+    return true;
 }

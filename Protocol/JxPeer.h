@@ -18,6 +18,10 @@
 // What arrives after the send cannot be told apart by the transport; framed
 // replies carry the request's sequence number, and the command engine drops
 // those of other requests and reads on with Receive.
+//
+// UDP hands out whole datagrams, one at a time, and only those from the
+// processor port: a datagram is one message, never joined to another, so
+// the command engine can drop one that holds no reply of ours and read on.
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +92,13 @@ public:
     // connection or socket is gone).
     virtual int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) = 0;
 
+    // Makes the next SendRecv wait ms milliseconds (through SleepMs, so tests
+    // can shorten it) with its port or socket open before it sends, then
+    // discard everything that arrived: an answer still on its way to an
+    // exchange that gave up is let in and thrown away instead of being taken
+    // for the next request's. A transport that wraps another passes it on.
+    virtual void WaitOutBeforeNextSend(uint32_t ms) { m_waitOutMs = ms; }
+
     // The largest frame one send carries on this transport.
     uint32_t MaxFrameLength() { return PeerType() == PEER_TYPE_UDP ? kMaxDatagramFrameLength : kMaxStreamFrameLength; }
 
@@ -113,8 +124,13 @@ protected:
     static constexpr int kReadOn = 1;
     int beginReceive(bool open, uint8_t *buffer, uint32_t &recvLength, uint32_t &capacity, uint32_t &count,
                      bool firstEnd);
+    // The wait WaitOutBeforeNextSend asked for, once, right before the
+    // transport discards what is waiting and sends; true when there was one
+    // (the transport must then discard whatever it holds).
+    bool waitOut();
 
 private:
+    uint32_t m_waitOutMs = 0;
     std::vector<uint8_t> m_tail;
     std::unique_ptr<uint8_t[]> m_scratch;
     JxExchangeBuffers m_buffers;

@@ -163,6 +163,8 @@ int JxRs232Peer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_
     if (m_hPort < 0)
         return RC_TRANSPORT_ERROR;
 
+    // The purge also takes what arrived during a wait asked for.
+    waitOut();
     tcflush(m_hPort, TCIOFLUSH);
     dropTail();
 

@@ -169,7 +169,9 @@ int JxTcpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
         m_bConnectPending = false;
     }
 
-    if (m_bUnsettled || hasTail())
+    // After a wait asked for, whatever came meanwhile is read off as well.
+    const bool waited = waitOut();
+    if (waited || m_bUnsettled || hasTail())
         discardWaiting(recvBuffer, capacity);
 
     uint32_t sent = 0;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr const char *kBroadcastAddress = "255.255.255.255";
-// One receive round; a silent processor costs timeoutSeconds of them.
-constexpr int kRoundMs = 1000;
 
 int lastError()
 {
@@ -80,7 +79,9 @@ int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
     // to the local port may then miss us.
     (void)::bind(m_nSocket, reinterpret_cast<const sockaddr *>(&local), sizeof local);
     // Bound to a fixed local port, the socket can catch a late answer to an
-    // earlier exchange before our request is even out: read it off.
+    // earlier exchange before our request is even out: let it come when
+    // asked to, then read off everything that is there.
+    waitOut();
     for (uint8_t scratch[2048];;) {
         const ssize_t n = ::recv(m_nSocket, scratch, sizeof scratch, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR)
@@ -135,22 +136,16 @@ int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
         return err;
     }
 
-    // Bounds a stray blocking receive; the one-second rounds decide the
-    // time-out.
+    // Bounds a stray blocking receive; the receives here never block, the
+    // deadline decides the time-out.
     timeval tv {};
     tv.tv_sec = 0;
     tv.tv_usec = timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0;
     setsockopt(m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
-    uint32_t count = 0;
-    for (int round = 0; round < timeoutSeconds; ++round) {
-        if (count >= capacity)
-            break; // full buffer without an end byte
-        if (takeDatagram(recvBuffer, capacity, count, recvLength, kRoundMs) == 1)
-            return RC_OK; // the socket stays for Receive until the next exchange
-    }
-    closeSocket();
-    return RC_TRANSPORT_ERROR;
+    // The socket stays for Receive until the next exchange.
+    return awaitReply(recvBuffer, capacity, recvLength,
+                      Clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0)));
 }
 
 int JxUdpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
@@ -160,39 +155,75 @@ int JxUdpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
     const int begun = beginReceive(m_nSocket >= 0, recvBuffer, recvLength, capacity, count, false);
     if (begun != kReadOn)
         return begun;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0 || count >= capacity)
+    return awaitReply(recvBuffer, capacity, recvLength,
+                      Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)));
+}
+
+bool JxUdpPeer::fromProcessor(const sockaddr_in &sender) const
+{
+    // The request is a broadcast: the processor may answer from any address,
+    // by unicast or broadcast, but always from its port.
+    return sender.sin_family == AF_INET && ntohs(sender.sin_port) == static_cast<uint16_t>(m_nRemotePort);
+}
+
+int JxUdpPeer::awaitReply(uint8_t *recvBuffer, uint32_t capacity, uint32_t &recvLength, Clock::time_point deadline)
+{
+    recvLength = 0;
+    while (capacity != 0) {
+        // Rounded up, so the wait never ends short of the deadline.
+        const auto left =
+            (std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count() + 999) / 1000;
+        if (left <= 0)
             break;
-        if (takeDatagram(recvBuffer, capacity, count, recvLength, std::min(left, kRoundMs)) == 1)
+        pollfd p {m_nSocket, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(std::min<int64_t>(left, std::numeric_limits<int>::max())));
+        if (ready > 0 && !(p.revents & POLLIN)) {
+            // A pending socket error and no datagram: clear it, wait on.
+            int error = 0;
+            socklen_t errorLength = sizeof error;
+            (void)getsockopt(m_nSocket, SOL_SOCKET, SO_ERROR, &error, &errorLength);
+            continue;
+        }
+        if (ready <= 0)
+            continue; // a signal, or the deadline: looked at again above
+        sockaddr_in sender {};
+        socklen_t senderLength = sizeof sender;
+        ssize_t n;
+        if (recvLength == 0) {
+            // Nothing kept: the datagram goes straight into the buffer, and
+            // one from elsewhere leaves nothing behind that counts.
+            n = ::recvfrom(m_nSocket, recvBuffer, capacity, MSG_DONTWAIT | MSG_TRUNC,
+                           reinterpret_cast<sockaddr *>(&sender), &senderLength);
+            if (n < 0 || !fromProcessor(sender))
+                continue;
+        } else {
+            // A datagram without an end byte is kept (a text answer): the
+            // next one takes its place only when it comes from the processor.
+            n = ::recvfrom(m_nSocket, nullptr, 0, MSG_DONTWAIT | MSG_PEEK, reinterpret_cast<sockaddr *>(&sender),
+                           &senderLength);
+            if (n < 0)
+                continue;
+            if (!fromProcessor(sender)) {
+                (void)::recv(m_nSocket, nullptr, 0, MSG_DONTWAIT);
+                continue;
+            }
+            n = ::recv(m_nSocket, recvBuffer, capacity, MSG_DONTWAIT | MSG_TRUNC);
+            if (n < 0)
+                continue;
+        }
+        // MSG_TRUNC gives the datagram's whole length; only capacity bytes
+        // of it are in the buffer.
+        const uint32_t got = uint32_t(std::min<uint64_t>(uint64_t(n), capacity));
+        // The reply ends at the last end byte of the datagram; what follows
+        // it belongs to no reply.
+        if (const void *end = ::memrchr(recvBuffer, kReplyEndByte, got)) {
+            recvLength = uint32_t(static_cast<const uint8_t *>(end) - recvBuffer) + 1;
             return RC_OK;
+        }
+        recvLength = got;
+        if (uint64_t(n) >= capacity)
+            break; // a full buffer without an end byte
     }
     closeSocket();
     return RC_TRANSPORT_ERROR;
-}
-
-int JxUdpPeer::takeDatagram(uint8_t *recvBuffer, uint32_t capacity, uint32_t &count, uint32_t &recvLength,
-                            int waitMs)
-{
-    pollfd p {m_nSocket, POLLIN, 0};
-    if (::poll(&p, 1, waitMs) <= 0 || !(p.revents & POLLIN))
-        return 0;
-    // The sender's address is not looked at: the processor may answer from
-    // any address, by unicast or broadcast.
-    const ssize_t n = ::recvfrom(m_nSocket, recvBuffer + count, capacity - count, MSG_DONTWAIT, nullptr, nullptr);
-    if (n <= 0)
-        return 0;
-    const uint32_t got = static_cast<uint32_t>(n);
-    // The reply ends at the last end byte of the datagram; what follows it
-    // is kept for Receive.
-    if (const void *end = ::memrchr(recvBuffer + count, kReplyEndByte, got)) {
-        recvLength = uint32_t(static_cast<const uint8_t *>(end) - recvBuffer) + 1;
-        keepTail(recvBuffer + recvLength, count + got - recvLength);
-        return 1;
-    }
-    count += got;
-    recvLength = count;
-    return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // UDP broadcast transport: every request goes to 255.255.255.255 on the
-// processor port, and the reply is taken from whoever answers.
+// processor port, and the reply is taken from whoever answers from that
+// port.
 //
 // On Linux a socket bound to one adapter address does not receive broadcast
 // replies, so the socket is bound to 0.0.0.0 on the local port and each
@@ -10,11 +11,21 @@
 // when the next exchange starts (or when no reply came), so whatever reached
 // it after its reply goes with it; a fresh socket bound to a fixed local port
 // may still catch a late answer before its send, and that is read off first.
+//
+// A datagram is one message. Datagrams are never joined: one that does not
+// end at a 0x5A is kept in the buffer (the WiFi module's text answers carry
+// no end byte) until a later one takes its place, and one that comes from
+// another port than the processor's is not looked at. The request is a
+// broadcast, so the processor may answer from any address; what the
+// datagram holds is for the command engine to judge.
 
 #include "Protocol/JxPeer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+
+struct sockaddr_in;
 
 class JxUdpPeer : public JxPeer
 {
@@ -26,13 +37,14 @@ public:
     JxUdpPeer(int remotePort, const std::string &localAddress, int localPort);
     ~JxUdpPeer() override;
 
-    // Broadcasts the frame, then waits up to timeoutSeconds one-second rounds
-    // for datagrams; the reply ends at the last 0x5A of a datagram. -1 after
-    // the last round; a failed socket creation or send gives the system's
-    // error code.
+    // Broadcasts the frame, then waits up to timeoutSeconds for a datagram
+    // from the processor port that ends at a 0x5A: the reply is that
+    // datagram, up to its last 0x5A. -1 when the time-out passes (the last
+    // datagram without an end byte stays in the buffer); a failed socket
+    // creation or send gives the system's error code.
     int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
                  int timeoutSeconds) override;
-    // Further datagrams of the running exchange, within timeoutMs.
+    // The next such datagram of the running exchange, within timeoutMs.
     int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) override;
 
     int PeerType() override { return PEER_TYPE_UDP; }
@@ -43,10 +55,13 @@ public:
     int LocalPort() const { return m_nLocalPort; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void closeSocket();
-    // Takes one datagram behind the count bytes already in recvBuffer: 1 when
-    // it ended the reply, 0 when not (or none came within waitMs).
-    int takeDatagram(uint8_t *recvBuffer, uint32_t capacity, uint32_t &count, uint32_t &recvLength, int waitMs);
+    // Takes datagrams until one from the processor port ends at a 0x5A
+    // (RC_OK) or the deadline passes (RC_TRANSPORT_ERROR, the socket closed).
+    int awaitReply(uint8_t *recvBuffer, uint32_t capacity, uint32_t &recvLength, Clock::time_point deadline);
+    bool fromProcessor(const sockaddr_in &sender) const;
 
     std::string m_strRemoteAddress;
     int m_nRemotePort;

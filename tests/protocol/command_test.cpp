@@ -12,6 +12,7 @@
 #include "Protocol/Common/Sleep.h"
 #include "emulator/Emulator.h"
 #include "emulator/InfoHandlers.h"
+#include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -33,6 +34,8 @@ namespace {
 
 // The record the main unit of the emulated processor answers to 0x82.
 const char *const kRecord = "00 00 34 12 01 05 15 06 22 03 00 00 00 00 00 00";
+// Another host on the network, an address of lo in the test's own network.
+const char kOtherHost[] = "10.77.0.1";
 
 // The next packet carries sequence number seq.
 void nextSequence(uint8_t seq)
@@ -155,6 +158,8 @@ class CommandTest : public QObject
     std::unique_ptr<JxTcpPeer> m_peer;
     int m_tcp = -1;
     int m_descriptorsBefore = 0;
+    bool m_private = false;
+    std::string m_why;
 
     emu::Device &device() { return m_emulator->device(); }
 
@@ -216,6 +221,8 @@ class CommandTest : public QObject
 private slots:
     void initTestCase()
     {
+        // A second address on lo stands in for another host on the network.
+        m_private = testsupport::enterPrivateNetwork({std::string(kOtherHost) + "/24"}, &m_why);
         SetSleepScalePercent(0);
         qRegisterMetaType<emu::Fault>();
     }
@@ -434,6 +441,63 @@ private slots:
         QCOMPARE(int(device().requestCount()), requests);
     }
 
+    // Over UDP anyone on the network can send to our port while the
+    // processor's answer is on its way (300 ms here): a datagram from
+    // another host, on the processor's port or another one, that holds no
+    // well-formed reply to this request is dropped, and the answer that
+    // follows is taken. Nothing is sent twice, no time-out passes.
+    // "PING" + 5A holds no frame, A5 A5 00 has no end byte, A5 A5 A5 01 02
+    // 5A is a frame of a two-byte packet, and the last is the record's
+    // answer (sequence 30) from device address 2: source F102, so its XOR
+    // is AA ^ 01 ^ 02 = A9.
+    void strayDatagrams_data()
+    {
+        QTest::addColumn<QString>("stray");
+        QTest::addColumn<bool>("processorPort");
+        QTest::addColumn<bool>("write");
+        const std::string start = "A5 A5 A5 A5 A5 A5 A5 A5 ";
+        const QString otherProcessor = QString::fromStdString(start + "10 F0 02 F1 10 30 08 00 00 82 00 " +
+                                                              kRecord + " A9 5A");
+        for (bool processorPort : {true, false}) {
+            const char *from = processorPort ? "processor port" : "another port";
+            QTest::addRow("PING 5A, %s", from) << "50 49 4E 47 5A" << processorPort << false;
+            QTest::addRow("A5 A5 00, %s", from) << "A5 A5 00" << processorPort << false;
+            QTest::addRow("A5 A5 A5 01 02 5A, %s", from) << "A5 A5 A5 01 02 5A" << processorPort << false;
+            QTest::addRow("A5 A5 A5 01 02 5A before a write's answer, %s", from)
+                << "A5 A5 A5 01 02 5A" << processorPort << true;
+            QTest::addRow("another processor's answer, %s", from) << otherProcessor << processorPort << false;
+        }
+    }
+    void strayDatagrams()
+    {
+        if (!m_private)
+            QSKIP(m_why.c_str());
+        QFETCH(QString, stray);
+        QFETCH(bool, processorPort);
+        QFETCH(bool, write);
+        const int udp = m_emulator->openUdp();
+        std::string why;
+        QVERIFY2(m_emulator->setStraySource(udp, kOtherHost, processorPort, &why), why.c_str());
+        device().addFault(emu::Fault::stray(hex(stray.toStdString()), 100));
+        device().addFault(emu::Fault::delay(300));
+        JxUdpPeer peer(m_emulator->port(udp), "127.0.0.1", testsupport::freeUdpPort());
+        JxKYRCommand command(&peer);
+        command.AddressMainUnit(1);
+        nextSequence(0x30);
+        QElapsedTimer timer;
+        timer.start();
+        if (write) {
+            QCOMPARE(command.WriteMemory(0x300, 2, hex("0A 0B").data()), RC_OK);
+            QCOMPARE(toHex(device().readRegisters(0x300, 2)), std::string("0A 0B"));
+        } else {
+            DeviceInfo info {};
+            QCOMPARE(command.ReadDeviceInfo(info), RC_OK);
+            QCOMPARE(toHex(info.data(), info.size()), std::string(kRecord));
+        }
+        QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(device().requestCount(), size_t(1));
+    }
+
     void replyFaults_data()
     {
         QTest::addColumn<emu::Fault>("fault");
@@ -541,7 +605,8 @@ private slots:
     // A long block whose bytes are thick with framing values, its answer in
     // pieces (on the serial port in 16-byte reads as well), after a
     // duplicate of the previous answer: the frame is found and unstuffed
-    // whole, whatever piece an escape falls into.
+    // whole, whatever piece an escape falls into. Over UDP a reply is one
+    // datagram, so there the answer comes whole behind the duplicate.
     void longBlockInPieces_data()
     {
         QTest::addColumn<QString>("kind");
@@ -560,7 +625,8 @@ private slots:
         }
         device().writeRegisters(0x2000, block);
         device().addFault(emu::Fault::duplicateReply(10).forCommand(KYR_CMD_READ_MEMORY));
-        device().addFault(emu::Fault::split(7, 5).forCommand(KYR_CMD_READ_MEMORY).after(1));
+        if (kind != "udp")
+            device().addFault(emu::Fault::split(7, 5).forCommand(KYR_CMD_READ_MEMORY).after(1));
         std::unique_ptr<JxPeer> peer = otherPeer(kind);
         QVERIFY(peer);
         JxKYRCommand command(peer.get());

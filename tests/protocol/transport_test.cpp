@@ -25,6 +25,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(emu::Fault)
+
 using testsupport::freeUdpPort;
 using testsupport::hex;
 using testsupport::openDescriptors;
@@ -300,12 +302,13 @@ private slots:
         }
     }
 
-    // The processor's answer arrives in four pieces 30 ms apart; UDP needs a
-    // round per datagram, so it gets a time-out of 5.
+    // The processor's answer arrives in four pieces 30 ms apart: a stream
+    // joins them.
     void replyInPiecesIsJoined_data()
     {
         QTest::addColumn<QString>("kind");
-        addTransportRows();
+        QTest::newRow("serial") << QString("serial");
+        QTest::newRow("tcp") << QString("tcp");
     }
     void replyInPiecesIsJoined()
     {
@@ -313,9 +316,55 @@ private slots:
         device().addFault(emu::Fault::split(4, 30));
         auto peer = openPeer(kind);
         QVERIFY(peer);
-        const Exchange e = exchange(*peer, hex(kRequest), 65536, kind.startsWith("udp") ? 5 : 1);
+        const Exchange e = exchange(*peer, hex(kRequest), 65536, 1);
         QCOMPARE(e.result, RC_OK);
         QCOMPARE(toHex(received(e)), toHex(hex(kReply)));
+    }
+
+    // Over UDP a datagram is one message: datagrams are never joined, one
+    // from another port than the processor's is not looked at, one without
+    // an end byte is kept only until a datagram from the processor takes its
+    // place. Strays come from 127.0.0.9, on the processor's port or another.
+    void datagramIsOneMessage_data()
+    {
+        QTest::addColumn<emu::Fault>("stray");
+        QTest::addColumn<bool>("fromProcessorPort");
+        QTest::addColumn<QString>("answer");   // what the processor sends, empty: the record's reply
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("bytes");
+        using F = emu::Fault;
+        const QString reply = kReply;
+        QTest::newRow("reply in four datagrams: only the last ends, alone")
+            << F::split(4, 30) << true << "" << RC_OK << "22 03 00 00 00 00 00 00 9B 5A";
+        QTest::newRow("no end byte, then the reply: not joined")
+            << F::stray(hex("A5 A5 00"), 0).forCommand(0x82) << true << "" << RC_OK << reply;
+        QTest::newRow("ends with 5A, from another port: not looked at")
+            << F::stray(hex("50 49 4E 47 5A"), 0).forCommand(0x82) << false << "" << RC_OK << reply;
+        QTest::newRow("ends with 5A, from the processor port: handed out")
+            << F::stray(hex("50 49 4E 47 5A"), 0).forCommand(0x82) << true << "" << RC_OK << "50 49 4E 47 5A";
+        QTest::newRow("text kept, a later datagram from another port leaves it")
+            << F::stray(hex("58 58"), 100).forCommand(0x82) << false << "4F 4B" << RC_TRANSPORT_ERROR << "4F 4B";
+        QTest::newRow("text kept, a later one from the processor port takes its place")
+            << F::stray(hex("58 58"), 100).forCommand(0x82) << true << "4F 4B" << RC_TRANSPORT_ERROR << "58 58";
+    }
+    void datagramIsOneMessage()
+    {
+        QFETCH(emu::Fault, stray);
+        QFETCH(bool, fromProcessorPort);
+        QFETCH(QString, answer);
+        QFETCH(int, result);
+        QFETCH(QString, bytes);
+        std::string why;
+        QVERIFY2(m_emulator->setStraySource(m_udp, "127.0.0.9", fromProcessorPort, &why), why.c_str());
+        device().addFault(stray);
+        if (!answer.isEmpty())
+            device().addFault(emu::Fault::rawReply(hex(answer.toStdString())));
+        auto peer = openPeer("udp");
+        QVERIFY(peer);
+        const Exchange e = exchange(*peer, hex(kRequest), 65536, 1);
+        QCOMPARE(e.result, result);
+        QCOMPARE(QString::fromStdString(toHex(received(e))), bytes);
+        QCOMPARE(device().requestCount(), size_t(1));
     }
 
     // Two frames in one piece: the serial port stops at the first 0x5A, TCP
@@ -342,28 +391,23 @@ private slots:
                  toHex(hex(kReply)));
     }
 
-    // An answer without 0x5A: -1 when the time-out ends, the bytes kept in
-    // the buffer with their count. Serial and TCP wait the whole second; UDP
-    // spends its one round on the datagram that came.
+    // An answer without 0x5A: -1 when the whole time-out has passed, the
+    // bytes kept in the buffer with their count.
     void answerWithoutEndByte_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("minimumMs");
-        QTest::newRow("serial") << QString("serial") << 1000;
-        QTest::newRow("tcp") << QString("tcp") << 1000;
-        QTest::newRow("udp") << QString("udp") << 0;
+        addTransportRows(false);
     }
     void answerWithoutEndByte()
     {
         QFETCH(QString, kind);
-        QFETCH(int, minimumMs);
         device().addFault(emu::Fault::rawReply(hex("A5 A5 4F 4B 2B")));
         auto peer = openPeer(kind);
         QVERIFY(peer);
         const Exchange e = exchange(*peer, hex(kRequest), 65536, 1);
         QCOMPARE(e.result, RC_TRANSPORT_ERROR);
         QCOMPARE(toHex(received(e)), std::string("A5 A5 4F 4B 2B"));
-        QVERIFY2(e.elapsedMs >= minimumMs && e.elapsedMs < 2500, qPrintable(QString::number(e.elapsedMs)));
+        QVERIFY2(e.elapsedMs >= 1000 && e.elapsedMs < 2500, qPrintable(QString::number(e.elapsedMs)));
     }
 
     void silentProcessorTimesOut_data()

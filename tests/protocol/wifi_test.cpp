@@ -68,6 +68,7 @@ public:
         return m_inner->Receive(recvBuffer, recvLength, std::min(timeoutMs, 1000));
     }
     int PeerType() override { return m_inner->PeerType(); }
+    void WaitOutBeforeNextSend(uint32_t ms) override { m_inner->WaitOutBeforeNextSend(ms); }
 
 private:
     std::unique_ptr<JxPeer> m_inner;
@@ -121,7 +122,11 @@ private slots:
         QVERIFY(m_udp >= 0);
     }
 
-    void cleanup() { m_emu.reset(); }
+    void cleanup()
+    {
+        m_emu.reset();
+        SetSleepScalePercent(0);
+    }
 
     // The settings answer of each mode, field by field.
     void settingsAnswer_data()
@@ -316,6 +321,46 @@ private slots:
         QTest::qWait(1500); // the first answer arrives meanwhile
         QCOMPARE(cmd.SetATParam("2,1,Second,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
         QCOMPARE(emu::wifiModule(dev()).apssid, std::string("First"));
+        QCOMPARE(sentTexts().size(), 2);
+    }
+
+    // An answer that comes only after the next command has started (1.7 s
+    // for a 1-second exchange, the next one starting right after the first
+    // gave up) is let in and discarded before that command goes out: a
+    // settings write the module ignores is reported as failed, and one it
+    // answers as done, with the module holding its settings.
+    void lateAnswerComesDuringTheNextOne_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("secondAnswered");
+        QTest::newRow("udp, second unanswered") << "udp" << false;
+        QTest::newRow("udp, second answered") << "udp" << true;
+        QTest::newRow("tcp, second answered") << "tcp" << true;
+    }
+    void lateAnswerComesDuringTheNextOne()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, secondAnswered);
+        std::unique_ptr<JxPeer> link;
+        if (kind == "tcp") {
+            const int tcp = m_emu->openTcp(0, "127.0.0.1", emu::Payload::Text);
+            auto peer = std::make_unique<JxTcpPeer>();
+            QCOMPARE(peer->Connect("127.0.0.1", m_emu->port(tcp), 2), RC_OK);
+            link = std::move(peer);
+        } else {
+            link = std::make_unique<JxUdpPeer>(m_emu->port(m_udp), "127.0.0.1", testsupport::freeUdpPort());
+        }
+        JxKYRCommand cmd(link.get());
+        cmd.SetTimeout(1);
+        dev().addFault(emu::Fault::delay(1700).forText());
+        if (!secondAnswered)
+            dev().addFault(emu::Fault::silence().forText().after(1));
+        QCOMPARE(cmd.SetATParam("2,1,First,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
+        // From here the waits are real: the second command waits out the
+        // rest of the first one's second time-out before it sends.
+        SetSleepScalePercent(100);
+        QCOMPARE(cmd.SetATParam("2,1,Second,0,,1,10.0.0.1,1", "SETDATA"), secondAnswered ? RC_OK : RC_AT_UNEXPECTED);
+        QCOMPARE(emu::wifiModule(dev()).apssid, std::string(secondAnswered ? "Second" : "First"));
         QCOMPARE(sentTexts().size(), 2);
     }
 

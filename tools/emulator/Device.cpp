@@ -40,12 +40,15 @@ const char *faultName(Fault::Kind kind)
     case Fault::DropConnection: return "drop-connection";
     case Fault::RawReply: return "raw-reply";
     case Fault::DuplicateReply: return "duplicate-reply";
+    case Fault::Stray: return "stray";
     }
     return "?";
 }
 
 // Applies the faults that shape what goes on the wire once the frame bytes
-// are known: a raw replacement, a second frame, pieces and a delay.
+// are known: a raw replacement, a second frame, pieces, a delay, and stray
+// bytes at their own times. Without bytes (or silenced) only the strays go
+// out.
 ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
 {
     ReplyPlan plan;
@@ -53,10 +56,12 @@ ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
     int pieces = 1;
     int gapMs = 0;
     int duplicateAfterMs = -1;
+    bool silent = false;
     for (const Fault &f : faults) {
         switch (f.kind) {
         case Fault::Silence:
-            return ReplyPlan();
+            silent = true;
+            break;
         case Fault::DropConnection:
             plan.dropConnection = true;
             return plan;
@@ -82,21 +87,38 @@ ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
             break;
         }
     }
-    if (bytes.empty())
-        return plan;
-    pieces = int(std::min<size_t>(size_t(pieces), bytes.size()));
-    const size_t step = bytes.size() / size_t(pieces);
-    size_t at = 0;
-    for (int i = 0; i < pieces; ++i) {
-        const size_t end = i + 1 == pieces ? bytes.size() : at + step;
-        ReplyPlan::Piece piece;
-        piece.delayMs = i == 0 ? delayMs : gapMs;
-        piece.bytes.assign(bytes.begin() + long(at), bytes.begin() + long(end));
-        plan.pieces.push_back(std::move(piece));
-        at = end;
+    // Every piece at its time after the request: the answer's pieces from
+    // its delay on, the strays each at its own time (ahead of an answer
+    // piece due at the same moment).
+    std::vector<std::pair<int, ReplyPlan::Piece>> timed;
+    for (const Fault &f : faults)
+        if (f.kind == Fault::Stray)
+            timed.push_back({std::max(0, f.value), ReplyPlan::Piece{0, f.bytes, true}});
+    if (!silent && !bytes.empty()) {
+        pieces = int(std::min<size_t>(size_t(pieces), bytes.size()));
+        const size_t step = bytes.size() / size_t(pieces);
+        size_t at = 0;
+        int time = delayMs;
+        for (int i = 0; i < pieces; ++i) {
+            const size_t end = i + 1 == pieces ? bytes.size() : at + step;
+            if (i > 0)
+                time += gapMs;
+            timed.push_back({time, ReplyPlan::Piece{0, std::vector<uint8_t>(bytes.begin() + long(at),
+                                                                             bytes.begin() + long(end))}});
+            at = end;
+        }
+        if (duplicateAfterMs >= 0)
+            timed.push_back({time + duplicateAfterMs, ReplyPlan::Piece{0, std::move(bytes)}});
     }
-    if (duplicateAfterMs >= 0)
-        plan.pieces.push_back(ReplyPlan::Piece{duplicateAfterMs, std::move(bytes)});
+    std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) {
+        return a.first < b.first || (a.first == b.first && a.second.stray && !b.second.stray);
+    });
+    int previous = 0;
+    for (auto &[time, piece] : timed) {
+        piece.delayMs = time - previous;
+        previous = time;
+        plan.pieces.push_back(std::move(piece));
+    }
     return plan;
 }
 
@@ -104,7 +126,8 @@ std::vector<uint8_t> joined(const ReplyPlan &plan)
 {
     std::vector<uint8_t> all;
     for (const auto &p : plan.pieces)
-        all.insert(all.end(), p.bytes.begin(), p.bytes.end());
+        if (!p.stray)
+            all.insert(all.end(), p.bytes.begin(), p.bytes.end());
     return all;
 }
 
@@ -472,7 +495,7 @@ ReplyPlan Device::handleFrame(int linkId, const std::string &link, const uint8_t
 
     ReplyPlan plan;
     auto finish = [&](ReplyPlan result) {
-        rec.answered = !result.empty();
+        rec.answered = result.answers();
         rec.replyBytes = joined(result);
         result.record = rec.index;
         m_requests.push(std::move(rec));
@@ -640,7 +663,7 @@ ReplyPlan Device::handleText(int linkId, const std::string &link, const uint8_t 
     } else if (silent) {
         plan = planFor({}, faults);
     }
-    rec.answered = !plan.empty();
+    rec.answered = plan.answers();
     rec.replyBytes = joined(plan);
     plan.record = rec.index;
     plan.text = true;

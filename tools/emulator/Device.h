@@ -170,6 +170,9 @@ struct Fault
         DropConnection,    // TCP: close the connection without answering; elsewhere: Silence
         RawReply,          // send `bytes` instead of the frame
         DuplicateReply,    // the reply, then after `value` ms (default 50) the same bytes again as a write of their own
+        Stray,             // `bytes` on their own, `value` ms (default 0) after the request, besides the answer, which
+                           // keeps its own time; UDP sends them from the link's stray source (Emulator::setStraySource).
+                           // Also with Silence: then only they come. Not part of the logged reply.
     };
 
     Kind kind = Silence;
@@ -199,6 +202,7 @@ struct Fault
     static Fault dropConnection() { return make(DropConnection); }
     static Fault rawReply(std::vector<uint8_t> bytes) { Fault f = make(RawReply); f.bytes = std::move(bytes); return f; }
     static Fault duplicateReply(int gapMs = 50) { return make(DuplicateReply, gapMs); }
+    static Fault stray(std::vector<uint8_t> bytes, int afterMs = 0) { Fault f = make(Stray, afterMs); f.bytes = std::move(bytes); return f; }
 
     Fault forCommand(uint8_t code) const { Fault f = *this; f.command = code; return f; }
     Fault forUnit(int u) const { Fault f = *this; f.unit = u; return f; }
@@ -217,12 +221,21 @@ struct ReplyPlan
     {
         int delayMs = 0;
         std::vector<uint8_t> bytes;
+        bool stray = false;   // not the answer: bytes from someone else (Fault::Stray)
     };
     std::vector<Piece> pieces;
     bool dropConnection = false;
     uint64_t record = 0;
     bool text = false;
     bool empty() const { return pieces.empty(); }
+    // Whether any piece is (part of) the answer.
+    bool answers() const
+    {
+        for (const Piece &p : pieces)
+            if (!p.stray)
+                return true;
+        return false;
+    }
 };
 
 // The newest `limit` entries of a log, oldest first; a full log overwrites

@@ -120,6 +120,16 @@ bool Emulator::setReplySourceAddress(int link, const std::string &address, std::
     return false;
 }
 
+bool Emulator::setStraySource(int link, const std::string &address, bool fromLinkPort, std::string *error)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (auto *udp = dynamic_cast<UdpLink *>(find(link)))
+        return udp->setStraySource(address, fromLinkPort, error);
+    if (error)
+        *error = "not a UDP link";
+    return false;
+}
+
 size_t Emulator::openConnections(int link) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);

@@ -107,6 +107,10 @@ public:
     // UDP: answer from a socket bound to this address (e.g. one added to lo
     // in the private namespace) instead of the link's own; "" undoes it.
     bool setReplySourceAddress(int link, const std::string &address, std::string *error = nullptr);
+    // UDP: send the stray datagrams of Fault::Stray from a socket bound to
+    // this address (e.g. 10.77.0.1 added to lo, standing in for another
+    // host), on the link's own port (fromLinkPort) or a free one; "" undoes it.
+    bool setStraySource(int link, const std::string &address, bool fromLinkPort, std::string *error = nullptr);
     // TCP: connections open right now / accepted since the link opened. The
     // count of open ones follows the host's closes within a poll round.
     size_t openConnections(int link) const;

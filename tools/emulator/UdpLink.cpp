@@ -30,32 +30,51 @@ bool UdpLink::open(const std::string &bindAddress, uint16_t port, std::string *e
     return true;
 }
 
+int UdpLink::openSender(const std::string &address, uint16_t port, std::string *error) const
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+        if (error)
+            *error = "source address: " + address;
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (fd >= 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        // The link's own socket holds the port on 0.0.0.0; both allow reuse.
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        if (error)
+            *error = std::string("source: ") + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool UdpLink::setReplySource(const std::string &address, std::string *error)
 {
     std::lock_guard<std::mutex> guard(m_replyMutex);
     closeDescriptor(m_replySocket);
     if (address.empty())
         return true;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
-        if (error)
-            *error = "reply source address: " + address;
-        return false;
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    if (fd >= 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        if (error)
-            *error = std::string("reply source: ") + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    m_replySocket = fd;
-    return true;
+    m_replySocket = openSender(address, m_port, error);
+    return m_replySocket >= 0;
+}
+
+bool UdpLink::setStraySource(const std::string &address, bool fromLinkPort, std::string *error)
+{
+    std::lock_guard<std::mutex> guard(m_replyMutex);
+    closeDescriptor(m_straySocket);
+    if (address.empty())
+        return true;
+    m_straySocket = openSender(address, fromLinkPort ? m_port : 0, error);
+    return m_straySocket >= 0;
 }
 
 void UdpLink::close()
@@ -64,6 +83,7 @@ void UdpLink::close()
     {
         std::lock_guard<std::mutex> guard(m_replyMutex);
         closeDescriptor(m_replySocket);
+        closeDescriptor(m_straySocket);
     }
     closeDescriptor(m_socket);
     closeWake();
@@ -97,10 +117,13 @@ void UdpLink::run()
                 if (!pause(piece.delayMs))
                     return;
                 std::lock_guard<std::mutex> guard(m_replyMutex);
+                int from = m_replySocket >= 0 ? m_replySocket : m_socket;
+                if (piece.stray && m_straySocket >= 0)
+                    from = m_straySocket;
                 ssize_t sent;
                 do {
-                    sent = ::sendto(m_replySocket >= 0 ? m_replySocket : m_socket, piece.bytes.data(),
-                                    piece.bytes.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+                    sent = ::sendto(from, piece.bytes.data(), piece.bytes.size(), 0,
+                                    reinterpret_cast<sockaddr *>(&to), sizeof to);
                 } while (sent < 0 && errno == EINTR);
                 // A datagram the system refuses (too large for one, no route)
                 // never reached the host: the log must not call it answered.
