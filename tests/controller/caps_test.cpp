@@ -133,7 +133,7 @@ class CapsTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("controller")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("controller")));
         m_full = make(kFull);
         QVERIFY(m_full->Connected);   // the model file loaded
     }

@@ -133,7 +133,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_pictures.isValid());
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("checks")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("checks")));
         for (uint16_t type : {kPlain, kCards, kSplice})
             QVERIFY(makeController(type)->Connected);   // each model file loaded
     }

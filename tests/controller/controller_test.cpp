@@ -52,7 +52,7 @@ class ControllerTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("controller")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("controller")));
     }
 
     void freshController()

@@ -208,7 +208,7 @@ private slots:
         SetSleepScalePercent(0);
         SetVersionYearSource(&fixedYear);
         QVERIFY(m_dir.isValid());
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("deviceops")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("deviceops")));
     }
 
     void cleanupTestCase() { SetVersionYearSource(nullptr); }

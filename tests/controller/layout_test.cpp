@@ -40,7 +40,7 @@ class LayoutTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("checks")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("checks")));
     }
 
     // ---- window levels -------------------------------------------------------------------

@@ -134,7 +134,7 @@ private slots:
     void initTestCase()
     {
         SetSleepScalePercent(0);
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::sourcePath("")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::sourcePath("")));
     }
 
     void init()

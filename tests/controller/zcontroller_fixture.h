@@ -35,8 +35,7 @@ constexpr uint16_t kT32Type = 27730;
 // The catalogue and model files shipped in Configuration/.
 inline bool loadShippedCatalogue()
 {
-    const std::string dir = testsupport::sourcePath("");
-    return InitDeviceCatalog(std::wstring(dir.begin(), dir.end()));
+    return testsupport::loadCatalogueCopy(testsupport::sourcePath(""));
 }
 
 inline std::unique_ptr<JxZController> t32Controller(bool connect = false)

@@ -2,8 +2,15 @@
 
 #include "emulator/Emulator.h"
 
+#include "JxCore/Records/JxKYRDeviceList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -30,6 +37,27 @@ std::vector<uint8_t> deviceInfoRecord(uint16_t type, uint8_t variant)
     record[4] = 1;
     record[5] = variant;
     return record;
+}
+
+bool loadCatalogueCopy(const std::string &folder)
+{
+    // One copy per source folder, kept until the program ends: the core reads
+    // a model's capability file when it first needs it.
+    static QMap<QString, std::shared_ptr<QTemporaryDir>> copies;
+    QString source = QString::fromStdString(folder);
+    while (source.endsWith(QLatin1Char('/')) && source.size() > 1)
+        source.chop(1);
+    std::shared_ptr<QTemporaryDir> &copy = copies[source];
+    if (!copy) {
+        copy = std::make_shared<QTemporaryDir>();
+        const QDir from(source + QStringLiteral("/Configuration"));
+        if (!copy->isValid() || !QDir().mkpath(copy->filePath(QStringLiteral("Configuration"))))
+            return false;
+        for (const QString &name : from.entryList(QDir::Files))
+            if (!QFile::copy(from.filePath(name), copy->filePath(QStringLiteral("Configuration/") + name)))
+                return false;
+    }
+    return InitDeviceCatalog((copy->path() + QLatin1Char('/')).toStdWString());
 }
 
 int openDescriptors()

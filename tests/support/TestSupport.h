@@ -24,6 +24,13 @@ std::string fixturePath(const std::string &relative);
 // Folder of the shipped Configuration/ in the source tree.
 std::string sourcePath(const std::string &relative);
 
+// Loads the device catalogue of <folder>/Configuration (folder: an absolute
+// path, such as fixturePath("mainwindow") or sourcePath("")) from a copy in a
+// temporary folder of this process, which becomes the core's application
+// folder. What the core makes below that folder (the default project's folder
+// when a project file is missing) then lands there, never in the source tree.
+bool loadCatalogueCopy(const std::string &folder);
+
 // "A5 A5 10 F0" -> bytes; blanks, commas and newlines are ignored.
 std::vector<uint8_t> hex(const std::string &text);
 

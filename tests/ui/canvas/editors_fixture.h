@@ -27,8 +27,8 @@ namespace editorstest {
 // The catalogue below fixtureDir ("" for the shipped Configuration/).
 inline bool loadCatalogue(const std::string &fixtureDir)
 {
-    const std::string dir = fixtureDir.empty() ? testsupport::sourcePath("") : testsupport::fixturePath(fixtureDir) + "/";
-    return InitDeviceCatalog(std::wstring(dir.begin(), dir.end()));
+    return testsupport::loadCatalogueCopy(fixtureDir.empty() ? testsupport::sourcePath("")
+                                                             : testsupport::fixturePath(fixtureDir));
 }
 
 // Every test program of the editors: a network of its own (nothing but lo),

@@ -124,7 +124,7 @@ private slots:
     {
         SetSleepScalePercent(0);
         SetVersionYearSource(&fixedYear);
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("maintenance")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("maintenance")));
     }
 
     void cleanupTestCase() { SetVersionYearSource(nullptr); }

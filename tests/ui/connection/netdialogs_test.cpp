@@ -96,7 +96,7 @@ private slots:
         m_private = testsupport::enterPrivateNetwork({}, &why);
         m_why = QString::fromStdString(why);
         SetSleepScalePercent(0);
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("maintenance")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("maintenance")));
     }
 
     void init()

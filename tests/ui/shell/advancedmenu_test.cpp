@@ -169,7 +169,7 @@ private slots:
     void initTestCase()
     {
         SetSleepScalePercent(0);
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("advanced")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("advanced")));
     }
 
     void init()

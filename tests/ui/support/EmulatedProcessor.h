@@ -44,8 +44,7 @@ inline bool enterOwnNetwork(std::string *why)
 // The catalogue and capability files of tests/fixtures/<folder>/Configuration.
 inline bool loadCatalogue(const std::string &folder)
 {
-    const std::string dir = testsupport::fixturePath(folder + "/");
-    return InitDeviceCatalog(std::wstring(dir.begin(), dir.end()));
+    return testsupport::loadCatalogueCopy(testsupport::fixturePath(folder));
 }
 
 class EmulatedProcessor
