@@ -1,7 +1,8 @@
 // The LED canvas: a full grab of a 1920 x 1080 canvas at 100 % with 16
 // windows, beside filling the same 16 rectangles on an image of that size
-// (what painting cannot do faster than), and the paint events that 100
-// hover moves which change nothing visible cause.
+// (what painting cannot do faster than), the paint events that 100 hover
+// moves which change nothing visible cause, and the repaint that follows one
+// move of a dragged window.
 
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/CustomWidget.h"
@@ -119,6 +120,33 @@ void BM_HoverPaints(benchmark::State &state)
     state.counters["paints_per_100_moves"] = rounds ? double(counter.count) / rounds : 0.0;
 }
 BENCHMARK(BM_HoverPaints)->Unit(benchmark::kMicrosecond);
+
+void BM_DragRepaint(benchmark::State &state)
+{
+    Wall wall;
+    wall.canvas->show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    PaintCounter counter;
+    wall.canvas->installEventFilter(&counter);
+    const QPoint grip = wall.canvas->getWindows()[5].show_Rect.center() + QPoint(0, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall.canvas.get(), &press);
+    // Each move takes the window 40 pixels across and back again, so every
+    // move repaints where the overlay was and where it is now.
+    int moves = 0;
+    for (auto _ : state) {
+        const QPoint to = grip + (moves % 2 ? QPoint(-40, -20) : QPoint(40, 20));
+        QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(wall.canvas.get(), &move);
+        QCoreApplication::processEvents();
+        ++moves;
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(wall.canvas.get(), &release);
+    state.counters["paints_per_move"] = moves ? double(counter.count) / moves : 0.0;
+}
+BENCHMARK(BM_DragRepaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
