@@ -1,8 +1,8 @@
 #include "ui/canvas/CanvasEditRules.h"
 
-#include <QLineF>
+#include <QString>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 namespace CanvasEditRules {
@@ -12,11 +12,6 @@ namespace {
 bool inBox(int x, int y, int w, int h, const QPoint &p)
 {
     return QRect(x, y, w, h).contains(p);
-}
-
-double distance(const QPoint &a, const QPoint &b)
-{
-    return QLineF(a, b).length();
 }
 
 } // namespace
@@ -44,9 +39,36 @@ int hitHandle(const HandlePoints &pt, const QSize &size, const QPolygon &outline
         return 7;
     if (inBox(pt[8].x() - 5, pt[8].y() - 5, 10, 10, p))
         return kNoHandle;  // the rotation point: rotating is not offered
-    if (outline.containsPoint(p, Qt::WindingFill))
+    if (outline.boundingRect().contains(p))
         return kBody;
     return kNoHandle;
+}
+
+bool barShowsButton(HoverButton button, int barWidth)
+{
+    if (button == HoverButton::None || barWidth <= 30)
+        return false;
+    return barWidth >= 166 || button == HoverButton::Close;
+}
+
+bool barShowsWindowIcon(int barWidth)
+{
+    return barWidth >= 295;
+}
+
+int barNameWidth(int barWidth, bool withIcons)
+{
+    if (!withIcons)
+        return barWidth;
+    // The first icon from the left: the window icon at 100, the settings
+    // button 165 from the right end, or the close button 30 from it.
+    if (barShowsWindowIcon(barWidth))
+        return 100;
+    if (barShowsButton(HoverButton::Settings, barWidth))
+        return barWidth - 165;
+    if (barShowsButton(HoverButton::Close, barWidth))
+        return barWidth - 30;
+    return barWidth;
 }
 
 QRect hoverButtonBox(HoverButton button, const QRect &rect)
@@ -65,9 +87,10 @@ QRect hoverButtonBox(HoverButton button, const QRect &rect)
 
 HoverButton hoverButtonAt(const QRect &rect, const QPoint &p)
 {
+    const int bar = selectedBarWidth(rect);
     for (HoverButton b : {HoverButton::Settings, HoverButton::Edit, HoverButton::Lock, HoverButton::FullScreen,
                           HoverButton::Close})
-        if (hoverButtonBox(b, rect).contains(p))
+        if (barShowsButton(b, bar) && hoverButtonBox(b, rect).contains(p))
             return b;
     return HoverButton::None;
 }
@@ -95,119 +118,40 @@ int handleCursorIndex(int code, int angle)
     return index;
 }
 
-std::optional<QRect> resizeByHandle(int code, const QRect &working, const QPolygon &outline, const QPoint &p,
-                                    const QRect &draw)
+std::optional<QRect> resizeByHandle(int code, const QRect &press, const QPoint &p, const QRect &draw)
 {
-    if (outline.size() < 4)
+    int l = press.left(), t = press.top(), r = press.right(), b = press.bottom();
+    const bool left = code == 0 || code == 1 || code == 2;
+    const bool right = code == 4 || code == 5 || code == 6;
+    const bool top = code == 0 || code == 6 || code == 7;
+    const bool bottom = code == 2 || code == 3 || code == 4;
+    if (!left && !right && !top && !bottom)
         return std::nullopt;
-    const QPoint c0 = outline[0], c1 = outline[1], c2 = outline[2], c3 = outline[3];
-    int l = working.left(), t = working.top(), r = working.right(), b = working.bottom();
-    const int dl = draw.left(), dt = draw.top(), dr = draw.right(), db = draw.bottom();
-    double width = 0, height = 0;
-
-    switch (code) {
-    case 0:
-        width = distance(p, c1);
-        height = distance(p, c3);
-        if (width < kMinResizeLength || height < kMinResizeLength)
-            return std::nullopt;
-        l = static_cast<int>(r - width);
-        t = static_cast<int>(b - height);
-        if (l < 0 || t < 0) {
-            if (l <= 0)
-                l = dl;
-            if (t <= 0)
-                t = dt;
-        }
-        break;
-    case 1:
-        width = std::abs(p.x() - (c1.x() + c2.x()) / 2.0);
-        if (width < kMinResizeLength)
-            return std::nullopt;
-        l = static_cast<int>(r - width);
-        if (l < 1)
-            l = 0;
-        break;
-    case 2:
-        height = distance(p, c0);
-        width = distance(p, c2);
-        if (width < kMinResizeLength || height < kMinResizeLength)
-            return std::nullopt;
-        b = static_cast<int>(t + height);
-        l = static_cast<int>(r - width);
-        if (b >= db || l <= 0) {
-            if (l < 1)
-                l = dl;
-            if (b >= db)
-                b = db;
-        }
-        break;
-    case 3:
-        height = std::abs(p.y() - (c0.y() + c1.y()) / 2.0);
-        if (height < kMinResizeLength)
-            return std::nullopt;
-        b = static_cast<int>(t + height);
-        if (b >= db)
-            b = db;
-        break;
-    case 4:
-        height = distance(p, c1);
-        width = distance(p, c3);
-        if (width < kMinResizeLength || height < kMinResizeLength)
-            return std::nullopt;
-        r = static_cast<int>(l + width);
-        b = static_cast<int>(t + height);
-        if (b >= db)
-            b = db;
-        if (r >= dr)
-            r = dr;
-        break;
-    case 5:
-        width = std::abs(p.x() - (c0.x() + c3.x()) / 2.0);
-        if (width < kMinResizeLength)
-            return std::nullopt;
-        r = static_cast<int>(l + width);
-        if (r >= dr)
-            r = dr;
-        break;
-    case 6:
-        width = distance(p, c0);
-        height = distance(p, c2);
-        if (width < kMinResizeLength || height < kMinResizeLength)
-            return std::nullopt;
-        r = static_cast<int>(l + width);
-        t = static_cast<int>(b - height);
-        if (r >= dr)
-            r = dr;
-        if (t < 1)
-            t = dt;
-        break;
-    case 7:
-        height = std::abs(p.y() - (c2.y() + c3.y()) / 2.0);
-        if (height < kMinResizeLength)
-            return std::nullopt;
-        t = static_cast<int>(b - height);
-        if (t < 1)
-            t = 0;
-        break;
-    default:
+    if (left)
+        l = std::max(p.x(), draw.left());
+    if (right)
+        r = std::min(p.x(), draw.right());
+    if (top)
+        t = std::max(p.y(), draw.top());
+    if (bottom)
+        b = std::min(p.y(), draw.bottom());
+    // Only the lengths the handle changes are held to the minimum.
+    if (((left || right) && r - l < kMinResizeLength) || ((top || bottom) && b - t < kMinResizeLength))
         return std::nullopt;
-    }
     return QRect(QPoint(l, t), QPoint(r, b));
 }
 
 QRect moveClamped(const QRect &press, const QPoint &delta, const QRect &draw)
 {
     QRect rect = press.translated(delta);
-    const int w = press.width(), h = press.height();
-    if (rect.top() <= 0)
-        rect.moveTop(0);
+    if (rect.top() <= draw.top())
+        rect.moveTop(draw.top());
     if (rect.bottom() >= draw.bottom())
-        rect.moveTop(draw.height() - h);
-    if (rect.left() <= 0)
-        rect.moveLeft(0);
+        rect.moveBottom(draw.bottom());
+    if (rect.left() <= draw.left())
+        rect.moveLeft(draw.left());
     if (rect.right() >= draw.right())
-        rect.moveLeft(draw.right() - w);
+        rect.moveRight(draw.right());
     return rect;
 }
 

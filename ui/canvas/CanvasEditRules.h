@@ -18,21 +18,39 @@ namespace CanvasEditRules {
 constexpr int kNoHandle = -1;
 constexpr int kBody = 9;
 
-// Smallest side length (canvas pixels) a resize may produce.
-constexpr double kMinResizeLength = 16.0;
+// How near (canvas pixels) a dragged edge may come to the edge opposite it:
+// the last column or row of a resized window lies at least this far from its
+// first.
+constexpr int kMinResizeLength = 16;
 
 // Which handle of a selected window the point hits. `size` is the window's
 // show_Rect size; the handle boxes are tested in the order 0..7, then the
-// rotation point (none), then the body (inside `outline`, winding fill).
+// rotation point (none), then the body (`outline`'s rectangle, its last
+// column and row included).
 int hitHandle(const HandlePoints &points, const QSize &size, const QPolygon &outline, const QPoint &p);
 
 // The five buttons of a window's title bar, in the order they are tested.
 enum class HoverButton { None, Settings, Edit, Lock, FullScreen, Close };
 
+// What a title bar `barWidth` pixels wide shows: bars of 166 pixels or more
+// all five buttons, bars of 31 to 165 only the close button, narrower bars
+// none (their icons would stand outside the window, over its neighbours);
+// the window icon only on bars of 295 pixels or more.
+bool barShowsButton(HoverButton button, int barWidth);
+bool barShowsWindowIcon(int barWidth);
+
+// The width of the selected window's title bar, for a window at `rect`.
+inline int selectedBarWidth(const QRect &rect) { return rect.width() - 8; }
+
+// The x offset from the bar's left edge up to which its name may run before
+// an icon of the bar would cover it; the whole bar without icons.
+int barNameWidth(int barWidth, bool withIcons);
+
 // The button box (24 x 24) of one button for a window at show_Rect `rect`.
 QRect hoverButtonBox(HoverButton button, const QRect &rect);
 
-// The first button whose box holds p.
+// The first button the selected window at `rect` shows whose box holds p: a
+// press acts only on a button the operator can see.
 HoverButton hoverButtonAt(const QRect &rect, const QPoint &p);
 
 // The tooltip of a button ("设置", "编辑", "锁定", "全屏", "关闭"; empty for none).
@@ -43,15 +61,16 @@ QString hoverButtonTip(HoverButton button);
 int handleCursorIndex(int code, int angle);
 
 // The rectangle a resize by handle `code` (0..7) produces when the pointer is
-// at p, from the working rectangle and its outline (corners C0 top-left,
-// C1 top-right, C2 bottom-right, C3 bottom-left), kept inside the drawing
-// rectangle `draw`. Nothing (no change) when a length is below 16 pixels.
-std::optional<QRect> resizeByHandle(int code, const QRect &working, const QPolygon &outline, const QPoint &p,
-                                    const QRect &draw);
+// at p: the edges the handle carries go to the pointer (a left or top edge
+// to its column or row, a right or bottom edge ends on it), the others stay
+// where they are in `press`, and all of them stay inside the drawing
+// rectangle `draw`. A side handle moves one edge only, a corner two. Nothing
+// (no change) when a dragged edge would come nearer than 16 pixels to the
+// edge opposite it.
+std::optional<QRect> resizeByHandle(int code, const QRect &press, const QPoint &p, const QRect &draw);
 
 // The press rectangle moved by `delta` and clamped to the drawing rectangle:
-// it ends on the last row at the bottom and one column short of the last
-// column at the right.
+// pushed against an edge it ends on that edge's first or last pixel.
 QRect moveClamped(const QRect &press, const QPoint &delta, const QRect &draw);
 
 } // namespace CanvasEditRules

@@ -39,20 +39,83 @@ QRect ledToCanvasTruncated(const QRect &led, double scale)
                  static_cast<int>(led.width() * scale), static_cast<int>(led.height() * scale));
 }
 
-QRect canvasToLed(const QRect &newCanvas, const QRect &oldCanvas, const QRect &oldLed, double scale)
+int ledToCanvasEdge(int led, double scale)
+{
+    return qRound(led * scale);
+}
+
+QRect ledToCanvas(const QRect &led, double scale)
+{
+    const int l = ledToCanvasEdge(led.x(), scale), t = ledToCanvasEdge(led.y(), scale);
+    const int r = ledToCanvasEdge(led.x() + led.width(), scale), b = ledToCanvasEdge(led.y() + led.height(), scale);
+    return QRect(l, t, r - l, b - t);
+}
+
+int canvasToLedEdge(int canvas, double scale, int canvasExtent, int ledExtent)
+{
+    if (!(scale > 0) || canvas <= 0)
+        return 0;
+    if (canvas >= canvasExtent)
+        return ledExtent;
+    int led = qRound(canvas / scale);
+    // Up to 100 % the rounded quotient maps back onto the canvas edge; above
+    // it, or where the single-precision scale meets a tie, a neighbour may.
+    if (ledToCanvasEdge(led, scale) != canvas) {
+        for (int d : {-1, 1, -2, 2})
+            if (ledToCanvasEdge(led + d, scale) == canvas) {
+                led += d;
+                break;
+            }
+    }
+    return std::clamp(led, 0, ledExtent);
+}
+
+namespace {
+
+// One axis of a window: start and end (exclusive) on the canvas and the LED.
+int edgeToLed(int newEdge, int oldEdge, int oldLedEdge, double scale, int canvasExtent, int ledExtent)
+{
+    return newEdge == oldEdge ? oldLedEdge : canvasToLedEdge(newEdge, scale, canvasExtent, ledExtent);
+}
+
+int movedStart(int newStart, int oldStart, int oldLedStart, int canvasLength, int ledLength, double scale,
+               int canvasExtent, int ledExtent)
+{
+    if (newStart == oldStart)
+        return oldLedStart;
+    const int room = std::max(ledExtent - ledLength, 0);
+    if (newStart + canvasLength >= canvasExtent)
+        return room;
+    return std::min(canvasToLedEdge(newStart, scale, canvasExtent, ledExtent), room);
+}
+
+} // namespace
+
+QRect resizedToLed(const QRect &newCanvas, const QRect &oldCanvas, const QRect &oldLed, double scale,
+                   const QSize &canvasSize, const QSize &ledSize)
 {
     if (!(scale > 0))
         return oldLed;
-    QRect led = oldLed;
-    if (newCanvas.x() != oldCanvas.x())
-        led.moveLeft(static_cast<int>(newCanvas.x() / scale));
-    if (newCanvas.y() != oldCanvas.y())
-        led.moveTop(static_cast<int>(newCanvas.y() / scale));
-    if (newCanvas.width() != oldCanvas.width())
-        led.setWidth(oldLed.width() + static_cast<int>((newCanvas.width() - oldCanvas.width()) / scale));
-    if (newCanvas.height() != oldCanvas.height())
-        led.setHeight(oldLed.height() + static_cast<int>((newCanvas.height() - oldCanvas.height()) / scale));
-    return led;
+    const int cw = canvasSize.width(), ch = canvasSize.height(), lw = ledSize.width(), lh = ledSize.height();
+    const int l = edgeToLed(newCanvas.left(), oldCanvas.left(), oldLed.left(), scale, cw, lw);
+    const int t = edgeToLed(newCanvas.top(), oldCanvas.top(), oldLed.top(), scale, ch, lh);
+    const int r = edgeToLed(newCanvas.x() + newCanvas.width(), oldCanvas.x() + oldCanvas.width(),
+                            oldLed.x() + oldLed.width(), scale, cw, lw);
+    const int b = edgeToLed(newCanvas.y() + newCanvas.height(), oldCanvas.y() + oldCanvas.height(),
+                            oldLed.y() + oldLed.height(), scale, ch, lh);
+    return QRect(l, t, r - l, b - t);
+}
+
+QRect movedToLed(const QRect &newCanvas, const QRect &oldCanvas, const QRect &oldLed, double scale,
+                 const QSize &canvasSize, const QSize &ledSize)
+{
+    if (!(scale > 0))
+        return oldLed;
+    const int x = movedStart(newCanvas.x(), oldCanvas.x(), oldLed.x(), newCanvas.width(), oldLed.width(), scale,
+                             canvasSize.width(), ledSize.width());
+    const int y = movedStart(newCanvas.y(), oldCanvas.y(), oldLed.y(), newCanvas.height(), oldLed.height(), scale,
+                             canvasSize.height(), ledSize.height());
+    return QRect(x, y, oldLed.width(), oldLed.height());
 }
 
 QPoint mapToLed(int x, int y, double scale)

@@ -1,6 +1,6 @@
 #pragma once
 // Geometry of the LED canvas: how an LED screen is fitted into a view, the
-// scale, the three conversions between LED pixels and canvas pixels, and the
+// scale, the conversions between LED pixels and canvas pixels, and the
 // outline and handle points of a window. Free functions, so the canvas, the
 // preview painter and the tests share one copy of every rule.
 
@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 
@@ -26,19 +27,41 @@ int fitPercent(int ledWidth, int ledHeight, int areaWidth, int areaHeight);
 double scaleFromPercent(float percent);
 
 // LED to canvas, each of x, y, w, h multiplied and rounded to the nearest
-// integer (setLedSize, addWindow, setScale).
+// integer (the canvas size, the preview painter).
 QRect ledToCanvasRounded(const QRect &led, double scale);
 
-// LED to canvas, each of x, y, w, h multiplied and truncated (setWindowRect
-// and the output areas).
+// LED to canvas, each of x, y, w, h multiplied and truncated (the output
+// areas).
 QRect ledToCanvasTruncated(const QRect &led, double scale);
 
-// Canvas to LED at the end of a mouse edit. x = canvas x / scale and
-// y = canvas y / scale, truncated; the width and height change by the canvas
-// difference divided by the scale, truncated, from the old LED numbers. A
-// number whose canvas value did not change keeps its LED value. A scale of 0
-// or less gives the old LED rectangle.
-QRect canvasToLed(const QRect &newCanvas, const QRect &oldCanvas, const QRect &oldLed, double scale);
+// A window's edges between LED and canvas pixels. An LED edge lands on the
+// canvas edge nearest to it (multiplied and rounded, as the canvas size is
+// made), so windows that meet on the LED screen meet on the canvas and a
+// window that reaches the screen's edge reaches the drawing rectangle's edge.
+int ledToCanvasEdge(int led, double scale);
+
+// A window rectangle on the canvas: its four edges mapped one by one.
+QRect ledToCanvas(const QRect &led, double scale);
+
+// The LED edge for a canvas edge: the one nearest canvas / scale among those
+// that map back onto the same canvas edge, so LED -> canvas -> LED keeps the
+// canvas edge where it was. 0 at or before the drawing rectangle's start,
+// ledExtent at or beyond its end (canvasExtent), so a window pushed against an
+// edge ends flush with the LED screen. A scale of 0 or less gives 0.
+int canvasToLedEdge(int canvas, double scale, int canvasExtent, int ledExtent);
+
+// The LED rectangle after a resize on the canvas: an edge whose canvas place
+// did not change keeps its LED number, a moved edge is converted on its own.
+// canvasSize is the drawing rectangle's size, ledSize the LED screen's.
+QRect resizedToLed(const QRect &newCanvas, const QRect &oldCanvas, const QRect &oldLed, double scale,
+                   const QSize &canvasSize, const QSize &ledSize);
+
+// The LED rectangle after a move on the canvas: the LED size is kept; the
+// position follows the canvas left and top edges, a window touching the far
+// edge of the drawing rectangle ends flush with the LED screen's, and a
+// position whose canvas number did not change keeps its LED number.
+QRect movedToLed(const QRect &newCanvas, const QRect &oldCanvas, const QRect &oldLed, double scale,
+                 const QSize &canvasSize, const QSize &ledSize);
 
 // A canvas vector in LED pixels: (x / scale, y / scale) rounded. Scale 0 or
 // less gives (0, 0).

@@ -110,7 +110,7 @@ void CustomWidget::setScale(float percent)
 {
     applyScale(percent);
     for (WinShow_Info &rec : m_windows) {
-        rec.show_Rect = CanvasGeometry::ledToCanvasRounded(rec.original_Rect, m_scale);
+        rec.show_Rect = CanvasGeometry::ledToCanvas(rec.original_Rect, m_scale);
         buildHandles(rec.show_Rect, true);
         rec.outline = m_workOutline;
         rec.handlePoints = computeHandlePoints(rec.outline);
@@ -149,7 +149,7 @@ void CustomWidget::addWindow(int x, int y, int w, int h, int angle, int mirror, 
     rec.index = 0;
     rec.name = name;
     rec.original_Rect = QRect(x, y, w, h);
-    rec.show_Rect = CanvasGeometry::ledToCanvasRounded(rec.original_Rect, m_scale);
+    rec.show_Rect = CanvasGeometry::ledToCanvas(rec.original_Rect, m_scale);
     rec.angle = angle;
     rec.mirror = mirror;
     rec.colour = colour;
@@ -204,7 +204,7 @@ void CustomWidget::setWindowRect(int index, int x, int y, int w, int h)
     m_selected = index;
     WinShow_Info &rec = m_windows[index];
     rec.original_Rect = QRect(x, y, w, h);
-    rec.show_Rect = CanvasGeometry::ledToCanvasTruncated(rec.original_Rect, m_scale);
+    rec.show_Rect = CanvasGeometry::ledToCanvas(rec.original_Rect, m_scale);
     buildHandles(rec.show_Rect, true);
     rec.outline = m_workOutline;
     m_pressX = rec.show_Rect.x();
@@ -344,14 +344,11 @@ bool CustomWidget::windowMayPaint(const WinShow_Info &rec, const QRegion &region
 {
     if (rec.angle != 0)
         return true;  // the turned name can reach anywhere
-    const QRect &s = rec.show_Rect;
-    QRect bounds = CanvasGeometry::handlePolygon(rec.handlePoints).boundingRect().united(s).adjusted(-2, -2, 2, 2);
-    const int barX = rec.selected ? s.left() + 4 : s.left() + 1;
-    const int barY = rec.selected ? s.top() + 4 : s.top() + 1;
-    const int barW = rec.selected ? s.width() - 8 : s.width() - 2;
-    // Narrow bars carry their icons outside the window.
-    const int iconsLeft = std::min(barX, barX + barW - 165);
-    bounds = bounds.united(QRect(QPoint(iconsLeft, barY), QPoint(std::max(barX + barW, barX + 124), barY + 30)));
+    // Everything of a window but its turned name stays inside its rectangle.
+    const QRect bounds = CanvasGeometry::handlePolygon(rec.handlePoints)
+                             .boundingRect()
+                             .united(rec.show_Rect)
+                             .adjusted(-2, -2, 2, 2);
     return region.intersects(bounds);
 }
 
@@ -446,6 +443,19 @@ void CustomWidget::paintWindows(const QRegion &region)
     rebuildLayerOrder();
     const int count = std::min<int>(m_windows.size(), m_zOrder.size());
     const QFont numberFont = CanvasStyle::numberFont();
+    // What of each window no window in front of it covers: its texts are
+    // drawn there only, so they never show through the translucent fill of
+    // a window in front and garble that window's own.
+    std::vector<QRegion> uncovered(static_cast<std::size_t>(count));
+    QRegion inFront;
+    for (int m = 0; m < count; ++m) {
+        const int pos = m_zOrder[m];
+        if (!validIndex(pos) || !m_windows[pos].texts.active)
+            continue;
+        const QRect &s = m_windows[pos].show_Rect;
+        uncovered[static_cast<std::size_t>(m)] = inFront.isEmpty() ? QRegion(s) : QRegion(s).subtracted(inFront);
+        inFront += s;
+    }
     // Level 0 is the top layer: the highest level is painted first, level 0
     // last, so the window in front is the one a click picks.
     for (int m = count - 1; m >= 0; --m) {
@@ -458,22 +468,13 @@ void CustomWidget::paintWindows(const QRegion &region)
         WindowPainter::WindowPaintCache &cache = m_paintCache[static_cast<std::size_t>(pos)];
         m_painter.save();
         WindowPainter::fillWindow(m_painter, rec);
-        if (!m_layoutPreview) {
-            if (!m_simpleText) {
-                WindowPainter::drawCanvasTitleBar(m_painter, rec, m_editable, m_icons, m_titleFont, cache.titleBar);
-                const QRect &s = rec.show_Rect;
-                const WindowPainter::TextBlockCache &block = WindowPainter::cachedTextBlock(
-                    cache.textBlock, rec.texts, QSize(s.width() - 6, s.height() - 30), rec.mirror,
-                    WindowPainter::MarkPlacement::BelowText, m_titleFont, m_icons[CanvasStyle::IconBlack],
-                    m_icons[CanvasStyle::IconFreeze]);
-                if (!block.image.isNull())
-                    m_painter.drawPixmap(QPoint(s.left() + 6, s.top() + 30) + block.offset, block.image);
-            } else {
-                WindowPainter::drawCentredText(m_painter, rec.show_Rect, rec.name, numberFont);
-            }
-            WindowPainter::drawTurnedName(m_painter, rec, m_nameFont);
-        } else {
-            WindowPainter::drawCentredText(m_painter, rec.show_Rect, QString::number(rec.index + 1), numberFont);
+        // Wholly behind others, a window shows only its fill and frame.
+        const QRegion &visible = uncovered[static_cast<std::size_t>(m)];
+        if (!visible.isEmpty()) {
+            m_painter.save();
+            m_painter.setClipRegion(visible);
+            paintWindowTexts(rec, cache, numberFont);
+            m_painter.restore();
         }
         WindowPainter::drawCanvasFrame(m_painter, rec);
         m_painter.restore();
@@ -483,6 +484,28 @@ void CustomWidget::paintWindows(const QRegion &region)
         m_painter.setBrush(QColor(0, 0, 255, 128));
         m_painter.drawPolygon(m_workOutline);
     }
+}
+
+void CustomWidget::paintWindowTexts(const WinShow_Info &rec, WindowPainter::WindowPaintCache &cache,
+                                    const QFont &numberFont)
+{
+    if (m_layoutPreview) {
+        WindowPainter::drawCentredText(m_painter, rec.show_Rect, QString::number(rec.index + 1), numberFont);
+        return;
+    }
+    if (!m_simpleText) {
+        WindowPainter::drawCanvasTitleBar(m_painter, rec, m_editable, m_icons, m_titleFont, cache.titleBar);
+        const QRect &s = rec.show_Rect;
+        const WindowPainter::TextBlockCache &block = WindowPainter::cachedTextBlock(
+            cache.textBlock, rec.texts, QSize(s.width() - 6, s.height() - 30), rec.mirror,
+            WindowPainter::MarkPlacement::BelowText, m_titleFont, m_icons[CanvasStyle::IconBlack],
+            m_icons[CanvasStyle::IconFreeze]);
+        if (!block.image.isNull())
+            m_painter.drawPixmap(QPoint(s.left() + 6, s.top() + 30) + block.offset, block.image);
+    } else {
+        WindowPainter::drawCentredText(m_painter, rec.show_Rect, rec.name, numberFont);
+    }
+    WindowPainter::drawTurnedName(m_painter, rec, m_nameFont);
 }
 
 void CustomWidget::paintLedOutAreas(const JxKYRModeParas *mode)
@@ -507,17 +530,28 @@ void CustomWidget::paintLedOutAreas(const JxKYRModeParas *mode)
 
 int CustomWidget::pickWindow(const QPoint &p) const
 {
-    // The lowest level wins: it is the one drawn in front.
+    // The lowest level wins: it is the one drawn in front. A window is hit on
+    // every pixel it covers, its last column and row included.
     for (auto it = m_layerMap.cbegin(); it != m_layerMap.cend(); ++it) {
         const int pos = it.value();
         if (!validIndex(pos))
             continue;
         const WinShow_Info &rec = m_windows[pos];
-        if (rec.texts.active &&
-            CanvasGeometry::handlePolygon(rec.handlePoints).containsPoint(p, Qt::WindingFill))
+        if (rec.texts.active && rec.show_Rect.contains(p))
             return pos;
     }
     return -1;
+}
+
+int CustomWidget::selectedHandleAt(const QPoint &p) const
+{
+    if (!m_editable || !validIndex(m_selected))
+        return kNoHandle;
+    const WinShow_Info &rec = m_windows[m_selected];
+    if (!rec.texts.active || rec.texts.lock)
+        return kNoHandle;
+    const int code = hitHandle(rec.handlePoints, rec.show_Rect.size(), rec.outline, p);
+    return code >= 0 && code < 8 ? code : kNoHandle;
 }
 
 void CustomWidget::setHoverState(const QCursor &cursor, const QString &tip)
@@ -559,7 +593,10 @@ void CustomWidget::mousePressEvent(QMouseEvent *event)
     const QPoint p = event->pos();
     if (!m_stopped)
         rebuildLayerOrder();
-    const int picked = pickWindow(p);
+    // The selected window's handle boxes reach a few pixels beyond it, over
+    // its neighbours: a press in one of them takes that window's handle, not
+    // the neighbour below it.
+    const int picked = selectedHandleAt(p) != kNoHandle ? m_selected : pickWindow(p);
     if (validIndex(m_selected)) {
         if (picked >= 0)
             m_selected = picked;
@@ -653,7 +690,8 @@ void CustomWidget::mouseMoveEvent(QMouseEvent *event)
     const QRect before = overlayBounds();
     m_moved = true;
     if (m_handle >= 0 && m_handle < 8) {
-        const std::optional<QRect> r = resizeByHandle(m_handle, m_oldRect, m_workOutline, p, m_drawRect);
+        const QRect press(m_pressX, m_pressY, m_pressW, m_pressH);
+        const std::optional<QRect> r = resizeByHandle(m_handle, press, p, m_drawRect);
         if (!r)
             return;  // a side would fall below the minimum: the last rectangle stays
         buildHandles(*r, false);
@@ -664,35 +702,30 @@ void CustomWidget::mouseMoveEvent(QMouseEvent *event)
     updateOverlay(before);
 }
 
-bool CustomWidget::commitEdit(int index, const QRect &newCanvas, bool isMove)
+bool CustomWidget::commitEdit(int index, const QRect &edited, bool isMove)
 {
     WinShow_Info &rec = m_windows[index];
-    QRect led = CanvasGeometry::canvasToLed(newCanvas, rec.show_Rect, rec.original_Rect, m_scale);
-    QRect shown = newCanvas;
     // The processor gets only rectangles within its window limits.
-    uint16_t x = toU16(led.x()), y = toU16(led.y()), w = toU16(led.width()), h = toU16(led.height());
+    uint16_t x = toU16(edited.x()), y = toU16(edited.y()), w = toU16(edited.width()), h = toU16(edited.height());
     Access::clampWindowRect(m_controller,
                             isMove ? Access::ClampOrder::SizeFirst : Access::ClampOrder::PositionFirst, x, y, w, h);
-    const QRect clamped(x, y, w, h);
-    if (clamped != led) {
-        led = clamped;
-        shown = CanvasGeometry::ledToCanvasTruncated(led, m_scale);
-    }
+    const QRect led(x, y, w, h);
+    // Shown as the processor's numbers come back from it, so the owner's
+    // refresh from the parameter record leaves the window where it is.
+    const QRect shown = CanvasGeometry::ledToCanvas(led, m_scale);
     buildHandles(shown, true);
+    const bool changed = led != rec.original_Rect;
     rec.original_Rect = led;
     rec.show_Rect = shown;
     rec.outline = m_workOutline;
     rec.handlePoints = computeHandlePoints(rec.outline);
     rec.texts.labelText = labelFor(led.x(), led.y(), led.width(), led.height());
     qDebug() << "original_Rect" << led;
-    const QRect press(m_pressX, m_pressY, m_pressW, m_pressH);
-    if (shown == press)
-        return false;
     m_pressX = shown.x();
     m_pressY = shown.y();
     m_pressW = shown.width();
     m_pressH = shown.height();
-    return true;
+    return changed;
 }
 
 void CustomWidget::mouseReleaseEvent(QMouseEvent *)
@@ -705,17 +738,20 @@ void CustomWidget::mouseReleaseEvent(QMouseEvent *)
         } else if (validIndex(m_selected) && m_dragging) {
             WinShow_Info &rec = m_windows[m_selected];
             rec.angle = m_pressAngle;
-            if (m_workOutline.size() >= 3) {
-                const QPoint a = m_workOutline[0], b = m_workOutline[2];
-                m_oldRect.moveCenter(QPoint((a.x() + b.x()) / 2, (a.y() + b.y()) / 2));
-            }
-            buildHandles(m_oldRect, true);
             qDebug() << "show_Rect" << rec.show_Rect << "m_oldRect" << m_oldRect;
-            if (m_oldRect.left() < 0) {
-                m_oldRect.setLeft(0);
-                buildHandles(m_oldRect, true);
+            if (m_moved) {
+                const QSize canvasSize = m_drawRect.size(), ledSize(m_ledWidth, m_ledHeight);
+                const bool isMove = m_handle == kBody;
+                // Only the edges the operator dragged take new LED numbers.
+                const QRect led =
+                    isMove ? CanvasGeometry::movedToLed(m_oldRect, rec.show_Rect, rec.original_Rect, m_scale,
+                                                        canvasSize, ledSize)
+                           : CanvasGeometry::resizedToLed(m_oldRect, rec.show_Rect, rec.original_Rect, m_scale,
+                                                          canvasSize, ledSize);
+                changed = commitEdit(m_selected, led, isMove);
+            } else {
+                buildHandles(rec.show_Rect, true);
             }
-            changed = commitEdit(m_selected, m_oldRect, m_handle == kBody);
         }
         setCursor(Qt::ArrowCursor);
         m_cursorShape = Qt::ArrowCursor;
@@ -741,10 +777,10 @@ void CustomWidget::keyPressEvent(QKeyEvent *event)
     }
     QPoint step(0, 0);
     switch (event->key()) {
-    case Qt::Key_Left: step = mapToLed(-1, 0); break;
-    case Qt::Key_Up: step = mapToLed(0, -1); break;
-    case Qt::Key_Right: step = mapToLed(1, 0); break;
-    case Qt::Key_Down: step = mapToLed(0, 1); break;
+    case Qt::Key_Left: step = QPoint(-1, 0); break;
+    case Qt::Key_Up: step = QPoint(0, -1); break;
+    case Qt::Key_Right: step = QPoint(1, 0); break;
+    case Qt::Key_Down: step = QPoint(0, 1); break;
     default: break;
     }
     const int index = m_selected;
@@ -755,9 +791,12 @@ void CustomWidget::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    const QRect press(m_pressX, m_pressY, m_pressW, m_pressH);
-    buildHandles(moveClamped(press, step, m_drawRect), true);
-    const bool changed = commitEdit(index, m_oldRect, true);
+    // One step is what one canvas pixel is worth in LED pixels (2 at 50 %),
+    // taken on the LED numbers, so repeated steps add up exactly.
+    QRect led = rec.original_Rect.translated(mapToLed(step.x(), step.y()));
+    led.moveLeft(std::clamp(led.left(), 0, std::max(m_ledWidth - led.width(), 0)));
+    led.moveTop(std::clamp(led.top(), 0, std::max(m_ledHeight - led.height(), 0)));
+    const bool changed = commitEdit(index, led, true);
     update();
     if (changed) {
         emit winIdValue(index);

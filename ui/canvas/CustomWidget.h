@@ -103,16 +103,18 @@ private:
     void applyScale(float percent);
     void rebuildLayerOrder();
     int pickWindow(const QPoint &p) const;
+    int selectedHandleAt(const QPoint &p) const;
     void fillTexts(int index, bool active, bool lock, bool simpleText, const QString &label);
     void setHoverState(const QCursor &cursor, const QString &tip);
     QRect overlayBounds() const;
     void updateOverlay(const QRect &before);
-    bool commitEdit(int index, const QRect &newCanvas, bool isMove);
+    bool commitEdit(int index, const QRect &edited, bool isMove);
     bool windowMayPaint(const WinShow_Info &record, const QRegion &region) const;
 
     void paintOutputFrames(const class JxKYRModeParas *mode);
     void paintChannelGrid(const class JxKYRModeParas *mode);
     void paintWindows(const QRegion &region);
+    void paintWindowTexts(const WinShow_Info &rec, WindowPainter::WindowPaintCache &cache, const QFont &numberFont);
     void paintLedOutAreas(const class JxKYRModeParas *mode);
 
     JxKYRController *m_controller;

@@ -1,5 +1,6 @@
 #include "ui/canvas/WindowPainter.h"
 
+#include "ui/canvas/CanvasEditRules.h"
 #include "ui/canvas/CanvasGeometry.h"
 
 #include <QFontMetrics>
@@ -40,19 +41,23 @@ struct BarIcon
 int barIcons(int w, int index, bool lock, BarIcon (&out)[6])
 {
     using namespace CanvasStyle;
-    const BarIcon close{w - 30, IconClose};
-    const BarIcon buttons[5] = {{w - 165, IconSettings}, {w - 130, IconEdit},
-                                {w - 95, lock ? IconLocked : IconUnlocked}, {w - 65, IconFullScreen}, close};
+    using CanvasEditRules::HoverButton;
+    struct Button
+    {
+        HoverButton button;
+        BarIcon icon;
+    };
+    const Button buttons[5] = {{HoverButton::Settings, {w - 165, IconSettings}},
+                               {HoverButton::Edit, {w - 130, IconEdit}},
+                               {HoverButton::Lock, {w - 95, lock ? IconLocked : IconUnlocked}},
+                               {HoverButton::FullScreen, {w - 65, IconFullScreen}},
+                               {HoverButton::Close, {w - 30, IconClose}}};
     int n = 0;
-    if (w >= 31 && w <= 165) {
-        // Only the close button fits.
-        out[n++] = close;
-        return n;
-    }
-    if (!(w >= 166 && w <= 294) && index >= 0 && index <= 5)
+    if (CanvasEditRules::barShowsWindowIcon(w) && index >= 0 && index <= 5)
         out[n++] = BarIcon{100, static_cast<Icon>(IconWindow1 + index)};
-    for (const BarIcon &b : buttons)
-        out[n++] = b;
+    for (const Button &b : buttons)
+        if (CanvasEditRules::barShowsButton(b.button, w))
+            out[n++] = b.icon;
     return n;
 }
 
@@ -116,7 +121,7 @@ void drawPreviewFrame(QPainter &painter, const WinShow_Info &record)
     drawFrameLines(painter, colour, 2, s.left(), s.top(), s.left() + s.width(), s.top() + s.height());
 }
 
-QPixmap titleBarImage(int width, int height, const QString &name, const QFont &font)
+QPixmap titleBarImage(int width, int height, const QString &name, const QFont &font, int nameWidth)
 {
     if (width <= 0 || height <= 0)
         return QPixmap();
@@ -127,7 +132,10 @@ QPixmap titleBarImage(int width, int height, const QString &name, const QFont &f
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QRectF(0, 0, width, height), name, QTextOption());
+    // A name that would run under the bar's first icon ends in "…" before it.
+    const QString shown =
+        nameWidth >= 0 ? QFontMetrics(font, &bar).elidedText(name, Qt::ElideRight, std::max(nameWidth - 2, 0)) : name;
+    p.drawText(QRectF(0, 0, width, height), shown, QTextOption());
     return bar;
 }
 
@@ -142,13 +150,12 @@ void drawCanvasTitleBar(QPainter &painter, const WinShow_Info &record, bool edit
     constexpr int kBarHeight = 30;
     const bool lock = record.texts.lock;
 
-    // Bars of 31 pixels or more hold all their icons, so icons and bar are
-    // composed once; narrower bars get their icons drawn outside the bar.
-    const bool composed = editable && w >= 31;
+    // Every icon a bar shows lies inside it: icons and bar are composed once.
     if (!cache.valid || cache.width != w || cache.height != kBarHeight || cache.name != record.name ||
         cache.editable != editable || cache.lock != lock || cache.index != record.index) {
-        cache.image = titleBarImage(w, kBarHeight, record.name, font);
-        if (composed && !cache.image.isNull()) {
+        cache.image = titleBarImage(w, kBarHeight, record.name, font,
+                                    editable ? CanvasEditRules::barNameWidth(w, true) : -1);
+        if (editable && !cache.image.isNull()) {
             QPainter p(&cache.image);
             BarIcon list[6];
             const int n = barIcons(w, record.index, lock, list);
@@ -165,12 +172,6 @@ void drawCanvasTitleBar(QPainter &painter, const WinShow_Info &record, bool edit
     }
     if (!cache.image.isNull())
         painter.drawPixmap(x, y, cache.image);
-    if (editable && !composed) {
-        BarIcon list[6];
-        const int n = barIcons(w, record.index, lock, list);
-        for (int i = 0; i < n; ++i)
-            drawIcon(painter, x + list[i].x, y + 3, icons[list[i].icon]);
-    }
 }
 
 QImage textBlockImage(const WinText_Info &texts, const QSize &size, int mirror, MarkPlacement placement,

@@ -65,12 +65,13 @@ void drawCanvasFrame(QPainter &painter, const WinShow_Info &record);
 void drawPreviewFrame(QPainter &painter, const WinShow_Info &record);
 
 // A white bar of width x height with the name in black, left and top aligned,
-// drawn without antialiasing.
-QPixmap titleBarImage(int width, int height, const QString &name, const QFont &font);
+// drawn without antialiasing. With a nameWidth of 0 or more a longer name is
+// elided to end before that x (where the bar's first icon stands).
+QPixmap titleBarImage(int width, int height, const QString &name, const QFont &font, int nameWidth = -1);
 
 // The canvas's title bar of a record at (x, y), width w, with the icons of an
-// editable canvas (window icon, settings, edit, lock, full screen, close) and
-// the rules for narrow bars.
+// editable canvas (window icon, settings, edit, lock, full screen, close) as
+// far as the bar's width shows them, and the name elided before the first.
 void drawCanvasTitleBar(QPainter &painter, const WinShow_Info &record, bool editable,
                         const std::array<QPixmap, CanvasStyle::IconCount> &icons, const QFont &font,
                         TitleBarCache &cache);

@@ -50,6 +50,7 @@ private slots:
     void movePastTheEdgesStops();
     void dragToTheRightEdgeStaysWithinTheLed();
     void pressOnEmptyCanvasDeselectsAtRelease();
+    void pressesNearAnEdgeFindTheirWindow();
     void buttonsAndLock();
     void notEditableOnlySelects();
     void keyNudgeIsAFullEdit();
@@ -77,15 +78,14 @@ void CanvasEditTest::resizeByHandleConvertsBack()
     QCOMPARE(s.id.at(0).at(0).toInt(), 0);
     saveArtifact(grabImage(*canvas), QStringLiteral("canvas_after_resize"));
 
-    // The top-left corner dragged up and left in one move: both sides from
-    // straight-line distances, width |(30,40)-(309,50)| = 279.18 and height
-    // |(30,40)-(50,149)| = 110.82, the new edges truncated.
+    // The top-left corner dragged up and left in one move ends under the
+    // pointer; the right and bottom edges keep their LED numbers.
     press(canvas.get(), QPoint(50, 50));
     dragTo(canvas.get(), QPoint(30, 40));
     release(canvas.get(), QPoint(30, 40));
     const WinShow_Info c = canvas->getWindows()[0];
-    QCOMPARE(c.show_Rect, QRect(QPoint(29, 38), QPoint(309, 149)));
-    QCOMPARE(c.original_Rect, QRect(58, 76, 520 + int((281 - 260) / 0.5), 200 + int((112 - 100) / 0.5)));
+    QCOMPARE(c.show_Rect, QRect(QPoint(30, 40), QPoint(309, 149)));
+    QCOMPARE(c.original_Rect, QRect(60, 80, 620 - 60, 300 - 80));
 }
 
 void CanvasEditTest::resizeBelowSixteenChangesNothing()
@@ -122,12 +122,12 @@ void CanvasEditTest::movePastTheEdgesStops()
     Spies s(canvas.get());
     drag(canvas.get(), QPoint(150, 99), QPoint(1150, 1099));
     const WinShow_Info r = canvas->getWindows()[0];
-    // One column short of the last column (499), on the last row (299).
-    QCOMPARE(r.show_Rect, QRect(299, 200, 200, 100));
-    QCOMPARE(r.show_Rect.right(), canvas->getDrawRect().right() - 1);
+    // On the last column (499) and the last row (299), flush with the LED.
+    QCOMPARE(r.show_Rect, QRect(300, 200, 200, 100));
+    QCOMPARE(r.show_Rect.right(), canvas->getDrawRect().right());
     QCOMPARE(r.show_Rect.bottom(), canvas->getDrawRect().bottom());
-    QCOMPARE(r.original_Rect, QRect(598, 400, 400, 200));
-    QCOMPARE(r.texts.labelText, QStringLiteral("[598,400] 400x200"));
+    QCOMPARE(r.original_Rect, QRect(600, 400, 400, 200));
+    QCOMPARE(r.texts.labelText, QStringLiteral("[600,400] 400x200"));
     QCOMPARE(s.full.count(), 1);
 
     drag(canvas.get(), QPoint(350, 250), QPoint(-500, -500));
@@ -141,26 +141,28 @@ void CanvasEditTest::dragToTheRightEdgeStaysWithinTheLed()
     p.addWindow(101, 51, 640, 360, 0);
     auto canvas = makeCanvas(p, 78);
     canvas->selectWindow(0);
-    QCOMPARE(canvas->getWindows()[0].show_Rect, QRect(78, 39, 499, 280));
+    QCOMPARE(canvas->getWindows()[0].show_Rect, QRect(79, 40, 499, 281));
     Spies s(canvas.get());
-    // Right edge (576, 178) to past the drawing rectangle's end (1497): the
-    // canvas width 1420 converts back to 640 + 1180 = 1820 at x 101, one
-    // pixel past the LED; the window limits bring it back.
-    drag(canvas.get(), QPoint(576, 178), QPoint(1700, 178));
+    // Right edge (577, 180) to past the drawing rectangle's end (1497): the
+    // window ends flush with the LED screen, at x 101 still.
+    drag(canvas.get(), QPoint(577, 180), QPoint(1700, 180));
     WinShow_Info r = canvas->getWindows()[0];
     QCOMPARE(r.original_Rect, QRect(101, 51, 1819, 360));
-    QVERIFY(r.original_Rect.x() + r.original_Rect.width() <= 1920);
     QCOMPARE(r.texts.labelText, QStringLiteral("[101,51] 1819x360"));
+    QCOMPARE(r.show_Rect.right(), canvas->getDrawRect().right());
     QCOMPARE(s.full.count(), 1);
 
-    // Moves at this scale stay inside too, whatever the canvas rounding.
-    for (int i = 0; i < 5; ++i) {
+    // Moves at this scale end flush too, whatever the canvas rounding.
+    canvas->setWindowRect(0, 101, 51, 641, 361);
+    canvas->selectWindow(0);
+    auto body = [&] { return canvas->getWindows()[0].show_Rect.center() + QPoint(0, 40); };
+    for (int i = 0; i < 3; ++i) {
+        drag(canvas.get(), body(), body() + QPoint(1900, 1900));
         r = canvas->getWindows()[0];
-        const QPoint body = r.show_Rect.center() + QPoint(0, 40);
-        drag(canvas.get(), body, body + QPoint(900, 900));
-        r = canvas->getWindows()[0];
-        QVERIFY(r.original_Rect.x() + r.original_Rect.width() <= 1920);
-        QVERIFY(r.original_Rect.y() + r.original_Rect.height() <= 1080);
+        QCOMPARE(r.original_Rect, QRect(1920 - 641, 1080 - 361, 641, 361));
+        QCOMPARE(r.show_Rect.bottomRight(), canvas->getDrawRect().bottomRight());
+        drag(canvas.get(), body(), body() - QPoint(1900, 1900));
+        QCOMPARE(canvas->getWindows()[0].original_Rect, QRect(0, 0, 641, 361));
     }
     saveArtifact(grabImage(*canvas), QStringLiteral("canvas_right_edge_078"));
 }
@@ -188,6 +190,39 @@ void CanvasEditTest::pressOnEmptyCanvasDeselectsAtRelease()
     release(canvas.get(), QPoint(200, 450));
     QCOMPARE(canvas->selectedIndex(), 1);
     QCOMPARE(s.select.count(), 1);
+}
+
+void CanvasEditTest::pressesNearAnEdgeFindTheirWindow()
+{
+    Processor p(1000, 600);
+    p.addWindow(100, 100, 200, 100, 0);  // 0: 100..299
+    p.addWindow(300, 100, 200, 100, 1);  // 1: 300..499, its neighbour on the right
+    auto canvas = makeCanvas(p, 100);
+    QSignalSpy selected(canvas.get(), &CustomWidget::SelectArea);
+    // Nothing selected: a press on window 0's last column or row picks it.
+    canvas->selectWindow(0);
+    press(canvas.get(), QPoint(600, 500));
+    release(canvas.get(), QPoint(600, 500));
+    QCOMPARE(canvas->selectedIndex(), -1);
+    for (const QPoint at : {QPoint(299, 150), QPoint(150, 199)}) {
+        press(canvas.get(), at);
+        release(canvas.get(), at);
+        QCOMPARE(canvas->selectedIndex(), 0);
+        press(canvas.get(), QPoint(600, 500));
+        release(canvas.get(), QPoint(600, 500));
+    }
+    // Window 0 selected: its right-edge box reaches 4 pixels over window 1;
+    // a press there drags window 0's edge, window 1 stays as it is.
+    canvas->selectWindow(0);
+    selected.clear();
+    drag(canvas.get(), QPoint(303, 150), QPoint(350, 150));
+    QCOMPARE(selected.last().at(0).toInt(), 0);
+    QCOMPARE(canvas->getWindows()[0].show_Rect, QRect(QPoint(100, 100), QPoint(350, 199)));
+    QCOMPARE(canvas->getWindows()[1].show_Rect, QRect(300, 100, 200, 100));
+    // Beyond the box the neighbour is picked.
+    press(canvas.get(), QPoint(360, 150));
+    release(canvas.get(), QPoint(360, 150));
+    QCOMPARE(canvas->selectedIndex(), 1);
 }
 
 void CanvasEditTest::buttonsAndLock()
@@ -259,16 +294,17 @@ void CanvasEditTest::keyNudgeIsAFullEdit()
     canvas->selectWindow(0);
     Spies s(canvas.get());
     QTest::keyClick(canvas.get(), Qt::Key_Right);
-    // One step is 1 / 0.5 = 2 canvas pixels; the LED rectangle follows.
-    QCOMPARE(canvas->getWindows()[0].show_Rect, QRect(52, 50, 200, 100));
-    QCOMPARE(canvas->getWindows()[0].original_Rect, QRect(104, 100, 400, 200));
-    QCOMPARE(canvas->getWindows()[0].texts.labelText, QStringLiteral("[104,100] 400x200"));
+    // One step is what a canvas pixel is worth: 1 / 0.5 = 2 LED pixels.
+    QCOMPARE(canvas->getWindows()[0].show_Rect, QRect(51, 50, 200, 100));
+    QCOMPARE(canvas->getWindows()[0].original_Rect, QRect(102, 100, 400, 200));
+    QCOMPARE(canvas->getWindows()[0].texts.labelText, QStringLiteral("[102,100] 400x200"));
     QCOMPARE(s.full.count(), 1);
     QCOMPARE(s.full.at(0).at(0).toBool(), false);
     // Against the edge nothing changes and nothing is reported.
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 60; ++i)
         QTest::keyClick(canvas.get(), Qt::Key_Up);
     QCOMPARE(canvas->getWindows()[0].show_Rect.top(), 0);
+    QCOMPARE(canvas->getWindows()[0].original_Rect.top(), 0);
     const int reports = s.full.count();
     QTest::keyClick(canvas.get(), Qt::Key_Up);
     QTest::keyClick(canvas.get(), Qt::Key_Delete);

@@ -1,5 +1,6 @@
-// Canvas geometry without a widget: the fit rule, the scale, the three
-// conversions, handle points, hit boxes, the resize table and the move clamp.
+// Canvas geometry without a widget: the fit rule, the scale, the conversions
+// between LED and canvas pixels, handle points, hit boxes, title-bar buttons,
+// the resize table and the move clamp.
 #include "ui/canvas/CanvasEditRules.h"
 #include "ui/canvas/CanvasGeometry.h"
 
@@ -17,7 +18,10 @@ private slots:
     void fitPercent();
     void scaleIsSinglePrecision();
     void conversionsRoundOrTruncate();
-    void backToLedKeepsUnchangedNumbers();
+    void canvasEdgesRoundTrip_data();
+    void canvasEdgesRoundTrip();
+    void backToLedKeepsUnchangedEdges();
+    void movesKeepTheSizeAndEndFlush();
     void mapToLedSteps();
     void handlePointsOfAddedWindow();
     void hitBoxes_data();
@@ -73,27 +77,99 @@ void CanvasGeometryTest::scaleIsSinglePrecision()
 void CanvasGeometryTest::conversionsRoundOrTruncate()
 {
     const double s78 = scaleFromPercent(78);
-    // Truncation (setWindowRect): 77.99.., 38.99.., 499.19.., 280.79..
+    // Truncation (output areas): 77.99.., 38.99.., 499.19.., 280.79..
     QCOMPARE(ledToCanvasTruncated(QRect(100, 50, 640, 360), s78), QRect(77, 38, 499, 280));
-    // Rounding (addWindow) of the same rectangle.
+    // Rounding of each number (the canvas size, the preview).
     QCOMPARE(ledToCanvasRounded(QRect(100, 50, 640, 360), s78), QRect(78, 39, 499, 281));
     QCOMPARE(ledToCanvasRounded(QRect(100, 50, 640, 360), scaleFromPercent(50)), QRect(50, 25, 320, 180));
+    // Windows by their edges: 101 -> 78.78, 741 -> 577.98, so 79 to 578
+    // (rounding x and w apart would give 79 and 578 + 1).
+    QCOMPARE(ledToCanvas(QRect(101, 51, 640, 360), s78), QRect(79, 40, 499, 281));
+    QCOMPARE(ledToCanvas(QRect(100, 50, 640, 360), s78), QRect(78, 39, 499, 281));
+    // Tiled windows meet, and the last one ends on the canvas's edge.
+    const double s19 = scaleFromPercent(19);
+    const QRect left = ledToCanvas(QRect(0, 0, 1440, 270), s19), right = ledToCanvas(QRect(1440, 0, 480, 270), s19);
+    QCOMPARE(left.right() + 1, right.left());
+    QCOMPARE(right.x() + right.width(), ledToCanvasRounded(QRect(0, 0, 1920, 1080), s19).width());
 }
 
-void CanvasGeometryTest::backToLedKeepsUnchangedNumbers()
+void CanvasGeometryTest::canvasEdgesRoundTrip_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("ledExtent");
+    QTest::newRow("19 % of 3840") << 19 << 3840;
+    QTest::newRow("38 % of 1920") << 38 << 1920;
+    QTest::newRow("57 % of 1080") << 57 << 1080;
+    QTest::newRow("67 % of 2160") << 67 << 2160;
+    QTest::newRow("78 % of 1920") << 78 << 1920;
+    QTest::newRow("100 % of 1920") << 100 << 1920;
+}
+
+// Every canvas edge goes to an LED edge that comes back onto it, within one
+// LED step (what a canvas pixel is worth) of where the pixel boundary is.
+void CanvasGeometryTest::canvasEdgesRoundTrip()
+{
+    QFETCH(int, percent);
+    QFETCH(int, ledExtent);
+    const double s = scaleFromPercent(percent);
+    const int canvasExtent = ledToCanvasEdge(ledExtent, s);
+    for (int c = -3; c <= canvasExtent + 3; ++c) {
+        const int led = canvasToLedEdge(c, s, canvasExtent, ledExtent);
+        const int back = std::clamp(c, 0, canvasExtent);
+        QVERIFY2(ledToCanvasEdge(led, s) == back, qPrintable(QString("canvas %1 -> led %2").arg(c).arg(led)));
+        QVERIFY2(std::abs(led - back / s) <= 1 / s, qPrintable(QString("canvas %1 -> led %2").arg(c).arg(led)));
+    }
+    QCOMPARE(canvasToLedEdge(0, s, canvasExtent, ledExtent), 0);
+    QCOMPARE(canvasToLedEdge(canvasExtent, s, canvasExtent, ledExtent), ledExtent);
+    QCOMPARE(canvasToLedEdge(10, 0.0, canvasExtent, ledExtent), 0);
+}
+
+void CanvasGeometryTest::backToLedKeepsUnchangedEdges()
 {
     const double s = scaleFromPercent(50);
-    const QRect oldLed(100, 50, 400, 200), oldCanvas(50, 25, 200, 100);
-    // Right edge dragged: 200 -> 260 canvas pixels adds 120 LED pixels.
-    QCOMPARE(canvasToLed(QRect(50, 25, 260, 100), oldCanvas, oldLed, s), QRect(100, 50, 520, 200));
-    // Moved: x and y from the canvas, size kept.
-    QCOMPARE(canvasToLed(QRect(61, 30, 200, 100), oldCanvas, oldLed, s), QRect(122, 60, 400, 200));
-    // A LED number not reachable from the canvas stays when its canvas number
-    // did not change (101 * 0.78 truncates to 78, 78 / 0.78 would give 100).
-    const double s78 = scaleFromPercent(78);
-    QCOMPARE(canvasToLed(QRect(78, 39, 600, 281), QRect(78, 39, 499, 281), QRect(101, 51, 640, 360), s78),
-             QRect(101, 51, 640 + int(101 / s78), 360));
-    QCOMPARE(canvasToLed(QRect(1, 1, 1, 1), oldCanvas, oldLed, 0.0), oldLed);
+    const QSize canvas(500, 300), led(1000, 600);
+    const QRect oldLed(101, 51, 401, 201), oldCanvas = ledToCanvas(oldLed, s);
+    QCOMPARE(oldCanvas, QRect(51, 26, 200, 100));  // 50.5, 25.5, 251, 126 rounded
+    // Right edge dragged by 60: only the right edge takes a new LED number.
+    QCOMPARE(resizedToLed(oldCanvas.adjusted(0, 0, 60, 0), oldCanvas, oldLed, s, canvas, led),
+             QRect(101, 51, 622 - 101, 201));
+    // Top-left corner dragged: left and top converted, right and bottom kept.
+    QCOMPARE(resizedToLed(oldCanvas.adjusted(-11, -6, 0, 0), oldCanvas, oldLed, s, canvas, led),
+             QRect(80, 40, 502 - 80, 252 - 40));
+    // Nothing moved: the LED numbers the canvas cannot show stay as they are.
+    QCOMPARE(resizedToLed(oldCanvas, oldCanvas, oldLed, s, canvas, led), oldLed);
+    // Bottom edge on the drawing rectangle's last row: flush with the LED.
+    QCOMPARE(resizedToLed(QRect(QPoint(51, 26), QPoint(250, 299)), oldCanvas, oldLed, s, canvas, led),
+             QRect(101, 51, 401, 600 - 51));
+    QCOMPARE(resizedToLed(oldCanvas.adjusted(0, 0, 9, 0), oldCanvas, oldLed, 0.0, canvas, led), oldLed);
+}
+
+void CanvasGeometryTest::movesKeepTheSizeAndEndFlush()
+{
+    const double s = scaleFromPercent(38);
+    const QSize canvas = ledToCanvasRounded(QRect(0, 0, 1920, 1080), s).size(), led(1920, 1080);
+    const QRect oldLed(481, 271, 479, 269), oldCanvas = ledToCanvas(oldLed, s);
+    struct Case
+    {
+        QPoint to;       // new canvas top-left
+        QPoint ledAt;    // expected LED position, (-1, -1): where the canvas shows it
+    };
+    const Case cases[] = {
+        {oldCanvas.topLeft() + QPoint(37, -23), QPoint(-1, -1)},                    // dropped inside
+        {QPoint(0, oldCanvas.y()), QPoint(0, 271)},                                 // against the left edge
+        {QPoint(canvas.width() - oldCanvas.width(), oldCanvas.y()), QPoint(1920 - 479, 271)},  // the right edge
+        {QPoint(oldCanvas.x(), canvas.height() - oldCanvas.height()), QPoint(481, 1080 - 269)}, // the bottom
+        {QPoint(oldCanvas.x(), 0), QPoint(481, 0)},                                 // the top
+    };
+    for (const Case &c : cases) {
+        const QRect moved(c.to, oldCanvas.size());
+        const QRect r = movedToLed(moved, oldCanvas, oldLed, s, canvas, led);
+        QCOMPARE(r.size(), oldLed.size());
+        if (c.ledAt.x() >= 0)
+            QCOMPARE(r.topLeft(), c.ledAt);
+        else
+            QCOMPARE(ledToCanvas(r, s).topLeft(), c.to);  // lands where it was dropped
+    }
 }
 
 void CanvasGeometryTest::mapToLedSteps()
@@ -157,6 +233,17 @@ void CanvasGeometryTest::hoverButtons()
     QCOMPARE(hoverButtonAt(r, QPoint(470, 110)), HoverButton::Close);
     QCOMPARE(hoverButtonAt(r, QPoint(470, 127)), HoverButton::None);     // below the boxes
     QCOMPARE(hoverButtonAt(r, QPoint(200, 110)), HoverButton::None);
+    // A 100-pixel window's bar (92) shows the close button only: the other
+    // boxes, over the window's left part and its neighbour, do nothing.
+    const QRect narrow(100, 100, 100, 60);
+    QCOMPARE(hoverButtonAt(narrow, QPoint(175, 110)), HoverButton::Close);
+    QCOMPARE(hoverButtonAt(narrow, QPoint(110, 110)), HoverButton::None);  // lock box at L + W - 95
+    QCOMPARE(hoverButtonAt(narrow, QPoint(40, 110)), HoverButton::None);   // settings box at L + W - 165
+    QCOMPARE(hoverButtonAt(QRect(100, 100, 38, 60), QPoint(110, 110)), HoverButton::None);
+    QCOMPARE(barNameWidth(92, true), 62);
+    QCOMPARE(barNameWidth(288, true), 123);
+    QCOMPARE(barNameWidth(302, true), 100);
+    QCOMPARE(barNameWidth(302, false), 302);
     QCOMPARE(hoverButtonTip(HoverButton::Lock), QStringLiteral("锁定"));
     QCOMPARE(hoverButtonTip(HoverButton::None), QString());
 }
@@ -189,23 +276,29 @@ void CanvasGeometryTest::resizeTable_data()
     QTest::addColumn<QPoint>("p");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QRect>("result");
-    // Working rectangle (100, 100, 200, 100): l 100, t 100, r 299, b 199;
-    // drawing rectangle (0, 0, 1000, 500): Dr 999, Db 499.
-    QTest::newRow("right edge to 359") << 5 << QPoint(359, 150) << true << QRect(100, 100, 260, 100);
-    QTest::newRow("right edge past the end") << 5 << QPoint(1200, 150) << true << QRect(QPoint(100, 100), QPoint(999, 199));
-    QTest::newRow("right edge 15 wide") << 5 << QPoint(115, 150) << false << QRect();
-    QTest::newRow("right edge 16 wide") << 5 << QPoint(116, 150) << true << QRect(QPoint(100, 100), QPoint(116, 199));
-    QTest::newRow("left edge to 40") << 1 << QPoint(40, 150) << true << QRect(QPoint(40, 100), QPoint(299, 199));
-    QTest::newRow("left edge past 0") << 1 << QPoint(-50, 150) << true << QRect(QPoint(0, 100), QPoint(299, 199));
-    QTest::newRow("bottom edge past the end") << 3 << QPoint(150, 900) << true << QRect(QPoint(100, 100), QPoint(299, 499));
-    QTest::newRow("top edge past 0") << 7 << QPoint(150, -20) << true << QRect(QPoint(100, 0), QPoint(299, 199));
-    // Corner: both lengths are straight-line distances to other corners.
-    QTest::newRow("bottom-right straight out") << 4 << QPoint(349, 249) << true
-                                               << QRect(QPoint(100, 100), QPoint(353, 257));  // 253.97 and 157.16
-    QTest::newRow("corner side of 15") << 4 << QPoint(115, 199) << false << QRect();
-    QTest::newRow("top-left sideways changes both") << 0 << QPoint(50, 100) << true
-                                                    << QRect(QPoint(299 - 249, 199 - 111), QPoint(299, 199));
-    QTest::newRow("bottom edge 15 high") << 3 << QPoint(150, 115) << false << QRect();
+    // Press rectangle (100, 100, 400, 200): l 100, t 100, r 499, b 299;
+    // drawing rectangle (0, 0, 1000, 500): last column 999, last row 499.
+    auto edges = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); };
+    QTest::newRow("right edge ends on the pointer") << 5 << QPoint(559, 150) << true << edges(100, 100, 559, 299);
+    QTest::newRow("right edge dragged aslant: width only") << 5 << QPoint(559, 260) << true << edges(100, 100, 559, 299);
+    QTest::newRow("right edge past the end") << 5 << QPoint(1200, 150) << true << edges(100, 100, 999, 299);
+    QTest::newRow("right edge 15 from the left") << 5 << QPoint(115, 150) << false << QRect();
+    QTest::newRow("right edge 16 from the left") << 5 << QPoint(116, 150) << true << edges(100, 100, 116, 299);
+    QTest::newRow("right edge past the left edge") << 5 << QPoint(20, 150) << false << QRect();
+    QTest::newRow("left edge to 40") << 1 << QPoint(40, 150) << true << edges(40, 100, 499, 299);
+    QTest::newRow("left edge past 0") << 1 << QPoint(-50, 150) << true << edges(0, 100, 499, 299);
+    QTest::newRow("bottom edge past the end") << 3 << QPoint(150, 900) << true << edges(100, 100, 499, 499);
+    QTest::newRow("bottom edge aslant: height only") << 3 << QPoint(20, 350) << true << edges(100, 100, 499, 350);
+    QTest::newRow("top edge past 0") << 7 << QPoint(150, -20) << true << edges(100, 0, 499, 299);
+    QTest::newRow("top edge 15 above the bottom") << 7 << QPoint(150, 284) << false << QRect();
+    // The corner ends under the pointer: (499, 299) dragged to (299, 199).
+    QTest::newRow("bottom-right corner to the pointer") << 4 << QPoint(299, 199) << true << edges(100, 100, 299, 199);
+    QTest::newRow("bottom-right sideways keeps the height") << 4 << QPoint(600, 299) << true << edges(100, 100, 600, 299);
+    QTest::newRow("corner with one side of 15") << 4 << QPoint(115, 250) << false << QRect();
+    QTest::newRow("top-left past both edges") << 0 << QPoint(-10, -10) << true << edges(0, 0, 499, 299);
+    QTest::newRow("bottom-left") << 2 << QPoint(50, 350) << true << edges(50, 100, 499, 350);
+    QTest::newRow("top-right") << 6 << QPoint(700, 50) << true << edges(100, 50, 700, 299);
+    QTest::newRow("the body resizes nothing") << kBody << QPoint(150, 150) << false << QRect();
 }
 
 void CanvasGeometryTest::resizeTable()
@@ -214,8 +307,7 @@ void CanvasGeometryTest::resizeTable()
     QFETCH(QPoint, p);
     QFETCH(bool, accepted);
     QFETCH(QRect, result);
-    const QRect working(100, 100, 200, 100);
-    const std::optional<QRect> r = resizeByHandle(code, working, outlineOf(working), p, QRect(0, 0, 1000, 500));
+    const std::optional<QRect> r = resizeByHandle(code, QRect(100, 100, 400, 200), p, QRect(0, 0, 1000, 500));
     QCOMPARE(r.has_value(), accepted);
     if (accepted)
         QCOMPARE(*r, result);
@@ -227,7 +319,7 @@ void CanvasGeometryTest::moveClamp_data()
     QTest::addColumn<QRect>("result");
     // Press rectangle (100, 100, 200, 100) in a drawing rectangle of 1000 x 500.
     QTest::newRow("inside") << QPoint(10, -20) << QRect(110, 80, 200, 100);
-    QTest::newRow("past the right edge: one column short") << QPoint(900, 0) << QRect(799, 100, 200, 100);
+    QTest::newRow("past the right edge: on the last column") << QPoint(900, 0) << QRect(800, 100, 200, 100);
     QTest::newRow("past the bottom: on the last row") << QPoint(0, 600) << QRect(100, 400, 200, 100);
     QTest::newRow("past the top-left") << QPoint(-300, -300) << QRect(0, 0, 200, 100);
 }

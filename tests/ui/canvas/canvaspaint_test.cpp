@@ -45,10 +45,12 @@ class CanvasPaintTest : public QObject
 private slots:
     void initTestCase() { useInterfaceFont(); }
     void textsComeFromTheRecords();
-    void setWindowRectTruncatesAtScale078();
+    void setWindowRectMapsEdgesAtScale078();
     void fillsSelectNoRecord();
     void outOfRangeFillsNothing();
     void levelZeroIsDrawnInFrontAndTakesTheClick();
+    void textsOfAWindowBehindStayOutOfTheOneInFront();
+    void longNamesEndBeforeTheBarIcons();
     void paletteIndexSixAndAboveIsBlack();
     void outputFramesOnlyFromTwoOutputs_data();
     void outputFramesOnlyFromTwoOutputs();
@@ -127,20 +129,24 @@ void CanvasPaintTest::textsComeFromTheRecords()
     QVERIFY(canvas->getWindows()[0].texts.black);
 }
 
-void CanvasPaintTest::setWindowRectTruncatesAtScale078()
+void CanvasPaintTest::setWindowRectMapsEdgesAtScale078()
 {
     Processor p(1920, 1080);
     p.addWindow(0, 0, 100, 100, 0);
     auto canvas = makeCanvas(p, 78);
     QCOMPARE(canvas->size(), QSize(1498, 842));
     QCOMPARE(canvas->getDrawRect(), QRect(0, 0, 1498, 842));
+    // Each edge lands on the nearest canvas pixel boundary: 78, 39, 577.2, 319.8.
     canvas->setWindowRect(0, 100, 50, 640, 360);
     const WinShow_Info r = canvas->getWindows()[0];
-    QCOMPARE(r.show_Rect, QRect(77, 38, 499, 280));
+    QCOMPARE(r.show_Rect, QRect(78, 39, 499, 281));
     QCOMPARE(r.original_Rect, QRect(100, 50, 640, 360));
-    QCOMPARE(r.handlePoints[8], QPoint((77 + 575) / 2, 38 - 30));
+    QCOMPARE(r.handlePoints[8], QPoint((78 + 576) / 2, 39 - 30));
+    // A window that reaches the LED screen's corner reaches the canvas's.
+    canvas->setWindowRect(0, 1280, 720, 640, 360);
+    QCOMPARE(canvas->getWindows()[0].show_Rect.bottomRight(), canvas->getDrawRect().bottomRight());
 
-    // addWindow converts by rounding instead.
+    // addWindow converts the same way.
     canvas->addWindow(100, 50, 640, 360, 0, 0, QColor(Qt::red), QStringLiteral("x"));
     QCOMPARE(canvas->getWindows()[1].show_Rect, QRect(78, 39, 499, 281));
     QCOMPARE(canvas->getWindows()[1].number, 2);
@@ -217,6 +223,82 @@ void CanvasPaintTest::levelZeroIsDrawnInFrontAndTakesTheClick()
     QApplication::sendEvent(canvas.get(), &press);
     QApplication::sendEvent(canvas.get(), &release);
     QCOMPARE(selected.at(0).at(0).toInt(), 0);
+}
+
+void CanvasPaintTest::textsOfAWindowBehindStayOutOfTheOneInFront()
+{
+    Processor p(1000, 600);
+    JxKYRSource &hdmi = p.addSource(0, 2);
+    hdmi.Source_CustName = L"讲台电脑";
+    hdmi.Signal_W = 1920;
+    hdmi.Signal_H = 1080;
+    hdmi.Signal_Freq = 60;
+    p.addSource(1, 4).Source_CustName = L"摄像机";
+    JxKYRWindow &behind = p.addWindow(100, 100, 500, 300, 1, 0);
+    behind.Window_CustName = L"左侧画面";
+    behind.Window_BlackScreen = true;
+    p.addWindow(300, 200, 500, 300, 0, 1).Window_CustName = L"右侧画面";
+    auto canvas = makeCanvas(p, 100);
+    canvas->selectWindow(1);
+    const QImage before = grabImage(*canvas);
+    saveArtifact(before, QStringLiteral("canvas_overlap_texts"));
+
+    // Everything the window behind says changes; where the window in front
+    // covers it, not one pixel does.
+    hdmi.Source_CustName = L"另一台电脑的信号源";
+    hdmi.Signal_W = 3840;
+    behind.Window_CustName = L"换了名字的画面";
+    behind.Window_BlackScreen = false;
+    behind.Window_StaticFrame = true;
+    canvas->picdata(0, true, false, false);
+    canvas->selectWindow(1);
+    const QImage after = grabImage(*canvas);
+    const QRect overlap(300, 200, 300, 200);
+    QCOMPARE(after.copy(overlap), before.copy(overlap));
+    QVERIFY(after.copy(QRect(100, 100, 200, 100)) != before.copy(QRect(100, 100, 200, 100)));
+
+    // Brought to the front, the same window's texts show over the other.
+    p.mode().m_vecWindow[0]->Window_Level = 0;
+    p.mode().m_vecWindow[1]->Window_Level = 1;
+    const QImage swapped = grabImage(*canvas);
+    saveArtifact(swapped, QStringLiteral("canvas_overlap_texts_swapped"));
+    QVERIFY(swapped.copy(overlap) != after.copy(overlap));
+}
+
+void CanvasPaintTest::longNamesEndBeforeTheBarIcons()
+{
+    const QFont font = CanvasStyle::titleFont();
+    const QString name = QStringLiteral("会议室左侧拼接大屏主画面");
+    auto rightmostInk = [](const QImage &img) {
+        int right = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    right = std::max(right, x);
+        return right;
+    };
+    const QImage whole = WindowPainter::titleBarImage(200, 30, name, font).toImage();
+    QVERIFY(rightmostInk(whole) > 60);
+    const QImage elided = WindowPainter::titleBarImage(200, 30, name, font, 60).toImage();
+    QVERIFY(rightmostInk(elided) >= 0);
+    QVERIFY(rightmostInk(elided) < 58);
+
+    // On the canvas: the close icon of a window with a long name is drawn
+    // exactly as that of a window with a short one, nothing of the name
+    // beneath it.
+    Processor p(1000, 600);
+    p.addWindow(20, 20, 150, 150, 0).Window_CustName = name.toStdWString();
+    p.addWindow(400, 20, 150, 150, 1).Window_CustName = L"短";
+    auto canvas = makeCanvas(p, 100);
+    const QImage img = grabImage(*canvas);
+    saveArtifact(img, QStringLiteral("canvas_long_name"));
+    const int bar = 148;  // unselected: the window's width - 2
+    const QRect closeLong(21 + bar - 30, 24, 24, 24), closeShort(401 + bar - 30, 24, 24, 24);
+    QCOMPARE(img.copy(closeLong), img.copy(closeShort));
+    // The name ends 2 pixels before the icon.
+    const int nameInk = rightmostInk(img.copy(QRect(21, 21, bar - 30, 30)));
+    QVERIFY(nameInk > 20);
+    QVERIFY(nameInk < bar - 32);
 }
 
 void CanvasPaintTest::paletteIndexSixAndAboveIsBlack()
@@ -329,7 +411,7 @@ void CanvasPaintTest::layoutEditorFillKeepsTheName()
     const WinShow_Info r = canvas->getWindows()[0];
     QCOMPARE(r.name, QStringLiteral("3"));
     QCOMPARE(r.texts.labelText, QStringLiteral("[100,50] 640x360"));
-    QCOMPARE(r.show_Rect, QRect(77, 38, 499, 280));
+    QCOMPARE(r.show_Rect, QRect(78, 39, 499, 281));
     QVERIFY(r.texts.lock);
     QCOMPARE(r.mirror, 3);
 }
