@@ -443,19 +443,6 @@ void CustomWidget::paintWindows(const QRegion &region)
     rebuildLayerOrder();
     const int count = std::min<int>(m_windows.size(), m_zOrder.size());
     const QFont numberFont = CanvasStyle::numberFont();
-    // What of each window no window in front of it covers: its texts are
-    // drawn there only, so they never show through the translucent fill of
-    // a window in front and garble that window's own.
-    std::vector<QRegion> uncovered(static_cast<std::size_t>(count));
-    QRegion inFront;
-    for (int m = 0; m < count; ++m) {
-        const int pos = m_zOrder[m];
-        if (!validIndex(pos) || !m_windows[pos].texts.active)
-            continue;
-        const QRect &s = m_windows[pos].show_Rect;
-        uncovered[static_cast<std::size_t>(m)] = inFront.isEmpty() ? QRegion(s) : QRegion(s).subtracted(inFront);
-        inFront += s;
-    }
     // Level 0 is the top layer: the highest level is painted first, level 0
     // last, so the window in front is the one a click picks.
     for (int m = count - 1; m >= 0; --m) {
@@ -468,9 +455,20 @@ void CustomWidget::paintWindows(const QRegion &region)
         WindowPainter::WindowPaintCache &cache = m_paintCache[static_cast<std::size_t>(pos)];
         m_painter.save();
         WindowPainter::fillWindow(m_painter, rec);
-        // Wholly behind others, a window shows only its fill and frame.
-        const QRegion &visible = uncovered[static_cast<std::size_t>(m)];
-        if (!visible.isEmpty()) {
+        // A window's texts are drawn only where no window in front of it
+        // covers it, so they never show through the translucent fill of a
+        // window in front and garble that one's own. Wholly behind others, a
+        // window shows only its fill and frame.
+        QRegion covered;
+        for (int k = 0; k < m; ++k) {
+            const int front = m_zOrder[k];
+            if (validIndex(front) && m_windows[front].texts.active &&
+                m_windows[front].show_Rect.intersects(rec.show_Rect))
+                covered += m_windows[front].show_Rect;
+        }
+        if (covered.isEmpty()) {
+            paintWindowTexts(rec, cache, numberFont);
+        } else if (const QRegion visible = QRegion(rec.show_Rect).subtracted(covered); !visible.isEmpty()) {
             m_painter.save();
             m_painter.setClipRegion(visible);
             paintWindowTexts(rec, cache, numberFont);

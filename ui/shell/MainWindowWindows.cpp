@@ -134,7 +134,9 @@ void MainWindow::createselcetform()
     m_pCanvas->show();
     ui->scrollArea->setWidgetResizable(false);
     ui->scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_pCanvas->setFocusPolicy(Qt::NoFocus);
+    // A click on the canvas gives it the keyboard: the arrow keys then nudge
+    // the selected window, an edit sent like one made with the mouse.
+    m_pCanvas->setFocusPolicy(Qt::ClickFocus);
 
     const float percent =
         CustomWidget::fitPercent(mode->LED_W, mode->LED_H, ui->scrollArea->width(), ui->scrollArea->height());

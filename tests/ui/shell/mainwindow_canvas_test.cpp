@@ -2,7 +2,8 @@
 // processor of sixteen windows tiled four by four behind it: every handle of
 // a window with neighbours on all sides pressed where its box reaches over a
 // neighbour and dragged, pushes against the screen's edges, a drop, a click
-// that changes nothing, and the processor's registers after every edit.
+// that changes nothing, the arrow keys after a click on the canvas, and the
+// processor's registers after every edit.
 
 #include "ui/canvas/CanvasEditRules.h"
 #include "ui/canvas/CanvasGeometry.h"
@@ -309,6 +310,42 @@ private slots:
         QCOMPARE(recorded(kCentre), odd);
         QVERIFY(m_processor.changes().isEmpty());
         SaveArtifact(canvas(), QString("mainwindow_canvas_%1x%2_%3").arg(width).arg(height).arg(percent));
+    }
+
+    // A click on the canvas gives it the keyboard; each arrow key moves the
+    // selected window by what a canvas pixel is worth and sends it.
+    void arrowKeysNudgeAfterAClick()
+    {
+        open(1920, 1080);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const QVector<WinShow_Info> start = canvas()->getWindows();
+        const QRect home = start[kCentre].original_Rect;
+        QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, start[kCentre].show_Rect.center());
+        QCOMPARE(QApplication::focusWidget(), canvas());
+        QCOMPARE(m_window->selectedWindow(), uint16_t(kCentre));
+        QVERIFY(m_processor.changes().isEmpty());
+
+        const QPoint step = canvas()->mapToLed(1, 1);
+        QVERIFY(step.x() > 1);  // the fitted canvas is smaller than the screen
+        struct Key
+        {
+            Qt::Key key;
+            QPoint by;
+        };
+        const Key keys[] = {{Qt::Key_Right, QPoint(step.x(), 0)},
+                            {Qt::Key_Down, QPoint(step.x(), step.y())},
+                            {Qt::Key_Left, QPoint(0, step.y())},
+                            {Qt::Key_Up, QPoint(0, 0)}};
+        for (const Key &k : keys) {
+            m_processor.dev().clearLog();
+            QTest::keyClick(QApplication::focusWidget(), k.key);
+            QCOMPARE(canvas()->getWindows()[kCentre].original_Rect, home.translated(k.by));
+            checkOnlyEdited(kCentre, start, QString("key %1").arg(k.key));
+            QVERIFY(!m_processor.changes().isEmpty());
+            QCOMPARE(m_window->form()->label_tishi->text(), uitest::T("编辑视频处理器当前选中画面参数成功! "));
+        }
+        QCOMPARE(QApplication::focusWidget(), canvas());
     }
 
     // The sixteen windows as a new operator sees them in the smallest main
