@@ -75,6 +75,20 @@ public:
     }
 };
 
+// The wall shown, settled, and its paint events counted from then on.
+struct ShownWall : Wall
+{
+    PaintCounter counter;
+
+    ShownWall()
+    {
+        canvas->show();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        canvas->installEventFilter(&counter);
+    }
+};
+
 void BM_CanvasGrab(benchmark::State &state)
 {
     Wall wall;
@@ -100,12 +114,7 @@ BENCHMARK(BM_FillSameRectangles)->Unit(benchmark::kMillisecond);
 
 void BM_HoverPaints(benchmark::State &state)
 {
-    Wall wall;
-    wall.canvas->show();
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    PaintCounter counter;
-    wall.canvas->installEventFilter(&counter);
+    ShownWall wall;
     const QRect body = wall.canvas->getWindows()[5].show_Rect;
     int rounds = 0;
     for (auto _ : state) {
@@ -117,18 +126,13 @@ void BM_HoverPaints(benchmark::State &state)
         QCoreApplication::processEvents();
         ++rounds;
     }
-    state.counters["paints_per_100_moves"] = rounds ? double(counter.count) / rounds : 0.0;
+    state.counters["paints_per_100_moves"] = rounds ? double(wall.counter.count) / rounds : 0.0;
 }
 BENCHMARK(BM_HoverPaints)->Unit(benchmark::kMicrosecond);
 
 void BM_DragRepaint(benchmark::State &state)
 {
-    Wall wall;
-    wall.canvas->show();
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    PaintCounter counter;
-    wall.canvas->installEventFilter(&counter);
+    ShownWall wall;
     const QPoint grip = wall.canvas->getWindows()[5].show_Rect.center() + QPoint(0, 40);
     QMouseEvent press(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(wall.canvas.get(), &press);
@@ -144,7 +148,7 @@ void BM_DragRepaint(benchmark::State &state)
     }
     QMouseEvent release(QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(wall.canvas.get(), &release);
-    state.counters["paints_per_move"] = moves ? double(counter.count) / moves : 0.0;
+    state.counters["paints_per_move"] = moves ? double(wall.counter.count) / moves : 0.0;
 }
 BENCHMARK(BM_DragRepaint)->Unit(benchmark::kMicrosecond);
 

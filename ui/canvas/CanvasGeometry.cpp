@@ -72,12 +72,14 @@ int canvasToLedEdge(int canvas, double scale, int canvasExtent, int ledExtent)
 
 namespace {
 
-// One axis of a window: start and end (exclusive) on the canvas and the LED.
+// An edge of a resized window: where its canvas place did not change it
+// keeps its LED number.
 int edgeToLed(int newEdge, int oldEdge, int oldLedEdge, double scale, int canvasExtent, int ledExtent)
 {
     return newEdge == oldEdge ? oldLedEdge : canvasToLedEdge(newEdge, scale, canvasExtent, ledExtent);
 }
 
+// Where a moved window starts on one LED axis; it keeps its LED length.
 int movedStart(int newStart, int oldStart, int oldLedStart, int canvasLength, int ledLength, double scale,
                int canvasExtent, int ledExtent)
 {
