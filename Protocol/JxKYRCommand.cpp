@@ -1,6 +1,7 @@
 #include "Protocol/JxKYRCommand.h"
 
 #include "Protocol/CommandSupport.h"
+#include "Protocol/Common/DebugLog.h"
 #include "Protocol/Common/Ipv4.h"
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/Common/ResultCodes.h"
@@ -10,8 +11,8 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <iostream>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -24,6 +25,14 @@ constexpr uint8_t kVersionInner = 0x38;
 // Tunnel inner bytes whose echo is not compared: the letters W and X.
 constexpr uint8_t kInnerW = 0x57;
 constexpr uint8_t kInnerX = 0x58;
+
+// A number of the progress line as a stream writes it (six significant digits).
+std::string ProgressNumber(float value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
 
 uint8_t toBcd(int value)
 {
@@ -519,7 +528,7 @@ void JxKYRCommand::reportPiece(uint64_t bytes, std::chrono::steady_clock::time_p
     StoreProgress(m_pSpeed, speed);
     StoreProgress(m_pPercent, percent);
     if (m_pPercent != nullptr && m_pSpeed != nullptr)
-        std::cout << "上传字节数百分比" << percent << "%   速度" << speed << std::endl;
+        DebugLine("上传字节数百分比" + ProgressNumber(percent) + "%   速度" + ProgressNumber(speed));
 }
 
 int JxKYRCommand::transferChunked(uint8_t code, bool write, uint32_t chunk, uint32_t address, uint32_t total,

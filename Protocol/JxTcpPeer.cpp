@@ -1,5 +1,6 @@
 #include "Protocol/JxTcpPeer.h"
 
+#include "Protocol/Common/DebugLog.h"
 #include "Protocol/Common/Ipv4.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
@@ -7,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -136,8 +136,7 @@ int JxTcpPeer::connectFrom(const std::string *localAddress, const std::string &r
         // A wait that runs out is no failure: the connection may still come
         // up, and the first exchange waits for it.
         if (ready > 0 && ((revents & POLLERR) || pendingError(m_nSocket) != 0)) {
-            std::fputs("TCP connect to select to FD_ISSET failed\n", stdout);
-            std::fflush(stdout);
+            DebugLine("TCP connect to select to FD_ISSET failed");
             closeSocket();
             return RC_TRANSPORT_ERROR;
         }

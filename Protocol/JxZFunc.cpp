@@ -2,12 +2,12 @@
 
 #include "JxCore/Records/JxKYRCustName.h"
 #include "Protocol/JxZCommand.h"
+#include "Protocol/Common/DebugLog.h"
 #include "Protocol/Common/ResultCodes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -86,7 +86,7 @@ void printDigest(const std::string &name, const Md5::DigestBytes &digest)
         std::snprintf(hex, sizeof hex, "%02X ", b);
         line += hex;
     }
-    std::cout << line << std::endl;
+    DebugLine(line);
 }
 
 } // namespace

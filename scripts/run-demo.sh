@@ -52,7 +52,13 @@ done
 echo "run-demo: demo processor KYR-T32 on 127.0.0.1:$port (emulator pid $emulator)"
 "$bin/kyr-demo-project" "$scratch" "$port"
 # The association the program writes at its start goes to the scratch folder
-# too: it names a program that is gone after the demo.
+# too: it names a program that is gone after the demo. A session without a
+# runtime folder (root, a bare X server) gets one there, so Qt has no reason
+# to complain on the terminal.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$scratch/runtime"
+  export XDG_RUNTIME_DIR="$scratch/runtime"
+fi
 XDG_DATA_HOME="$scratch/share" "$scratch/KYRVurezivPro" "$@"
 '
 

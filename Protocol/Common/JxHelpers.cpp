@@ -1,5 +1,6 @@
 #include "Protocol/Common/JxHelpers.h"
 
+#include "Protocol/Common/DebugLog.h"
 #include "Protocol/Common/FileReplace.h"
 
 #include <boost/lexical_cast.hpp>
@@ -7,7 +8,6 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -209,7 +209,7 @@ bool WriteBufferToFile(const uint8_t *bytes, size_t size, const std::string &pat
         return false;
     const FileReplaceResult result = ReplaceFileContents(path, bytes, size, false);
     if (result == FileReplaceResult::CannotCreate)
-        std::fputs("cant open the file\n", stdout);
+        DebugLine("cant open the file");
     return result == FileReplaceResult::Done;
 }
 

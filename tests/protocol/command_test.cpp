@@ -8,6 +8,7 @@
 #include "Protocol/JxRs232Peer.h"
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxUdpPeer.h"
+#include "Protocol/Common/DebugLog.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "emulator/Emulator.h"
@@ -20,9 +21,7 @@
 
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <memory>
-#include <sstream>
 
 using testsupport::hex;
 using testsupport::openDescriptors;
@@ -140,6 +139,23 @@ const GoldenCase kGolden[] = {
          return c.ReadDeviceInfo(info);
      },
      RC_OK, "A5 A5 A5 A5 A5 A5 A5 A5 00 F0 10 F0 10 5B 02 00 02 00 82 DA 5A"},
+};
+
+// The core's diagnostic lines while it lives, each followed by a line end.
+class DebugCapture
+{
+public:
+    DebugCapture()
+    {
+        text().clear();
+        SetDebugSink([](const std::string &line) { text() += line + "\n"; });
+    }
+    ~DebugCapture() { SetDebugSink(nullptr); }
+    static std::string &text()
+    {
+        static std::string captured;
+        return captured;
+    }
 };
 
 struct Erase
@@ -969,11 +985,14 @@ private slots:
         command->SetProgressTargets(&percent, &speed);
         command->SetProgressEnabled(on);
 
-        std::ostringstream out;
-        std::streambuf *old = std::cout.rdbuf(out.rdbuf());
         std::vector<uint8_t> buffer(10);
-        const int r = command->ReadMemoryChunked(4, 0x1000, 10, buffer.data());
-        std::cout.rdbuf(old);
+        std::string printed;
+        int r = 0;
+        {
+            DebugCapture capture;
+            r = command->ReadMemoryChunked(4, 0x1000, 10, buffer.data());
+            printed = DebugCapture::text();
+        }
         device().setObserver(nullptr);
 
         QCOMPARE(r, RC_OK);
@@ -984,7 +1003,7 @@ private slots:
         QCOMPARE(speed.load(), 0.0f);
         QCOMPARE(command->BytesDone(), uint64_t(0));
         QCOMPARE(command->BytesTotal(), uint64_t(0));
-        const QString text = QString::fromStdString(out.str());
+        const QString text = QString::fromStdString(printed);
         QCOMPARE(text.count('\n'), lines);
         if (on)
             QVERIFY2(text.startsWith(QString::fromUtf8("上传字节数百分比40%   速度")), qPrintable(text));
@@ -1000,15 +1019,18 @@ private slots:
         auto command = mainUnitCommand();
         command->SetProgressTargets(&percent, nullptr);
         command->SetProgressEnabled(true);
-        std::ostringstream out;
-        std::streambuf *old = std::cout.rdbuf(out.rdbuf());
         const auto data = hex("01 02 03 04");
-        const int r = command->WriteMemoryChunked(2, 0x1000, 4, data.data());
-        std::cout.rdbuf(old);
+        std::string printed;
+        int r = 0;
+        {
+            DebugCapture capture;
+            r = command->WriteMemoryChunked(2, 0x1000, 4, data.data());
+            printed = DebugCapture::text();
+        }
         device().setObserver(nullptr);
         QCOMPARE(r, RC_OK);
         QCOMPARE(seen.join(' '), QString("0 50"));
-        QCOMPARE(out.str(), std::string());
+        QCOMPARE(printed, std::string());
     }
 
     // The 50 ms pause after each piece and erase step goes through the
@@ -1060,10 +1082,7 @@ private slots:
         auto command = mainUnitCommand();
         command->SetProgressTargets(&percent, &speed);
         command->SetProgressEnabled(true);
-        std::ostringstream out;
-        std::streambuf *old = std::cout.rdbuf(out.rdbuf());
         const int r = command->EraseSectors(uint32_t(start), uint32_t(sectors));
-        std::cout.rdbuf(old);
         device().setObserver(nullptr);
         QCOMPARE(r, RC_OK);
         QStringList seen;

@@ -5,11 +5,11 @@
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/SourceDragMime.h"
 #include "ui/canvas/WindowTexts.h"
+#include "ui/shell/Logging.h"
 
 #include "JxCore/Records/JxKYRParameter.h"
 
 #include <QContextMenuEvent>
-#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -103,7 +103,7 @@ void CustomWidget::setLedSize(int ledWidth, int ledHeight, float percent)
     m_percent = percent;
     applyScale(percent);
     update();
-    qDebug() << "fScale" << m_scale;
+    qCDebug(lcCanvas) << "fScale" << m_scale;
 }
 
 void CustomWidget::setScale(float percent)
@@ -268,7 +268,7 @@ void CustomWidget::fillTexts(int index, bool active, bool lock, bool simpleText,
 
     const int sourcePos = WindowTexts::fill(t, *mode, index, label);
     if (sourcePos >= 0)
-        qDebug() << "m_index" << sourcePos << "singalsource " << t.sourceText;
+        qCDebug(lcCanvas) << "m_index" << sourcePos << "singalsource " << t.sourceText;
     rec.index = index;
     t.lock = lock;
     t.active = active;
@@ -718,7 +718,7 @@ bool CustomWidget::commitEdit(int index, const QRect &edited, bool isMove)
     rec.outline = m_workOutline;
     rec.handlePoints = computeHandlePoints(rec.outline);
     rec.texts.labelText = labelFor(led.x(), led.y(), led.width(), led.height());
-    qDebug() << "original_Rect" << led;
+    qCDebug(lcCanvas) << "original_Rect" << led;
     m_pressX = shown.x();
     m_pressY = shown.y();
     m_pressW = shown.width();
@@ -736,7 +736,7 @@ void CustomWidget::mouseReleaseEvent(QMouseEvent *)
         } else if (validIndex(m_selected) && m_dragging) {
             WinShow_Info &rec = m_windows[m_selected];
             rec.angle = m_pressAngle;
-            qDebug() << "show_Rect" << rec.show_Rect << "m_oldRect" << m_oldRect;
+            qCDebug(lcCanvas) << "show_Rect" << rec.show_Rect << "m_oldRect" << m_oldRect;
             if (m_moved) {
                 const QSize canvasSize = m_drawRect.size(), ledSize(m_ledWidth, m_ledHeight);
                 const bool isMove = m_handle == kBody;
@@ -756,7 +756,7 @@ void CustomWidget::mouseReleaseEvent(QMouseEvent *)
         m_dragging = false;
         m_moved = false;
     }
-    qDebug() << "mouseReleaseEvent fselAreaIndex" << m_selected;
+    qCDebug(lcCanvas) << "mouseReleaseEvent fselAreaIndex" << m_selected;
     const int selected = m_selected;
     update();
     // The owner writes the processor on this signal; the record is complete
@@ -810,7 +810,7 @@ void CustomWidget::contextMenuEvent(QContextMenuEvent *event)
 
 void CustomWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    qDebug() << "dragEnterEvent";
+    qCDebug(lcCanvas) << "dragEnterEvent";
     if (m_controller && event->source() != this && event->mimeData() &&
         event->mimeData()->hasFormat(sourceTreeMimeType()))
         event->acceptProposedAction();
@@ -820,7 +820,7 @@ void CustomWidget::dragEnterEvent(QDragEnterEvent *event)
 
 void CustomWidget::dragMoveEvent(QDragMoveEvent *event)
 {
-    qDebug() << "dragMoveEvent";
+    qCDebug(lcCanvas) << "dragMoveEvent";
     Q_UNUSED(event);
 }
 

@@ -4,10 +4,9 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRCustName.h"
 #include "ui/canvas/ScreenEditorFrame.h"
+#include "ui/shell/Logging.h"
 
 #include "ui_Frm_addpic.h"
-
-#include <QDebug>
 
 #include <algorithm>
 
@@ -47,7 +46,7 @@ void Frm_addpic::initWinPara(bool isNew)
     if (m_pController)
         m_pController->GetWinRange(m_range);
     const JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
-    qDebug() << "m_winid " << m_nWinIndex << (window ? window->Window_X : 0) << (window ? window->Window_Y : 0);
+    qCDebug(lcCanvas) << "m_winid " << m_nWinIndex << (window ? window->Window_X : 0) << (window ? window->Window_Y : 0);
 
     // The title says which window the dialog works on.
     setWindowTitle(isNew ? QString::fromUtf8("新增画面")

@@ -6,6 +6,7 @@
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/canvas/WinReset.h"
 #include "ui/canvas/picLine.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/UiServices.h"
 
@@ -14,7 +15,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
@@ -127,7 +127,7 @@ PictureLayout::PictureLayout(JxKYRController *controller, QWidget *parent)
 
     ui->label_21->setText(QStringLiteral("LED: %1x%2").arg(m_pMode->LED_W).arg(m_pMode->LED_H));
     for (uint16_t mode : m_pLayout->GetAllowedModes()) {
-        qDebug() << "wintypelist" << mode;
+        qCDebug(lcCanvas) << "wintypelist" << mode;
         if (mode == 1)
             ui->radioButton_split->setEnabled(true);
         else if (mode == 2)
@@ -172,7 +172,7 @@ void PictureLayout::setupMode()
 
     const uint16_t maxCount = m_pLayout->GetMaxWindowCount();
     ui->label_8->setText(Text("(当前模式最多支持") + QString::number(maxCount) + Text("画面)"));
-    qDebug() << "maxwincount" << maxCount;
+    qCDebug(lcCanvas) << "maxwincount" << maxCount;
     {
         const QSignalBlocker blocker(ui->comboBox);
         ui->comboBox->clear();
@@ -364,7 +364,7 @@ void PictureLayout::ResetWindowLayout()
 
 void PictureLayout::onGroupMemberModelClicked(int id)
 {
-    qDebug() << "onGroupMemberModelClicked" << id;
+    qCDebug(lcCanvas) << "onGroupMemberModelClicked" << id;
 }
 
 void PictureLayout::onGroupMemberWinClicked(int id)
@@ -379,7 +379,7 @@ void PictureLayout::onGroupMemberWinClicked(int id)
 
 void PictureLayout::SelectArea(int fselAreaIndex)
 {
-    qDebug() << "SelectArea"
+    qCDebug(lcCanvas) << "SelectArea"
              << "fselAreaIndex " << fselAreaIndex;
     if (fselAreaIndex == -1 || !m_pLayout || !m_pCanvas)
         return;

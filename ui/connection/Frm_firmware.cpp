@@ -7,6 +7,7 @@
 #include "ui/connection/DialogFrame.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/ResourcePaths.h"
@@ -16,7 +17,6 @@
 #include "ui_Frm_firmware.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QPixmap>
 #include <QScrollBar>
 
@@ -138,7 +138,7 @@ void Frm_firmware::clearHeaderFields()
 void Frm_firmware::slot_label_file()
 {
     const QString path = PickOpenFile(this, Utf8(kPickerTitle), QStringLiteral("./"), Utf8(kPickerFilter));
-    qDebug() << "fileName~~~~~~" << path;
+    qCDebug(lcDialogs) << "fileName~~~~~~" << path;
     m_strFileName = path;
     if (path.isEmpty()) {
         // Nothing chosen: nothing can be sent, and the form no longer shows

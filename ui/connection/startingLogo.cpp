@@ -4,12 +4,11 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/UiServices.h"
 
 #include "ui_startingLogo.h"
-
-#include <QDebug>
 
 namespace {
 
@@ -62,12 +61,12 @@ startingLogo::startingLogo(JxKYRController *controller, QWidget *parent)
     ui->label_daxiao->setText(QStringLiteral("%1*%2").arg(m_limits.Width).arg(m_limits.Height));
     ui->comboBox->clear();
     for (const std::wstring &type : m_fileTypes) {
-        qDebug() << "logofiletypelist~~~~~~" << WStringToQString(type);
+        qCDebug(lcDialogs) << "logofiletypelist~~~~~~" << WStringToQString(type);
         ui->comboBox->addItem(WStringToQString(type));
     }
 
     m_strLOGO_FileName = m_pController ? WStringToQString(m_pController->LogoPath) : QString();
-    qDebug() << "m_strLOGO_FileName~~~~~~" << m_strLOGO_FileName;
+    qCDebug(lcDialogs) << "m_strLOGO_FileName~~~~~~" << m_strLOGO_FileName;
     if (!m_strLOGO_FileName.isEmpty() &&
         m_pController->CheckLOGOFile(QStringToWString(m_strLOGO_FileName), m_limits) == RC_OK)
         preview(m_strLOGO_FileName);
@@ -85,7 +84,7 @@ void startingLogo::on_pushButtonopen_clicked()
     const QString filter = QStringLiteral("Project File (*.") + ui->comboBox->currentText() + QStringLiteral(")");
     const QString path = PickOpenFile(this, tr("Open Project"), QStringLiteral("./"), filter);
     m_strLOGO_FileName = path;
-    qDebug() << "fileName~~~~~~" << path;
+    qCDebug(lcDialogs) << "fileName~~~~~~" << path;
     if (path.isEmpty() || !m_pController)
         return;
     const int result = m_pController->CheckLOGOFile(QStringToWString(path), m_limits);
@@ -98,7 +97,7 @@ void startingLogo::on_pushButtonopen_clicked()
 
 void startingLogo::on_pushButton_save_clicked()
 {
-    qDebug() << "fileName~~~~~~" << m_strLOGO_FileName;
+    qCDebug(lcDialogs) << "fileName~~~~~~" << m_strLOGO_FileName;
     if (m_strLOGO_FileName.isEmpty()) {
         ShowInformation(this, QString::fromUtf8("请选择开机Logo的路径！"));
         return;

@@ -3,13 +3,13 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/SourceDisplayName.h"
 #include "ui/shell/UiServices.h"
 
 #include "ui/shell/UiText.h"
 #include "ui_Frm_edidpara.h"
 
-#include <QDebug>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -69,10 +69,10 @@ void Frm_edidpara::initEdidpara()
     uint16_t index = 0;
     const bool found = mode->FindSourceIndex(static_cast<uint16_t>(m_nSourceId), index);
     ui->comboBox->setCurrentIndex(found ? index : 0);
-    qDebug() << "ret" << found << "m_Source_Type" << m_nSourceType << "m_Source_ID" << m_nSourceId << "m_index"
+    qCDebug(lcDialogs) << "ret" << found << "m_Source_Type" << m_nSourceType << "m_Source_ID" << m_nSourceId << "m_index"
              << index;
     const bool hasEdid = loadLimits();
-    qDebug() << "GetSourceEDIDRange" << hasEdid;
+    qCDebug(lcDialogs) << "GetSourceEDIDRange" << hasEdid;
     if (!hasEdid)
         return;
     applyRanges();
@@ -176,7 +176,7 @@ void Frm_edidpara::on_pushButton_save_clicked()
     source.Source_EDIDFreq = FieldValue(ui->spinBox_freq);
     const int result = m_pController->SetSourceEDID(sourceId);
     if (result == RC_OK) {
-        qDebug() << "on_pushButton_save_clicked" << source.Source_EDIDW << source.Source_EDIDH << source.Source_EDIDFreq;
+        qCDebug(lcDialogs) << "on_pushButton_save_clicked" << source.Source_EDIDW << source.Source_EDIDH << source.Source_EDIDFreq;
         // The dialog closes on saving: the operator is told that the
         // processor took the values, as he is told when it did not.
         ShowInformation(nullptr, Text("设置EDID参数成功! "));

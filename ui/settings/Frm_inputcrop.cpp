@@ -4,12 +4,12 @@
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/SourceDisplayName.h"
 
 #include "ui_Frm_inputcrop.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 
 #include <algorithm>
 
@@ -58,7 +58,7 @@ Frm_inputcrop::~Frm_inputcrop()
 void Frm_inputcrop::initCroppara(bool isNew)
 {
     m_bNew = isNew;
-    qDebug() << "m_Source_ID " << m_nSourceId << "cropid " << m_nCropIndex << "sourcecropid" << m_nCropNumber;
+    qCDebug(lcDialogs) << "m_Source_ID " << m_nSourceId << "cropid " << m_nCropIndex << "sourcecropid" << m_nCropNumber;
     JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
     const JxKYRCrop *crop = mode ? mode->GetCrop(m_nCropIndex) : nullptr;
     if (!crop)

@@ -1,12 +1,12 @@
 #include "ui/settings/volumeMenu.h"
 
 #include "JxCore/JxKYRController.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/ResourcePaths.h"
 
 #include "ui_volumeMenu.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QSignalBlocker>
 
 namespace {
@@ -68,7 +68,7 @@ void volumeMenu::initaudiolist()
                 item->setSizeHint(QSize(0, kRowHeight));
                 rowWindows.push_back(static_cast<uint16_t>(w));
             }
-            qDebug() << "initaudiolist" << index;
+            qCDebug(lcDialogs) << "initaudiolist" << index;
             const QList<QListWidgetItem *> found =
                 ui->listWidget->findItems(WindowLabel(mode->Audio_Output), Qt::MatchExactly);
             m_nAudioWindow = index;
@@ -113,7 +113,7 @@ void volumeMenu::on_listWidget_itemClicked(QListWidgetItem *item)
     if (w == mode->m_vecWindow.size() || w == m_nAudioWindow)
         return;
     m_nAudioWindow = static_cast<uint16_t>(w);
-    qDebug() << "on_listWidget_itemClicked" << ui->listWidget->currentRow() << m_nAudioWindow;
+    qCDebug(lcDialogs) << "on_listWidget_itemClicked" << ui->listWidget->currentRow() << m_nAudioWindow;
     uint16_t index = m_nAudioWindow;
     bool on = false;
     uint16_t volume = 0;

@@ -1,11 +1,11 @@
 #include "ui/shell/AppStartup.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ResourcePaths.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -227,7 +227,7 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath)
 {
     QFile file(resourcePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "无法打开文件";
+        qCDebug(lcShell) << "无法打开文件";
         return false;
     }
     // The sheet is stored in UTF-8, like every source and form of the program.
@@ -249,6 +249,8 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
     if (WriteFileRelation(QString::fromLatin1(kProjectProgId), QCoreApplication::applicationFilePath(),
                           QString::fromLatin1(kProjectExtension), QString::fromUtf8(kProjectDescription)))
         QTimer::singleShot(kMimeRefreshDelayMs, &app, [] { RefreshMimeDatabase(); });
+    // The core's diagnostic lines join the program's silent logging categories.
+    InstallCoreLogging();
     SetLocaleCodecUtf8();
     ApplyFontSubstitutions();
     ApplyStyleSheet(app, QString::fromUtf8(ResourcePaths::StyleSheet));

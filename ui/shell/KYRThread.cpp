@@ -1,10 +1,10 @@
 #include "ui/shell/KYRThread.h"
 
+#include "ui/shell/Logging.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/StatusText.h"
 #include "ui/shell/UiServices.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -125,7 +125,7 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
 
 void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t stepArg)
 {
-    qDebug() << "progress speed" << percent << speed;
+    qCDebug(lcWorker) << "progress speed" << percent << speed;
     if (!m_pProgress)
         return;
     m_pProgress->show();
@@ -141,7 +141,7 @@ void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t s
 void WorkerOwner::finish(int result, const QString &text)
 {
     m_pTimer->stop();
-    qDebug() << "result" << result;
+    qCDebug(lcWorker) << "result" << result;
     if (m_pProgress)
         m_pProgress->hide();
     if (m_pStatus) {

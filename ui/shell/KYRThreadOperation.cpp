@@ -4,8 +4,7 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "ui/shell/AppStartup.h"
-
-#include <QDebug>
+#include "ui/shell/Logging.h"
 
 #include <exception>
 
@@ -27,9 +26,9 @@ int RunWorkerOperation(JxKYRProject *project, JxKYRController *controller, uint1
             return RC_OK;
         }
     } catch (const std::exception &error) {
-        qWarning() << "worker operation" << sendType << "failed:" << error.what();
+        qCWarning(lcWorker) << "worker operation" << sendType << "failed:" << error.what();
     } catch (...) {
-        qWarning() << "worker operation" << sendType << "failed with an unknown exception";
+        qCWarning(lcWorker) << "worker operation" << sendType << "failed with an unknown exception";
     }
     return RC_WORKER_EXCEPTION;
 }

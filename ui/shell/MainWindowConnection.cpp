@@ -14,6 +14,7 @@
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/UiServices.h"
 #include "ui/shell/UiText.h"
@@ -21,7 +22,6 @@
 #include "ui_MainWindow.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QFrame>
 #include <QLabel>
 
@@ -279,7 +279,7 @@ void MainWindow::slot_configM_export()
     const QString proposed = WStringToQString(m_pController->Controller_Name) + QLatin1Char(' ') +
                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
     const QString path = PickSaveFile(this, QStringLiteral("Save As"), proposed, QStringLiteral("Project File(*.jxvpct)"));
-    qDebug() << "reSave_path~~~~~~" << path;
+    qCDebug(lcShell) << "reSave_path~~~~~~" << path;
     if (path.isEmpty()) {
         initPrompt(false, Text("导出文件路径不存在！"));
         return;
@@ -299,7 +299,7 @@ void MainWindow::slot_configM_input()
         return;
     const QString path = PickOpenFile(this, QStringLiteral("Open Project"), QStringLiteral("./"),
                                       QStringLiteral("Project File (*.jxvpct)"));
-    qDebug() << "fileName~~~~~~" << path;
+    qCDebug(lcShell) << "fileName~~~~~~" << path;
     if (path.isEmpty()) {
         initPrompt(false, Text("导入文件路径不存在！"));
         return;

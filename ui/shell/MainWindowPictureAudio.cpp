@@ -11,13 +11,13 @@
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/Frm_picquality.h"
 #include "ui/settings/volumeMenu.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiText.h"
 
 #include "ui_MainWindow.h"
 
-#include <QDebug>
 #include <QLabel>
 
 namespace {
@@ -71,7 +71,7 @@ void MainWindow::slot_ledpara()
 {
     if (!m_pController || !m_pController->CurrentMode)
         return;
-    qDebug() << kLedModeDebug << m_pController->CurrentMode->Window_Mode;
+    qCDebug(lcShell) << kLedModeDebug << m_pController->CurrentMode->Window_Mode;
     QWidget *dialog = nullptr;
     if (m_pController->DeviceCaps && m_pController->DeviceCaps->Range_LED_OutCount > 1) {
         auto *editor = new LedEditOut(m_pController);
@@ -143,7 +143,7 @@ void MainWindow::picqualityBirght()
 
     disconnect(m_pBtnAddWindow, &QPushButton::clicked, this, &MainWindow::slot_Editpic);
     disconnect(m_pBtnAddWindow, &QPushButton::clicked, this, &MainWindow::slot_addpic);
-    qDebug() << kLedModeDebug << mode->Window_Mode;
+    qCDebug(lcShell) << kLedModeDebug << mode->Window_Mode;
     if (mode->Window_Mode != 0) {
         m_pBtnAddWindow->setText(Text("编辑画面布局"));
         connect(m_pBtnAddWindow, &QPushButton::clicked, this, &MainWindow::slot_Editpic);
@@ -183,7 +183,7 @@ void MainWindow::slot_BirghtnessEdit(bool sent, int result)
         ui->label_tishi->clear();
     if (!m_pController || !m_pController->CurrentMode)
         return;
-    qDebug() << "m_nBirghtness" << m_pController->CurrentMode->Birghtness;
+    qCDebug(lcShell) << "m_nBirghtness" << m_pController->CurrentMode->Birghtness;
     m_pBtnBrightness->setText(Text("亮度: ") + QString::number(m_pController->CurrentMode->Birghtness));
 }
 

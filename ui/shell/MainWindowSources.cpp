@@ -15,6 +15,7 @@
 #include "ui/settings/Frm_vgacorrect.h"
 #include "ui/settings/RenameDialog.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/Logging.h"
 #include "ui/shell/MainWindowSupport.h"
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/shell/ResourcePaths.h"
@@ -25,7 +26,6 @@
 #include "ui_MainWindow.h"
 
 #include <QAction>
-#include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -117,7 +117,7 @@ void MainWindow::initSourceTree()
     for (std::size_t p = 0; p < mode->m_vecSource.size(); ++p) {
         const JxKYRSource &source = *mode->m_vecSource[p];
         const QString name = names.at(static_cast<int>(p));
-        qDebug() << "sourcename" << name;
+        qCDebug(lcShell) << "sourcename" << name;
         m_treeSourceIds << source.Source_ID;
 
         SignalInfo signal;
@@ -187,7 +187,7 @@ void MainWindow::on_treeView_clicked(const QModelIndex &index)
     const std::vector<uint16_t> crops = m_pController->GetSourceCropList(static_cast<uint16_t>(m_nSource_ID));
     if (index.row() >= static_cast<int>(crops.size())) {
         ui->label_tishi->setText(Text("当前截取id超限! "));
-        qDebug() << "当前截取id超限" << index.row();
+        qCDebug(lcShell) << "当前截取id超限" << index.row();
         return;
     }
     m_nCropIndex = crops[static_cast<std::size_t>(index.row())];
@@ -297,10 +297,10 @@ void MainWindow::on_treeView_customContextMenuRequested(const QPoint &pos)
             connect(menu->addAction(Text("重命名")), &QAction::triggered, this, &MainWindow::slot_rename);
             connect(menu->addAction(Text("修改截取")), &QAction::triggered, this, &MainWindow::slot_modifycrop);
         } else {
-            qDebug() << "当前截取id超限" << index.row();
+            qCDebug(lcShell) << "当前截取id超限" << index.row();
         }
     }
-    qDebug() << "m_CropEnable " << cropEnabled << "m_EDIDEnable " << edidEnabled;
+    qCDebug(lcShell) << "m_CropEnable " << cropEnabled << "m_EDIDEnable " << edidEnabled;
     menu->popup(ui->treeView->viewport()->mapToGlobal(pos));
 }
 
@@ -309,7 +309,7 @@ void MainWindow::slot_inputcorp()
     if (!ModeOf(m_pController))
         return;
     const int r = m_pController->AddCrop(static_cast<uint16_t>(m_nSource_ID), m_nCropIndex, m_nSourceCrop_ID);
-    qDebug() << "cropid  " << m_nCropIndex << "sourcecropid  " << m_nSourceCrop_ID;
+    qCDebug(lcShell) << "cropid  " << m_nCropIndex << "sourcecropid  " << m_nSourceCrop_ID;
     switch (r) {
     case RC_OK:
         openCropDialog(true);

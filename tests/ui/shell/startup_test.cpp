@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -242,8 +243,11 @@ void StartupTest::codecFontsAndStyleSheet()
     }
 
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    // The debug line is there for a developer who turns the category on.
+    QLoggingCategory::setFilterRules(QStringLiteral("kyr.shell.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "无法打开文件");
     QVERIFY(!ApplyStyleSheet(*app, QStringLiteral(":/no/such.qss")));
+    QLoggingCategory::setFilterRules(QString());
 
     QTemporaryDir dir;
     const QString sheet = QStringLiteral("QWidget{font: 13px \"微软雅黑\";}");
