@@ -10,7 +10,7 @@ packages=(
   libboost-date-time-dev
   libbenchmark-dev
   iproute2 util-linux
-  fonts-wqy-microhei
+  fonts-wqy-microhei qttranslations5-l10n
   xvfb xauth
 )
 

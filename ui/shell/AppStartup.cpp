@@ -10,11 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -223,6 +226,18 @@ void ApplyFontSubstitutions()
         QFont::insertSubstitution(QString::fromUtf8(family), target);
 }
 
+bool InstallQtTranslation(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QString::fromLatin1(kInterfaceLocale)), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    app.installTranslator(translator);
+    return true;
+}
+
 bool ApplyStyleSheet(QApplication &app, const QString &resourcePath)
 {
     QFile file(resourcePath);
@@ -251,6 +266,7 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
         QTimer::singleShot(kMimeRefreshDelayMs, &app, [] { RefreshMimeDatabase(); });
     // The core's diagnostic lines join the program's silent logging categories.
     InstallCoreLogging();
+    InstallQtTranslation(app);
     SetLocaleCodecUtf8();
     ApplyFontSubstitutions();
     ApplyStyleSheet(app, QString::fromUtf8(ResourcePaths::StyleSheet));

@@ -82,12 +82,20 @@ void SetLocaleCodecUtf8();
 void ApplyFontSubstitutions();
 // The family the Windows families are mapped to.
 constexpr const char *kSubstituteFontFamily = "WenQuanYi Micro Hei";
+// The interface speaks Simplified Chinese: Qt's own texts (standard buttons,
+// file dialogs, context menus) come from Qt's "qtbase" translation for this
+// locale, installed with the other dependencies.
+constexpr const char *kInterfaceLocale = "zh_CN";
+// Loads that translation from Qt's translations folder into the application;
+// false (the texts stay in English) when it is not installed.
+bool InstallQtTranslation(QApplication &app);
 // Reads the compiled-in style sheet and applies it to the whole application;
 // false (after the debug line "无法打开文件") when it cannot be opened.
 bool ApplyStyleSheet(QApplication &app, const QString &resourcePath);
 
 // Steps 2 to 8 of start-up on an existing QApplication: association (its
-// MIME database refresh once the event loop runs), the core's logging, codec,
+// MIME database refresh once the event loop runs), the core's logging, Qt's
+// own texts in Chinese, codec,
 // fonts, style sheet, g_strAppDir (options.appDir, or the executable's folder
 // when empty), the data model's catalogue, and the main window, shown
 // maximised. The caller runs the event loop and then destroys the window.

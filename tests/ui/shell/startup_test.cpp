@@ -6,11 +6,16 @@
 #include "ui/support/Artifacts.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFont>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QTreeView>
 #include <QtTest>
 
 #include <cerrno>
@@ -120,6 +125,7 @@ private slots:
     void execValue();
     void textConversions();
     void codecFontsAndStyleSheet();
+    void qtTextsInChinese();
     void brokenPipeDoesNotEndTheProgram();   // and no GL integration by default
     void startInProcess();
     void programStartsAndLeavesTheWorkingDirectoryAlone();
@@ -258,6 +264,39 @@ void StartupTest::codecFontsAndStyleSheet()
     QVERIFY(ApplyStyleSheet(*app, file.fileName()));
     QCOMPARE(app->styleSheet(), sheet);
     app->setStyleSheet(QString());
+}
+
+// Qt's own texts follow the interface into Chinese: the standard buttons of
+// a message box, a file dialog's buttons and column headers.
+void StartupTest::qtTextsInChinese()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    QVERIFY2(InstallQtTranslation(*app), "Qt's Chinese translation (qttranslations5-l10n) is not installed");
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否继续？"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Yes |
+                             QDialogButtonBox::No);
+    QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QCOMPARE(buttons.button(QDialogButtonBox::No)->text(), QStringLiteral("否(&N)"));
+
+    QTemporaryDir dir;
+    QFileDialog dialog(nullptr, QStringLiteral("Open Project"), dir.path(), QStringLiteral("Project File (*.jxvpct)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("名称"));
+    auto *box2 = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QVERIFY(box2);
+    QCOMPARE(box2->button(QDialogButtonBox::Open)->text(), QStringLiteral("打开(&O)"));
+    QCOMPARE(box2->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    SaveArtifact(&dialog, QStringLiteral("file_dialog_chinese"));
 }
 
 void StartupTest::brokenPipeDoesNotEndTheProgram()
