@@ -173,6 +173,12 @@ public:
     // Percent, speed (MB/s), stage code, step argument: written by the running
     // function object, read by the GUI thread every 250 ms.
     JxKYRProgress Progress;
+    // The name-list step of the last window or crop rectangle edit
+    // (SetWinRect, SetCropRect): 0 when the processor's list already held
+    // the name or took the new one (or the edit never got that far), else
+    // that step's failure. The edit returns the rectangle's own result, so
+    // a window can report the two apart. Not stored in the controller file.
+    int NameListResult = 0;
 
     // ---- construction ---------------------------------------------------------------
     // The default controller of an empty project: device type 0, model

@@ -202,6 +202,7 @@ int JxZController::SetCropStatus(uint16_t cropIndex)
 
 int JxZController::SetCropRect(uint16_t cropIndex, CropRange_Info range)
 {
+    NameListResult = RC_OK;
     JxKYRCrop *crop = CurrentMode ? CurrentMode->GetCrop(cropIndex) : nullptr;
     if (!crop)
         return RC_CROP_INDEX;
@@ -210,10 +211,11 @@ int JxZController::SetCropRect(uint16_t cropIndex, CropRange_Info range)
         return RC_OK;
     }
     return WriteAndReread(*this, [&](JxZFunc &func) {
-        const int named = WriteKYRCustName(&func, CUSTNAME_CROP, cropIndex);
+        // As for a window: the rectangle's result is the edit's, the name
+        // list's is kept apart.
+        NameListResult = WriteKYRCustName(&func, CUSTNAME_CROP, cropIndex);
         clampCropRect(*crop, range);
-        const int rc = func.WriteCropRect(cropIndex, CropRect(*crop));
-        return rc != RC_OK ? rc : named;
+        return func.WriteCropRect(cropIndex, CropRect(*crop));
     });
 }
 

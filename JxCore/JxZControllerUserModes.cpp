@@ -298,11 +298,11 @@ int JxZController::WriteKYRCustName(JxKYRFunc *func, int16_t kind, uint16_t inde
     if (rc != RC_OK) {
         // A failed read changed no name.
         *name = wanted;
-        // Only a processor without a list yet (1002) gets the local one. Any
-        // other failure - a list that does not read, a refused or lost
-        // answer - says nothing about the names given elsewhere, and writing
-        // the local list whole would throw them away.
-        if (rc != RC_FILE_MISSING)
+        // A processor without a list yet (1002), or with one whose content
+        // does not read (1004), gets the whole local list: nothing else can
+        // ever put the list right. A refused or lost answer says nothing
+        // about the names given elsewhere, so nothing is written then.
+        if (rc != RC_FILE_MISSING && rc != RC_FILE_OPEN_FAILED)
             return rc;
         return WriteKYRCustNames(func);
     }

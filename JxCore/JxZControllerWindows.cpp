@@ -153,12 +153,13 @@ int JxZController::SetWinStatus(uint16_t winIndex)
 
 int JxZController::SetWinRect(uint16_t winIndex)
 {
+    NameListResult = RC_OK;
     return windowOperation(*this, winIndex, true, [this, winIndex](JxZFunc &func, const JxKYRWindow &w) {
-        // The name goes first, so the rectangle's re-read finds it stored; a
-        // failed rectangle is the graver fault and is reported before a name.
-        const int named = WriteKYRCustName(&func, CUSTNAME_WINDOW, winIndex);
-        const int placed = func.WriteWindowRect(winIndex, WindowRect(w));
-        return placed != RC_OK ? placed : named;
+        // The name goes first, so the rectangle's re-read finds it stored.
+        // The rectangle is the edit: its result is the answer, whatever the
+        // name list gave, which is kept apart to be reported on its own.
+        NameListResult = WriteKYRCustName(&func, CUSTNAME_WINDOW, winIndex);
+        return func.WriteWindowRect(winIndex, WindowRect(w));
     });
 }
 

@@ -263,6 +263,29 @@ private slots:
         QCOMPARE(sent.mid(sent.size() - 3), reread());
     }
 
+    // A crop edit with a name list the processor will not write: the
+    // rectangle is applied and reported done; the name list's failure is
+    // kept apart for the window to report.
+    void setCropRectNameListFails()
+    {
+        CropRange_Info range;
+        QCOMPARE(ctrl().GetCropRange(&mode(), 0, range), RC_OK);
+        JxKYRCrop &c = *mode().m_vecCrop[0];
+        c.Crop_CustName = L"新截取";
+        c.Crop_X = 64, c.Crop_Y = 32, c.Crop_W = 640, c.Crop_H = 360;
+        emu::FileStoreFaults faults;
+        faults.openWriteAnswer = 1;
+        emu::setFileStoreFaults(dev(), faults);
+        QCOMPARE(ctrl().SetCropRect(0, range), RC_OK);
+        QCOMPARE(ctrl().NameListResult, RC_FILE_WRITE_REFUSED);
+        QCOMPARE(zfixture::crop(mode(), 0), QString("on id0 src0 64,32 640x360"));
+
+        // The next edit's own name step starts clean.
+        emu::setFileStoreFaults(dev(), emu::FileStoreFaults{});
+        QCOMPARE(ctrl().SetCropRect(0, range), RC_OK);
+        QCOMPARE(ctrl().NameListResult, RC_OK);
+    }
+
     void modifyCrop()
     {
         CropRange_Info range;

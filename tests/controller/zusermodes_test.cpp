@@ -377,9 +377,10 @@ private slots:
     }
 
     // Renaming one window: the processor's list is read first and written
-    // back whole only when the name changed; a missing list is replaced by
-    // the local one; a list that does not read (1004) or whose read the
-    // processor refuses is left alone, with the names given elsewhere.
+    // back whole only when the name changed; a missing list, and one whose
+    // content does not read (1004), is replaced by the local one; a list
+    // whose read the processor refuses is left alone, with the names given
+    // elsewhere.
     void renameWindow_data()
     {
         QTest::addColumn<QString>("file");   // "fixture", "missing", "bad" or "refused"
@@ -395,7 +396,8 @@ private slots:
         QTest::newRow("same name") << "fixture" << 1 << "会议室" << 0 << false << "s0=PC u0=Morning w1=会议室 c2=Left";
         QTest::newRow("no name for an unnamed window") << "fixture" << 2 << "" << 0 << false << "";
         QTest::newRow("no list yet") << "missing" << 2 << "主画面" << 0 << true << "w2=主画面";
-        QTest::newRow("list does not read") << "bad" << 2 << "主画面" << RC_FILE_OPEN_FAILED << false << "";
+        QTest::newRow("list not UTF-8") << "bad" << 2 << "主画面" << 0 << true << "w2=主画面";
+        QTest::newRow("list not a name list") << "garbage" << 2 << "主画面" << 0 << true << "w2=主画面";
         QTest::newRow("list read refused") << "refused" << 2 << "主画面" << 0x30 << false << "";
     }
     void renameWindow()
@@ -413,6 +415,8 @@ private slots:
                                      "\"name\":\"\xC0\xAF\"}]}}\n";
             emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(text.begin(), text.end()));
         }
+        if (file == "garbage")
+            emu::putFile(dev(), "ALIS", 5, testsupport::hex("50 49 4E 47 00 FF"));
         if (file == "refused")
             dev().addFault(emu::Fault::status(0x30).forCommand(emu::kFileCommand));
         const QString before = aliasText();

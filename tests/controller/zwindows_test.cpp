@@ -249,23 +249,26 @@ private slots:
         QCOMPARE(dev().requestCount(), size_t(0));
     }
 
-    // The name goes first; the rectangle's error wins over the name's; the
-    // parameters are read back in every case.
+    // The name goes first; the edit's result is the rectangle's, the name
+    // list's is kept apart; the parameters are read back in every case.
     void setWinRectResult_data()
     {
         QTest::addColumn<bool>("nameFails");
         QTest::addColumn<bool>("rectFails");
         QTest::addColumn<int>("result");
-        QTest::newRow("both written") << false << false << 0;
-        QTest::newRow("name refused") << true << false << RC_FILE_WRITE_REFUSED;
-        QTest::newRow("rectangle refused") << false << true << 9;
-        QTest::newRow("both refused") << true << true << 9;
+        QTest::addColumn<int>("nameResult");
+        QTest::newRow("both written") << false << false << 0 << 0;
+        QTest::newRow("name refused") << true << false << 0 << RC_FILE_WRITE_REFUSED;
+        QTest::newRow("rectangle refused") << false << true << 9 << 0;
+        QTest::newRow("both refused") << true << true << 9 << RC_FILE_WRITE_REFUSED;
     }
     void setWinRectResult()
     {
         QFETCH(bool, nameFails);
         QFETCH(bool, rectFails);
         QFETCH(int, result);
+        QFETCH(int, nameResult);
+        m_ctrl->NameListResult = -99;
         emu::FileStoreFaults faults;
         faults.openWriteAnswer = nameFails ? 1 : 0;
         emu::setFileStoreFaults(dev(), faults);
@@ -276,6 +279,7 @@ private slots:
         w.Window_X = 32;
         dev().clearLog();
         QCOMPARE(m_ctrl->SetWinRect(1), result);
+        QCOMPARE(m_ctrl->NameListResult, nameResult);
         const QStringList sent = wire();
         QCOMPARE(sent.indexOf("file open-write"), 4);
         QVERIFY(sent.indexOf("file open-write") < sent.indexOf(QRegularExpression("write 904 8 = .*")));

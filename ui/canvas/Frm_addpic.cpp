@@ -178,11 +178,19 @@ void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
 
 void Frm_addpic::confirmEdit(bool nameChanged)
 {
+    // The rectangle and the name go together: the edit's result is the
+    // rectangle's, the name list's comes apart. A changed name is the
+    // operator's own rename and is reported with the edit; otherwise a
+    // failed name list is told on its own.
     m_nEditResult = m_pController->SetWinRect(static_cast<uint16_t>(m_nWinIndex));
-    if (m_nEditResult != 0)
+    const int named = m_pController->NameListResult;
+    if (m_nEditResult != 0) {
         emit winEdit(false);
-    else if (!nameChanged)
+    } else if (nameChanged) {
+        emit winNameEdit(true, named == 0);
+    } else {
         emit winEdit(true);
-    else
-        emit winNameEdit(true, true);
+        if (named != 0)
+            emit nameListFailed(named);
+    }
 }

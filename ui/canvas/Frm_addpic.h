@@ -41,6 +41,8 @@ signals:
     void sendWinData(bool ok);
     void winEdit(bool ok);
     void winNameEdit(bool ok, bool nameOk);
+    // An edit that went through whose name-list step failed (the result).
+    void nameListFailed(int result);
 
 public slots:
     void on_pushButton_cancel_clicked();

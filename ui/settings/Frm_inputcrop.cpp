@@ -133,6 +133,7 @@ void Frm_inputcrop::on_pushButto_comfire_clicked()
     // The rectangle goes first with the name the processor already holds;
     // a changed name follows on its own, so each result says what it is for.
     m_nCropResult = m_pController->SetCropRect(m_nCropIndex, m_range);
+    m_nNameListResult = m_pController->NameListResult;
     const QString name = ui->lineEdi_name->text();
     if (name != m_strShownName) {
         if (JxKYRCrop *still = mode->GetCrop(m_nCropIndex)) {
@@ -159,6 +160,10 @@ void Frm_inputcrop::closeEvent(QCloseEvent *event)
         m_pController->DeleteCrop(m_nCropIndex);
     const bool cropOk = m_nCropResult == RC_OK;
     emit cropEdit(cropOk);
+    // A renamed crop reports its name with the edit; otherwise a failed
+    // name list is told on its own.
     if (ui->lineEdi_name->text() != m_strShownName)
         emit cropNameEdit(cropOk, m_nNameResult == RC_OK);
+    else if (cropOk && m_nNameListResult != RC_OK)
+        emit nameListFailed(m_nNameListResult);
 }

@@ -48,6 +48,9 @@ signals:
     // The name field differs from the name shown at loading: cropOk as for
     // cropEdit, nameOk: the processor took the new name.
     void cropNameEdit(bool cropOk, bool nameOk);
+    // The rectangle went through, the name field is unchanged, and the
+    // name-list step of the edit failed (its result).
+    void nameListFailed(int result);
 
 private slots:
     void on_pushButto_comfire_clicked();
@@ -75,5 +78,6 @@ private:
     bool m_bReported = false;
     int m_nCropResult = 1;
     int m_nNameResult = 1;
+    int m_nNameListResult = 0;
     QString m_strShownName;
 };

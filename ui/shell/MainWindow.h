@@ -170,6 +170,9 @@ public slots:
     void slot_parea_edit();
     void winEdit(bool ok);
     void winNameEdit(bool paramsOk, bool nameOk);
+    // The name-list step of a window or crop edit failed although the edit
+    // itself went through: told on its own, after the edit's own result.
+    void slot_namelist_failed(int result);
     void updateData_addpic(bool ok);
     void slot_addpic();
     void slot_Editpic();

@@ -14,6 +14,7 @@
 #include "ui/settings/RenameDialog.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindowSupport.h"
+#include "ui/shell/OperationTexts.h"
 #include "ui/shell/UiServices.h"
 #include "ui/shell/UiText.h"
 
@@ -120,7 +121,14 @@ void MainWindow::slot_parea_edit()
     dialog->initWinPara(false);
     connect(dialog, &Frm_addpic::winEdit, this, &MainWindow::winEdit);
     connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    connect(dialog, &Frm_addpic::nameListFailed, this, &MainWindow::slot_namelist_failed);
     dialog->show();
+}
+
+void MainWindow::slot_namelist_failed(int result)
+{
+    if (result != RC_OK)
+        ShowInformation(this, OperationName(0, STEP_SET_CUSTOM_NAMES, 0) + Text("失败!"));
 }
 
 void MainWindow::winEdit(bool ok)
@@ -170,6 +178,8 @@ void MainWindow::winFullScreen(bool full)
         emit winEditSignal(r == RC_OK);
         ui->label_tishi->setText(r == RC_OK ? Text("设置视频处理器当前选中画面全屏成功！ ")
                                             : Text("设置视频处理器当前选中画面全屏失败！ "));
+        if (r == RC_OK)
+            slot_namelist_failed(m_pController->NameListResult);
         return;
     }
     if (!m_pCanvas)
@@ -182,7 +192,10 @@ void MainWindow::winFullScreen(bool full)
     window->Window_Y = static_cast<uint16_t>(led.top());
     window->Window_W = static_cast<uint16_t>(led.width());
     window->Window_H = static_cast<uint16_t>(led.height());
-    emit winEditSignal(m_pController->SetWinRect(m_winid) == RC_OK);
+    const int r = m_pController->SetWinRect(m_winid);
+    emit winEditSignal(r == RC_OK);
+    if (r == RC_OK)
+        slot_namelist_failed(m_pController->NameListResult);
 }
 
 // The layout editor, when it can work for the current controller (it tells

@@ -420,6 +420,44 @@ private slots:
         QVERIFY(m_processor.changes().isEmpty());
     }
 
+    // A crop edit whose processor holds a name list that does not read: the
+    // rectangle is applied and reported done, the list replaced by the
+    // program's; a processor that refuses the list gets the edit reported
+    // done and the list's failure told on its own.
+    void cropEditWithUnreadableNameList_data()
+    {
+        QTest::addColumn<bool>("listRefused");
+        QTest::newRow("list repaired") << false;
+        QTest::newRow("list refused") << true;
+    }
+    void cropEditWithUnreadableNameList()
+    {
+        QFETCH(bool, listRefused);
+        open("mainwindow/uiw6.txt", kSixWindows);
+        const QByteArray garbage("PING\xFF not a name list");
+        emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(garbage.begin(), garbage.end()));
+        if (listRefused) {
+            emu::FileStoreFaults faults;
+            faults.openWriteAnswer = 1;
+            emu::setFileStoreFaults(dev(), faults);
+        }
+        choose(row(0, 1), "修改截取");
+        auto *dialog = OpenTopLevel<Frm_inputcrop>();
+        QVERIFY(dialog);
+        uitest::typeInto(dialog->form()->spinBox_X, 640);
+        dialog->form()->pushButto_comfire->click();
+        QVERIFY(!OpenTopLevel<Frm_inputcrop>());
+        QCOMPARE(m_processor.registers(uitest::cropRecord(1) + 2, 2), QString("80 02"));
+        QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功! "));
+        if (listRefused) {
+            QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置自定义名称失败!")});
+        } else {
+            QVERIFY(m_bench.boxes->texts().isEmpty());
+            QVERIFY2(m_processor.nameList().startsWith("{\"filename\":\"alias.json\""),
+                     qPrintable(m_processor.nameList()));
+        }
+    }
+
     // Adding fails with a text for every reason; deleting frees the crop.
     void cropResults()
     {

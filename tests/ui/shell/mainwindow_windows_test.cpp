@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -350,6 +351,66 @@ private slots:
         QVERIFY(m_processor.changes().contains("write 904 8 = 00 00 00 00 80 07 38 04"));
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器当前选中画面全屏成功！ "));
         QCOMPARE(m_window->canvas()->getWindows().at(1).original_Rect, QRect(0, 0, 1920, 1080));
+    }
+
+    // A window edit whose processor holds a name list that does not read:
+    // the rectangle is applied and reported done, and the list is replaced
+    // by the program's whole one. When the processor then refuses to take
+    // the list, the edit is still reported done and the list's failure is
+    // told on its own, in a notice. The same for full screen, the end of a
+    // mouse edit and the edit dialog with the name left as it was.
+    void nameListApartFromTheEdit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("listRefused");
+        QTest::addColumn<QString>("status");
+        const QString fullScreen = T("设置视频处理器当前选中画面全屏成功！ ");
+        const QString edited = T("编辑视频处理器当前选中画面参数成功! ");
+        for (bool refused : {false, true}) {
+            const char *list = refused ? "list refused" : "list repaired";
+            QTest::addRow("full screen, %s", list) << "full" << refused << fullScreen;
+            QTest::addRow("mouse edit, %s", list) << "mouse" << refused << edited;
+            QTest::addRow("edit dialog, %s", list) << "dialog" << refused << edited;
+        }
+    }
+    void nameListApartFromTheEdit()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, listRefused);
+        QFETCH(QString, status);
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        const QByteArray garbage("PING\xFF not a name list");
+        emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(garbage.begin(), garbage.end()));
+        if (listRefused) {
+            emu::FileStoreFaults faults;
+            faults.openWriteAnswer = 1;
+            emu::setFileStoreFaults(dev(), faults);
+        }
+        emit m_window->canvas()->SelectArea(1);
+        dev().clearLog();
+        if (path == "full") {
+            emit m_window->canvas()->winFullScreen(true);
+        } else if (path == "mouse") {
+            emit m_window->canvas()->winFullScreen(false);
+        } else {
+            CanvasAction(*m_window, "编辑")->trigger();
+            auto *dialog = OpenTopLevel<Frm_addpic>();
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->form()->pushButton_cpmfire, Qt::LeftButton);
+            QTRY_VERIFY(!OpenTopLevel<Frm_addpic>());
+        }
+        QVERIFY2(m_processor.changes().filter(QRegularExpression("^write 904 8 = ")).size() == 1,
+                 qPrintable(m_processor.changes().join('\n')));
+        QCOMPARE(ui->label_tishi->text(), status);
+        if (listRefused) {
+            QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置自定义名称失败!")});
+            QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, std::vector<uint8_t>(garbage.begin(), garbage.end()));
+        } else {
+            QVERIFY(m_bench.boxes->texts().isEmpty());
+            QVERIFY2(m_processor.nameList().startsWith("{\"filename\":\"alias.json\""),
+                     qPrintable(m_processor.nameList()));
+        }
+        SaveArtifact(m_window.get(), QStringLiteral("mainwindow_namelist_") + path + (listRefused ? "_refused" : ""));
     }
 
     // The entries that open the window dialogs: the add button on the first
