@@ -230,16 +230,13 @@ void sourceHeading(Canvas &c)
     c.fill(arrowHead({15.5, 12}, 0, 5, 7), Blue);
 }
 
-void readBackButton(Canvas &c)
+// The read-back button's face: a rounded plate, and a download arrow into a
+// tray (parameters come back from the processor) centred with the label.
+void readBackFace(Canvas &c, const QBrush &plate, const QColor &edge, const QColor &ink)
 {
-    QLinearGradient g(0, 0, 0, 30);
-    g.setColorAt(0, QColor("#2A8AEC"));
-    g.setColorAt(1, QColor("#0F68C4"));
-    c.p().setPen(Qt::NoPen);
-    c.p().setBrush(g);
-    c.p().drawRoundedRect(QRectF(0, 0, 130, 30), 4, 4);
-    // Download arrow into a tray (parameters come back from the processor)
-    // and the label, centred together.
+    c.p().setPen(edge.isValid() ? QPen(edge, 1) : QPen(Qt::NoPen));
+    c.p().setBrush(plate);
+    c.p().drawRoundedRect(edge.isValid() ? QRectF(0.5, 0.5, 129, 29) : QRectF(0, 0, 130, 30), 4, 4);
     const QString label = QString::fromUtf8("回读参数");
     QFont font(chineseFamily());
     font.setPixelSize(14);
@@ -247,11 +244,25 @@ void readBackButton(Canvas &c)
     const double glyphWidth = 13, spacing = 8;
     const double left = std::round((130 - glyphWidth - spacing - textWidth) / 2);
     const double mid = left + glyphWidth / 2;
-    c.line({mid, 7}, {mid, 15}, Qt::white, 1.8);
-    c.fill(arrowHead({mid, 18}, 90, 4.5, 7), Qt::white);
-    c.stroke(polyline({{left, 17}, {left, 21.5}, {left + glyphWidth, 21.5}, {left + glyphWidth, 17}}), Qt::white, 1.8);
-    c.text(QRectF(left + glyphWidth + spacing, 0, textWidth + 2, 30), label, Qt::white, 14, false, chineseFamily(),
+    c.line({mid, 7}, {mid, 15}, ink, 1.8);
+    c.fill(arrowHead({mid, 18}, 90, 4.5, 7), ink);
+    c.stroke(polyline({{left, 17}, {left, 21.5}, {left + glyphWidth, 21.5}, {left + glyphWidth, 17}}), ink, 1.8);
+    c.text(QRectF(left + glyphWidth + spacing, 0, textWidth + 2, 30), label, ink, 14, false, chineseFamily(),
            Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void readBackButton(Canvas &c)
+{
+    QLinearGradient g(0, 0, 0, 30);
+    g.setColorAt(0, QColor("#2A8AEC"));
+    g.setColorAt(1, QColor("#0F68C4"));
+    readBackFace(c, g, QColor(), Qt::white);
+}
+
+// Greyed as the style sheet greys a push button that cannot be pressed.
+void readBackButtonDisabled(Canvas &c)
+{
+    readBackFace(c, QColor("#EEEEEE"), QColor("#BBBBBB"), QColor("#A0A0A0"));
 }
 
 // ---- Info bar, 16 x 16 -------------------------------------------------------
@@ -983,6 +994,7 @@ const std::vector<Picture> &pictures()
 
         {R::SourceHeading, 24, 24, 24, 24, sourceHeading},
         {R::ReadBackButton, 130, 30, 130, 30, readBackButton},
+        {R::ReadBackButtonDisabled, 130, 30, 130, 30, readBackButtonDisabled},
 
         {R::Edit, 16, 16, 16, 16, editPencil},
         {R::PictureQuality, 16, 16, 16, 16, pictureQuality},

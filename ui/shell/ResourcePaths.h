@@ -51,6 +51,8 @@ inline constexpr char SourceHeading[] = ":/Qss/KYR ICO/source  (1).png"; // 24 x
 // 130 x 30 background of the read-back button, which has no text of its own:
 // a blue button with a download arrow and "回读参数".
 inline constexpr char ReadBackButton[] = ":/Qss/KYR ICO/readback.png";
+// The same button greyed, while it cannot be pressed (not connected).
+inline constexpr char ReadBackButtonDisabled[] = ":/Qss/KYR ICO/readback_disabled.png";
 
 // --- Main window: info bar, 16 x 16 unless stated --------------------------------
 inline constexpr char Edit[] = ":/Qss/KYR ICO/15.png";            // pencil (LED size; edit in the schedule rows)
@@ -221,7 +223,7 @@ inline constexpr const char *AllImages[] = {
     AppIcon, VersionPicture,
     ToolConfigFile, ToolConnection, ToolPresetMode, ToolAdvanced,
     DeviceConnected, DeviceMissing, GoConnect, LinkIp, LinkWifi, BranchClosed, BranchOpen,
-    SourceHeading, ReadBackButton,
+    SourceHeading, ReadBackButton, ReadBackButtonDisabled,
     Edit, PictureQuality, Brightness, SoundOn, SoundOff, SwitchOn, SwitchOff, AddWindow,
     ZoomIn, ZoomOut,
     WindowListHandle,
