@@ -12,10 +12,12 @@
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/DeferredFileIcon.h"
 #include "ui/shell/KYRThread.h"
+#include "ui/shell/MainWindowSupport.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/SourceTreeModel.h"
+#include "ui/shell/StatusText.h"
 #include "ui/shell/UiText.h"
 #include "ui/shell/UserModeTiles.h"
 
@@ -134,6 +136,11 @@ bool MainWindow::workerRunning() const
     return m_pWorker && m_pWorker->running();
 }
 
+bool MainWindow::showsDeviceValues() const
+{
+    return m_pController && (m_pController->Connected || m_pController == m_pImported.get());
+}
+
 void MainWindow::initMenus()
 {
     // The advanced menu follows the controller: connectControl, which the
@@ -235,7 +242,7 @@ void MainWindow::initInfoBar()
         *e.button = button;
     }
     // Not connected yet: the connection refresh and picqualityBirght put the LED size in.
-    m_pBtnLed->setText(Text("LED屏:?"));
+    m_pBtnLed->setText(Text(kLedUnknown));
     m_pBtnPicture->setText(Text("画质"));
     m_pBtnBrightness->setText(Text("亮度"));
     m_pBtnVolume->setText(Text("音量"));
@@ -293,6 +300,13 @@ void MainWindow::connectFormClicks()
 void MainWindow::initPrompt(bool showProgress, const QString &text)
 {
     ShowProgressOrStatus(ui->pb_update, ui->label_tishi, showProgress, text);
+}
+
+void MainWindow::showStatus(const QString &text, bool ok)
+{
+    ui->pb_update->hide();
+    ShowStatusText(ui->label_tishi, text, ok);
+    ui->label_tishi->show();
 }
 
 void MainWindow::configmenu()

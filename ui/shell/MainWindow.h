@@ -80,6 +80,11 @@ public:
     // Read access for tests and the areas that extend the frame.
     Ui::MainWindow *form() const { return ui; }
     JxKYRController *currentController() const { return m_pController; }
+    // True when the views show device values: the controller's processor is
+    // connected, or the controller is an imported file shown for approval.
+    // Otherwise they show none (no LED size, windows, brightness, volume,
+    // sources or user modes), since no processor reported them.
+    bool showsDeviceValues() const;
     QMenu *configMenu() const { return m_pConfigMenu; }
     QMenu *canvasMenu() const { return m_pCanvasMenu; }
     QMenu *mirrorMenu() const { return m_pMirrorMenu; }
@@ -252,6 +257,9 @@ private:
     void initToolIcons();
     void applyScrollBarStyles();
     void connectFormClicks();
+    // The status line shows text, blue for a success (ok) and red for a
+    // failure; the progress line, if shown, gives way to it.
+    void showStatus(const QString &text, bool ok);
     // Rebuilds the canvas for the window's size, or marks it pending while a
     // worker runs (its result rebuilds the views).
     void rebuildCanvasForSize();
@@ -270,6 +278,9 @@ private:
     bool saveProjectForClose();
     // Frees the imported controller once no view shows it any more.
     void releaseImported();
+    // After a worker lost the processor: the controller marked not connected,
+    // the not-connected window, text in the status line.
+    void showProcessorLost(const QString &text);
 
     // ---- source tree and crops (MainWindowSources.cpp) ----
     void initSourceTree();

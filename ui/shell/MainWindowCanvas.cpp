@@ -39,8 +39,8 @@ void MainWindow::slot_win_parea_close(int closeid)
     }
     m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)]->Window_Status = 0;
     const int r = m_pController->SetWinStatus(static_cast<uint16_t>(closeid));
-    ui->label_tishi->setText(r == RC_OK ? Text("关闭当前视频处理器选中画面成功！! ")
-                                        : Text("关闭当前视频处理器选中画面失败！! "));
+    showStatus(r == RC_OK ? Text("关闭当前视频处理器选中画面成功！! ")
+                          : Text("关闭当前视频处理器选中画面失败！! "), r == RC_OK);
     if (m_pCanvas)
         m_pCanvas->setWindowClosed(closeid);
     initWinList();
@@ -67,14 +67,14 @@ void MainWindow::slot_renameFinished(const QString &name)
         return;
     window->Window_CustName = QStringToWString(name);
     if (m_pController->RenameKYRItem(2, m_winid) != RC_OK) {
-        ui->label_tishi->setText(Text("画面名称重命名失败! "));
+        showStatus(Text("画面名称重命名失败! "), false);
         return;
     }
     if (m_pCanvas)
         m_pCanvas->setWindowName(m_winid, name);
     rebuildWindowList();
     initWinAttributes();
-    ui->label_tishi->setText(Text("画面名称重命名成功! "));
+    showStatus(Text("画面名称重命名成功! "), true);
 }
 
 void MainWindow::slot_addpic()
@@ -108,7 +108,7 @@ void MainWindow::updateData_addpic(bool ok)
         initWinList();
         SelectArea(m_winid);
     }
-    ui->label_tishi->setText(ok ? Text("新增视频处理器画面成功! ") : Text("新增视频处理器画面失败! "));
+    showStatus(ok ? Text("新增视频处理器画面成功! ") : Text("新增视频处理器画面失败! "), ok);
 }
 
 // Opens the edit dialog on the selected window; it titles itself with the
@@ -138,8 +138,8 @@ void MainWindow::winEdit(bool ok)
     if (m_pCanvas)
         m_pCanvas->winEdit();
     rebuildWindowList();
-    ui->label_tishi->setText(ok ? Text("编辑视频处理器当前选中画面参数成功! ")
-                                : Text("编辑视频处理器当前选中画面参数失败! "));
+    showStatus(ok ? Text("编辑视频处理器当前选中画面参数成功! ")
+                  : Text("编辑视频处理器当前选中画面参数失败! "), ok);
 }
 
 void MainWindow::winNameEdit(bool paramsOk, bool nameOk)
@@ -155,12 +155,12 @@ void MainWindow::winNameEdit(bool paramsOk, bool nameOk)
     emit picdata(m_winid, window->Window_Status == 1, lock, false);
     rebuildWindowList();
     if (!paramsOk)
-        ui->label_tishi->setText(Text("编辑视频处理器画面参数失败,并且编辑视频处理器画面名称失败! "));
+        showStatus(Text("编辑视频处理器画面参数失败,并且编辑视频处理器画面名称失败! "), false);
     else if (nameOk)
-        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,并且编辑视频处理器画面名称成功! "));
+        showStatus(Text("编辑视频处理器画面参数成功,并且编辑视频处理器画面名称成功! "), true);
     else
         // The window is in place but the processor refused its name.
-        ui->label_tishi->setText(Text("编辑视频处理器画面参数成功,编辑视频处理器画面名称失败! "));
+        showStatus(Text("编辑视频处理器画面参数成功,编辑视频处理器画面名称失败! "), false);
 }
 
 void MainWindow::winFullScreen(bool full)
@@ -176,8 +176,8 @@ void MainWindow::winFullScreen(bool full)
         window->Window_H = mode.LED_H;
         const int r = m_pController->SetWinRect(m_winid);
         emit winEditSignal(r == RC_OK);
-        ui->label_tishi->setText(r == RC_OK ? Text("设置视频处理器当前选中画面全屏成功！ ")
-                                            : Text("设置视频处理器当前选中画面全屏失败！ "));
+        showStatus(r == RC_OK ? Text("设置视频处理器当前选中画面全屏成功！ ")
+                              : Text("设置视频处理器当前选中画面全屏失败！ "), r == RC_OK);
         if (r == RC_OK)
             slot_namelist_failed(m_pController->NameListResult);
         return;
@@ -214,10 +214,10 @@ void MainWindow::KYRwinChangeSlot(int result, bool bcancel)
     if (!ModeOf(m_pController))
         return;
     if (result != RC_OK) {
-        ui->label_tishi->setText(Text("设置画面布局失败! "));
+        showStatus(Text("设置画面布局失败! "), false);
         m_pController->RefreshKYRParas();
     } else if (!bcancel) {
-        ui->label_tishi->setText(Text("设置画面布局成功! "));
+        showStatus(Text("设置画面布局成功! "), true);
     }
     initWinList();
     initWinListshow();
@@ -234,11 +234,11 @@ void MainWindow::parea_backup_type()
     if (m_pController->SetWinHotSpare(m_winid) != RC_OK) {
         if (JxKYRWindow *still = selectedWindowRecord())
             still->Window_HotSpare = 0;
-        ui->label_tishi->setText(Text("设置当前画面热备份失败！! "));
+        showStatus(Text("设置当前画面热备份失败！! "), false);
         ShowInformation(nullptr, Text("设置当前画面热备份失败！"));
         return;
     }
-    ui->label_tishi->setText(Text("设置当前画面热备份成功！! "));
+    showStatus(Text("设置当前画面热备份成功！! "), true);
     const uint16_t kept = m_winid;
     initWinListshow();
     SelectArea(kept);

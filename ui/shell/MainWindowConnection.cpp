@@ -68,7 +68,9 @@ QString WorkerResultText(ushort sendType, int result)
     if (result == RC_NOT_CONTROLLER_FILE)
         return Text("未查找到视频处理器");
     if (result == RC_NO_INTERFACE)
-        return Text("通讯接口为空");
+        // No link could be opened to it: the processor is off, unplugged or
+        // elsewhere, which the operator mends by connecting again.
+        return OperationShortName(sendType) + Text("失败! 无法连接到视频处理器（通讯接口为空），请重新连接设备！");
     if (result < 0)
         return Text("查询视频处理器失败，未检测到设备! ");
     return OperationShortName(sendType) + Text("失败!");
@@ -200,11 +202,11 @@ void MainWindow::connectControl()
         ui->label_wifi->setText(kind);
         ui->label_ip->setText(address);
         ui->label_ip->setVisible(!address.isEmpty());
-        ui->label_tishi->setText(Text("连接视频处理器成功！"));
+        showStatus(Text("连接视频处理器成功！"), true);
     } else {
         ui->label_ip->hide();
         ui->frametop_left->setStyleSheet(QString::fromLatin1(kFrameNotConnected));
-        ui->label_tishi->setText(Text("连接视频处理器失败！请重新连接设备！"));
+        showStatus(Text("连接视频处理器失败！请重新连接设备！"), false);
     }
     // The views, and the controls that follow the connection.
     showController(current);
@@ -269,7 +271,18 @@ void MainWindow::threadResults(ushort sendtype, int result)
     }
     m_pWorker->done();
     if (LostTheProcessor(result))
-        setConnectedControls(false);
+        showProcessorLost(text);
+}
+
+void MainWindow::showProcessorLost(const QString &text)
+{
+    // The processor did not answer: it is not connected any more, and the
+    // window says so everywhere (device box, controls, views) until the
+    // operator connects again. The line keeps what happened.
+    if (JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr)
+        current->Connected = false;
+    connectControl();
+    showStatus(text, false);
 }
 
 void MainWindow::slot_configM_export()
@@ -281,14 +294,14 @@ void MainWindow::slot_configM_export()
     const QString path = PickSaveFile(this, QStringLiteral("Save As"), proposed, QStringLiteral("Project File(*.jxvpct)"));
     qCDebug(lcShell) << "reSave_path~~~~~~" << path;
     if (path.isEmpty()) {
-        initPrompt(false, Text("导出文件路径不存在！"));
+        showStatus(Text("导出文件路径不存在！"), false);
         return;
     }
     const int result = m_pController->Save(QStringToWString(path));
     if (result != RC_OK) {
         // The old file, if any, is still whole; the operator must know the export did not happen.
         const QString failed = Text("导出配置文件失败！(%1)\n%2").arg(result).arg(path);
-        initPrompt(false, Text("导出配置文件失败！"));
+        showStatus(Text("导出配置文件失败！"), false);
         ShowInformation(this, Text(kNoticeTitle), failed);
     }
 }
@@ -301,7 +314,7 @@ void MainWindow::slot_configM_input()
                                       QStringLiteral("Project File (*.jxvpct)"));
     qCDebug(lcShell) << "fileName~~~~~~" << path;
     if (path.isEmpty()) {
-        initPrompt(false, Text("导入文件路径不存在！"));
+        showStatus(Text("导入文件路径不存在！"), false);
         return;
     }
     // A previous import still unanswered is given up first.
@@ -313,7 +326,7 @@ void MainWindow::slot_configM_input()
     std::unique_ptr<JxKYRController> imported(loaded);
     if (result != RC_OK || !imported) {
         const QString text = result != RC_OK ? ImportFailureText(result) : Text(kImportUnknownFamily);
-        initPrompt(false, text);
+        showStatus(text, false);
         ShowInformation(this, Text(kNoticeTitle), text);
         return;
     }
@@ -357,7 +370,7 @@ void MainWindow::slot_SetConfig()
     if (workerRunning()) {
         ShowInformation(nullptr, Text(kBusy));
         m_pController = processor;
-        initPrompt(false, Text(kBusy));
+        showStatus(Text(kBusy), false);
         // The worker is changing the records the views would read: they are
         // rebuilt, and the imported copy freed, with its result.
         m_bImportedAwaitsWorker = true;
@@ -374,9 +387,9 @@ void MainWindow::slot_SetConfig()
         return;
     }
     if (result == RC_TYPE_MISMATCH)
-        initPrompt(false, Text(kModelMismatch));
+        showStatus(Text(kModelMismatch), false);
     else if (result == RC_IMPORT_NO_RECORD)
-        initPrompt(false, Text("导入视频处理器参数异常! "));
+        showStatus(Text("导入视频处理器参数异常! "), false);
 }
 
 bool MainWindow::saveProjectForClose()

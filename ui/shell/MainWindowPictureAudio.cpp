@@ -12,6 +12,7 @@
 #include "ui/settings/Frm_picquality.h"
 #include "ui/settings/volumeMenu.h"
 #include "ui/shell/Logging.h"
+#include "ui/shell/MainWindowSupport.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiText.h"
@@ -103,12 +104,12 @@ void MainWindow::ledwinEdit(int result, bool bcancel)
 void MainWindow::showLedResult(int result, bool bcancel, const char *okText, const char *failText)
 {
     if (result != 0) {
-        ui->label_tishi->setText(Text(failText));
+        showStatus(Text(failText), false);
         // The views show what the processor kept, not what was refused.
         if (m_pController)
             m_pController->RefreshKYRParas();
     } else if (!bcancel) {
-        ui->label_tishi->setText(Text(okText));
+        showStatus(Text(okText), true);
     }
     const uint16_t kept = m_winid;
     createselcetform();
@@ -133,6 +134,19 @@ void MainWindow::slot_picquality()
 
 void MainWindow::picqualityBirght()
 {
+    if (!showsDeviceValues()) {
+        // Nothing read from a processor: unknown, not the records' defaults;
+        // the pictures and the window button as the bar starts.
+        m_pBtnLed->setText(Text(kLedUnknown));
+        m_pBtnBrightness->setText(Text(kBrightnessUnknown));
+        m_pBtnVolume->setText(Text(kVolumeUnknown));
+        m_pBtnVolume->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::SoundOn)));
+        m_pBtnOutput->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::SwitchOn)));
+        disconnect(m_pBtnAddWindow, &QPushButton::clicked, this, &MainWindow::slot_Editpic);
+        disconnect(m_pBtnAddWindow, &QPushButton::clicked, this, &MainWindow::slot_addpic);
+        m_pBtnAddWindow->setText(Text("添加画面"));
+        return;
+    }
     const JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
     if (!mode)
         return;
@@ -178,7 +192,7 @@ void MainWindow::slot_Bright()
 void MainWindow::slot_BirghtnessEdit(bool sent, int result)
 {
     if (sent)
-        ui->label_tishi->setText(Text(result == 0 ? "设置视频处理器亮度成功！" : "设置视频处理器亮度失败！"));
+        showStatus(Text(result == 0 ? "设置视频处理器亮度成功！" : "设置视频处理器亮度失败！"), result == 0);
     else
         ui->label_tishi->clear();
     if (!m_pController || !m_pController->CurrentMode)
@@ -212,7 +226,7 @@ void MainWindow::slot_volume()
 void MainWindow::slot_Audiosource(bool sent, int result)
 {
     if (sent)
-        ui->label_tishi->setText(Text(result == 0 ? "设置视频处理器音频参数成功！" : "设置视频处理器音频参数失败！"));
+        showStatus(Text(result == 0 ? "设置视频处理器音频参数成功！" : "设置视频处理器音频参数失败！"), result == 0);
     else
         ui->label_tishi->clear();
     audiovoluation();
@@ -231,10 +245,10 @@ void MainWindow::slot_shebeishuchu()
     ShowOutputIcon(m_pBtnOutput, mode->Output_Status);
     const int result = m_pController->SetOutputStatus();
     if (result == 0) {
-        ui->label_tishi->setText(Text("设置视频处理器设备输出成功！"));
+        showStatus(Text("设置视频处理器设备输出成功！"), true);
         return;
     }
-    ui->label_tishi->setText(Text("设置视频处理器设备输出失败！"));
+    showStatus(Text("设置视频处理器设备输出失败！"), false);
     // The processor kept its output: the switch shows that again.
     mode->Output_Status = before;
     ShowOutputIcon(m_pBtnOutput, before);
@@ -257,5 +271,5 @@ void MainWindow::setSwitchEffect(uint16_t effect, const char *okText, const char
     // The record keeps the choice on failure; the next read corrects it.
     m_pController->CurrentMode->SwitchEffect = effect;
     const int result = m_pController->SetSwitchEffect();
-    ui->label_tishi->setText(Text(result == 0 ? okText : failText));
+    showStatus(Text(result == 0 ? okText : failText), result == 0);
 }

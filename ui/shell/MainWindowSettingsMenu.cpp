@@ -16,6 +16,7 @@
 #include "ui/settings/Frm_colortest.h"
 #include "ui/settings/Frm_jihuadingshi.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/StatusText.h"
 #include "ui/shell/UiServices.h"
 #include "ui/shell/UiText.h"
 
@@ -69,7 +70,7 @@ void RunSettingAction(JxKYRController *controller, QLabel *status, int (JxKYRCon
     if (!controller)
         return;
     const int result = (controller->*operation)();
-    status->setText(Text(result == RC_OK ? success : failure));
+    ShowStatusText(status, Text(result == RC_OK ? success : failure), result == RC_OK);
 }
 
 // A toggle: the record takes the new state for the call and keeps it only
@@ -83,7 +84,7 @@ void RunSettingToggle(JxKYRController *controller, QLabel *status, bool JxKYRCon
     if (result != RC_OK)
         controller->*flag = !on;
     const ToggleTexts &texts = on ? switchedOn : switchedOff;
-    status->setText(Text(result == RC_OK ? texts.success : texts.failure));
+    ShowStatusText(status, Text(result == RC_OK ? texts.success : texts.failure), result == RC_OK);
 }
 
 } // namespace
@@ -209,11 +210,11 @@ void MainWindow::slot_padvconfig_factory_Childlanguage()
         // reported when it refused the choice, else the one before.
         if (result != RC_LCD_LANGUAGE || m_pController->LCDLanguage == requested)
             m_pController->LCDLanguage = before;
-        ui->label_tishi->setText(Text("视频处理器LCD的语言失败! "));
+        showStatus(Text("视频处理器LCD的语言失败! "), false);
         return;
     }
     slot_factory_language();
-    ui->label_tishi->setText(Text("视频处理器LCD的语言成功! "));
+    showStatus(Text("视频处理器LCD的语言成功! "), true);
 }
 
 void MainWindow::slot_CheckTime()
@@ -237,11 +238,11 @@ void MainWindow::slot_advM_tpdevicechange()
         return;
     const int result = m_pController->SwitchCastDevice();
     if (result == RC_OK)
-        ui->label_tishi->setText(Text("视频处理器切换投屏设备成功! "));
+        showStatus(Text("视频处理器切换投屏设备成功! "), true);
     else if (result == RC_NOT_SUPPORTED)
-        ui->label_tishi->setText(Text("通讯协议不支持该功能! "));
+        showStatus(Text("通讯协议不支持该功能! "), false);
     else
-        ui->label_tishi->setText(Text("视频处理器切换投屏设备失败! "));
+        showStatus(Text("视频处理器切换投屏设备失败! "), false);
 }
 
 void MainWindow::slot_factory_ResetEDID()
@@ -250,11 +251,11 @@ void MainWindow::slot_factory_ResetEDID()
     if (!m_pController || !AskConfirmation(nullptr, Text("复位EDID参数"), Text(kEdidResetWarning)))
         return;
     if (m_pController->ResetEDID() != RC_OK) {
-        ui->label_tishi->setText(Text("视频处理器复位EDID参数失败! "));
+        showStatus(Text("视频处理器复位EDID参数失败! "), false);
         return;
     }
     initSourceTree();
-    ui->label_tishi->setText(Text("视频处理器复位EDID参数成功! "));
+    showStatus(Text("视频处理器复位EDID参数成功! "), true);
 }
 
 // The prompt's own text is the factory-reset warning; it deletes itself once
@@ -269,10 +270,10 @@ void MainWindow::slot_factory_reset()
         if (!m_pController)
             return;
         if (m_pController->FactoryResetDSP() == RC_OK) {
-            ui->label_tishi->setText(Text("视频处理器DSP参数工厂复位成功！! "));
+            showStatus(Text("视频处理器DSP参数工厂复位成功！! "), true);
             return;
         }
-        ui->label_tishi->setText(Text("视频处理器DSP参数工厂复位失败！! "));
+        showStatus(Text("视频处理器DSP参数工厂复位失败！! "), false);
         ShowInformation(this, Text("视频处理器DSP参数工厂复位失败！"));
     });
     prompt->show();

@@ -107,11 +107,18 @@ void MainWindow::initSourceTree()
     m_treeSourceIds.clear();
 
     // Without a project there is no controller; its records give the rows.
+    // Not connected, the inputs' names and signals are nobody's report.
     JxKYRModeParas *mode = ModeOf(m_pController);
-    if (!mode || mode->m_vecSource.empty()) {
+    if (!mode || mode->m_vecSource.empty() || !showsDeviceValues()) {
         tree->expandAll();
         return;
     }
+
+    // Each source row is made current in turn (the last one ends current).
+    // A view scrolls to its current row, and a hidden one on its next show:
+    // without the scrolling, the operator meets the list at its first source.
+    const bool autoScroll = tree->hasAutoScroll();
+    tree->setAutoScroll(false);
 
     const QStringList names = SourceDisplayNames(mode->m_vecSource);
     for (std::size_t p = 0; p < mode->m_vecSource.size(); ++p) {
@@ -154,9 +161,8 @@ void MainWindow::initSourceTree()
         }
         tree->setCurrentIndex(item->index());
     }
+    tree->setAutoScroll(autoScroll);
     tree->expandAll();
-    // Making the last source current scrolls it into view; the operator
-    // reads the list from its first source.
     tree->scrollToTop();
 }
 
@@ -186,7 +192,7 @@ void MainWindow::on_treeView_clicked(const QModelIndex &index)
     }
     const std::vector<uint16_t> crops = m_pController->GetSourceCropList(static_cast<uint16_t>(m_nSource_ID));
     if (index.row() >= static_cast<int>(crops.size())) {
-        ui->label_tishi->setText(Text("当前截取id超限! "));
+        showStatus(Text("当前截取id超限! "), false);
         qCDebug(lcShell) << "当前截取id超限" << index.row();
         return;
     }
@@ -241,16 +247,16 @@ void MainWindow::assignTreeSource(bool crop, bool fromDrop)
         }
         if (r == RC_SOURCE_IN_USE) {
             ShowInformation(nullptr, Text("当前信号源已被占用"));
-            ui->label_tishi->setText(Text("当前信号源已被占用! "));
+            showStatus(Text("当前信号源已被占用! "), false);
         } else {
-            ui->label_tishi->setText(Text("设置当前选中画面的信号源失败! "));
+            showStatus(Text("设置当前选中画面的信号源失败! "), false);
         }
         return;
     }
     if (!fromDrop)
         initSourceTree();
-    ui->label_tishi->setText(crop && !fromDrop ? Text("设置当前选中画面的截取信号源成功! ")
-                                               : Text("设置当前选中画面的信号源成功! "));
+    showStatus(crop && !fromDrop ? Text("设置当前选中画面的截取信号源成功! ")
+                                 : Text("设置当前选中画面的信号源成功! "), true);
     if (m_pCanvas && selectedWindowRecord()) {
         emit picdata(m_winid, true, m_pCanvas->getWindows().value(m_winid).texts.lock, false);
         m_pCanvas->selectWindow(m_winid);
@@ -315,20 +321,20 @@ void MainWindow::slot_inputcorp()
         openCropDialog(true);
         return;
     case RC_CROP_NOT_SUPPORTED:
-        ui->label_tishi->setText(Text("当前信源不支持截取功能! "));
+        showStatus(Text("当前信源不支持截取功能! "), false);
         return;
     case RC_CROP_INDEX:
         ShowInformation(nullptr, Text("已添加的截取个数达到最大值，无法再新增"));
-        ui->label_tishi->setText(Text("已添加的截取个数达到最大值，无法再新增! "));
+        showStatus(Text("已添加的截取个数达到最大值，无法再新增! "), false);
         return;
     case RC_NOT_SUPPORTED:
-        ui->label_tishi->setText(Text("通讯协议不支持该功能! "));
+        showStatus(Text("通讯协议不支持该功能! "), false);
         return;
     case RC_SOURCE_NOT_FOUND:
-        ui->label_tishi->setText(Text("当前信号源不存在，无法新增截取! "));
+        showStatus(Text("当前信号源不存在，无法新增截取! "), false);
         return;
     default:
-        ui->label_tishi->setText(Text("新增截取失败! (错误码: %1)").arg(r));
+        showStatus(Text("新增截取失败! (错误码: %1)").arg(r), false);
         return;
     }
 }
@@ -342,7 +348,7 @@ void MainWindow::slot_modifycrop()
     // offers no rectangle to edit.
     CropRange_Info range;
     if (m_pController->GetCropRange(mode, static_cast<uint16_t>(m_nSource_ID), range) != RC_OK) {
-        ui->label_tishi->setText(Text("当前信源不支持截取功能! "));
+        showStatus(Text("当前信源不支持截取功能! "), false);
         return;
     }
     openCropDialog(false);
@@ -365,7 +371,7 @@ void MainWindow::slot_deletecrop()
     if (!ModeOf(m_pController))
         return;
     const int r = m_pController->DeleteCrop(m_nCropIndex);
-    ui->label_tishi->setText(r == RC_OK ? Text("删除截取成功! ") : Text("删除截取失败! "));
+    showStatus(r == RC_OK ? Text("删除截取成功! ") : Text("删除截取失败! "), r == RC_OK);
     refreshAfterSourceEdit();
     m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
 }
@@ -381,7 +387,7 @@ void MainWindow::refreshAfterSourceEdit()
 void MainWindow::cropEdit(bool ok)
 {
     refreshAfterSourceEdit();
-    ui->label_tishi->setText(ok ? Text("视频处理器设置截取参数成功! ") : Text("视频处理器设置截取参数失败! "));
+    showStatus(ok ? Text("视频处理器设置截取参数成功! ") : Text("视频处理器设置截取参数失败! "), ok);
 }
 
 void MainWindow::cropNameEdit(bool cropOk, bool nameOk)
@@ -391,7 +397,7 @@ void MainWindow::cropNameEdit(bool cropOk, bool nameOk)
                                         : "视频处理器设置截取参数成功,但是截取信号源名称修改失败!! ")
                               : (nameOk ? "视频处理器设置截取参数失败,但是截取信号源名称修改成功! "
                                         : "视频处理器设置截取参数失败,并且截取信号源名称修改失败!! ");
-    ui->label_tishi->setText(Text(text));
+    showStatus(Text(text), cropOk && nameOk);
 }
 
 void MainWindow::slot_edidset()
@@ -448,21 +454,21 @@ void MainWindow::slot_renameMenuFinished(const QString &name)
         if (mode->FindSourceIndex(static_cast<uint16_t>(m_nSource_ID), index)) {
             mode->m_vecSource[index]->Source_CustName = QStringToWString(name);
             const int r = m_pController->RenameKYRItem(0, static_cast<uint16_t>(m_nSource_ID));
-            ui->label_tishi->setText(r == RC_OK ? Text("信号源名称重命名成功! ") : Text("信号源名称重命名失败! "));
+            showStatus(r == RC_OK ? Text("信号源名称重命名成功! ") : Text("信号源名称重命名失败! "), r == RC_OK);
         }
     } else if (mode && m_bRenameCrop && mode->GetCrop(m_nCropIndex)) {
         mode->GetCrop(m_nCropIndex)->Crop_CustName = QStringToWString(name);
         const int r = m_pController->RenameKYRItem(3, m_nCropIndex);
-        ui->label_tishi->setText(r == RC_OK ? Text("截取信号源名称重命名成功! ") : Text("截取信号源名称重命名失败! "));
+        showStatus(r == RC_OK ? Text("截取信号源名称重命名成功! ") : Text("截取信号源名称重命名失败! "), r == RC_OK);
     } else if (m_pController && m_bRenameUserMode && m_nUserModeIndex < m_pController->UserModes.size()) {
         m_pController->UserModes[m_nUserModeIndex]->UserMode_CustName = QStringToWString(name);
         const int r = m_pController->RenameKYRItem(1, m_nUserModeIndex);
         const QString number = QString::number(m_nUserModeIndex + 1);
         if (r == RC_OK) {
             initUserModeList();
-            ui->label_tishi->setText(Text("用户模式") + number + Text("名称重命名成功! "));
+            showStatus(Text("用户模式") + number + Text("名称重命名成功! "), true);
         } else {
-            ui->label_tishi->setText(Text("用户模式") + number + Text("名称重命名失败! "));
+            showStatus(Text("用户模式") + number + Text("名称重命名失败! "), false);
         }
     }
     refreshAfterSourceEdit();

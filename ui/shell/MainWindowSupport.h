@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 
+// What the info bar shows where no processor reported a value.
+inline constexpr char kLedUnknown[] = "LED屏:?";
+inline constexpr char kBrightnessUnknown[] = "亮度: --";
+inline constexpr char kVolumeUnknown[] = "音量: --";
+
 // The current mode of a controller, or null without a controller.
 inline JxKYRModeParas *ModeOf(JxKYRController *controller)
 {

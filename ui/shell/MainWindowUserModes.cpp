@@ -43,8 +43,9 @@ void MainWindow::initUserModeList()
     m_vecUserModeInfo->clear();
     m_mapUserModeRows.clear();
 
-    // Without a processor there is nothing to list, not even the notice.
-    if (m_pController) {
+    // Without a processor there is nothing to list, not even the notice;
+    // not connected, the list would show slots no processor reported.
+    if (m_pController && showsDeviceValues()) {
         m_vecUserModeInfo->refresh(m_pController);
         if (m_vecUserModeInfo->empty()) {
             auto *item = new QListWidgetItem(Text(kNoUserModes), list);
@@ -159,16 +160,16 @@ void MainWindow::saveUserMode()
     if (r != RC_OK) {
         const QString text = Text("保存用户模式") + number + Text("失败！");
         ShowInformation(nullptr, text);
-        ui->label_tishi->setText(text + Text("! "));
+        showStatus(text + Text("! "), false);
         return;
     }
     initUserModeList();
     if (!m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
         const QString text = Text("保存用户模式") + number + Text("未成功！");
         ShowInformation(nullptr, text);
-        ui->label_tishi->setText(text + Text("! "));
+        showStatus(text + Text("! "), false);
     } else {
-        ui->label_tishi->setText(Text("保存用户模式") + number + Text("成功！! "));
+        showStatus(Text("保存用户模式") + number + Text("成功！! "), true);
     }
 }
 
@@ -180,11 +181,11 @@ void MainWindow::slot_diaoyonguser()
     const QString number = QString::number(m_nUserModeIndex + 1);
     if (r == RC_OK) {
         showController(m_pController);
-        ui->label_tishi->setText(Text("调用用户模式") + number + Text("成功，并且成功刷新界面! "));
+        showStatus(Text("调用用户模式") + number + Text("成功，并且成功刷新界面! "), true);
     } else if (r == RC_USERMODE_EMPTY) {
-        ui->label_tishi->setText(Text("用户模式") + number + Text("未保存，无法调用! "));
+        showStatus(Text("用户模式") + number + Text("未保存，无法调用! "), false);
     } else {
-        ui->label_tishi->setText(Text("调用该用户模式失败! "));
+        showStatus(Text("调用该用户模式失败! "), false);
     }
 }
 
@@ -207,7 +208,7 @@ void MainWindow::slot_preview()
     if (r != RC_OK)
         return;
     if (!valid || !record) {
-        ui->label_tishi->setText(Text("该用户模式不存在或者用户模式无参数! "));
+        showStatus(Text("该用户模式不存在或者用户模式无参数! "), false);
         return;
     }
     auto *preview = new User_preview(record.release());
@@ -220,14 +221,20 @@ void MainWindow::slot_deleteuser()
 {
     if (!m_pController)
         return;
-    const int r = m_pController->DeleteUserMode(m_nUserModeIndex);
     const QString number = QString::number(m_nUserModeIndex + 1);
+    // The stored setup is gone for good once the processor erased it: asked
+    // first, as clearing them all is.
+    const QString question = Text("确定删除用户模式") + number + Text("（") +
+                             UserModeDisplayName(m_pController, m_nUserModeIndex) + Text("）？删除后无法恢复。");
+    if (!AskConfirmation(nullptr, Text("删除用户模式"), question))
+        return;
+    const int r = m_pController->DeleteUserMode(m_nUserModeIndex);
     if (r == RC_OK) {
         initUserModeList();
-        ui->label_tishi->setText(Text("删除用户模式") + number + Text("成功! "));
+        showStatus(Text("删除用户模式") + number + Text("成功! "), true);
     } else {
         const QString text = Text("删除该用户模式") + number + Text("失败! ");
-        ui->label_tishi->setText(text);
+        showStatus(text, false);
         ShowInformation(nullptr, text);
     }
 }
@@ -262,11 +269,11 @@ void MainWindow::slot_UserEmity()
         const int r = m_pController->ClearUserModes();
         if (r == RC_OK) {
             initUserModeList();
-            ui->label_tishi->setText(Text("清空所有用户模式成功！! "));
+            showStatus(Text("清空所有用户模式成功！! "), true);
             return;
         }
         const QString text = r == RC_NOT_CONNECTED ? Text("该视频处理器不在连接状态! ") : Text("清空所有用户模式失败! ");
-        ui->label_tishi->setText(text);
+        showStatus(text, false);
         ShowInformation(nullptr, text);
     });
     prompt->show();

@@ -41,13 +41,15 @@ const char *const kLayerImages[3][4] = {
 };
 
 // Mirror buttons normal, hor, ver, hor_ver: the chosen mode's picture, grey
-// for the others.
+// for the others (all grey for kNoMirrorMode).
 const char *const kMirrorImages[4][2] = {
     {ResourcePaths::MirrorNormal, ResourcePaths::MirrorNormalOff},
     {ResourcePaths::MirrorHor, ResourcePaths::MirrorHorOff},
     {ResourcePaths::MirrorVer, ResourcePaths::MirrorVerOff},
     {ResourcePaths::MirrorHorVer, ResourcePaths::MirrorHorVerOff},
 };
+
+constexpr uint16_t kNoMirrorMode = 4;
 
 void SetPanelImage(QWidget *widget, const char *path)
 {
@@ -92,19 +94,21 @@ void MainWindow::createselcetform()
     // enough, and cheaper than handing it back as a window of its own first.
     delete m_pCanvas;
     m_pCanvas = nullptr;
-    JxKYRModeParas *mode = ModeOf(m_pController);
-    // No LED size, no canvas: the fit would divide by it.
-    if (!mode || mode->LED_W == 0 || mode->LED_H == 0)
-        return;
-
     // The form's own scroll-area contents stay alive beside the canvas, so
-    // the form's pointers into them never dangle. Moved before the window is
-    // first shown, this is cheap: nothing of it has been styled yet.
+    // the form's pointers into them never dangle; without a canvas the area
+    // stays empty. Moved before the window is first shown, this is cheap:
+    // nothing of it has been styled yet.
     if (ui->scrollArea->widget() == ui->scrollAreaWidgetContents) {
         ui->scrollAreaWidgetContents->hide();
         ui->scrollArea->takeWidget();
         ui->scrollAreaWidgetContents->setParent(ui->scrollArea);
     }
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    // No LED size, no canvas: the fit would divide by it. Not connected, no
+    // canvas either: its screen and windows would be values no processor
+    // reported.
+    if (!mode || mode->LED_W == 0 || mode->LED_H == 0 || !showsDeviceValues())
+        return;
     // A hidden window's scroll area has no final size, and every show makes
     // the canvas anew before the window is painted (showEvent): a canvas made
     // now would be thrown away unseen. Start-up builds its views in a window
@@ -215,7 +219,7 @@ void MainWindow::initWinList()
     list->setSpacing(2);
 
     m_nOpenWinCount = 0;
-    const int n = ShownWindowCount(m_pController);
+    const int n = showsDeviceValues() ? ShownWindowCount(m_pController) : 0;
     QAbstractButton *last = nullptr;
     for (int i = 0; i < n; ++i) {
         const JxKYRWindow &window = *m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(i)];
@@ -250,7 +254,7 @@ void MainWindow::initWinList()
 void MainWindow::initWinListshow()
 {
     JxKYRModeParas *mode = ModeOf(m_pController);
-    if (!mode)
+    if (!mode || !showsDeviceValues())
         return;
     const QVector<WinShow_Info> records = m_pCanvas ? m_pCanvas->getWindows() : QVector<WinShow_Info>();
     mode->NormalizeWindowLevels();
@@ -381,6 +385,17 @@ void ShowFreeze(Ui::MainWindow *ui, bool on)
 
 void MainWindow::initWinAttributes()
 {
+    if (!showsDeviceValues()) {
+        // No window to describe: the panel keeps no name, mirror mode, black
+        // screen or frozen frame of one, and the info bar shows its
+        // placeholders.
+        ui->lineEdit_picname->clear();
+        setMirrorImages(kNoMirrorMode);
+        ShowFreeze(ui, false);
+        ShowBlack(ui, false);
+        picqualityBirght();
+        return;
+    }
     const JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
@@ -438,7 +453,7 @@ void MainWindow::toggleWindowFlag(bool black)
     show(index, on);
     const int r = black ? m_pController->SetWinBlackScreen(index) : m_pController->SetWinStaticFrame(index);
     if (r == RC_OK) {
-        ui->label_tishi->setText(black ? Text("设置当前选中画面黑屏成功! ") : Text("设置当前选中画面静帧成功! "));
+        showStatus(black ? Text("设置当前选中画面黑屏成功! ") : Text("设置当前选中画面静帧成功! "), true);
         return;
     }
     // The processor kept its state: so do the record, the panel and the canvas.
@@ -446,7 +461,7 @@ void MainWindow::toggleWindowFlag(bool black)
         still->*flag = !on;
         show(index, !on);
     }
-    ui->label_tishi->setText(black ? Text("设置当前选中画面黑屏失败！") : Text("设置当前选中画面静帧失败！"));
+    showStatus(black ? Text("设置当前选中画面黑屏失败！") : Text("设置当前选中画面静帧失败！"), false);
 }
 
 void MainWindow::setMirror(uint16_t mode)
@@ -459,7 +474,7 @@ void MainWindow::setMirror(uint16_t mode)
     window->Window_Rotation = mode;
     setMirrorImages(mode);
     const int r = m_pController->SetWinRotation(m_winid);
-    ui->label_tishi->setText(r == RC_OK ? Text("设置当前选中画面的镜像成功！! ") : Text("设置当前选中画面的镜像失败！! "));
+    showStatus(r == RC_OK ? Text("设置当前选中画面的镜像成功！! ") : Text("设置当前选中画面的镜像失败！! "), r == RC_OK);
 }
 
 void MainWindow::slot_acM_normal()
@@ -494,7 +509,7 @@ void MainWindow::moveWindowLevel(void (JxKYRController::*move)(uint16_t), int la
     SelectArea(kept);
     setLayerImages(layerImages);
     const int r = m_pController->SetWinLevels();
-    ui->label_tishi->setText(r == RC_OK ? Text("设置当前选中画面的层级成功！! ") : Text("设置当前选中画面的层级失败！! "));
+    showStatus(r == RC_OK ? Text("设置当前选中画面的层级成功！! ") : Text("设置当前选中画面的层级失败！! "), r == RC_OK);
 }
 
 void MainWindow::slot_parea_front()
@@ -528,11 +543,11 @@ void MainWindow::on_spinBox_editingFinished()
     SelectArea(kept);
     const int r = m_pController->SetWinLevels();
     if (r == RC_OK)
-        ui->label_tishi->setText(Text("设置当前选中画面的层级成功! "));
+        showStatus(Text("设置当前选中画面的层级成功! "), true);
     else if (r == RC_NOT_SUPPORTED)
-        ui->label_tishi->setText(Text("通讯协议不支持该命令! "));
+        showStatus(Text("通讯协议不支持该命令! "), false);
     else
-        ui->label_tishi->setText(Text("设置当前选中画面的层级失败! "));
+        showStatus(Text("设置当前选中画面的层级失败! "), false);
 }
 
 void MainWindow::on_horizontalSlider_sliderReleased()
@@ -545,9 +560,9 @@ void MainWindow::on_horizontalSlider_sliderReleased()
     window->Window_Transparent = static_cast<uint16_t>(value);
     if (m_pController->SetWinTransparent(m_winid) == RC_OK) {
         ui->label_butouming->setText(QString::number(value));
-        ui->label_tishi->setText(Text("设置当前选中画面的透明度成功! "));
+        showStatus(Text("设置当前选中画面的透明度成功! "), true);
     } else {
-        ui->label_tishi->setText(Text("设置当前选中画面的透明度失败! "));
+        showStatus(Text("设置当前选中画面的透明度失败! "), false);
     }
 }
 

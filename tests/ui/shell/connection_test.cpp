@@ -9,6 +9,7 @@
 #include "Protocol/Common/Sleep.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/connection/Dig_tip_addpara.h"
+#include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -16,6 +17,7 @@
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
 
@@ -29,6 +31,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
@@ -55,6 +59,20 @@ QString TreeText(QTreeView *tree, int source, int crop = -1)
     const QModelIndex index = crop < 0 ? parent : model->index(crop, 0, parent);
     auto *row = qobject_cast<QImageTreeItem *>(tree->indexWidget(index));
     return row ? row->nameLabel()->text().trimmed() + "|" + row->infoLabel()->text() : QString();
+}
+
+// Pixels of a widget's picture that are plainly blue (the read-back button's
+// face when it can be pressed).
+int BluePixels(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.blue() - c.red() > 80;
+        }
+    return count;
 }
 
 // The colour of the frame's left border line, halfway down.
@@ -168,11 +186,51 @@ class ConnectionTest : public QObject
         disconnect(probe);
     }
 
+    // The views of a window whose processor is not connected: no value of
+    // it, though its controller still holds the records read before.
+    void checkShowsNoDeviceValues()
+    {
+        MainWindow *w = m_window.get();
+        JxKYRModeParas *mode = w->currentController()->CurrentMode.get();
+        QVERIFY(mode->LED_W != 0 && !mode->m_vecWindow.empty());   // what it does not show
+        QCOMPARE(w->ledButton()->textLabel()->text(), Text("LED屏:?"));
+        QCOMPARE(w->brightnessButton()->textLabel()->text(), Text("亮度: --"));
+        QCOMPARE(w->volumeButton()->textLabel()->text(), Text("音量: --"));
+        QVERIFY(w->canvas() == nullptr);
+        QVERIFY(ui()->scrollArea->widget() == nullptr);
+        QCOMPARE(ui()->listPicArea->count(), 0);
+        QCOMPARE(ui()->lbl_picarea_count->text(), Text("画面列表 ( 0 )"));
+        QCOMPARE(ui()->lineEdit_picname->text(), QString());
+        QCOMPARE(ui()->listUserModle->count(), 0);
+        QCOMPARE(ui()->treeView->model()->rowCount(), 0);
+        // The status line's failure in red.
+        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()) >= 20);
+        QCOMPARE(uitest::CountNear(ui()->label_tishi, uitest::StatusBlue()), 0);
+    }
+
+    // The device box of the not-connected state.
+    void checkDeviceBoxNotConnected()
+    {
+        QVERIFY(ui()->label_shebei->isVisible() && ui()->label_sn_wu->isVisible() && ui()->label_lianjie->isVisible());
+        QVERIFY(ui()->lbl_Control_Name->isHidden() && ui()->label_sn->isHidden() && ui()->label_wifi->isHidden());
+        QVERIFY(Near(BorderColour(ui()->frametop_left), QColor(255, 0, 0)));
+        QVERIFY(!m_window->configButton()->isEnabled() && !m_window->advancedButton()->isEnabled());
+        QVERIFY(!ui()->widgetclient->isEnabled() && !ui()->framebottom->isEnabled());
+        QVERIFY(m_window->connectButton()->isEnabled() && ui()->frametop_left->isEnabled());
+        // The buttons that cannot be pressed look so: grey, not blue.
+        QVERIFY(!ui()->pushButton_query_parameters->isEnabled() && !ui()->pushButton_save_user->isEnabled());
+        QCOMPARE(BluePixels(ui()->pushButton_query_parameters), 0);
+        QVERIFY(uitest::NearColour(ui()->pushButton_save_user->grab().toImage().pixelColor(6, 14), QColor("#EEEEEE"), 8));
+    }
+
 private slots:
     void initTestCase()
     {
         m_private = testsupport::enterPrivateNetwork({}, &m_why);
         SetSleepScalePercent(0);
+        // The windows as the program shows them: its fonts and style sheet.
+        ApplyFontSubstitutions();
+        ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
     }
 
     void init()
@@ -242,6 +300,8 @@ private slots:
         QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
         QVERIFY(w->configButton()->isEnabled() && w->advancedButton()->isEnabled());
         QVERIFY(ui()->widgetclient->isEnabled() && ui()->framebottom->isEnabled());
+        QVERIFY(BluePixels(ui()->pushButton_query_parameters) > 1000);
+        QVERIFY(uitest::NearColour(ui()->pushButton_save_user->grab().toImage().pixelColor(6, 14), Qt::white, 8));
         // The processor's own inputs, by the types it reports: HDMI1.4 twice,
         // DVI twice, VGA, HDMI2.0, DP1.2, CV; the first is named "PC" and
         // carries the two active crops.
@@ -256,6 +316,18 @@ private slots:
         QCOMPARE(tree->rowCount(tree->index(0, 0)), 2);
         QCOMPARE(TreeText(ui()->treeView, 0, 0), QStringLiteral("PC crop 1|960x540@60Hz"));
         QCOMPARE(TreeText(ui()->treeView, 0, 1), QStringLiteral("PC crop 2|960x540@60Hz"));
+        // Built before the window was shown, the tree opens at its first
+        // source, though its rows are more than it can show and the last
+        // source ended current.
+        QVERIFY(ui()->treeView->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(ui()->treeView->verticalScrollBar()->value(), 0);
+        QCOMPARE(ui()->treeView->visualRect(tree->index(0, 0)).top(), 0);
+        QCOMPARE(ui()->treeView->currentIndex(), tree->index(7, 0));
+        // The values the processor reported, and its status in blue.
+        QCOMPARE(w->ledButton()->textLabel()->text(), Text("LED屏: 1920*1080"));
+        QCOMPARE(w->brightnessButton()->textLabel()->text(), Text("亮度: 60"));
+        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusBlue()) >= 20);
+        QCOMPARE(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()), 0);
         // The canvas fills the scroll area as laid out on show, not the form's
         // placeholder size the hidden window had when it was resized.
         const QSize area = ui()->scrollArea->size();
@@ -377,6 +449,7 @@ private slots:
         c->ap->apip = L"10.10.100.77";
         c->serial->serialport = L"/dev/ttyS3";
         c->CurrentMode->Birghtness = 47;
+        const QPixmap connectedShot = m_window->grab();
         closeWindow();
         m_emu.reset();   // the processor is gone
 
@@ -415,8 +488,13 @@ private slots:
             QVERIFY(!w->configButton()->isEnabled() && !w->advancedButton()->isEnabled());
             QVERIFY(w->connectButton()->isEnabled() && ui()->frametop_left->isEnabled());
             QVERIFY(ui()->label_lianjie->isEnabled());
-            if (start == 0)
+            // Nothing on show as if this processor had reported it.
+            checkShowsNoDeviceValues();
+            checkDeviceBoxNotConnected();
+            if (start == 0) {
                 SaveArtifact(w, QStringLiteral("main_not_connected"));
+                SaveArtifactPair(connectedShot, w->grab(), QStringLiteral("main_connected_beside_not_connected"));
+            }
             closeWindow();
         }
 
@@ -458,18 +536,48 @@ private slots:
         QVERIFY(QFileInfo::exists(m_app->projectPath()));
     }
 
-    // The processor unplugged after the connect: the read fails, and only the
-    // connection entries stay usable.
+    // The processor unplugged after the connect: the read fails with a text
+    // that says so, the device box and every view show the not-connected
+    // state, and only the connection entries stay usable. Reached by
+    // broadcast nothing answers; at a fixed address no link opens.
+    void readAllWithTheProcessorGone_data()
+    {
+        QTest::addColumn<bool>("fixedAddress");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("single direct connection") << false << Text("查询视频处理器失败，未检测到设备! ");
+        QTest::newRow("fixed IP address")
+            << true << Text("查询视频处理器参数失败! 无法连接到视频处理器（通讯接口为空），请重新连接设备！");
+    }
     void readAllWithTheProcessorGone()
     {
-        connectedWindow();
+        QFETCH(bool, fixedAddress);
+        QFETCH(QString, text);
+        if (!fixedAddress) {
+            connectedWindow();
+        } else {
+            if (!m_private)
+                QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+            startProcessor();
+            const int tcp = m_emu->openTcp();
+            JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
+            std::wstring id;
+            g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
+            g_pProject->GetCurController()->net->ip = L"127.0.0.1";
+            g_pProject->GetCurController()->net->port = m_emu->port(tcp);
+            QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+            openWindow();
+            QVERIFY(m_window->currentController()->Connected);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_emu.reset();
         QStringList seen;
         readAll(seen);
-        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器失败，未检测到设备! "));
-        QVERIFY(!m_window->configButton()->isEnabled() && !m_window->advancedButton()->isEnabled());
-        QVERIFY(!ui()->widgetclient->isEnabled() && !ui()->framebottom->isEnabled());
-        QVERIFY(m_window->connectButton()->isEnabled() && ui()->frametop_left->isEnabled());
+        QCOMPARE(ui()->label_tishi->text(), text);
+        QVERIFY(!m_window->currentController()->Connected);
+        checkDeviceBoxNotConnected();
+        checkShowsNoDeviceValues();
+        SaveArtifact(m_window.get(), fixedAddress ? QStringLiteral("main_processor_gone_tcp")
+                                                  : QStringLiteral("main_processor_gone"));
     }
 
     // Import failures are shown in the status line and a box; nothing changes.

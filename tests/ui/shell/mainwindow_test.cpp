@@ -149,13 +149,25 @@ void MainWindowTest::windowIconIsReadWhenAsked()
 
 // Start-up builds its views in a window not yet shown: the canvas, which
 // needs the scroll area's final size, is made when the window is shown, in
-// the scroll area and before the first paint.
+// the scroll area and before the first paint. Not connected there is none:
+// its screen and windows would be values no processor reported.
 void MainWindowTest::canvasIsMadeWhenShown()
 {
     QVERIFY(m_window->canvas() == nullptr);
     QVERIFY(ui->scrollAreaWidgetContents->isHidden());
     QVERIFY(ui->scrollArea->widget() == nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_window->canvas() == nullptr);
+    QVERIFY(ui->scrollArea->widget() == nullptr);
+    QVERIFY(ui->scrollAreaWidgetContents->isHidden());
 
+    // The default controller's records as if a processor had reported them
+    // (this frame test has none), rebuilt while the window is hidden.
+    m_window->hide();
+    m_window->currentController()->Connected = true;
+    m_window->showController(m_window->currentController());
+    QVERIFY(m_window->canvas() == nullptr);
     m_window->show();
     CustomWidget *canvas = m_window->canvas();
     QVERIFY(canvas);
@@ -336,7 +348,8 @@ void MainWindowTest::topRow()
 
 void MainWindowTest::infoBar()
 {
-    // The texts are those of the default project the window starts with.
+    // The default project's processor is not connected: the bar shows no
+    // value of it, only what it is and that the value is unknown.
     const struct
     {
         QImageButton *button;
@@ -345,10 +358,10 @@ void MainWindowTest::infoBar()
         QRect text;
         const char *label;
     } rows[] = {
-        {m_window->ledButton(), {12, 9, 146, 17}, {142, 10, 16, 16}, {12, 9, 120, 17}, "LED屏: 1280*1024"},
+        {m_window->ledButton(), {12, 9, 146, 17}, {142, 10, 16, 16}, {12, 9, 120, 17}, "LED屏:?"},
         {m_window->pictureButton(), {182, 9, 54, 17}, {182, 10, 16, 16}, {204, 9, 32, 17}, "画质"},
-        {m_window->brightnessButton(), {260, 9, 78, 17}, {260, 10, 16, 16}, {282, 9, 56, 17}, "亮度: 50"},
-        {m_window->volumeButton(), {362, 9, 106, 17}, {362, 10, 16, 16}, {384, 9, 84, 17}, "音量: 关"},
+        {m_window->brightnessButton(), {260, 9, 78, 17}, {260, 10, 16, 16}, {282, 9, 56, 17}, "亮度: --"},
+        {m_window->volumeButton(), {362, 9, 106, 17}, {362, 10, 16, 16}, {384, 9, 84, 17}, "音量: --"},
         {m_window->outputButton(), {492, 9, 98, 17}, {558, 10, 32, 16}, {492, 9, 56, 17}, "设备黑屏"},
         {m_window->addWindowButton(), {614, 6, 106, 24}, {614, 6, 24, 24}, {644, 9, 76, 17}, "添加画面"},
     };
@@ -417,10 +430,11 @@ void MainWindowTest::menus()
 
 void MainWindowTest::statusLineAndProgress()
 {
-    // Cleared at construction, then the connection state's text.
+    // Cleared at construction, then the connection state's text: a failure,
+    // red in the form's style.
     QCOMPARE(ui->label_tishi->text(), QStringLiteral("连接视频处理器失败！请重新连接设备！"));
     QCOMPARE(ui->label_tishi->styleSheet(),
-             QStringLiteral("border:1px solid;\nborder-color: rgb(195, 195, 195);\nfont-size: 15px;\ncolor: #1175D9;"));
+             QStringLiteral("border:1px solid;\nborder-color: rgb(195, 195, 195);\nfont-size: 15px;\ncolor: #ff5038;"));
     QVERIFY(ui->pb_update->isHidden());
     QCOMPARE(ui->pb_update->textLabel()->text(), QStringLiteral("  "));
 
@@ -430,10 +444,13 @@ void MainWindowTest::statusLineAndProgress()
     QCOMPARE(ui->pb_update->textLabel()->text(), QStringLiteral("  读取中"));
     QCOMPARE(ui->pb_update->value(), 0);
 
-    m_window->initPrompt(false, QStringLiteral("连接视频处理器失败！请重新连接设备！"));
+    // A notice of its own is no failure: the form's blue.
+    m_window->initPrompt(false, QStringLiteral("导入文件并且刷新界面成功！"));
     QVERIFY(ui->pb_update->isHidden());
     QVERIFY(!ui->label_tishi->isHidden());
-    QCOMPARE(ui->label_tishi->text(), QStringLiteral("连接视频处理器失败！请重新连接设备！"));
+    QCOMPARE(ui->label_tishi->text(), QStringLiteral("导入文件并且刷新界面成功！"));
+    QCOMPARE(ui->label_tishi->styleSheet(),
+             QStringLiteral("border:1px solid;\nborder-color: rgb(195, 195, 195);\nfont-size: 15px;\ncolor: #1175D9;"));
 }
 
 // No project is loaded: every slot, called with default arguments, must

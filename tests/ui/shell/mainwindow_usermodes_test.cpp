@@ -11,6 +11,7 @@
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MemoryUse.h"
 #include "ui/support/MouseEvents.h"
+#include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/UserModeBench.h"
 
@@ -136,6 +137,7 @@ private slots:
 
     void tilesAndBadge();
     void hiddenEmptyModesAndTheMenuOnTheClickedMode();
+    void deleteAsksFirst();
     void recallOfAnEmptySlotWritesNothing();
     void recallRefreshesTheViews();
     void saveAsksBeforeOverwriting();
@@ -192,7 +194,9 @@ void MainWindowUserModesTest::hiddenEmptyModesAndTheMenuOnTheClickedMode()
     QCOMPARE(menuTexts(menu), (QStringList{QStringLiteral("预览"), QStringLiteral("调用"), QStringLiteral("删除"),
                                            QStringLiteral("重命名")}));
     QCOMPARE(menu->width(), 100);
+    RecordingConfirmation yes(true);
     trigger(menu, QStringLiteral("删除"));
+    QCOMPARE(yes.asked.size(), 1);
     QCOMPARE(status(), QStringLiteral("删除用户模式4成功! "));
     QCOMPARE(emu::userModeMark(dev(), 3), emu::kUserModeMarkEmpty);
     QCOMPARE(emu::userModeMark(dev(), 1), emu::kUserModeMarkStored);
@@ -203,6 +207,30 @@ void MainWindowUserModesTest::hiddenEmptyModesAndTheMenuOnTheClickedMode()
     QCOMPARE(heading->actions().first()->text(), QStringLiteral("显示空白用户模式"));
     trigger(heading, QStringLiteral("显示空白用户模式"));
     QCOMPARE(list()->count(), 4);
+}
+
+// Deleting a stored user mode asks first, naming it; 取消 leaves the slot
+// stored and sends nothing.
+void MainWindowUserModesTest::deleteAsksFirst()
+{
+    ctrl()->UserModes[1]->UserMode_CustName = L"晚场";
+    RecordingConfirmation no(false);
+    rightClickRow(1);
+    trigger(openMenu(), QStringLiteral("删除"));
+    QCOMPARE(no.asked.size(), 1);
+    QCOMPARE(no.asked[0].title, QStringLiteral("删除用户模式"));
+    QCOMPARE(no.asked[0].text, QStringLiteral("确定删除用户模式2（晚场）？删除后无法恢复。"));
+    QCOMPARE(dev().requestCount(), size_t(0));
+    QCOMPARE(emu::userModeMark(dev(), 1), emu::kUserModeMarkStored);
+    QCOMPARE(list()->count(), 4);
+
+    no.answer = true;
+    rightClickRow(1);
+    trigger(openMenu(), QStringLiteral("删除"));
+    QCOMPARE(no.asked.size(), 2);
+    QCOMPARE(status(), QStringLiteral("删除用户模式2成功! "));
+    QCOMPARE(emu::userModeMark(dev(), 1), emu::kUserModeMarkEmpty);
+    QVERIFY(uitest::CountNear(ui->label_tishi, uitest::StatusBlue()) >= 20);
 }
 
 void MainWindowUserModesTest::recallOfAnEmptySlotWritesNothing()
@@ -298,6 +326,10 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     clickSlot(OpenTopLevel<saveUserDate>(), 2);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式3失败！! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存用户模式3失败！")});
+    // A failure in red, with no blue left of the success before it.
+    QVERIFY(uitest::CountNear(ui->label_tishi, uitest::StatusRed()) >= 20);
+    QCOMPARE(uitest::CountNear(ui->label_tishi, uitest::StatusBlue()), 0);
+    SaveArtifact(ui->label_tishi, QStringLiteral("mainwindow_status_failure"));
 
     // A slot whose re-read fails may have been stored meanwhile: the
     // question comes first and nothing is written before it is answered.
