@@ -159,6 +159,23 @@ class ConnectionTest : public QObject
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
     }
 
+    // A window whose project reaches the processor at 127.0.0.1 over TCP
+    // (network mode 1), connected at start.
+    void fixedAddressWindow()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        const int tcp = m_emu->openTcp();
+        JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
+        std::wstring id;
+        g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
+        g_pProject->GetCurController()->net->ip = L"127.0.0.1";
+        g_pProject->GetCurController()->net->port = m_emu->port(tcp);
+        QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+        openWindow();
+    }
+
     // Writes a controller file through our own controller code.
     QString controllerFile(const QString &name, JxKYRController &c)
     {
@@ -413,18 +430,7 @@ private slots:
     // A fixed IP address is shown beside "网口连接".
     void fixedIpShowsTheAddress()
     {
-        if (!m_private)
-            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
-        startProcessor();
-        const int tcp = m_emu->openTcp();
-        JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
-        std::wstring id;
-        g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
-        g_pProject->GetCurController()->net->ip = L"127.0.0.1";
-        g_pProject->GetCurController()->net->port = m_emu->port(tcp);
-        QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
-
-        openWindow();
+        fixedAddressWindow();
         QCOMPARE(ui()->label_wifi->text(), Text("网口连接"));
         QVERIFY(ui()->label_ip->isVisible());
         QCOMPARE(ui()->label_ip->text(), QStringLiteral("127.0.0.1"));
@@ -552,22 +558,11 @@ private slots:
     {
         QFETCH(bool, fixedAddress);
         QFETCH(QString, text);
-        if (!fixedAddress) {
+        if (fixedAddress)
+            fixedAddressWindow();
+        else
             connectedWindow();
-        } else {
-            if (!m_private)
-                QSKIP(("needs a network namespace of its own: " + m_why).c_str());
-            startProcessor();
-            const int tcp = m_emu->openTcp();
-            JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
-            std::wstring id;
-            g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
-            g_pProject->GetCurController()->net->ip = L"127.0.0.1";
-            g_pProject->GetCurController()->net->port = m_emu->port(tcp);
-            QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
-            openWindow();
-            QVERIFY(m_window->currentController()->Connected);
-        }
+        QVERIFY(m_window->currentController()->Connected);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_emu.reset();
         QStringList seen;
