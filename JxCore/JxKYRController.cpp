@@ -1,6 +1,7 @@
 #include "JxCore/JxKYRController.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
 #include "JxCore/Records/JxKYRParaRules.h"
 #include "JxCore/Records/VersionText.h"
 #include "Protocol/Common/JxHelpers.h"
@@ -69,9 +70,9 @@ JxKYRController::JxKYRController(uint16_t type, uint16_t variant, uint16_t famil
     Controller_Name = LookupControllerName();
 
     DeviceCaps = std::make_unique<JxKYRDeviceCaps>();
-    boost::property_tree::wptree model;
-    GetControllerConfig(Controller_Name, model);   // an unknown model leaves the tree empty
-    const bool loaded = DeviceCaps->Load(model, variant);
+    // An unknown model (or one whose file cannot be read) has no elements.
+    const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(Controller_Name);
+    const bool loaded = DeviceCaps->Load(model ? *model : JxKYRModelCaps(), variant);
     Connected = loaded && connect;
 
     CurrentMode = std::make_unique<JxKYRModeParas>(DeviceCaps.get(), family);

@@ -68,6 +68,7 @@
 
 class JxPeer;
 class JxKYRFunc;
+class JxKYRModelCaps;
 struct JxFirmwareCaps;
 struct WifiModuleVersion;
 
@@ -392,6 +393,10 @@ public:
     uint16_t CapsPacketLength() const;
 
     // ---- capability readers (no device traffic) ------------------------------------
+    // The typed records of the model file named by Controller_Name, from the
+    // configuration cache; null when it cannot be read. The readers below
+    // take their model values from here.
+    std::shared_ptr<const JxKYRModelCaps> ModelCaps() const;
     // Elements of the model capability file named by Controller_Name.
     bool GetCommonConfig(boost::property_tree::wptree &out) const;
     bool GetKYRConfig(boost::property_tree::wptree &out) const;

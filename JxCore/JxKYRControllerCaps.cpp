@@ -3,17 +3,20 @@
 // and the controller's capability record. They never talk to the processor
 // and never change the controller.
 //
-// The limits are read from the cached model sections without copying them:
-// a parameter check looks them up for every source and crop.
+// The limits are plain fields of the model's typed records, read once per
+// model by the configuration cache (JxKYRModelCaps.h): a parameter check looks
+// them up for every source, crop and window.
 //
 // Model data is never an error: a missing file, element or attribute, or a
 // value that does not parse, gives the documented default. Minima, steps and
-// units read from the file are at least 1, and differences of limits stop at
-// 0, so a damaged file can neither divide by zero nor wrap a limit.
+// units read from the file are at least 1 (applied when the file is read),
+// and differences of limits stop at 0, so a damaged file can neither divide
+// by zero nor wrap a limit.
 
 #include "JxCore/JxKYRController.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
 #include "JxCore/Records/JxKYRSourceType.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/JxFirmware.h"
@@ -25,8 +28,6 @@ using boost::property_tree::wptree;
 
 namespace {
 
-// Largest area one FPGA output port drives.
-constexpr uint32_t kPortArea = 655360;
 // The record of a controller that has none.
 const JxKYRDeviceCaps kDefaultCaps;
 
@@ -35,7 +36,7 @@ const JxKYRDeviceCaps &capsOf(const std::unique_ptr<JxKYRDeviceCaps> &caps)
     return caps ? *caps : kDefaultCaps;
 }
 
-// A divisor, step or minimum read from the file: 0 acts as 1.
+// A divisor, step or minimum: 0 acts as 1.
 uint16_t atLeastOne(uint16_t value)
 {
     return value == 0 ? 1 : value;
@@ -47,11 +48,47 @@ uint16_t saturatingDiff(uint16_t a, uint16_t b)
     return a > b ? static_cast<uint16_t>(a - b) : 0;
 }
 
-// The first child element called name, or null.
-const wptree *childNamed(const wptree &element, const wchar_t *name)
+// The KYR element's typed records, or null when the model has none.
+const JxKYRModelCaps *kyrOf(const std::shared_ptr<const JxKYRModelCaps> &model)
 {
-    const auto it = element.find(name);
-    return it == element.not_found() ? nullptr : &it->second;
+    return model && model->HasKyr ? model.get() : nullptr;
+}
+
+// One splice range of the model for the controller's record: false when the
+// range is left out (its width minimum is not below Max_Width, or it shares
+// no splice mode with the record).
+bool spliceRange(const JxKYRModelSplice &e, const JxKYRDeviceCaps &caps, uint16_t listType, SplicRange &r)
+{
+    // A width minimum of 0 acts as 1: the height maximum below divides by it.
+    r.Splic_LED_W_Min = atLeastOne(e.Splic_LED_W_Min.value_or(caps.Range_LED_W_Min));
+    if (r.Splic_LED_W_Min >= caps.Max_Width)
+        return false;
+    r.Splic_Type = static_cast<uint16_t>(e.Splic_Type & caps.Range_Splic_Type);
+    if (r.Splic_Type == 0)
+        return false;
+    r.Splic_LED_W_Max = std::min(e.Splic_LED_W_Max.value_or(caps.Max_Width), caps.Max_Width);
+    r.Splic_LED_Area_Max = std::min(e.Splic_LED_Area_Max.value_or(caps.Max_Area), caps.Max_Area);
+    r.Splic_LED_OutCount = std::min(e.Splic_LED_OutCount.value_or(caps.Range_LED_OutCount), caps.Range_LED_OutCount);
+    r.Splic_WinCount = std::min(e.Splic_WinCount.value_or(caps.Range_Win_Count), caps.Range_Win_Count);
+    r.Splic_LED_W_Increment = e.Splic_LED_W_Increment;
+    r.Splic_LED_H_Increment = e.Splic_LED_H_Increment;
+    r.Splic_LED_H_Min = std::max(e.Splic_LED_H_Min.value_or(caps.Range_LED_H_Min), caps.Range_LED_H_Min);
+
+    // The tallest screen the area allows at the narrowest width, on the
+    // height step.
+    uint32_t tallest = r.Splic_LED_Area_Max / r.Splic_LED_W_Min;
+    tallest = std::min<uint32_t>(tallest, caps.Max_Height);
+    tallest -= tallest % r.Splic_LED_H_Increment;
+    r.Splic_LED_H_Max = static_cast<uint16_t>(std::min<uint32_t>(e.Splic_LED_H_Max.value_or(caps.Max_Height), tallest));
+
+    r.Splic_Out_W_Min = e.Splic_Out_W_Min.value_or(r.Splic_LED_W_Min);
+    r.Splic_Out_W_Max = std::min(e.Splic_Out_W_Max.value_or(r.Splic_LED_W_Max), r.Splic_LED_W_Max);
+    r.Splic_Out_H_Min = e.Splic_Out_H_Min.value_or(r.Splic_LED_H_Min);
+    r.Splic_Out_H_Max = std::min(e.Splic_Out_H_Max.value_or(r.Splic_LED_H_Max), r.Splic_LED_H_Max);
+    r.Splic_Out_W_Increment = e.Splic_Out_W_Increment;
+    r.Splic_Out_H_Increment = e.Splic_Out_H_Increment;
+    r.Splic_List_Type = listType;
+    return true;
 }
 
 } // namespace
@@ -72,6 +109,11 @@ std::vector<std::wstring> SplitLogoFileTypes(const std::wstring &text)
     if (!current.empty())
         types.push_back(std::move(current));
     return types;
+}
+
+std::shared_ptr<const JxKYRModelCaps> JxKYRController::ModelCaps() const
+{
+    return GetModelCaps(Controller_Name);
 }
 
 bool SelectBackendConfig(const std::wstring &modelName, uint16_t fpgaType, wptree &out)
@@ -105,11 +147,7 @@ bool JxKYRController::GetKYRConfig(wptree &out) const
 
 bool JxKYRController::GetTxConfig(wptree &out) const
 {
-    uint16_t fpgaType = 0;
-    wptree entry;
-    if (FindDeviceEntry(Controller_Type, g_szDeviceFamily, entry))
-        fpgaType = CapAttrU16(entry, L"FPGA_Type", 0);
-    return SelectBackendConfig(Controller_Name, fpgaType, out);
+    return SelectBackendConfig(Controller_Name, GetDeviceFpgaType(Controller_Type, g_szDeviceFamily), out);
 }
 
 // ---- LED, window and splice limits -------------------------------------------------------
@@ -121,15 +159,15 @@ int JxKYRController::GetLEDRange(LEDRange_Info &range) const
     range.Range_LED_Freq = range.Range_LED_Freq_Max = range.Range_LED_Freq_Min = 60;
     range.Enable_OutFreq = false;
     range.Enable_TXC = false;
-    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
-        const wptree &kyr = *section;
-        range.Range_LED_W_Increment = atLeastOne(CapAttrU16(kyr, L"Range_LED_W_Increment", 2));
-        range.Range_LED_H_Increment = atLeastOne(CapAttrU16(kyr, L"Range_LED_H_Increment", 1));
-        range.Range_LED_Freq = CapAttrU16(kyr, L"Range_LED_Freq", 60);
-        range.Range_LED_Freq_Max = CapAttrU16(kyr, L"Range_LED_Freq_Max", 60);
-        range.Range_LED_Freq_Min = CapAttrU16(kyr, L"Range_LED_Freq_Min", 60);
-        range.Enable_OutFreq = CapAttrBool(kyr, L"Enable_OutFreq", false);
-        range.Enable_TXC = CapAttrU16(kyr, L"Enable_TXC", 0) != 0;
+    const auto model = ModelCaps();
+    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
+        range.Range_LED_W_Increment = kyr->Range_LED_W_Increment;
+        range.Range_LED_H_Increment = kyr->Range_LED_H_Increment;
+        range.Range_LED_Freq = kyr->Range_LED_Freq;
+        range.Range_LED_Freq_Max = kyr->Range_LED_Freq_Max;
+        range.Range_LED_Freq_Min = kyr->Range_LED_Freq_Min;
+        range.Enable_OutFreq = kyr->Enable_OutFreq;
+        range.Enable_TXC = kyr->Firmware.Enable_TXC != 0;
     }
     const JxKYRDeviceCaps &caps = capsOf(DeviceCaps);
     range.Max_Area = caps.Max_Area;
@@ -157,11 +195,11 @@ int JxKYRController::GetWinRange(uint16_t ledWidth, uint16_t ledHeight, WinRange
     range.Range_Win_Rotation_Type = 15;
     range.Range_Win_Transparent_Max = 0;
     range.Range_Win_Level = false;
-    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
-        const wptree &kyr = *section;
-        range.Range_Win_Rotation_Type = CapAttrU16(kyr, L"Range_Win_Rotation_Type", 15);
-        range.Range_Win_Transparent_Max = CapAttrU16(kyr, L"Range_Win_Transparent_Max", 0);
-        range.Range_Win_Level = CapAttrBool(kyr, L"Range_Win_Level", false);
+    const auto model = ModelCaps();
+    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
+        range.Range_Win_Rotation_Type = kyr->Range_Win_Rotation_Type;
+        range.Range_Win_Transparent_Max = kyr->Range_Win_Transparent_Max;
+        range.Range_Win_Level = kyr->Range_Win_Level;
     }
     range.W_Max = std::min(range.W_Max, ledWidth);
     range.H_Max = std::min(range.H_Max, ledHeight);
@@ -175,85 +213,52 @@ int JxKYRController::GetWinRange(uint16_t ledWidth, uint16_t ledHeight, WinRange
 void JxKYRController::GetSplicList(uint16_t &listType, std::vector<SplicRange> &list) const
 {
     listType = 0;
-    const auto section = SharedControllerConfigSection(Controller_Name, L"KYR");
-    if (!section)
+    const auto model = ModelCaps();
+    const JxKYRModelCaps *kyr = kyrOf(model);
+    if (!kyr)
         return;
-    const wptree &kyr = *section;
-    const uint16_t widthStep = atLeastOne(CapAttrU16(kyr, L"Range_LED_W_Increment", 2));
-    const uint16_t heightStep = atLeastOne(CapAttrU16(kyr, L"Range_LED_H_Increment", 1));
-    listType = CapAttrU16(kyr, L"Range_Splic_List_Type", 0);
-    const wptree *splices = childNamed(kyr, L"KYR_Splic_List");
-    if (!splices || listType != 1)
+    listType = kyr->Range_Splic_List_Type;
+    if (listType != 1)
         return;
-
     const JxKYRDeviceCaps &caps = capsOf(DeviceCaps);
-    for (const auto &child : *splices) {
-        if (child.first != L"KYR_Splic")
-            continue;
-        const wptree &e = child.second;
+    for (const JxKYRModelSplice &e : kyr->Splices) {
         SplicRange r;
-        // A width minimum of 0 acts as 1: the height maximum below divides by it.
-        r.Splic_LED_W_Min = atLeastOne(CapAttrU16(e, L"Splic_LED_W_Min", caps.Range_LED_W_Min));
-        if (r.Splic_LED_W_Min >= caps.Max_Width)
-            continue;
-        r.Splic_Type = static_cast<uint16_t>(CapAttrU16(e, L"Splic_Type", 0) & caps.Range_Splic_Type);
-        if (r.Splic_Type == 0)
-            continue;
-        r.Splic_LED_W_Max = std::min(CapAttrU16(e, L"Splic_LED_W_Max", caps.Max_Width), caps.Max_Width);
-        r.Splic_LED_Area_Max = std::min(CapAttrU32(e, L"Splic_LED_Area_Max", caps.Max_Area), caps.Max_Area);
-        r.Splic_LED_OutCount =
-            std::min(CapAttrU16(e, L"Splic_LED_OutCount", caps.Range_LED_OutCount), caps.Range_LED_OutCount);
-        r.Splic_WinCount = std::min(CapAttrU16(e, L"Splic_WinCount", caps.Range_Win_Count), caps.Range_Win_Count);
-        r.Splic_LED_W_Increment = atLeastOne(CapAttrU16(e, L"Splic_LED_W_Increment", widthStep));
-        r.Splic_LED_H_Increment = atLeastOne(CapAttrU16(e, L"Splic_LED_H_Increment", heightStep));
-        r.Splic_LED_H_Min = std::max(CapAttrU16(e, L"Splic_LED_H_Min", caps.Range_LED_H_Min), caps.Range_LED_H_Min);
-
-        // The tallest screen the area allows at the narrowest width, on the
-        // height step.
-        uint32_t tallest = r.Splic_LED_Area_Max / r.Splic_LED_W_Min;
-        tallest = std::min<uint32_t>(tallest, caps.Max_Height);
-        tallest -= tallest % r.Splic_LED_H_Increment;
-        r.Splic_LED_H_Max =
-            static_cast<uint16_t>(std::min<uint32_t>(CapAttrU16(e, L"Splic_LED_H_Max", caps.Max_Height), tallest));
-
-        r.Splic_Out_W_Min = CapAttrU16(e, L"Splic_Out_W_Min", r.Splic_LED_W_Min);
-        r.Splic_Out_W_Max = std::min(CapAttrU16(e, L"Splic_Out_W_Max", r.Splic_LED_W_Max), r.Splic_LED_W_Max);
-        r.Splic_Out_H_Min = CapAttrU16(e, L"Splic_Out_H_Min", r.Splic_LED_H_Min);
-        r.Splic_Out_H_Max = std::min(CapAttrU16(e, L"Splic_Out_H_Max", r.Splic_LED_H_Max), r.Splic_LED_H_Max);
-        r.Splic_Out_W_Increment = atLeastOne(CapAttrU16(e, L"Splic_Out_W_Increment", r.Splic_LED_W_Increment));
-        r.Splic_Out_H_Increment = atLeastOne(CapAttrU16(e, L"Splic_Out_H_Increment", r.Splic_LED_H_Increment));
-        r.Splic_List_Type = listType;
-        list.push_back(r);
+        if (spliceRange(e, caps, listType, r))
+            list.push_back(r);
     }
 }
 
 bool JxKYRController::GetSplicRange(uint16_t width, uint16_t height, SplicRange &out, uint16_t mode) const
 {
-    if (capsOf(DeviceCaps).Range_Splic_Type == 0)
+    const JxKYRDeviceCaps &caps = capsOf(DeviceCaps);
+    if (caps.Range_Splic_Type == 0)
         return false;
-    uint16_t listType = 0;
-    std::vector<SplicRange> list;
-    GetSplicList(listType, list);
-    if (listType != 1 || list.empty())
+    const auto model = ModelCaps();
+    const JxKYRModelCaps *kyr = kyrOf(model);
+    if (!kyr || kyr->Range_Splic_List_Type != 1)
         return false;
 
-    auto holdsWidth = [width](const SplicRange &r) {
-        return r.Splic_LED_W_Min <= width && width <= r.Splic_LED_W_Max;
-    };
+    // The ranges of the list (GetSplicList) are worked out as they are met,
+    // without building the list.
+    const std::vector<JxKYRModelSplice> &splices = kyr->Splices;
+    auto rangeAt = [&](std::size_t i, SplicRange &r) { return spliceRange(splices[i], caps, 1, r); };
     auto holdsHeight = [height](const SplicRange &r) {
         return r.Splic_LED_H_Min <= height && height <= r.Splic_LED_H_Max;
     };
-    const auto found = std::find_if(list.begin(), list.end(), holdsWidth);
-    if (found == list.end())
+    std::size_t found = 0;
+    SplicRange range;
+    for (; found < splices.size(); ++found)
+        if (rangeAt(found, range) && range.Splic_LED_W_Min <= width && width <= range.Splic_LED_W_Max)
+            break;
+    if (found == splices.size())
         return false;
-    SplicRange range = *found;
     // Height-driven lookup: a range before the width's one whose heights hold
     // the height wins, the nearest first; its widths play no part.
     if (mode == 2 && !holdsHeight(range)) {
-        for (auto it = found; it != list.begin();) {
-            --it;
-            if (holdsHeight(*it)) {
-                range = *it;
+        for (std::size_t i = found; i-- > 0;) {
+            SplicRange earlier;
+            if (rangeAt(i, earlier) && holdsHeight(earlier)) {
+                range = earlier;
                 break;
             }
         }
@@ -278,23 +283,14 @@ std::vector<uint16_t> JxKYRController::GetSplicTypeList(uint16_t width, uint16_t
 void JxKYRController::GetFPGAList(std::vector<uint32_t> &list) const
 {
     list.clear();
-    wptree backend;
-    if (!GetTxConfig(backend))
-        return;
-    const wptree *fpgas = childNamed(backend, L"FPGA_List");
-    if (!fpgas)
+    const auto model = ModelCaps();
+    const JxKYRModelBackend *backend =
+        model ? model->FindBackend(GetDeviceFpgaType(Controller_Type, g_szDeviceFamily)) : nullptr;
+    if (!backend)
         return;
     const uint32_t recordArea = capsOf(DeviceCaps).Max_Area;
-    for (const auto &child : *fpgas) {
-        if (child.first != L"FPGA")
-            continue;
-        const uint16_t ports = CapAttrU16(child.second, L"Port_Count", 1);
-        // 64 bits: 65535 ports of 655360 pixels do not fit 32.
-        const uint64_t portsArea = uint64_t(ports) * kPortArea;
-        const uint32_t cap = static_cast<uint32_t>(std::min<uint64_t>(portsArea, std::numeric_limits<uint32_t>::max()));
-        const uint32_t area = CapAttrU32(child.second, L"Max_Area", cap);
-        list.push_back(std::min({area, recordArea, cap}));
-    }
+    for (uint32_t area : backend->FpgaAreas)
+        list.push_back(std::min(area, recordArea));
 }
 
 void JxKYRController::CheckSplicArea(uint16_t width, uint16_t height, uint16_t &mask) const
@@ -303,10 +299,12 @@ void JxKYRController::CheckSplicArea(uint16_t width, uint16_t height, uint16_t &
     if (!(mask & kCopiedOutput))
         return;
     uint32_t limit = capsOf(DeviceCaps).Max_Area;
-    std::vector<uint32_t> fpgas;
-    GetFPGAList(fpgas);
-    for (uint32_t area : fpgas)
-        limit = std::min(limit, area);
+    const auto model = ModelCaps();
+    if (const JxKYRModelBackend *backend =
+            model ? model->FindBackend(GetDeviceFpgaType(Controller_Type, g_szDeviceFamily)) : nullptr) {
+        for (uint32_t area : backend->FpgaAreas)
+            limit = std::min(limit, area);
+    }
     if (uint64_t(width) * height > limit)
         mask = static_cast<uint16_t>(mask & ~kCopiedOutput);
 }
@@ -326,10 +324,10 @@ int JxKYRController::GetCropRange(const JxKYRModeParas *paras, uint16_t sourceId
     if (!source || !source->IsCropEnabled())
         return RC_CROP_NOT_SUPPORTED;
 
-    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
-        const wptree &kyr = *section;
-        range.W_Min = atLeastOne(CapAttrU16(kyr, L"Range_Crop_W_Min", 64));
-        range.H_Min = atLeastOne(CapAttrU16(kyr, L"Range_Crop_H_Min", 64));
+    const auto model = ModelCaps();
+    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
+        range.W_Min = kyr->Range_Crop_W_Min;
+        range.H_Min = kyr->Range_Crop_H_Min;
     }
     SignalInfo signal;
     if (source->GetSignal(signal)) {
@@ -356,68 +354,21 @@ bool JxKYRController::GetEDIDRange(uint16_t type, EDIDRange_Info &range, std::ve
     levels.clear();
     if (!SourceTypeHasEdid(type))
         return false;
-    const auto section = SharedControllerConfigSection(Controller_Name, L"KYR");
-    if (!section)
-        return true;
-    const wptree &kyr = *section;
-    const wptree *edids = childNamed(kyr, L"KYR_EDID_List");
-    if (!edids)
-        return true;
-    // Types with an EDID are 1..9, so the bit is always testable.
-    const uint16_t bit = static_cast<uint16_t>(1u << (type - 1));
-    for (const auto &child : *edids) {
-        if (child.first != L"KYR_EDID" || !(CapAttrU16(child.second, L"EDID_Type", 0) & bit))
-            continue;
-        const wptree &e = child.second;
-        range.EDID_W_Max = CapAttrU16(e, L"EDID_W_Max", 3840);
-        range.EDID_W_Min = atLeastOne(CapAttrU16(e, L"EDID_W_Min", 640));
-        range.EDID_H_Max = CapAttrU16(e, L"EDID_H_Max", 2160);
-        range.EDID_H_Min = atLeastOne(CapAttrU16(e, L"EDID_H_Min", 480));
-        range.EDID_ResoFull = CapAttrU16(e, L"EDID_ResoFull", 600);
-        range.EDID_Freq_Max = CapAttrU16(e, L"EDID_Freq_Max", 60);
-        range.EDID_Freq_Min = atLeastOne(CapAttrU16(e, L"EDID_Freq_Min", 30));
-        range.EDID_Freq_Increment = atLeastOne(CapAttrU16(e, L"EDID_Freq_Increment", 30));
-        range.EDID_HTotal = CapAttrU16(e, L"EDID_HTotal", 0);
-        range.EDID_VTotal = CapAttrU16(e, L"EDID_VTotal", 0);
-        if (const wptree *rows = childNamed(e, L"KYR_EDID_Level_List")) {
-            for (const auto &row : *rows) {
-                if (row.first != L"KYR_EDID_Level")
-                    continue;
-                EDIDLevel_Info level;
-                level.EDID_Level_W_Max = CapAttrU16(row.second, L"EDID_Level_W_Max", range.EDID_W_Max);
-                level.EDID_Level_W_Min = CapAttrU16(row.second, L"EDID_Level_W_Min", range.EDID_W_Min);
-                level.EDID_Level_H_Max = CapAttrU16(row.second, L"EDID_Level_H_Max", range.EDID_H_Max);
-                level.EDID_Level_H_Min = CapAttrU16(row.second, L"EDID_Level_H_Min", range.EDID_H_Min);
-                level.EDID_Level_Freq = CapAttrU16(row.second, L"EDID_Level_Freq", range.EDID_Freq_Max);
-                levels.push_back(level);
-            }
-        }
-        break;   // later matching elements are not consulted
+    // The first element naming the type; later ones are not consulted.
+    const auto model = ModelCaps();
+    const JxKYRModelCaps *kyr = kyrOf(model);
+    if (const JxKYRModelEdid *edid = kyr ? kyr->FindEdid(type) : nullptr) {
+        range = edid->Range;
+        levels = edid->Levels;
     }
     return true;
 }
 
 void JxKYRController::GetPicQualityRange(PictureRange_Info &range) const
 {
-    range = PictureRange_Info();
-    const auto section = SharedControllerConfigSection(Controller_Name, L"KYR");
-    if (!section)
-        return;
-    const wptree &kyr = *section;
-    range.Range_Bright_Max = CapAttrU16(kyr, L"Range_Bright_Max", range.Range_Bright_Max);
-    range.Range_Sharpness_Max = CapAttrU16(kyr, L"Range_Sharpness_Max", range.Range_Sharpness_Max);
-    range.Range_Contrast_Max = CapAttrU16(kyr, L"Range_Contrast_Max", range.Range_Contrast_Max);
-    range.Range_Saturation_Max = CapAttrU16(kyr, L"Range_Saturation_Max", range.Range_Saturation_Max);
-    range.Range_DyContrast_Max = CapAttrU16(kyr, L"Range_DyContrast_Max", range.Range_DyContrast_Max);
-    range.Range_ColorTemp_R_Max = CapAttrU16(kyr, L"Range_ColorTemp_R_Max", range.Range_ColorTemp_R_Max);
-    range.Range_ColorTemp_G_Max = CapAttrU16(kyr, L"Range_ColorTemp_G_Max", range.Range_ColorTemp_G_Max);
-    range.Range_ColorTemp_B_Max = CapAttrU16(kyr, L"Range_ColorTemp_B_Max", range.Range_ColorTemp_B_Max);
-    range.Range_Audio_Volume_Max = CapAttrU16(kyr, L"Range_Audio_Volume_Max", range.Range_Audio_Volume_Max);
-    range.Range_VGA_X_Max = CapAttrS16(kyr, L"Range_VGA_X_Max", range.Range_VGA_X_Max);
-    range.Range_VGA_X_Min = CapAttrS16(kyr, L"Range_VGA_X_Min", range.Range_VGA_X_Min);
-    range.Range_VGA_Y_Max = CapAttrS16(kyr, L"Range_VGA_Y_Max", range.Range_VGA_Y_Max);
-    range.Range_VGA_Y_Min = CapAttrS16(kyr, L"Range_VGA_Y_Min", range.Range_VGA_Y_Min);
-    range.Range_Testpattern = CapAttrU16(kyr, L"Range_Testpattern", range.Range_Testpattern);
+    const auto model = ModelCaps();
+    const JxKYRModelCaps *kyr = kyrOf(model);
+    range = kyr ? kyr->Picture : PictureRange_Info();
 }
 
 void JxKYRController::GetLogoLimits(LogoLimits &limits, std::vector<std::wstring> &types)
@@ -427,13 +378,12 @@ void JxKYRController::GetLogoLimits(LogoLimits &limits, std::vector<std::wstring
     limits.GrayType = 0;
     limits.FileTypes.clear();
     types.clear();
-    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
-        const wptree &kyr = *section;
-        limits.Width = CapAttrU16(kyr, L"Range_LOGO_Image_W", 320);
-        limits.Height = CapAttrU16(kyr, L"Range_LOGO_Image_H", 240);
-        limits.GrayType = CapAttrU16(kyr, L"Range_LOGO_GrayType", 0);
-        if (const wptree *list = childNamed(kyr, L"LOGO_FileType_List"))
-            limits.FileTypes = list->data();
+    const auto model = ModelCaps();
+    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
+        limits.Width = kyr->Range_LOGO_Image_W;
+        limits.Height = kyr->Range_LOGO_Image_H;
+        limits.GrayType = kyr->Range_LOGO_GrayType;
+        limits.FileTypes = kyr->LogoFileTypes;
     }
     types = SplitLogoFileTypes(limits.FileTypes);
     if (types.empty()) {
@@ -445,42 +395,45 @@ void JxKYRController::GetLogoLimits(LogoLimits &limits, std::vector<std::wstring
 void JxKYRController::GetFirmwareConfig(JxFirmwareCaps &caps) const
 {
     caps = JxFirmwareCaps();
-    if (const auto section = SharedControllerConfigSection(Controller_Name, L"KYR")) {
-        const wptree &kyr = *section;
+    const auto model = ModelCaps();
+    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
+        const JxKYRModelFirmware &f = kyr->Firmware;
         caps.FirmwareFound = 1;
-        caps.Enable_MCUFile = CapAttrU16(kyr, L"Enable_MCUFile", 0);
-        caps.Enable_LCD = CapAttrU16(kyr, L"Enable_LCD", 0);
-        caps.Enable_DSP = CapAttrU16(kyr, L"Enable_DSP", 0);
-        caps.Enable_TXC = CapAttrU16(kyr, L"Enable_TXC", 0);
-        caps.Enable_FPGA = CapAttrU16(kyr, L"Enable_FPGA", 0);
-        caps.Enable_TXCCheck = CapAttrBool(kyr, L"Enable_TXCCheck", false) ? 1 : 0;
-        caps.Enable_Font = CapAttrU16(kyr, L"Enable_Font", 0);
-        caps.Enable_KernelFile = CapAttrU16(kyr, L"Enable_KernelFile", 0);
-        caps.Enable_BootFile = CapAttrU16(kyr, L"Enable_BootFile", 0);
+        caps.Enable_MCUFile = f.Enable_MCUFile;
+        caps.Enable_LCD = f.Enable_LCD;
+        caps.Enable_DSP = f.Enable_DSP;
+        caps.Enable_TXC = f.Enable_TXC;
+        caps.Enable_FPGA = f.Enable_FPGA;
+        caps.Enable_TXCCheck = f.Enable_TXCCheck ? 1 : 0;
+        caps.Enable_Font = f.Enable_Font;
+        caps.Enable_KernelFile = f.Enable_KernelFile;
+        caps.Enable_BootFile = f.Enable_BootFile;
         // The record's packet length is 32 bits: clamped, never cut to its
         // low 16 bits (70000 would become 4464).
         const uint16_t packetLength = DeviceCaps ? CapsPacketLength() : 1024;
-        caps.BigPackage_Data_Len = atLeastOne(CapAttrU16(kyr, L"BigPackage_Data_Len", packetLength));
-        caps.SendUnit_Len = atLeastOne(CapAttrU16(kyr, L"SendUnit_Len", 1024));
-        caps.Firmware_CommMode = CapAttrU16(kyr, L"Firmware_CommMode", 7);
-        caps.Firmware_MCUSignal = CapAttrU16(kyr, L"Firmware_MCUSignal", 0);
-        caps.Firmware_MCUAddr = CapAttrU16(kyr, L"Firmware_MCUAddr", 0);
-        caps.Firmware_DSPAddr = CapAttrU16(kyr, L"Firmware_DSPAddr", 0);
-        caps.Firmware_DSPSector = CapAttrU16(kyr, L"Firmware_DSPSector", 0);
-        caps.Firmware_FPGA1Addr = CapAttrU16(kyr, L"Firmware_FPGA1Addr", 0);
-        caps.Firmware_FPGA2Addr = CapAttrU16(kyr, L"Firmware_FPGA2Addr", 0);
-        caps.Firmware_LCDSignal = CapAttrU16(kyr, L"Firmware_LCDSignal", 0);
-        caps.Firmware_LCDAddr = CapAttrU16(kyr, L"Firmware_LCDAddr", 0);
-        caps.Firmware_FontSignal = CapAttrU16(kyr, L"Firmware_FontSignal", 0);
-        caps.Firmware_FontAddr = CapAttrU16(kyr, L"Firmware_FontAddr", 0);
+        caps.BigPackage_Data_Len = atLeastOne(f.BigPackage_Data_Len.value_or(packetLength));
+        caps.SendUnit_Len = f.SendUnit_Len;
+        caps.Firmware_CommMode = f.Firmware_CommMode;
+        caps.Firmware_MCUSignal = f.Firmware_MCUSignal;
+        caps.Firmware_MCUAddr = f.Firmware_MCUAddr;
+        caps.Firmware_DSPAddr = f.Firmware_DSPAddr;
+        caps.Firmware_DSPSector = f.Firmware_DSPSector;
+        caps.Firmware_FPGA1Addr = f.Firmware_FPGA1Addr;
+        caps.Firmware_FPGA2Addr = f.Firmware_FPGA2Addr;
+        caps.Firmware_LCDSignal = f.Firmware_LCDSignal;
+        caps.Firmware_LCDAddr = f.Firmware_LCDAddr;
+        caps.Firmware_FontSignal = f.Firmware_FontSignal;
+        caps.Firmware_FontAddr = f.Firmware_FontAddr;
     }
-    wptree backend;
-    if (caps.Enable_TXC != 0 && GetTxConfig(backend)) {
+    const JxKYRModelBackend *backend =
+        caps.Enable_TXC != 0 && model ? model->FindBackend(GetDeviceFpgaType(Controller_Type, g_szDeviceFamily))
+                                      : nullptr;
+    if (backend) {
         caps.TxcFound = 1;
-        caps.APP0_Addr = CapAttrU32(backend, L"APP0_Addr", 0);
-        caps.APP0_Sector = CapAttrU16(backend, L"APP0_Sector", 64);
-        caps.PARA1_Addr = CapAttrU32(backend, L"PARA1_Addr", 0);
-        caps.PARA1_Sector = CapAttrU16(backend, L"PARA1_Sector", 0);
-        caps.FcgHeaderEnabled = CapAttrBool(backend, L"FcgHeaderEnabled", true) ? 1 : 0;
+        caps.APP0_Addr = backend->APP0_Addr;
+        caps.APP0_Sector = backend->APP0_Sector;
+        caps.PARA1_Addr = backend->PARA1_Addr;
+        caps.PARA1_Sector = backend->PARA1_Sector;
+        caps.FcgHeaderEnabled = backend->FcgHeaderEnabled ? 1 : 0;
     }
 }

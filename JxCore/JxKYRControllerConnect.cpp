@@ -4,6 +4,7 @@
 #include "JxCore/JxKYRController.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/JxKYRFunc.h"
 
@@ -15,10 +16,11 @@ namespace {
 // this device variant.
 bool modelHasBarCode(uint16_t type, uint16_t variant)
 {
-    boost::property_tree::wptree kyr;
-    if (!GetControllerConfigByType(type, g_szDeviceFamily, L"KYR", kyr))
+    const std::wstring name = GetControllerName(type, g_szDeviceFamily);
+    if (name.empty() || name == L"Unknown")
         return false;
-    return CheckEnableCode(CapAttrU16(kyr, L"Enable_BarCode", 0), variant);
+    const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(name);
+    return model && model->HasKyr && CheckEnableCode(model->Enable_BarCode, variant);
 }
 
 // Keeps the first failure of a row of steps.

@@ -2,6 +2,7 @@
 
 #include "JxCore/JxKYRFamily.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
 #include "Protocol/Common/JxHelpers.h"
 #include "Protocol/Common/ResultCodes.h"
 
@@ -403,8 +404,8 @@ int JxKYRProject::BindCurrent(KYRItem &item, const DeviceInfo &info, const std::
     if (!FindDeviceEntry(type, g_szDeviceFamily, entry))
         return RC_MODEL_UNKNOWN;
     const std::wstring name = entry.get(L"<xmlattr>.Controller_Name", std::wstring(L"Unknown"));
-    wptree model;
-    if (!GetControllerConfig(name, model))
+    const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(name);
+    if (!model)
         return RC_CONFIG_UNREADABLE;
     const uint16_t family = CapAttrU16(entry, L"KYR_Protocol", kNoFamily);
     // No class speaks an unnamed protocol: the controller stays as it is.
@@ -434,7 +435,7 @@ int JxKYRProject::BindCurrent(KYRItem &item, const DeviceInfo &info, const std::
         // record is loaded into a copy first, so a model file that does not
         // load changes nothing.
         JxKYRDeviceCaps caps = current->DeviceCaps ? *current->DeviceCaps : JxKYRDeviceCaps();
-        if (!caps.Load(model, variant))
+        if (!caps.Load(*model, variant))
             return RC_CONFIG_UNREADABLE;
         if (caps.Range_User_Count > KYR_MAX_USER_MODES)
             caps.Range_User_Count = KYR_MAX_USER_MODES;

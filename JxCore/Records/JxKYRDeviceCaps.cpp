@@ -4,6 +4,7 @@
 #include "JxCore/Records/JxKYRDeviceCaps.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
 #include "JxCore/Records/JxKYRSourceType.h"
 #include "Protocol/Common/JxHelpers.h"
 
@@ -13,10 +14,6 @@
 using boost::property_tree::wptree;
 
 namespace {
-
-constexpr uint32_t kDefaultMaxArea = 1310720;
-constexpr uint16_t kDefaultMaxWidth = 3840;
-constexpr uint16_t kDefaultMaxHeight = 1920;
 
 // The attribute's text, or null when the element has no such attribute.
 const std::wstring *attrText(const wptree &element, const wchar_t *name)
@@ -30,27 +27,39 @@ const std::wstring *attrText(const wptree &element, const wchar_t *name)
     return &it->second.data();
 }
 
-std::wstring trimmed(const std::wstring &text)
+// The text between the blanks around it, without copying it.
+struct Span
 {
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::iswspace(static_cast<wint_t>(text[b])))
-        ++b;
-    while (e > b && std::iswspace(static_cast<wint_t>(text[e - 1])))
-        --e;
-    return text.substr(b, e - b);
+    const wchar_t *begin;
+    const wchar_t *end;
+};
+
+Span trimmed(Span text)
+{
+    while (text.begin < text.end && std::iswspace(static_cast<wint_t>(*text.begin)))
+        ++text.begin;
+    while (text.end > text.begin && std::iswspace(static_cast<wint_t>(text.end[-1])))
+        --text.end;
+    return text;
 }
 
-// Decimal digits only, at most max; blanks around the number allowed.
-bool parseUnsigned(const std::wstring &raw, uint64_t max, uint64_t &value)
+Span trimmed(const std::wstring &text)
 {
-    const std::wstring text = trimmed(raw);
-    if (text.empty())
+    return trimmed(Span{text.data(), text.data() + text.size()});
+}
+
+// Decimal digits only, at most max; blanks around the number allowed (also
+// between a sign and the digits, see parseSigned).
+bool parseUnsigned(Span raw, uint64_t max, uint64_t &value)
+{
+    const Span text = trimmed(raw);
+    if (text.begin == text.end)
         return false;
     uint64_t v = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9')
+    for (const wchar_t *p = text.begin; p != text.end; ++p) {
+        if (*p < L'0' || *p > L'9')
             return false;
-        v = v * 10 + uint64_t(c - L'0');
+        v = v * 10 + uint64_t(*p - L'0');
         if (v > max)
             return false;
     }
@@ -59,13 +68,12 @@ bool parseUnsigned(const std::wstring &raw, uint64_t max, uint64_t &value)
 }
 
 // An optional sign, then decimal digits within [min, max].
-bool parseSigned(const std::wstring &raw, int64_t min, int64_t max, int64_t &value)
+bool parseSigned(Span text, int64_t min, int64_t max, int64_t &value)
 {
-    std::wstring text = trimmed(raw);
     bool negative = false;
-    if (!text.empty() && (text[0] == L'-' || text[0] == L'+')) {
-        negative = text[0] == L'-';
-        text.erase(0, 1);
+    if (text.begin != text.end && (*text.begin == L'-' || *text.begin == L'+')) {
+        negative = *text.begin == L'-';
+        ++text.begin;
     }
     uint64_t magnitude = 0;
     const uint64_t limit = negative ? uint64_t(-(min + 1)) + 1 : uint64_t(max);
@@ -75,37 +83,53 @@ bool parseSigned(const std::wstring &raw, int64_t min, int64_t max, int64_t &val
     return true;
 }
 
-// Minima and units are divisors and step sizes elsewhere: a file saying 0
-// would divide by zero or never advance, so they are at least 1.
-template <typename T>
-T atLeastOne(T v)
+bool equals(Span text, const wchar_t *word)
 {
-    return v == 0 ? T(1) : v;
+    const wchar_t *p = text.begin;
+    for (; *word; ++word, ++p)
+        if (p == text.end || *p != *word)
+            return false;
+    return p == text.end;
 }
 
 } // namespace
 
 // ---- attribute readers --------------------------------------------------------------
 
-uint16_t CapAttrU16(const wptree &element, const wchar_t *name, uint16_t def)
+std::optional<uint16_t> CapAttrOptU16(const wptree &element, const wchar_t *name)
 {
     const std::wstring *text = attrText(element, name);
     uint64_t v = 0;
-    return text && parseUnsigned(*text, 0xFFFF, v) ? uint16_t(v) : def;
+    if (text && parseUnsigned(trimmed(*text), 0xFFFF, v))
+        return uint16_t(v);
+    return std::nullopt;
+}
+
+std::optional<uint32_t> CapAttrOptU32(const wptree &element, const wchar_t *name)
+{
+    const std::wstring *text = attrText(element, name);
+    uint64_t v = 0;
+    if (text && parseUnsigned(trimmed(*text), 0xFFFFFFFFu, v))
+        return uint32_t(v);
+    return std::nullopt;
+}
+
+uint16_t CapAttrU16(const wptree &element, const wchar_t *name, uint16_t def)
+{
+    return CapAttrOptU16(element, name).value_or(def);
 }
 
 uint32_t CapAttrU32(const wptree &element, const wchar_t *name, uint32_t def)
 {
-    const std::wstring *text = attrText(element, name);
-    uint64_t v = 0;
-    return text && parseUnsigned(*text, 0xFFFFFFFFu, v) ? uint32_t(v) : def;
+    return CapAttrOptU32(element, name).value_or(def);
 }
 
 int16_t CapAttrS16(const wptree &element, const wchar_t *name, int16_t def)
 {
     const std::wstring *text = attrText(element, name);
     int64_t v = 0;
-    return text && parseSigned(*text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), v)
+    return text && parseSigned(trimmed(*text), std::numeric_limits<int16_t>::min(),
+                               std::numeric_limits<int16_t>::max(), v)
                ? int16_t(v)
                : def;
 }
@@ -115,10 +139,10 @@ bool CapAttrBool(const wptree &element, const wchar_t *name, bool def)
     const std::wstring *text = attrText(element, name);
     if (!text)
         return def;
-    const std::wstring t = trimmed(*text);
-    if (t == L"1" || t == L"true")
+    const Span t = trimmed(*text);
+    if (equals(t, L"1") || equals(t, L"true"))
         return true;
-    if (t == L"0" || t == L"false")
+    if (equals(t, L"0") || equals(t, L"false"))
         return false;
     return def;
 }
@@ -127,8 +151,8 @@ bool CapAttrInt(const wptree &element, const wchar_t *name, int32_t &value)
 {
     const std::wstring *text = attrText(element, name);
     int64_t v = 0;
-    if (!text ||
-        !parseSigned(*text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
+    if (!text || !parseSigned(trimmed(*text), std::numeric_limits<int32_t>::min(),
+                              std::numeric_limits<int32_t>::max(), v))
         return false;
     value = int32_t(v);
     return true;
@@ -152,10 +176,10 @@ JxKYRDeviceCaps::JxKYRDeviceCaps(const std::wstring &modelName, int protocol)
     if (modelName.empty() || modelName == L"Unknown")
         return;
     try {
-        wptree common, kyr;
-        const bool hasCommon = GetControllerConfigSection(modelName, L"Common", common);
-        const bool hasKyr = GetControllerConfigSection(modelName, L"KYR", kyr);
-        Fill(hasCommon ? &common : nullptr, hasKyr ? &kyr : nullptr, protocol == 0, CodeRule::Unconditional, 0);
+        // A missing or unreadable file is a model without Common and KYR.
+        static const JxKYRModelCaps kNoFile;
+        const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(modelName);
+        Fill(model ? *model : kNoFile, protocol == 0, CodeRule::Unconditional, 0);
     } catch (...) {
         // Only an exhausted allocation gets here; the record keeps what it has.
     }
@@ -164,92 +188,70 @@ JxKYRDeviceCaps::JxKYRDeviceCaps(const std::wstring &modelName, int protocol)
 bool JxKYRDeviceCaps::Load(wptree controller, uint16_t variant)
 {
     try {
-        auto common = controller.find(L"Common");
-        auto kyr = controller.find(L"KYR");
-        const wptree *pCommon = common == controller.not_found() ? nullptr : &common->second;
-        const wptree *pKyr = kyr == controller.not_found() ? nullptr : &kyr->second;
-        bool protocolIsZero = false;
-        int32_t protocol = 0;
-        if (pKyr && CapAttrInt(*pKyr, L"KYR_Protocol", protocol))
-            protocolIsZero = protocol == 0;
-        return Fill(pCommon, pKyr, protocolIsZero, CodeRule::Variant, variant);
+        return Load(JxKYRModelCaps(controller), variant);
     } catch (...) {
         return false;
     }
 }
 
-bool JxKYRDeviceCaps::Fill(const wptree *common, const wptree *kyr, bool protocolIsZero, CodeRule rule,
-                           uint16_t variant)
+bool JxKYRDeviceCaps::Load(const JxKYRModelCaps &model, uint16_t variant)
 {
-    // 1. The screen maxima come first: the window maxima default to them.
-    //    0 in the file counts as absent.
-    if (common) {
-        Max_Area = CapAttrU32(*common, L"Max_Area", kDefaultMaxArea);
-        Max_Width = CapAttrU16(*common, L"Max_Width", kDefaultMaxWidth);
-        Max_Height = CapAttrU16(*common, L"Max_Height", kDefaultMaxHeight);
-        if (Max_Area == 0)
-            Max_Area = kDefaultMaxArea;
-        if (Max_Width == 0)
-            Max_Width = kDefaultMaxWidth;
-        if (Max_Height == 0)
-            Max_Height = kDefaultMaxHeight;
-    } else {
-        Max_Area = kDefaultMaxArea;
-        Max_Width = kDefaultMaxWidth;
-        Max_Height = kDefaultMaxHeight;
+    try {
+        return Fill(model, model.KyrProtocolIsZero, CodeRule::Variant, variant);
+    } catch (...) {
+        return false;
     }
+}
 
-    bool listParsed = true;
-    if (kyr) {
-        const wptree &k = *kyr;
-        auto code = [&](const wchar_t *name) {
-            const uint16_t c = CapAttrU16(k, name, 0);
+bool JxKYRDeviceCaps::Fill(const JxKYRModelCaps &model, bool protocolIsZero, CodeRule rule, uint16_t variant)
+{
+    // 1. The screen maxima (the model's defaults when it has no Common).
+    Max_Area = model.Max_Area;
+    Max_Width = model.Max_Width;
+    Max_Height = model.Max_Height;
+
+    if (model.HasKyr) {
+        const JxKYRDeviceCaps &k = model.Record;
+        auto code = [&](std::size_t i) {
+            const uint16_t c = model.FeatureCodes[i];
             if (rule == CodeRule::Variant)
                 return CheckEnableCode(c, variant);
             // Without a device to ask, a variant-dependent feature is off.
             return (c & 0x80) != 0 && (c & 0x40) == 0;
         };
 
-        Enable_LCD = CapAttrBool(k, L"Enable_LCD", false);
-        Enable_WinCrop = code(L"Enable_WinCrop");
-        Enable_USBList = code(L"Enable_USBList");
-        Enable_WiFiScreen = code(L"Enable_WiFiScreen");
-        Enable_Point = code(L"Enable_Point");
-        Enable_DVIOutput = code(L"Enable_DVIOutput");
-        Enable_FunRAM = code(L"Enable_FunRAM");
-        Enable_DSPRAM = code(L"Enable_DSPRAM");
-        Enable_CustName = code(L"Enable_CustName");
-        Enable_UserData = code(L"Enable_UserData");
-        Enable_MCURAM = code(L"Enable_MCURAM");
-        Enable_InputSign = code(L"Enable_InputSign");
+        Enable_LCD = k.Enable_LCD;
+        bool *const switches[KYR_MODEL_FEATURE_CODES] = {
+            &Enable_WinCrop, &Enable_USBList, &Enable_WiFiScreen, &Enable_Point,  &Enable_DVIOutput, &Enable_FunRAM,
+            &Enable_DSPRAM,  &Enable_CustName, &Enable_UserData,  &Enable_MCURAM, &Enable_InputSign};
+        for (std::size_t i = 0; i < KYR_MODEL_FEATURE_CODES; ++i)
+            *switches[i] = code(i);
 
-        Range_LCD_LanType = CapAttrU16(k, L"Range_LCD_LanType", 3);
-        if (!Enable_LCD)
-            Range_LCD_LanType = 0;
-        Range_User_Count = CapAttrU16(k, L"Range_User_Count", 8);
-        Range_LED_W_Min = atLeastOne(CapAttrU16(k, L"Range_LED_W_Min", 64));
-        Range_LED_H_Min = atLeastOne(CapAttrU16(k, L"Range_LED_H_Min", 64));
-        Range_Win_W_Max = CapAttrU16(k, L"Range_Win_W_Max", Max_Width);
-        Range_Win_H_Max = CapAttrU16(k, L"Range_Win_H_Max", Max_Height);
-        Range_Win_W_Min = atLeastOne(CapAttrU16(k, L"Range_Win_W_Min", 64));
-        Range_Win_H_Min = atLeastOne(CapAttrU16(k, L"Range_Win_H_Min", 64));
-        Range_ImageQuality = CapAttrU16(k, L"Range_ImageQuality", 0);
-        Range_Schedule_Count = CapAttrU16(k, L"Range_Schedule_Count", 8);
-        Range_Schedule_Cycle = CapAttrU16(k, L"Range_Schedule_Cycle", 15);
-        Range_Schedule_Mode = CapAttrU16(k, L"Range_Schedule_Mode", 3);
-        Range_Circular_Count = CapAttrU16(k, L"Range_Circular_Count", 0);
-        Range_Circular_Type = CapAttrU16(k, L"Range_Circular_Type", 0);
-        Range_USB_FileType = CapAttrU16(k, L"Range_USB_FileType", 0);
-        Range_LED_OutCount = CapAttrU16(k, L"Range_LED_OutCount", 1);
-        Range_Win_Count = CapAttrU16(k, L"Range_Win_Count", 1);
-        Range_Crop_Count = CapAttrU16(k, L"Range_Crop_Count", 0);
-        Range_Source_WinCount = CapAttrU16(k, L"Range_Source_WinCount", 0);
-        Range_OCH_Count = CapAttrU16(k, L"Range_OCH_Count", 0);
-        Range_Splic_Type = CapAttrU16(k, L"Range_Splic_Type", 0);
-        Range_Channel_Count = CapAttrU16(k, L"Range_Channel_Count", 0);
-        Range_WinMode_Type = CapAttrU16(k, L"Range_WinMode_Type", 0);
-        Package_Data_Len = atLeastOne(CapAttrU32(k, L"Package_Data_Len", 512));
-        SendUnit_Len = atLeastOne(CapAttrU16(k, L"SendUnit_Len", 256));
+        Range_LCD_LanType = k.Range_LCD_LanType;
+        Range_User_Count = k.Range_User_Count;
+        Range_LED_W_Min = k.Range_LED_W_Min;
+        Range_LED_H_Min = k.Range_LED_H_Min;
+        Range_Win_W_Max = k.Range_Win_W_Max;
+        Range_Win_H_Max = k.Range_Win_H_Max;
+        Range_Win_W_Min = k.Range_Win_W_Min;
+        Range_Win_H_Min = k.Range_Win_H_Min;
+        Range_ImageQuality = k.Range_ImageQuality;
+        Range_Schedule_Count = k.Range_Schedule_Count;
+        Range_Schedule_Cycle = k.Range_Schedule_Cycle;
+        Range_Schedule_Mode = k.Range_Schedule_Mode;
+        Range_Circular_Count = k.Range_Circular_Count;
+        Range_Circular_Type = k.Range_Circular_Type;
+        Range_USB_FileType = k.Range_USB_FileType;
+        Range_LED_OutCount = k.Range_LED_OutCount;
+        Range_Win_Count = k.Range_Win_Count;
+        Range_Crop_Count = k.Range_Crop_Count;
+        Range_Source_WinCount = k.Range_Source_WinCount;
+        Range_OCH_Count = k.Range_OCH_Count;
+        Range_Splic_Type = k.Range_Splic_Type;
+        Range_Channel_Count = k.Range_Channel_Count;
+        Range_WinMode_Type = k.Range_WinMode_Type;
+        Package_Data_Len = k.Package_Data_Len;
+        SendUnit_Len = k.SendUnit_Len;
 
         if (protocolIsZero) {
             Range_User_Count = 0;
@@ -260,15 +262,8 @@ bool JxKYRDeviceCaps::Fill(const wptree *common, const wptree *kyr, bool protoco
 
         // A list that does not parse leaves the old list and fails the load,
         // so a connect reports an unreadable model file.
-        std::wstring listText;
-        auto list = k.find(L"Range_Source_List");
-        if (list != k.not_found())
-            listText = list->second.data();
-        std::vector<uint16_t> parsed;
-        if (TryParseIntList(listText, parsed))
-            Range_Source_List.swap(parsed);
-        else
-            listParsed = false;
+        if (model.SourceListParsed)
+            Range_Source_List = model.SourceList;
     } else {
         Enable_LCD = false;
         if (rule == CodeRule::Unconditional) {
@@ -302,7 +297,7 @@ bool JxKYRDeviceCaps::Fill(const wptree *common, const wptree *kyr, bool protoco
         Package_Data_Len = 512;
         SendUnit_Len = 256;
     }
-    return common != nullptr && kyr != nullptr && listParsed;
+    return model.HasCommon && model.HasKyr && model.SourceListParsed;
 }
 
 // ---- copies and the device's own limits ---------------------------------------------------

@@ -9,8 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+class JxKYRModelCaps;
 
 // Feature code of a capability file: bit 7 = the feature exists; bit 6 = only
 // on device variants whose variant code has bit (code & 7) set.
@@ -83,6 +86,9 @@ public:
     // present and every list in them parsed; false otherwise (the connect
     // reports 6000). Never throws.
     bool Load(boost::property_tree::wptree controller, uint16_t variant);
+    // The same from the model's typed record (JxKYRModelCaps.h), as the
+    // configuration cache holds it.
+    bool Load(const JxKYRModelCaps &model, uint16_t variant);
 
     // Copies every field; an empty source list in other leaves ours alone.
     void CopyFrom(const JxKYRDeviceCaps *other);
@@ -102,8 +108,7 @@ private:
     // How the feature codes are resolved: against a variant code, or (for a
     // record built from a model name) "on only when unconditionally on".
     enum class CodeRule { Variant, Unconditional };
-    bool Fill(const boost::property_tree::wptree *common, const boost::property_tree::wptree *kyr,
-              bool protocolIsZero, CodeRule rule, uint16_t variant);
+    bool Fill(const JxKYRModelCaps &model, bool protocolIsZero, CodeRule rule, uint16_t variant);
 };
 
 // ---- attribute readers of the capability file ----------------------------------
@@ -113,6 +118,9 @@ private:
 
 uint16_t CapAttrU16(const boost::property_tree::wptree &element, const wchar_t *name, uint16_t def);
 uint32_t CapAttrU32(const boost::property_tree::wptree &element, const wchar_t *name, uint32_t def);
+// The value when the attribute is present and parses; nothing otherwise.
+std::optional<uint16_t> CapAttrOptU16(const boost::property_tree::wptree &element, const wchar_t *name);
+std::optional<uint32_t> CapAttrOptU32(const boost::property_tree::wptree &element, const wchar_t *name);
 int16_t CapAttrS16(const boost::property_tree::wptree &element, const wchar_t *name, int16_t def);
 // "1", "0", "true", "false".
 bool CapAttrBool(const boost::property_tree::wptree &element, const wchar_t *name, bool def);

@@ -3,11 +3,13 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 
 #include "JxCore/Records/JxKYRDeviceCaps.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
 #include "Protocol/Common/XmlFile.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using boost::property_tree::wptree;
 
@@ -19,10 +21,29 @@ namespace {
 
 // One lock for the catalogue, the cache and the folder they were read from.
 std::mutex g_mutexDeviceConfig;
-// Model name -> tree of the whole model file, for files that loaded. A
-// cached tree is never changed; clearing the cache only drops its share, so
-// a section handed out stays valid for as long as its holder keeps it.
-std::map<std::wstring, std::shared_ptr<const wptree>> g_mapConfigCache;
+// One model file that loaded: its whole tree, and its Controller element read
+// into typed records (null when the root is not Controller). Neither is ever
+// changed; clearing the cache only drops its share, so a section or record
+// handed out stays valid for as long as its holder keeps it.
+struct CachedModel
+{
+    std::shared_ptr<const wptree> file;
+    std::shared_ptr<const JxKYRModelCaps> caps;
+};
+// Model name -> the model, for files that loaded.
+std::map<std::wstring, CachedModel> g_mapConfigCache;
+
+// The catalogue's entries in document order, their keys read once when the
+// catalogue is loaded: family element name, device type, FPGA type, and
+// the entry element in g_ptDeviceList.
+struct CatalogueEntry
+{
+    const std::wstring *family;
+    uint16_t type;
+    uint16_t fpgaType;
+    const wptree *element;
+};
+std::vector<CatalogueEntry> g_vecCatalogue;
 
 // Property-tree bookkeeping nodes ("<xmlattr>", "<xmlcomment>") are no elements.
 bool isElement(const std::wstring &name)
@@ -30,26 +51,33 @@ bool isElement(const std::wstring &name)
     return !name.empty() && name[0] != L'<';
 }
 
-// The first catalogue entry of the type; the caller holds the lock.
-const wptree *findEntryLocked(uint16_t type, const std::wstring &family)
+// Indexes the entries of g_ptDeviceList; the caller holds the lock.
+void indexCatalogueLocked()
 {
-    if (type == 0)
-        return nullptr;
+    g_vecCatalogue.clear();
     auto list = g_ptDeviceList.get_child_optional(L"Device_List");
     if (!list)
-        return nullptr;
+        return;
     for (const auto &fam : *list) {
         if (!isElement(fam.first))
-            continue;
-        if (!family.empty() && fam.first != family)
             continue;
         for (const auto &entry : fam.second) {
             if (!isElement(entry.first))
                 continue;
-            if (CapAttrU16(entry.second, L"Controller_Type", 0) == type)
-                return &entry.second;
+            g_vecCatalogue.push_back({&fam.first, CapAttrU16(entry.second, L"Controller_Type", 0),
+                                      CapAttrU16(entry.second, L"FPGA_Type", 0), &entry.second});
         }
     }
+}
+
+// The first catalogue entry of the type; the caller holds the lock.
+const CatalogueEntry *findEntryLocked(uint16_t type, const std::wstring &family)
+{
+    if (type == 0)
+        return nullptr;
+    for (const CatalogueEntry &entry : g_vecCatalogue)
+        if (entry.type == type && (family.empty() || *entry.family == family))
+            return &entry;
     return nullptr;
 }
 
@@ -96,6 +124,7 @@ bool InitDeviceCatalog(const std::wstring &appDir)
         g_ptDeviceList.swap(catalogue);
     else
         g_ptDeviceList.clear();
+    indexCatalogueLocked();
     return loaded;
 }
 
@@ -103,10 +132,10 @@ std::wstring GetControllerName(uint16_t type, const std::wstring &family)
 {
     try {
         std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
-        const wptree *entry = findEntryLocked(type, family);
+        const CatalogueEntry *entry = findEntryLocked(type, family);
         if (!entry)
             return L"Unknown";
-        auto name = entry->get_optional<std::wstring>(L"<xmlattr>.Controller_Name");
+        auto name = entry->element->get_optional<std::wstring>(L"<xmlattr>.Controller_Name");
         return name ? *name : std::wstring(L"Unknown");
     } catch (...) {
         return L"Unknown";
@@ -117,9 +146,21 @@ bool FindDeviceEntry(uint16_t type, const std::wstring &family, wptree &entry)
 {
     try {
         std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
-        return copyOut(findEntryLocked(type, family), entry);
+        const CatalogueEntry *found = findEntryLocked(type, family);
+        return copyOut(found ? found->element : nullptr, entry);
     } catch (...) {
         return false;
+    }
+}
+
+uint16_t GetDeviceFpgaType(uint16_t type, const std::wstring &family)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        const CatalogueEntry *found = findEntryLocked(type, family);
+        return found ? found->fpgaType : 0;
+    } catch (...) {
+        return 0;
     }
 }
 
@@ -138,23 +179,34 @@ bool IsValidModelName(const std::wstring &modelName)
 
 namespace {
 
-// The cached tree of a model file, read on first use; null when the name is
-// not a plain model name or the file cannot be read (not cached then, so a
-// repaired file is read next time). Call with g_mutexDeviceConfig held.
-std::shared_ptr<const wptree> cachedConfigLocked(const std::wstring &modelName)
+// The cached model, read on first use; null when the name is not a plain
+// model name or the file cannot be read (not cached then, so a repaired file
+// is read next time). The typed records are read together with the tree,
+// once. Call with g_mutexDeviceConfig held.
+const CachedModel *cachedModelLocked(const std::wstring &modelName)
 {
-    // The name becomes part of a path: refuse anything that could leave
-    // Configuration/ or name something other than a plain file there.
-    if (!IsValidModelName(modelName))
-        return nullptr;
     auto it = g_mapConfigCache.find(modelName);
     if (it == g_mapConfigCache.end()) {
+        // The name becomes part of a path: refuse anything that could leave
+        // Configuration/ or name something other than a plain file there.
+        if (!IsValidModelName(modelName))
+            return nullptr;
         auto tree = std::make_shared<wptree>();
         if (!LoadXmlFile(g_wstrAppDir + L"Configuration/" + modelName + L".xml", *tree))
             return nullptr;
-        it = g_mapConfigCache.emplace(modelName, std::move(tree)).first;
+        CachedModel model;
+        if (const wptree *controller = firstChild(*tree, L"Controller"))
+            model.caps = std::make_shared<const JxKYRModelCaps>(*controller);
+        model.file = std::move(tree);
+        it = g_mapConfigCache.emplace(modelName, std::move(model)).first;
     }
-    return it->second;
+    return &it->second;
+}
+
+std::shared_ptr<const wptree> cachedConfigLocked(const std::wstring &modelName)
+{
+    const CachedModel *model = cachedModelLocked(modelName);
+    return model ? model->file : nullptr;
 }
 
 // The model's "Controller" element in the cache, or null; it shares the
@@ -195,6 +247,17 @@ std::shared_ptr<const wptree> SharedControllerConfig(const std::wstring &modelNa
     try {
         std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
         return cachedControllerLocked(modelName);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const JxKYRModelCaps> GetModelCaps(const std::wstring &modelName)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        const CachedModel *model = cachedModelLocked(modelName);
+        return model ? model->caps : nullptr;
     } catch (...) {
         return nullptr;
     }

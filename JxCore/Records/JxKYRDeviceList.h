@@ -20,6 +20,8 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+class JxKYRModelCaps;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +50,9 @@ std::wstring GetControllerName(uint16_t type, const std::wstring &family);
 // untouched when there is none.
 bool FindDeviceEntry(uint16_t type, const std::wstring &family, boost::property_tree::wptree &entry);
 
+// That entry's FPGA_Type (default 0); 0 when there is no entry.
+uint16_t GetDeviceFpgaType(uint16_t type, const std::wstring &family);
+
 // A model name may only name a file inside Configuration/: letters, digits,
 // blank, "_", "." and "-", not empty and without "..". Anything else is
 // treated as an unknown model.
@@ -72,6 +77,12 @@ bool GetControllerConfigSection(const std::wstring &modelName, const std::wstrin
 std::shared_ptr<const boost::property_tree::wptree> SharedControllerConfig(const std::wstring &modelName);
 std::shared_ptr<const boost::property_tree::wptree> SharedControllerConfigSection(const std::wstring &modelName,
                                                                                   const std::wstring &childName);
+
+// The model file's Controller element read into typed records
+// (JxKYRModelCaps.h), once per model: null where GetControllerConfig gives
+// false. Like the shared trees, a record outlives a new start-up of the
+// catalogue for as long as its holder keeps it.
+std::shared_ptr<const JxKYRModelCaps> GetModelCaps(const std::wstring &modelName);
 
 // GetControllerConfigSection for the model of a device type; false without
 // consulting a file when the catalogue does not know the type.

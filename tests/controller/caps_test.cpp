@@ -4,6 +4,7 @@
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/JxFirmware.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr uint16_t kFull = 30001;     // every worked case
 constexpr uint16_t kNoTxc = 30002;    // no transmitter cards, splice list not in force
 constexpr uint16_t kBad = 30003;      // zero steps, inverted limits
+constexpr uint16_t kOdd = 30004;      // no Common, odd texts, second lists
 constexpr uint16_t kEscape = 30010;   // a model name that leaves the folder
 
 QString text(const LEDRange_Info &r)
@@ -441,6 +443,144 @@ private slots:
         bad->GetFirmwareConfig(fw);
         QCOMPARE(int(fw.BigPackage_Data_Len), 1);
         QCOMPARE(int(fw.SendUnit_Len), 1);
+    }
+
+    // The model file is read once into typed records, but wherever the file
+    // is silent a limit still comes from the controller's record, which the
+    // processor corrects at connect: the splice ranges, FPGA areas and the
+    // firmware packet length follow the record's new values.
+    void limitsFollowTheProcessorsRecord()
+    {
+        auto c = make(kFull);
+        JxKYRDeviceCaps &caps = *c->DeviceCaps;
+        caps.Max_Width = 2000;
+        caps.Max_Height = 1000;
+        caps.Max_Area = 1000000;
+        caps.Range_LED_H_Min = 70;
+        caps.Range_LED_OutCount = 2;
+        caps.Range_Win_Count = 3;
+        caps.Package_Data_Len = 300;
+
+        uint16_t listType = 0;
+        std::vector<SplicRange> ranges;
+        c->GetSplicList(listType, ranges);
+        QCOMPARE(int(ranges.size()), 3);   // now width minimum 3840 is above Max_Width too
+        QCOMPARE(text(ranges[0]), QString("type 11 area 1000000 out 2 win 3 w 64..1920/16 h 70..1000/1 "
+                                          "ow 64..1920/8 oh 70..1000/1 list 1"));
+        QCOMPARE(text(ranges[1]), QString("type 15 area 1000000 out 2 win 3 w 1921..2000/16 h 70..520/1 "
+                                          "ow 1921..2000/16 oh 70..520/1 list 1"));
+        QCOMPARE(text(ranges[2]), QString("type 6 area 1000000 out 2 win 3 w 1920..2000/16 h 70..520/8 "
+                                          "ow 1920..2000/16 oh 70..520/8 list 1"));
+        SplicRange r;
+        QVERIFY(c->GetSplicRange(2000, 500, r, 0));
+        QCOMPARE(int(r.Splic_LED_W_Min), 1921);
+
+        std::vector<uint32_t> fpgas;
+        c->GetFPGAList(fpgas);
+        QCOMPARE(list(fpgas), (QList<qint64>{655360, 1000000, 700000}));
+        LEDRange_Info led;
+        c->GetLEDRange(led);
+        QCOMPARE(text(led), QString("area 1000000 w 64..2000/16 h 70..1000/1 freq 50 24..75 out 1 txc 1"));
+        JxFirmwareCaps fw;
+        c->GetFirmwareConfig(fw);
+        QCOMPARE(int(fw.BigPackage_Data_Len), 300);
+    }
+
+    // Texts the typed records must read as the tree lookups did: blanks
+    // around a number and between a sign and its digits, texts that are no
+    // number of their type (the default), zero steps and minima (1), only
+    // the first splice and EDID lists, only elements of the right name, EDID
+    // types of bit 15 (no input type has it) before the one that counts.
+    void oddModelFile()
+    {
+        auto odd = make(kOdd);
+        QVERIFY(!odd->Connected);   // no Common: the record does not load
+        QCOMPARE(int(odd->DeviceCaps->Max_Width), 3840);
+        LEDRange_Info led;
+        odd->GetLEDRange(led);
+        QCOMPARE(text(led), QString("area 1310720 w 64..3840/2 h 64..1920/4 freq 60 60..60 out 0 txc 0"));
+
+        uint16_t listType = 0;
+        std::vector<SplicRange> ranges;
+        odd->GetSplicList(listType, ranges);
+        QCOMPARE(int(listType), 1);
+        QCOMPARE(int(ranges.size()), 1);
+        QCOMPARE(text(ranges[0]), QString("type 7 area 1310720 out 1 win 1 w 64..2000/2 h 64..1920/1 "
+                                          "ow 64..2000/1 oh 64..1920/1 list 1"));
+
+        EDIDRange_Info edid;
+        std::vector<EDIDLevel_Info> levels{EDIDLevel_Info()};
+        QVERIFY(odd->GetEDIDRange(4, edid, levels));
+        QCOMPARE(text(edid), QString("w 640..3840 h 1..2160 f 30..60/1 clock 600 blank 0 0"));
+        QVERIFY(levels.empty());
+        QVERIFY(odd->GetEDIDRange(1, edid, levels));   // only the second list names DP1.2
+        QCOMPARE(text(edid), QString("w 640..3840 h 480..2160 f 30..60/30 clock 300 blank 0 0"));
+
+        JxKYRModeParas paras(odd->DeviceCaps.get(), 4);
+        const JxKYRSource &hdmi = *paras.GetSource(0);
+        CropRange_Info crop;
+        QCOMPARE(odd->GetCropRange(&paras, hdmi.Source_ID, crop), RC_OK);
+        QCOMPARE(int(crop.W_Min), 1);
+        QCOMPARE(int(crop.H_Min), 64);
+
+        PictureRange_Info p;
+        odd->GetPicQualityRange(p);
+        QCOMPARE(QList<int>({p.Range_VGA_X_Min, p.Range_VGA_X_Max, p.Range_Bright_Max}), QList<int>({-40, 40, 100}));
+        WinRange_Info win;
+        odd->GetWinRange(1920, 1080, win);
+        QCOMPARE(int(win.Range_Win_Rotation_Type), 65535);
+        LogoLimits logo;
+        std::vector<std::wstring> types;
+        odd->GetLogoLimits(logo, types);
+        QCOMPARE(int(logo.Width), 0);
+        QCOMPARE(strings(types), QStringList{"bmp"});
+        JxFirmwareCaps fw;
+        odd->GetFirmwareConfig(fw);
+        QCOMPARE(QList<int>({fw.FirmwareFound, fw.BigPackage_Data_Len, fw.SendUnit_Len, fw.TxcFound}),
+                 QList<int>({1, 1, 1024, 0}));
+        std::vector<uint32_t> fpgas{1};
+        odd->GetFPGAList(fpgas);
+        QVERIFY(fpgas.empty());
+    }
+
+    // The typed records of a model are read once and shared; a new start-up
+    // of the catalogue forgets them, so a controller's readers then read the
+    // new folder's file (as the tree lookups did), while whoever holds the
+    // old record keeps it whole.
+    void heldRecordOutlivesAReload()
+    {
+        auto c = make(kFull);
+        const std::shared_ptr<const JxKYRModelCaps> held = c->ModelCaps();
+        QVERIFY(held);
+        QCOMPARE(GetModelCaps(L"CAP-FULL").get(), held.get());
+
+        QTemporaryDir other;
+        const QString source = QString::fromStdString(testsupport::fixturePath("controller")) + "/Configuration/";
+        QVERIFY(QDir(other.path()).mkpath("Configuration"));
+        QVERIFY(QFile::copy(source + "DeviceList.xml", other.path() + "/Configuration/DeviceList.xml"));
+        QFile model(source + "CAP-FULL.xml");
+        QVERIFY(model.open(QIODevice::ReadOnly));
+        QByteArray bytes = model.readAll();
+        bytes.replace("Range_Bright_Max=\"200\"", "Range_Bright_Max=\"90\"");
+        QFile changed(other.path() + "/Configuration/CAP-FULL.xml");
+        QVERIFY(changed.open(QIODevice::WriteOnly) && changed.write(bytes) == bytes.size());
+        changed.close();
+
+        QVERIFY(InitDeviceCatalog((other.path() + "/").toStdWString()));
+        PictureRange_Info p;
+        c->GetPicQualityRange(p);
+        QCOMPARE(int(p.Range_Bright_Max), 90);
+        QVERIFY(c->ModelCaps() != held);
+        QVERIFY(QFile::remove(other.path() + "/Configuration/CAP-FULL.xml"));
+        QVERIFY(InitDeviceCatalog((other.path() + "/").toStdWString()));
+        c->GetPicQualityRange(p);
+        QCOMPARE(int(p.Range_Bright_Max), 100);
+        QVERIFY(!c->ModelCaps());
+
+        QCOMPARE(int(held->Picture.Range_Bright_Max), 200);
+        QCOMPARE(int(held->Splices.size()), 5);
+
+        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("controller")).toStdWString()));
     }
 };
 

@@ -544,6 +544,8 @@ private slots:
         QTest::newRow("s16 low limit") << "-32768" << -1 << qint64(-1) << -32768;
         QTest::newRow("below s16") << "-32769" << -1 << qint64(-1) << -7;
         QTest::newRow("plus sign only for signed") << "+5" << -1 << qint64(-1) << 5;
+        QTest::newRow("blank between sign and digits") << "- 40" << -1 << qint64(-1) << -40;
+        QTest::newRow("sign alone") << " - " << -1 << qint64(-1) << -7;
         QTest::newRow("hex") << "0x10" << -1 << qint64(-1) << -7;
         QTest::newRow("trailing junk") << "12px" << -1 << qint64(-1) << -7;
         QTest::newRow("empty") << "" << -1 << qint64(-1) << -7;
