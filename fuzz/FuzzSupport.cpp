@@ -123,6 +123,28 @@ std::string writeScratchFile(const std::string &name, const std::vector<uint8_t>
     return writeScratchFile(name, bytes.data(), bytes.size());
 }
 
+std::vector<uint8_t> readFileBytes(const std::string &path)
+{
+    std::vector<uint8_t> bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        bytes.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 void useShippedModels()
 {
     // The program's folder is a scratch one whose Configuration/ is the

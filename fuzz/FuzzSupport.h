@@ -54,6 +54,9 @@ const std::string &scratchDir();
 // (the harness could not do its job, which is no finding about the input).
 std::string writeScratchFile(const std::string &name, const std::vector<uint8_t> &bytes);
 std::string writeScratchFile(const std::string &name, const uint8_t *data, size_t size);
+// The bytes of a file (empty when it cannot be read), read in one go: the
+// harnesses compare saved files on every run.
+std::vector<uint8_t> readFileBytes(const std::string &path);
 
 // Loads the catalogue and model files shipped with the program (the
 // repository's Configuration/ folder), once per process, for harnesses that

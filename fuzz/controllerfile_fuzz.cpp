@@ -21,9 +21,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -33,11 +31,6 @@ namespace {
 
 constexpr uint16_t kT32Type = 27730;
 
-std::vector<uint8_t> readBack(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void open(const std::string &path)
 {
@@ -56,7 +49,7 @@ void open(const std::string &path)
     FUZZ_CHECK(again->GetProtocol() == c->GetProtocol());
     const std::string second = fuzz::scratchDir() + "/second.jxvpct";
     FUZZ_CHECK(again->Save(Utf8ToWide(second)) == RC_OK);
-    FUZZ_CHECK(readBack(first) == readBack(second));
+    FUZZ_CHECK(fuzz::readFileBytes(first) == fuzz::readFileBytes(second));
 }
 
 void import(const std::string &path)

@@ -9,20 +9,7 @@
 #include "Protocol/Common/TextCodec.h"
 #include "Protocol/Common/XmlFile.h"
 
-#include <fstream>
-#include <iterator>
-
 using boost::property_tree::wptree;
-
-namespace {
-
-std::vector<uint8_t> readBack(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -41,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(LoadXmlFile(Utf8ToWide(first), loaded));
     const std::string second = fuzz::scratchDir() + "/second.xml";
     FUZZ_CHECK(SaveXmlFile(loaded, Utf8ToWide(second)));
-    FUZZ_CHECK(readBack(first) == readBack(second));
+    FUZZ_CHECK(fuzz::readFileBytes(first) == fuzz::readFileBytes(second));
     wptree again;
     FUZZ_CHECK(LoadXmlFile(Utf8ToWide(second), again));
     FUZZ_CHECK(again == loaded);

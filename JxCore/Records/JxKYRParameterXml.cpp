@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace pt = boost::property_tree;
 
@@ -70,11 +71,25 @@ bool ParseBool(const std::wstring &raw, bool &value)
     return true;
 }
 
+// An empty entry called name, made once per name and thread: a tree holds
+// copies of its entries, so building each entry anew (its name, its empty
+// subtree) for every attribute written doubled the allocations of a save,
+// which is most of what writing a parameter set costs.
+// name must be a string literal: entries are kept by its address.
+const pt::wptree::value_type &EmptyEntry(const wchar_t *name)
+{
+    thread_local std::unordered_map<const wchar_t *, pt::wptree::value_type> entries;
+    auto it = entries.find(name);
+    if (it == entries.end())
+        it = entries.emplace(name, pt::wptree::value_type(name, pt::wptree())).first;
+    return it->second;
+}
+
 const pt::wptree *FindAttr(const pt::wptree *attrs, const wchar_t *name)
 {
     if (!attrs)
         return nullptr;
-    auto it = attrs->find(name);
+    auto it = attrs->find(EmptyEntry(name).first);
     return it == attrs->not_found() ? nullptr : &it->second;
 }
 
@@ -115,22 +130,26 @@ const pt::wptree *AttrsOf(const pt::wptree &node)
     return it == node.not_found() ? nullptr : &it->second;
 }
 
+// Appends an empty child called name and returns it.
+pt::wptree &AppendEntry(pt::wptree &node, const wchar_t *name)
+{
+    return node.push_back(EmptyEntry(name))->second;
+}
+
 // The attribute set of an element being written, made when missing.
 pt::wptree &AttrsFor(pt::wptree &node)
 {
-    auto it = node.find(kAttrs);
+    auto it = node.find(EmptyEntry(kAttrs).first);
     if (it != node.not_found())
         return it->second;
-    return node.push_back(std::make_pair(std::wstring(kAttrs), pt::wptree()))->second;
+    return AppendEntry(node, kAttrs);
 }
 
-void WriteAttr(pt::wptree &attrs, const wchar_t *name, const std::wstring &text)
+void WriteAttr(pt::wptree &attrs, const wchar_t *name, std::wstring text)
 {
-    auto it = attrs.find(name);
-    if (it != attrs.not_found())
-        it->second.put_value(text);
-    else
-        attrs.push_back(std::make_pair(std::wstring(name), pt::wptree(text)));
+    auto it = attrs.find(EmptyEntry(name).first);
+    pt::wptree &attr = it != attrs.not_found() ? it->second : AppendEntry(attrs, name);
+    attr.data().swap(text);
 }
 
 // ---- attribute tables ----------------------------------------------------------------
@@ -350,7 +369,7 @@ uint16_t UpdateId(const pt::wptree &node, const wchar_t *name)
 
 pt::wptree &AppendChild(pt::wptree &node, const wchar_t *name)
 {
-    return node.push_back(std::make_pair(std::wstring(name), pt::wptree()))->second;
+    return AppendEntry(node, name);
 }
 
 bool IsDataSeparator(wchar_t c)
