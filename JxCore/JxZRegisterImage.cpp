@@ -151,7 +151,10 @@ void encodeList(const ImageView &image, uint8_t *data, std::size_t count, uint32
 
 // The window's source after decoding: a crop window on a crop that does not
 // exist falls back to the first source, one on an inactive crop to that
-// crop's source; then the window takes the live signal of its source.
+// crop's source; then the window takes the live signal of its source. A
+// signal is all three values or none: the re-clamp after the decode clears
+// a source's partial one, and the window must not keep what its source no
+// longer shows (decoding the same registers again would give another window).
 void resolveWindowSource(JxKYRModeParas &p, JxKYRWindow &w)
 {
     uint16_t signalSource = w.Window_Source;
@@ -169,16 +172,12 @@ void resolveWindowSource(JxKYRModeParas &p, JxKYRWindow &w)
         }
     }
     uint16_t index = 0;
-    if (p.FindSourceIndex(signalSource, index)) {
-        const JxKYRSource &s = *p.m_vecSource[index];
-        w.Window_SourceW = s.Signal_W;
-        w.Window_SourceH = s.Signal_H;
-        w.Window_SourceFreq = s.Signal_Freq;
-    } else {
-        w.Window_SourceW = 0;
-        w.Window_SourceH = 0;
-        w.Window_SourceFreq = 0;
-    }
+    SignalInfo signal;
+    if (p.FindSourceIndex(signalSource, index))
+        p.m_vecSource[index]->GetSignal(signal);
+    w.Window_SourceW = signal.Width;
+    w.Window_SourceH = signal.Height;
+    w.Window_SourceFreq = signal.Freq;
 }
 
 // Levels are due when the image starts at or below the level words and

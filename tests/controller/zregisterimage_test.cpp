@@ -329,6 +329,33 @@ private slots:
         QCOMPARE(zfixture::window(*p, 0), window);
     }
 
+    // A live signal is all three values or none, and the re-clamp after a
+    // decode clears a partial one: a window shows no signal for a source
+    // whose signal lacks its frame rate, whether it names the source or an
+    // active crop of it, so decoding the same registers again gives the same
+    // window.
+    void partialLiveSignalIsNone_data()
+    {
+        QTest::addColumn<QString>("word8");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("source 1") << "01 00" << "s1 1 0,0 640x360 sig 0x0@0 t0 r0 h0 -- v0 L0";
+        QTest::newRow("crop 1 of source 2") << "01 80" << "s1 c1 0,0 640x360 sig 0x0@0 t0 r0 h0 -- v0 L0";
+    }
+    void partialLiveSignalIsNone()
+    {
+        QFETCH(QString, word8);
+        auto p = modelRecord();
+        p->m_vecSource[1]->Signal_W = 17775, p->m_vecSource[1]->Signal_H = 102, p->m_vecSource[1]->Signal_Freq = 0;
+        p->m_vecSource[2]->Signal_Freq = 0;
+        const std::string rec = "01 00 00 00 00 00 00 00 " + word8.toStdString() + " 00 00 00 00 80 02 68 01";
+        const auto bytes = zfixture::image(0x8E0, 26, 0, {{0x8E0, rec.c_str()}});
+        QCOMPARE(decode(0x8E0, bytes, p.get()), RC_OK);
+        QTEST(zfixture::window(*p, 0), "window");
+        QCOMPARE(p->m_vecSource[1]->Signal_W, uint16_t(0));
+        QCOMPARE(decode(0x8E0, bytes, p.get()), RC_OK);
+        QTEST(zfixture::window(*p, 0), "window");
+    }
+
     // Any zero word of the grid means the record has no output-channel grid,
     // even when the other three are set; four non-zero words make one.
     void gridWords_data()
