@@ -54,6 +54,12 @@ const JxKYRModelCaps *kyrOf(const std::shared_ptr<const JxKYRModelCaps> &model)
     return model && model->HasKyr ? model.get() : nullptr;
 }
 
+// The model's Backend for the catalogue's FPGA type of a device type, or null.
+const JxKYRModelBackend *backendOf(const std::shared_ptr<const JxKYRModelCaps> &model, uint16_t deviceType)
+{
+    return model ? model->FindBackend(GetDeviceFpgaType(deviceType, g_szDeviceFamily)) : nullptr;
+}
+
 // One splice range of the model for the controller's record: false when the
 // range is left out (its width minimum is not below Max_Width, or it shares
 // no splice mode with the record).
@@ -284,8 +290,7 @@ void JxKYRController::GetFPGAList(std::vector<uint32_t> &list) const
 {
     list.clear();
     const auto model = ModelCaps();
-    const JxKYRModelBackend *backend =
-        model ? model->FindBackend(GetDeviceFpgaType(Controller_Type, g_szDeviceFamily)) : nullptr;
+    const JxKYRModelBackend *backend = backendOf(model, Controller_Type);
     if (!backend)
         return;
     const uint32_t recordArea = capsOf(DeviceCaps).Max_Area;
@@ -300,8 +305,7 @@ void JxKYRController::CheckSplicArea(uint16_t width, uint16_t height, uint16_t &
         return;
     uint32_t limit = capsOf(DeviceCaps).Max_Area;
     const auto model = ModelCaps();
-    if (const JxKYRModelBackend *backend =
-            model ? model->FindBackend(GetDeviceFpgaType(Controller_Type, g_szDeviceFamily)) : nullptr) {
+    if (const JxKYRModelBackend *backend = backendOf(model, Controller_Type)) {
         for (uint32_t area : backend->FpgaAreas)
             limit = std::min(limit, area);
     }
@@ -425,9 +429,7 @@ void JxKYRController::GetFirmwareConfig(JxFirmwareCaps &caps) const
         caps.Firmware_FontSignal = f.Firmware_FontSignal;
         caps.Firmware_FontAddr = f.Firmware_FontAddr;
     }
-    const JxKYRModelBackend *backend =
-        caps.Enable_TXC != 0 && model ? model->FindBackend(GetDeviceFpgaType(Controller_Type, g_szDeviceFamily))
-                                      : nullptr;
+    const JxKYRModelBackend *backend = caps.Enable_TXC != 0 ? backendOf(model, Controller_Type) : nullptr;
     if (backend) {
         caps.TxcFound = 1;
         caps.APP0_Addr = backend->APP0_Addr;
