@@ -580,7 +580,7 @@ private slots:
         QCOMPARE(int(held->Picture.Range_Bright_Max), 200);
         QCOMPARE(int(held->Splices.size()), 5);
 
-        QVERIFY(InitDeviceCatalog(QString::fromStdString(testsupport::fixturePath("controller")).toStdWString()));
+        QVERIFY(testsupport::loadCatalogueCopy(testsupport::fixturePath("controller")));
     }
 };
 
