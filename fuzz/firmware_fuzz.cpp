@@ -60,7 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(std::all_of(header.begin(), header.end(), [](uint8_t b) { return b == 0xEE; }));
     } else {
         FUZZ_CHECK(std::equal(header.begin(), header.end(), file.begin()));
-        FUZZ_CHECK(checked == ((header[18] | (header[19] << 8)) == deviceType ? RC_OK : RC_TYPE_MISMATCH));
+        // Only a firmware file's header (its kind and format) has a device
+        // type to compare.
+        const int expected = header[0] != kFirmwareFileKind        ? RC_FW_HEADER_KIND
+                             : header[1] != kFirmwareFormatVersion ? RC_FW_HEADER_VERSION
+                             : (header[18] | (header[19] << 8)) == deviceType ? RC_OK
+                                                                              : RC_TYPE_MISMATCH;
+        FUZZ_CHECK(checked == expected);
         const FirmwareFileHeader parsed = FirmwareFileHeader::FromBytes(header.data());
         FUZZ_CHECK(parsed.deviceType == (header[18] | (header[19] << 8)));
     }
