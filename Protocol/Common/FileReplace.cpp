@@ -3,12 +3,41 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+const char kTempMark[] = ".tmp-";
+
+// Temporary files this process is writing right now: a leftover with our
+// own pid that is not among them belongs to a save that never finished.
+std::mutex g_inFlightMutex;
+std::set<std::string> g_inFlight;
+
+void markInFlight(const std::string &tempPath, bool inFlight)
+{
+    std::lock_guard<std::mutex> lock(g_inFlightMutex);
+    if (inFlight)
+        g_inFlight.insert(tempPath);
+    else
+        g_inFlight.erase(tempPath);
+}
+
+bool isInFlight(const std::string &tempPath)
+{
+    std::lock_guard<std::mutex> lock(g_inFlightMutex);
+    return g_inFlight.count(tempPath) != 0;
+}
 
 bool writeAll(int fd, const char *data, size_t size)
 {
@@ -36,9 +65,11 @@ int createTempBeside(const std::string &target, mode_t mode, std::string &tempPa
         std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
                       counter.fetch_add(1, std::memory_order_relaxed));
         tempPath = target + suffix;
+        markInFlight(tempPath, true);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
+        markInFlight(tempPath, false);
         if (errno != EEXIST)
             break;
     }
@@ -52,6 +83,74 @@ std::string folderOf(const std::string &path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "<digits>-<digits>" and nothing else; pid receives the first number.
+bool parseTempSuffix(const char *suffix, long &pid)
+{
+    char *end = nullptr;
+    if (*suffix < '0' || *suffix > '9')
+        return false;
+    pid = std::strtol(suffix, &end, 10);
+    if (*end != '-' || end[1] < '0' || end[1] > '9')
+        return false;
+    for (const char *p = end + 1; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return pid > 0;
+}
+
+std::string exeOf(const std::string &procEntry)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(procEntry.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+// Whether the temporary file of process pid can be a save still running:
+// this process's own saves in flight, or a live process of this program.
+// A pid that a process of another program has taken since is no save.
+bool mayStillBeWritten(long pid, const std::string &tempPath)
+{
+    if (pid == long(::getpid()))
+        return isInFlight(tempPath);
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    const std::string theirs = exeOf("/proc/" + std::to_string(pid) + "/exe");
+    // Unknown (another user's process): leave it.
+    return theirs.empty() || theirs == exeOf("/proc/self/exe");
+}
+
+// Removes <target>.tmp-<pid>-<n> files beside target that no save will
+// finish any more.
+void removeLeftovers(const std::string &target)
+{
+    const std::string prefix = nameOf(target) + kTempMark;
+    // Leftovers are named as createTempBeside names them: target + suffix.
+    const std::string lead = target.substr(0, target.size() - nameOf(target).size());
+    DIR *dir = ::opendir(folderOf(target).c_str());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        long pid = 0;
+        if (!parseTempSuffix(entry->d_name + prefix.size(), pid))
+            continue;
+        const std::string path = lead + entry->d_name;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (!mayStillBeWritten(pid, path))
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 // A rename is an entry in the folder; without this sync a crash soon after
@@ -68,7 +167,8 @@ bool syncFolder(const std::string &folder)
 
 } // namespace
 
-FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size, bool ownerOnly)
+FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size,
+                                      const FileReplaceOptions &options)
 {
     if (path.empty() || (data == nullptr && size != 0))
         return FileReplaceResult::CannotCreate;
@@ -81,26 +181,84 @@ FileReplaceResult ReplaceFileContents(const std::string &path, const void *data,
         exists = true;
     }
 
+    // Before the new temporary file, so a full disk gets the space back.
+    removeLeftovers(path);
+
     // The temporary file starts owner-only whenever its final mode is not
-    // the usual one, so the content is never readable by more than at the end.
+    // the usual one, so the content is never readable by more than at the
+    // end. FromUmask is the usual mode: the kernel applies the umask.
+    const bool keeps = exists && options.mode != FileModeRule::FromUmask;
+    const bool ownerOnly = options.mode == FileModeRule::OwnerOnly;
     std::string tempPath;
-    const int fd = createTempBeside(path, (exists || ownerOnly) ? 0600 : 0666, tempPath);
+    const int fd = createTempBeside(path, (keeps || ownerOnly) ? 0600 : 0666, tempPath);
     if (fd < 0)
         return FileReplaceResult::CannotCreate;
 
     bool ok = true;
-    if (exists) {
+    if (keeps) {
         const mode_t mode = existing.st_mode & (ownerOnly ? 0700 : 0777);
         ok = ::fchmod(fd, mode) == 0;
     }
     ok = ok && writeAll(fd, static_cast<const char *>(data), size);
     // Flushed before the rename, so a crash leaves the old or the new file
     // and never an empty one.
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!options.durable || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(tempPath.c_str(), path.c_str()) != 0) {
         ::unlink(tempPath.c_str());
+        markInFlight(tempPath, false);
         return FileReplaceResult::Failed;
     }
+    markInFlight(tempPath, false);
+    if (!options.durable)
+        return FileReplaceResult::Done;
     return syncFolder(folderOf(path)) ? FileReplaceResult::Done : FileReplaceResult::Failed;
+}
+
+FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size, bool ownerOnly)
+{
+    FileReplaceOptions options;
+    options.mode = ownerOnly ? FileModeRule::OwnerOnly : FileModeRule::KeepExisting;
+    return ReplaceFileContents(path, data, size, options);
+}
+
+bool MoveFileAside(const std::string &path, std::string &movedTo)
+{
+    movedTo.clear();
+    struct stat st{};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+        return false;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char stamp[32] = "00000000-000000";
+    if (::localtime_r(&now, &local))
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".unreadable-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            movedTo = candidate;
+            break;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without the no-replace rename: a second name for
+        // the file (refused when taken), then the old name goes.
+        if (::link(path.c_str(), candidate.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0) {
+                ::unlink(candidate.c_str());
+                return false;
+            }
+            movedTo = candidate;
+            break;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    if (movedTo.empty())
+        return false;
+    syncFolder(folderOf(path));
+    return true;
 }

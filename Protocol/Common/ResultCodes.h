@@ -18,6 +18,13 @@ constexpr int RC_IMPORT_NO_RECORD = 1003;        // nothing to apply from an imp
 constexpr int RC_FILE_OPEN_FAILED = 1004;        // file cannot be opened, read or decoded
 constexpr int RC_TYPE_MISMATCH = 1005;           // model or device type mismatch
 constexpr int RC_MODEL_UNKNOWN = 1006;           // device type not in the catalogue
+// Why a file of ours could not be read whole (besides 1002 and 1004); the
+// file is then left as it is on disk.
+constexpr int RC_FILE_TOO_LARGE = 1007;          // larger than such a file can be; refused before reading
+constexpr int RC_FILE_EMPTY = 1008;
+constexpr int RC_FILE_NOT_UTF8 = 1009;           // UTF-16, NUL bytes or ill-formed UTF-8
+constexpr int RC_FILE_NOT_XML = 1010;            // not well-formed XML: cut short, random bytes
+constexpr int RC_FILE_UNKNOWN_PROTOCOL = 1011;   // a controller file whose Protocol names no family
 
 constexpr int RC_NO_INTERFACE = 5000;            // no transport or function object
 constexpr int RC_REPLY_TOO_SHORT = 5001;

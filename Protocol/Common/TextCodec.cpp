@@ -42,9 +42,12 @@ void appendUtf8(std::string &out, uint32_t cp)
 
 } // namespace
 
-std::wstring DecodeUtf8Bytes(const char *data, size_t length)
+std::wstring DecodeUtf8Bytes(const char *data, size_t length, bool *illFormed)
 {
     std::wstring out;
+    bool replaced = false;
+    if (illFormed)
+        *illFormed = false;
     if (data == nullptr)
         return out;
     out.reserve(length);
@@ -82,6 +85,7 @@ std::wstring DecodeUtf8Bytes(const char *data, size_t length)
                 hi = 0x8F;
         } else {
             out.push_back(kReplacementChar);
+            replaced = true;
             ++i;
             continue;
         }
@@ -99,8 +103,11 @@ std::wstring DecodeUtf8Bytes(const char *data, size_t length)
         // An ill-formed part (the lead byte and the continuation bytes that
         // fitted) becomes one replacement; the byte that broke it is read anew.
         out.push_back(complete ? static_cast<wchar_t>(cp) : kReplacementChar);
+        replaced = replaced || !complete;
         i = j;
     }
+    if (illFormed)
+        *illFormed = replaced;
     return out;
 }
 

@@ -25,8 +25,10 @@ std::wstring Utf8ToWide(const std::string &text);
 // Wide text -> UTF-8.
 std::string WideToUtf8(const std::wstring &text);
 
-// Whole-buffer forms: no stop at NUL.
-std::wstring DecodeUtf8Bytes(const char *data, size_t length);
+// Whole-buffer forms: no stop at NUL. illFormed, when given, is set to
+// whether any ill-formed sequence was replaced (so the text does not hold
+// every byte of the input).
+std::wstring DecodeUtf8Bytes(const char *data, size_t length, bool *illFormed = nullptr);
 std::string EncodeUtf8Bytes(const wchar_t *data, size_t length);
 
 // The replacement character that stands for anything that cannot be converted.

@@ -1,11 +1,13 @@
 #include "Protocol/Common/XmlFile.h"
 
 #include "Protocol/Common/FileReplace.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -15,19 +17,26 @@
 
 namespace {
 
-// Reads a whole regular file; false for a missing file, a folder or a read
-// error.
-bool readWholeFile(const std::string &path, std::string &out)
+// Reads a whole regular file of at most kMaxXmlFileBytes: 0, or the
+// result code of ReadXmlFile that says why not.
+int readWholeFile(const std::string &path, std::string &out)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno == ENOENT || errno == ENOTDIR ? RC_FILE_MISSING : RC_FILE_OPEN_FAILED;
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return RC_FILE_OPEN_FAILED;
+    }
+    // Asked before a byte is read: a file padded to gigabytes is refused
+    // at once.
+    if (uint64_t(st.st_size) > kMaxXmlFileBytes) {
+        ::close(fd);
+        return RC_FILE_TOO_LARGE;
     }
     std::string data;
+    data.reserve(size_t(st.st_size));
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -37,13 +46,38 @@ bool readWholeFile(const std::string &path, std::string &out)
             if (errno == EINTR)
                 continue;
             ::close(fd);
-            return false;
+            return RC_FILE_OPEN_FAILED;
         }
         data.append(chunk, static_cast<size_t>(n));
+        // A file that grows while it is read is held to the same limit.
+        if (data.size() > kMaxXmlFileBytes) {
+            ::close(fd);
+            return RC_FILE_TOO_LARGE;
+        }
     }
     ::close(fd);
+    if (data.empty())
+        return RC_FILE_EMPTY;
     out.swap(data);
-    return true;
+    return RC_OK;
+}
+
+bool hasElement(const boost::property_tree::wptree &document)
+{
+    for (const auto &child : document)
+        if (!child.first.empty() && child.first[0] != L'<')
+            return true;
+    return false;
+}
+
+// A UTF-16 (or UTF-32) byte order mark, or a NUL byte anywhere: text in
+// another encoding, or no text at all.
+bool looksLikeOtherEncoding(const std::string &bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    if (bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+        return true;
+    return std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
 }
 
 bool isXmlBlank(wchar_t c)
@@ -154,28 +188,61 @@ bool withinXmlDepth(const std::wstring &text)
 
 } // namespace
 
-bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
+int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText textRule)
 {
     try {
         if (path.empty())
-            return false;
+            return RC_FILE_MISSING;
         std::string bytes;
-        if (!readWholeFile(WideToUtf8(path), bytes))
-            return false;
-        std::wstring text = DecodeUtf8Bytes(bytes.data(), bytes.size());
-        // The reader stops at a NUL byte as if the file ended there, and
-        // takes character data outside every element as the text of the
-        // document; XML allows neither, and a tree read from such a file
-        // would be saved as one that cannot be read again.
-        if (text.find(L'\0') != std::wstring::npos || !withinXmlDepth(text))
-            return false;
+        const int read = readWholeFile(WideToUtf8(path), bytes);
+        if (read != RC_OK)
+            return read;
+        // The reader stops at a NUL byte as if the file ended there; XML
+        // allows none, and a tree read from such a file would be saved as
+        // one that cannot be read again.
+        if (looksLikeOtherEncoding(bytes))
+            return RC_FILE_NOT_UTF8;
+        bool illFormed = false;
+        std::wstring text = DecodeUtf8Bytes(bytes.data(), bytes.size(), &illFormed);
+        if (illFormed && textRule == XmlText::ExactUtf8)
+            return RC_FILE_NOT_UTF8;
+        if (!withinXmlDepth(text))
+            return RC_FILE_NOT_XML;
         std::wistringstream in(std::move(text));
         boost::property_tree::wptree loaded;
-        boost::property_tree::read_xml(in, loaded);
-        if (!loaded.data().empty())
-            return false;
+        try {
+            boost::property_tree::read_xml(in, loaded);
+        } catch (const boost::property_tree::ptree_error &) {
+            return RC_FILE_NOT_XML;
+        }
+        // Character data outside every element: taken by the reader as the
+        // text of the document, which XML does not allow; nor a document
+        // without an element (blanks or comments only).
+        if (!loaded.data().empty() || !hasElement(loaded))
+            return RC_FILE_NOT_XML;
         dropLayoutText(loaded);
         tree.swap(loaded);
+        return RC_OK;
+    } catch (...) {
+        return RC_FILE_OPEN_FAILED;
+    }
+}
+
+bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree)
+{
+    return ReadXmlFile(path, tree, XmlText::Lenient) == RC_OK;
+}
+
+bool XmlFileBytes(const boost::property_tree::wptree &tree, std::string &bytes)
+{
+    try {
+        std::wostringstream text;
+        boost::property_tree::write_xml(
+            text, tree, boost::property_tree::xml_writer_make_settings<std::wstring>(L'\t', 1, L"utf-8"));
+        if (!text)
+            return false;
+        const std::wstring wide = withNulReferences(text.str());
+        bytes = EncodeUtf8Bytes(wide.data(), wide.size());
         return true;
     } catch (...) {
         return false;
@@ -187,13 +254,9 @@ bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &p
     try {
         if (path.empty())
             return false;
-        std::wostringstream text;
-        boost::property_tree::write_xml(
-            text, tree, boost::property_tree::xml_writer_make_settings<std::wstring>(L'\t', 1, L"utf-8"));
-        if (!text)
+        std::string bytes;
+        if (!XmlFileBytes(tree, bytes))
             return false;
-        const std::wstring wide = withNulReferences(text.str());
-        const std::string bytes = EncodeUtf8Bytes(wide.data(), wide.size());
         return ReplaceFileContents(WideToUtf8(path), bytes.data(), bytes.size(), ownerOnly)
                == FileReplaceResult::Done;
     } catch (...) {

@@ -4,7 +4,32 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <cstdint>
 #include <string>
+
+// The largest XML file the program reads. Real catalogues, model files,
+// projects and controller files are a few hundred KB at most; a larger file
+// is refused before it is read, so a damaged one costs neither seconds nor
+// gigabytes.
+constexpr std::uint64_t kMaxXmlFileBytes = 16 * 1024 * 1024;
+
+// How strictly the text of a file is taken. Files the program writes back
+// (project and controller files) must hold exactly UTF-8: a byte that would
+// read as U+FFFD would be lost on the next save. Files it only reads may
+// have such a byte in a comment.
+enum class XmlText { Lenient, ExactUtf8 };
+
+// Reads the whole file into tree, as LoadXmlFile below, and says why not:
+// 0; 1002 (RC_FILE_MISSING) no such file; 1004 (RC_FILE_OPEN_FAILED) it
+// cannot be opened or read, or is no plain file; 1007 (RC_FILE_TOO_LARGE)
+// over kMaxXmlFileBytes, known from its size before anything is read; 1008
+// (RC_FILE_EMPTY) empty; 1009 (RC_FILE_NOT_UTF8) not UTF-8 text: a UTF-16
+// byte order mark or a NUL byte, and with XmlText::ExactUtf8 any ill-formed
+// sequence; 1010 (RC_FILE_NOT_XML) not well-formed XML (cut short, random
+// bytes, no element at all, character data outside the elements, nesting
+// beyond reason). tree
+// is untouched unless the result is 0. Never throws.
+int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText text = XmlText::Lenient);
 
 // Reads the whole file into tree with Boost.PropertyTree's XML reader and no
 // flags: attributes are the child "<xmlattr>", comments children
@@ -13,7 +38,8 @@
 // writer puts back). Invalid UTF-8 in the file reads
 // as U+FFFD. Returns false when the file cannot be opened or read or is not
 // well-formed XML (a NUL byte or character data outside the elements
-// included); tree is then untouched. Never throws.
+// included); tree is then untouched. Never throws. ReadXmlFile with
+// XmlText::Lenient, true for 0.
 bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree);
 
 // Writes tree as UTF-8 XML with one tab per level and encoding "utf-8" in
@@ -24,3 +50,6 @@ bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree);
 // file gets the usual mode (0666 less the umask). Returns false on any
 // failure. Never throws.
 bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &path, bool ownerOnly = false);
+
+// The bytes SaveXmlFile writes for tree; false when the writer fails.
+bool XmlFileBytes(const boost::property_tree::wptree &tree, std::string &bytes);

@@ -1,4 +1,6 @@
+#include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/JxHelpers.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "support/TestSupport.h"
 
 #include <boost/lexical_cast.hpp>
@@ -6,14 +8,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using boost::property_tree::wptree;
 using testsupport::hex;
@@ -51,6 +57,28 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable>");
     return f.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A process id that no process has any more: a child that has ended.
+pid_t endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 } // namespace
@@ -537,6 +565,152 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(readFile(path), before);
         QCOMPARE(entries(), 1);
+    }
+
+
+    // Why a file does not read, before its bytes are taken for XML: the
+    // size first (a huge file is not read at all), then the encoding, then
+    // the form. Files the program writes back must hold exactly UTF-8.
+    void xmlReadSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("content");   // "-": no file, "/": a folder
+        QTest::addColumn<int>("lenient");
+        QTest::addColumn<int>("exact");
+        QTest::newRow("missing") << QByteArray("-") << RC_FILE_MISSING << RC_FILE_MISSING;
+        QTest::newRow("a folder") << QByteArray("/") << RC_FILE_OPEN_FAILED << RC_FILE_OPEN_FAILED;
+        QTest::newRow("empty") << QByteArray("") << RC_FILE_EMPTY << RC_FILE_EMPTY;
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0a\0/\0>\0", 10) << RC_FILE_NOT_UTF8 << RC_FILE_NOT_UTF8;
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0a\0/\0>", 10) << RC_FILE_NOT_UTF8 << RC_FILE_NOT_UTF8;
+        QTest::newRow("a NUL byte") << QByteArray("<a>\0</a>", 8) << RC_FILE_NOT_UTF8 << RC_FILE_NOT_UTF8;
+        QTest::newRow("an ill-formed byte") << QByteArray("<a>x\xFFy</a>") << RC_OK << RC_FILE_NOT_UTF8;
+        QTest::newRow("cut short") << QByteArray("<project><kyritems><kyrdev") << RC_FILE_NOT_XML << RC_FILE_NOT_XML;
+        QTest::newRow("blanks only") << QByteArray(" \n") << RC_FILE_NOT_XML << RC_FILE_NOT_XML;
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF<a>中</a>") << RC_OK << RC_OK;
+    }
+    void xmlReadSaysWhy()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, lenient);
+        QFETCH(int, exact);
+        QTemporaryDir dir;
+        QString path = dir.path() + "/f.xml";
+        if (content == "/")
+            path = dir.path();
+        else if (content != "-")
+            QVERIFY(writeFile(path, content));
+        wptree tree;
+        QCOMPARE(ReadXmlFile(path.toStdWString(), tree), lenient);
+        QCOMPARE(ReadXmlFile(path.toStdWString(), tree, XmlText::ExactUtf8), exact);
+        QCOMPARE(LoadXmlFile(path.toStdWString(), tree), lenient == RC_OK);
+    }
+
+    // A file one byte over 16 MiB is refused by its size, at once: nothing
+    // of it is read (here: holes of a file of 100 MB as well).
+    void xmlTooLargeIsNotRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/big.xml";
+        QVERIFY(writeFile(path, "<a/>"));
+        QFile file(path);
+        for (qint64 size : {qint64(kMaxXmlFileBytes) + 1, qint64(100) * 1024 * 1024}) {
+            QVERIFY(file.resize(size));
+            wptree tree;
+            const auto start = std::chrono::steady_clock::now();
+            QCOMPARE(ReadXmlFile(path.toStdWString(), tree), RC_FILE_TOO_LARGE);
+            const auto took = std::chrono::steady_clock::now() - start;
+            QVERIFY(took < std::chrono::milliseconds(50));
+        }
+    }
+
+    // A save killed between writing its temporary file and the rename left
+    // <file>.tmp-<pid>-<n>: the next save of that file removes it - for an
+    // ended process, for this process outside its saves in flight, and for
+    // a pid another program holds now - but not a live save of this program
+    // (a process of the same executable), not another file's, not a name of
+    // another form.
+    void leftoversOfKilledSavesGo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/c.jxvpct";
+        const QString ended = path + ".tmp-" + QString::number(endedPid()) + "-3";
+        const QString ours = path + ".tmp-" + QString::number(::getpid()) + "-999999";
+        const pid_t live = ::fork();
+        if (live == 0) {
+            for (;;)
+                ::pause();
+        }
+        const QString liveSave = path + ".tmp-" + QString::number(live) + "-1";
+        QProcess other;
+        other.start("sleep", {"30"});
+        QVERIFY(other.waitForStarted());
+        const QString reused = path + ".tmp-" + QString::number(other.processId()) + "-1";
+        const QString otherFile = dir.path() + "/d.jxvpct.tmp-" + QString::number(endedPid()) + "-1";
+        const QString otherForm = path + ".tmp-x1-2";
+        for (const QString &leftover : {ended, ours, liveSave, reused, otherFile, otherForm})
+            QVERIFY(writeFile(leftover, "<jxkyr><ap password=\"secret\"/></jxkyr>"));
+
+        wptree tree;
+        tree.put(L"jxkyr.Address", L"1");
+        QVERIFY(SaveXmlFile(tree, path.toStdWString(), true));
+        ::kill(live, SIGKILL);
+        ::waitpid(live, nullptr, 0);
+        other.kill();
+        other.waitForFinished();
+
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected = {"c.jxvpct", QFileInfo(liveSave).fileName(), QFileInfo(otherForm).fileName(),
+                                QFileInfo(otherFile).fileName()};
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(modeOf(path), 0600);
+    }
+
+    // Files of the program's own making that hold nothing secret (the file
+    // association) take 0666 less the umask, new or not.
+    void fileModeFromUmask()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/kyr.desktop";
+        const mode_t before = ::umask(027);
+        FileReplaceOptions options;
+        options.mode = FileModeRule::FromUmask;
+        options.durable = false;
+        const std::string content = "[Desktop Entry]\n";
+        QVERIFY(ReplaceFileContents(path.toStdString(), content.data(), content.size(), options) ==
+                FileReplaceResult::Done);
+        const int fresh = modeOf(path);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        QVERIFY(ReplaceFileContents(path.toStdString(), content.data(), content.size(), options) ==
+                FileReplaceResult::Done);
+        const int rewritten = modeOf(path);
+        ::umask(before);
+        QCOMPARE(fresh, 0640);
+        QCOMPARE(rewritten, 0640);
+        QCOMPARE(readFile(path), QByteArray("[Desktop Entry]\n"));
+    }
+
+    // A file that could not be read is kept under <name>.unreadable-<time>,
+    // never over another file: a second one in the same second gets "-2".
+    void moveFileAside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/default.jxvppr";
+        std::string first, second;
+        QVERIFY(writeFile(path, "one"));
+        QVERIFY(MoveFileAside(path.toStdString(), first));
+        QVERIFY(writeFile(path, "two"));
+        QVERIFY(MoveFileAside(path.toStdString(), second));
+        QVERIFY(!QFileInfo::exists(path));
+        const QRegularExpression form("^" + QRegularExpression::escape(path) + "\\.unreadable-\\d{8}-\\d{6}(-2)?$");
+        QVERIFY2(form.match(QString::fromStdString(first)).hasMatch(), first.c_str());
+        QVERIFY2(form.match(QString::fromStdString(second)).hasMatch(), second.c_str());
+        QVERIFY(first != second);
+        QCOMPARE(readFile(QString::fromStdString(first)) + readFile(QString::fromStdString(second)),
+                 first < second ? QByteArray("onetwo") : QByteArray("twoone"));
+        std::string none;
+        QVERIFY(!MoveFileAside(path.toStdString(), none));
+        QVERIFY(none.empty());
     }
 
     void uuid()
