@@ -67,6 +67,7 @@
 #include <vector>
 
 class JxPeer;
+class JxPicture;
 class JxKYRFunc;
 class JxKYRModelCaps;
 struct JxFirmwareCaps;
@@ -327,6 +328,12 @@ public:
     virtual void SetSplicType(JxKYRModeParas **paras, uint16_t type);            // 82
     virtual int SetOutputWidth(JxKYRModeParas **paras, uint16_t index, uint16_t width);   // 83
     virtual int SetOutputHeight(JxKYRModeParas **paras, uint16_t index, uint16_t height); // 84
+
+    // Slot 79 keeping the picture it read: when the result is 0, picture
+    // holds it decoded, so a caller that shows it reads the file once. A
+    // picture whose header declares another size than the limits' is
+    // refused (7116) before it is decoded.
+    int CheckLOGOPicture(const std::wstring &path, const LogoLimits &limits, JxPicture &picture);
 
     // GetWinSignal (slot 73) in the form the user interface calls.
     int GetWinSignal(uint16_t winIndex, bool &present, uint16_t &width, uint16_t &height, uint16_t &freq);

@@ -367,6 +367,12 @@ void JxKYRController::ClampCurrentParas()
 
 int JxKYRController::CheckLOGOFile(const std::wstring &path, LogoLimits limits)
 {
+    JxPicture picture;
+    return CheckLOGOPicture(path, limits, picture);
+}
+
+int JxKYRController::CheckLOGOPicture(const std::wstring &path, const LogoLimits &limits, JxPicture &picture)
+{
     const std::wstring extension = asciiLower(GetFileExtension(path));
     std::vector<std::wstring> types = SplitLogoFileTypes(limits.FileTypes);
     if (types.empty())
@@ -376,8 +382,8 @@ int JxKYRController::CheckLOGOFile(const std::wstring &path, LogoLimits limits)
     if (!allowed)
         return RC_LOGO_TYPE;
 
-    JxPicture picture;
-    if (!picture.Load(path))
-        return RC_FILE_OPEN_FAILED;
-    return picture.GetWidth() == limits.Width && picture.GetHeight() == limits.Height ? RC_OK : RC_LOGO_SIZE;
+    // The size is compared with the header's before the picture is decoded.
+    if (picture.Load(path, limits.Width, limits.Height))
+        return RC_OK;
+    return picture.SizeDiffers() ? RC_LOGO_SIZE : RC_FILE_OPEN_FAILED;
 }

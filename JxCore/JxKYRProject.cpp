@@ -3,13 +3,22 @@
 #include "JxCore/JxKYRFamily.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "JxCore/Records/JxKYRModelCaps.h"
+#include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/JxHelpers.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/TextCodec.h"
+#include "Protocol/Common/XmlFile.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/property_tree/exceptions.hpp>
 
+#include <algorithm>
 #include <cwctype>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 JxKYRProject *g_pCurProject = nullptr;
 JxKYRProject *&g_pProject = g_pCurProject;
@@ -104,17 +113,212 @@ uint16_t fileDeviceType(const wptree &root)
 }
 
 // Opens a controller file: 0 with its "jxkyr" element in root (pointing
-// into tree); 1002 no such file, 1004 not readable as XML, 7000 its first
+// into tree); 1002 no such file, ReadXmlFile's codes for a file that does
+// not read whole (exactly UTF-8: the file is written back), 7000 its first
 // element is something else.
 int readControllerFile(const std::wstring &path, wptree &tree, const wptree *&root)
 {
     root = nullptr;
-    if (!fileExists(path))
-        return RC_FILE_MISSING;
-    if (!LoadXmlFile(path, tree))
-        return RC_FILE_OPEN_FAILED;
+    const int read = ReadXmlFile(path, tree, XmlText::ExactUtf8);
+    if (read != RC_OK)
+        return read;
     root = rootElement(tree, kControllerRoot);
     return root ? RC_OK : RC_NOT_CONTROLLER_FILE;
+}
+
+// The digest of the controller file a controller's state gives; nothing
+// when it cannot be written out.
+std::optional<Md5::DigestBytes> stateDigest(JxKYRController &controller)
+{
+    wptree tree;
+    controller.WriteRecord(tree);
+    std::string bytes;
+    if (!XmlFileBytes(tree, bytes))
+        return std::nullopt;
+    return Md5::Of(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+}
+
+// ---- what a damaged project file still tells ----------------------------------------
+
+// The file's text as far as it can be read: UTF-16 with its byte order mark,
+// otherwise UTF-8 with anything ill-formed replaced.
+std::wstring salvageText(const std::string &bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    const bool le = bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE;
+    const bool be = bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF;
+    if (!le && !be)
+        return DecodeUtf8Bytes(bytes.data(), bytes.size());
+    std::wstring text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const uint32_t unit = le ? (b[i] | b[i + 1] << 8) : (b[i] << 8 | b[i + 1]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const uint32_t low = le ? (b[i + 2] | b[i + 3] << 8) : (b[i + 2] << 8 | b[i + 3]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+                i += 2;
+                continue;
+            }
+        }
+        text.push_back(unit >= 0xD800 && unit <= 0xDFFF ? kReplacementChar : static_cast<wchar_t>(unit));
+    }
+    return text;
+}
+
+// An attribute value as XML writes it, with its references resolved.
+std::wstring unescapeXml(const std::wstring &value)
+{
+    static const std::pair<const wchar_t *, wchar_t> kNamed[] = {
+        {L"amp;", L'&'}, {L"lt;", L'<'}, {L"gt;", L'>'}, {L"quot;", L'"'}, {L"apos;", L'\''}};
+    std::wstring out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != L'&') {
+            out.push_back(value[i]);
+            continue;
+        }
+        bool done = false;
+        for (const auto &named : kNamed) {
+            const std::wstring name = named.first;
+            if (value.compare(i + 1, name.size(), name) == 0) {
+                out.push_back(named.second);
+                i += name.size();
+                done = true;
+                break;
+            }
+        }
+        const std::size_t semi = value.find(L';', i);
+        if (!done && i + 2 < value.size() && value[i + 1] == L'#' && semi != std::wstring::npos && semi - i < 12) {
+            const bool hex = value[i + 2] == L'x';
+            const std::wstring digits = value.substr(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2));
+            wchar_t *end = nullptr;
+            const unsigned long code = std::wcstoul(digits.c_str(), &end, hex ? 16 : 10);
+            if (!digits.empty() && end && *end == 0 && code > 0 && code <= 0x10FFFF) {
+                out.push_back(static_cast<wchar_t>(code));
+                i = semi;
+                done = true;
+            }
+        }
+        if (!done)
+            out.push_back(L'&');
+    }
+    return out;
+}
+
+// The kyrdevice entries (custom name, id) whose start tag is whole in a
+// project file that does not read as XML: a file cut short still names the
+// processors before the cut. Ids that are no UUID, and repeats, are left out.
+std::vector<std::pair<std::wstring, std::wstring>> salvageEntries(const std::wstring &text)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> found;
+    std::set<std::wstring> seen;
+    const std::wstring tag = L"<kyrdevice";
+    std::size_t pos = 0;
+    while ((pos = text.find(L'<', pos)) != std::wstring::npos) {
+        const std::size_t start = pos++;
+        if (text.size() - start < tag.size() + 1 || lowerCase(text.substr(start, tag.size())) != tag ||
+            !std::iswspace(static_cast<wint_t>(text[start + tag.size()])))
+            continue;
+        std::wstring id, custname;
+        bool whole = false;
+        std::size_t i = start + tag.size();
+        while (i < text.size()) {
+            while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
+                ++i;
+            if (i < text.size() && (text[i] == L'>' || text[i] == L'/')) {
+                whole = true;
+                break;
+            }
+            const std::size_t nameStart = i;
+            while (i < text.size() && text[i] != L'=' && text[i] != L'>' && !std::iswspace(static_cast<wint_t>(text[i])))
+                ++i;
+            const std::wstring name = text.substr(nameStart, i - nameStart);
+            while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
+                ++i;
+            if (i >= text.size() || text[i] != L'=')
+                break;
+            ++i;
+            while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
+                ++i;
+            if (i >= text.size() || (text[i] != L'"' && text[i] != L'\''))
+                break;
+            const std::size_t close = text.find(text[i], i + 1);
+            if (close == std::wstring::npos)
+                break;
+            const std::wstring value = unescapeXml(text.substr(i + 1, close - i - 1));
+            if (name == L"id")
+                id = value;
+            else if (name == L"custname")
+                custname = value;
+            i = close + 1;
+        }
+        if (whole && IsKYRItemId(id) && seen.insert(id).second)
+            found.emplace_back(cutItemText(custname), id);
+        pos = i;
+    }
+    return found;
+}
+
+// The start of a file, at most kMaxXmlFileBytes of it.
+std::string fileHead(const std::wstring &path)
+{
+    std::string bytes;
+    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char chunk[65536];
+    while (bytes.size() < kMaxXmlFileBytes) {
+        const ssize_t n = ::read(fd, chunk, std::min<std::size_t>(sizeof chunk, kMaxXmlFileBytes - bytes.size()));
+        if (n <= 0)
+            break;
+        bytes.append(chunk, std::size_t(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The project tree a folder holds when its project file cannot be read: the
+// entries still found in the damaged file, in its order, then every other
+// controller file of the folder, by name, without a custom name.
+wptree recoveredProjectTree(const std::wstring &projectPath, const std::wstring &dir)
+{
+    // Decoded only when it may name an item at all (a file of zeros or of
+    // random bytes is not turned into 16 M characters for nothing).
+    const std::string head = fileHead(projectPath);
+    const std::string utf16le("k\0y\0r\0d\0e\0v\0i\0c\0e", 17);
+    const bool mayName = head.find("kyrdevice") != std::string::npos || head.find(utf16le) != std::string::npos;
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    if (mayName)
+        entries = salvageEntries(salvageText(head));
+    std::set<std::wstring> listed;
+    for (const auto &entry : entries)
+        listed.insert(entry.second);
+
+    std::vector<std::wstring> others;
+    boost::system::error_code ec;
+    for (boost::filesystem::directory_iterator it(fsPath(dir + kControllerFolder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::wstring name = Utf8ToWide(it->path().filename().string());
+        const std::wstring extension = kControllerExtension;
+        if (name.size() <= extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        const std::wstring id = name.substr(0, name.size() - extension.size());
+        if (IsKYRItemId(id) && !listed.count(id))
+            others.push_back(id);
+    }
+    std::sort(others.begin(), others.end());
+    for (const std::wstring &id : others)
+        entries.emplace_back(std::wstring(), id);
+
+    wptree tree;
+    wptree &items = tree.put_child(L"project.kyritems", wptree());
+    for (const auto &entry : entries) {
+        wptree device;
+        device.put(L"<xmlattr>.custname", entry.first);
+        device.put(L"<xmlattr>.id", entry.second);
+        items.push_back(wptree::value_type(kItemElement, device));
+    }
+    return tree;
 }
 
 } // namespace
@@ -162,12 +366,51 @@ JxKYRProject::JxKYRProject(const wptree &tree) : m_wstrProjectDir(g_wstrProjectD
         const std::wstring id = child.second.get(L"<xmlattr>.id", std::wstring());
         const std::wstring custname = child.second.get(L"<xmlattr>.custname", std::wstring());
         // The id names a file: anything but a UUID could point elsewhere.
-        if (!IsKYRItemId(id))
-            continue;
-        std::unique_ptr<JxKYRController> controller = LoadKYR(KYRControllerFilePath(m_wstrProjectDir, id));
-        if (controller)
-            AppendItem(std::move(controller), id, custname);
+        if (IsKYRItemId(id))
+            LoadItem(id, custname);
     }
+    // No file loaded: a stand-in is current, so the operator can set it up.
+    if (!GetCurController() && !m_listItems.empty())
+        m_pCurController.store(m_listItems.back()->controller.get());
+}
+
+void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname)
+{
+    const std::wstring path = KYRControllerFilePath(m_wstrProjectDir, id);
+    int problem = RC_OK;
+    std::unique_ptr<JxKYRController> controller = LoadKYR(path, &problem);
+    if (!controller) {
+        // A missing file has nothing to keep; any other keeps its item and
+        // its bytes, with a default controller in its place.
+        if (problem == RC_FILE_MISSING)
+            return;
+        NoteProblem(KYRFileProblem::Controller, path, problem);
+        KYRItem *item = AppendItem(std::make_unique<JxKYRController>(), id, custname, false);
+        item->fileProblem = problem;
+        item->keptState = stateDigest(*item->controller);
+        return;
+    }
+    const int model = DeviceCatalogProblem() != RC_OK ? DeviceCatalogProblem()
+                                                      : ModelConfigProblem(controller->Controller_Name);
+    KYRItem *item = AppendItem(std::move(controller), id, custname);
+    if (model == RC_OK)
+        return;
+    if (DeviceCatalogProblem() == RC_OK)
+        NoteProblem(KYRFileProblem::Model, ModelConfigPath(item->controller->Controller_Name), model);
+    // Loaded without its limits: written again only once it changed.
+    item->keptState = stateDigest(*item->controller);
+}
+
+void JxKYRProject::NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code)
+{
+    for (const KYRFileProblem &known : m_problems)
+        if (known.path == path)
+            return;
+    KYRFileProblem problem;
+    problem.kind = kind;
+    problem.path = path;
+    problem.code = code;
+    m_problems.push_back(problem);
 }
 
 JxKYRProject::~JxKYRProject()
@@ -178,7 +421,7 @@ JxKYRProject::~JxKYRProject()
 }
 
 KYRItem *JxKYRProject::AppendItem(std::unique_ptr<JxKYRController> controller, const std::wstring &id,
-                                  const std::wstring &custname)
+                                  const std::wstring &custname, bool makeCurrent)
 {
     auto item = std::make_unique<KYRItem>();
     item->id = cutItemText(id);
@@ -188,7 +431,8 @@ KYRItem *JxKYRProject::AppendItem(std::unique_ptr<JxKYRController> controller, c
     item->controller = std::move(controller);
     KYRItem *added = item.get();
     m_listItems.push_back(std::move(item));
-    m_pCurController.store(added->controller.get());
+    if (makeCurrent)
+        m_pCurController.store(added->controller.get());
     return added;
 }
 
@@ -214,15 +458,35 @@ JxKYRController *JxKYRProject::GetCurController() const
 JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
 {
     std::unique_ptr<JxKYRProject> project;
-    if (fileExists(path)) {
+    struct stat st{};
+    if (!path.empty() && ::stat(WideToUtf8(path).c_str(), &st) == 0) {
         wptree tree;
-        if (LoadXmlFile(path, tree)) {
-            g_wstrProjectDir = folderOf(path);
-            try {
+        const int read = ReadXmlFile(path, tree, XmlText::ExactUtf8);
+        g_wstrProjectDir = folderOf(path);
+        try {
+            if (read == RC_OK) {
                 project = std::make_unique<JxKYRProject>(tree);
-            } catch (const std::exception &) {
-                project.reset();   // an unusable file gives the default project
+            } else {
+                // The controller files beside it are the processors; the
+                // damaged file is kept for the operator.
+                project = std::make_unique<JxKYRProject>(recoveredProjectTree(path, g_wstrProjectDir));
+                project->m_problems.insert(project->m_problems.begin(),
+                                           KYRFileProblem{KYRFileProblem::Project, path, read});
+                project->m_wstrUnreadableProjectFile = path;
+                project->m_unreadableDevice = st.st_dev;
+                project->m_unreadableInode = st.st_ino;
             }
+        } catch (const std::exception &) {
+            project.reset();
+        }
+        if (!project && read != RC_OK) {
+            // Nothing could be built at all: the damaged file still must not
+            // be saved over.
+            project = std::make_unique<JxKYRProject>(wptree());
+            project->m_problems.push_back(KYRFileProblem{KYRFileProblem::Project, path, read});
+            project->m_wstrUnreadableProjectFile = path;
+            project->m_unreadableDevice = st.st_dev;
+            project->m_unreadableInode = st.st_ino;
         }
     }
     if (!project) {
@@ -256,12 +520,25 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
                 keepFirst(RC_FILE_OPEN_FAILED);
                 continue;
             }
-            keepFirst(item->controller->Save(KYRControllerFilePath(dir, item->id)));
+            keepFirst(SaveItem(*item, dir));
             wptree device;
             device.put(L"<xmlattr>.custname", item->custname);
             device.put(L"<xmlattr>.id", item->id);
             items.push_back(wptree::value_type(kItemElement, device));
         }
+        // The project file that could not be read is kept under another
+        // name before this one takes its place.
+        struct stat st{};
+        const bool overDamaged = !m_wstrUnreadableProjectFile.empty() &&
+                                 ::stat(WideToUtf8(path).c_str(), &st) == 0 &&
+                                 std::uint64_t(st.st_dev) == m_unreadableDevice &&
+                                 std::uint64_t(st.st_ino) == m_unreadableInode;
+        if (overDamaged && !MoveAside(path)) {
+            keepFirst(RC_FILE_OPEN_FAILED);
+            return result;
+        }
+        if (overDamaged)
+            m_wstrUnreadableProjectFile.clear();
         // Written even when a controller file failed: an old controller file
         // that could not be replaced is still whole and still listed.
         if (!SaveXmlFile(tree, path))
@@ -272,12 +549,44 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
     return result;
 }
 
-std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path)
+int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
 {
+    const std::wstring path = KYRControllerFilePath(dir, item.id);
+    if (item.keptState) {
+        // Unchanged since it was loaded without its file or its limits: the
+        // file on disk is all there is, and stays as it is.
+        if (stateDigest(*item.controller) == item.keptState)
+            return RC_OK;
+        if (item.fileProblem != RC_OK && dir == m_wstrProjectDir && fileExists(path) && !MoveAside(path))
+            return RC_FILE_OPEN_FAILED;
+    }
+    const int rc = item.controller->Save(path);
+    if (rc == RC_OK) {
+        item.keptState.reset();
+        item.fileProblem = RC_OK;
+    }
+    return rc;
+}
+
+bool JxKYRProject::MoveAside(const std::wstring &path)
+{
+    std::string movedTo;
+    if (!MoveFileAside(WideToUtf8(path), movedTo))
+        return false;
+    m_movedAside.emplace_back(path, Utf8ToWide(movedTo));
+    return true;
+}
+
+std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path, int *problem)
+{
+    int ignored = RC_OK;
+    int &why = problem ? *problem : ignored;
+    why = RC_OK;
     try {
         wptree tree;
         const wptree *root = nullptr;
-        if (readControllerFile(path, tree, root) != RC_OK)
+        why = readControllerFile(path, tree, root);
+        if (why != RC_OK)
             return nullptr;
         // A controller that was never identified (Protocol -1) loads as a base
         // controller, so the operator's connection settings outlive a
@@ -286,12 +595,20 @@ std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path)
         std::unique_ptr<JxKYRController> controller = protocol == KYR_PROTOCOL_BASE
                                                           ? std::make_unique<JxKYRController>(*root)
                                                           : NewFamilyController(protocol, *root);
-        if (!controller)
+        if (!controller) {
+            why = RC_FILE_UNKNOWN_PROTOCOL;
             return nullptr;
-        controller->AdaptToCaps();
-        controller->ClampCurrentParas();
+        }
+        // Limits from a model file (or a catalogue) that cannot be read are
+        // no limits: fitting to them would throw away windows, crops and
+        // user modes the processor has.
+        if (DeviceCatalogProblem() == RC_OK && ModelConfigProblem(controller->Controller_Name) == RC_OK) {
+            controller->AdaptToCaps();
+            controller->ClampCurrentParas();
+        }
         return controller;
     } catch (const std::exception &) {
+        why = RC_FILE_OPEN_FAILED;
         return nullptr;
     }
 }
@@ -339,12 +656,13 @@ void JxKYRProject::RemoveKYR(const std::wstring &idToRemove)
         return;
 
     const bool wasCurrent = (*found)->controller.get() == GetCurController();
+    const bool keepFile = (*found)->fileProblem != RC_OK;
     Retire(std::move((*found)->controller));
     m_listItems.erase(found);
     if (wasCurrent)
         m_pCurController.store(m_listItems.empty() ? nullptr : m_listItems.back()->controller.get());
 
-    if (IsKYRItemId(id)) {
+    if (IsKYRItemId(id) && !keepFile) {
         boost::system::error_code ec;   // a missing file is no error
         boost::filesystem::remove(fsPath(KYRControllerFilePath(m_wstrProjectDir, id)), ec);
     }
@@ -377,6 +695,7 @@ std::size_t JxKYRProject::GetRetiredCount() const
 
 int JxKYRProject::ConnectCurKYR()
 {
+    m_connectProblem = KYRFileProblem();
     KYRItem *item = FindCurrentItem();
     if (!item)
         return RC_NO_INTERFACE;
@@ -401,12 +720,19 @@ int JxKYRProject::BindCurrent(KYRItem &item, const DeviceInfo &info, const std::
     const uint16_t variant = DeviceInfoVariant(info);
 
     wptree entry;
-    if (!FindDeviceEntry(type, g_szDeviceFamily, entry))
+    if (!FindDeviceEntry(type, g_szDeviceFamily, entry)) {
+        if (DeviceCatalogProblem() != RC_OK)
+            m_connectProblem = KYRFileProblem{KYRFileProblem::Catalogue, DeviceCatalogPath(), DeviceCatalogProblem()};
         return RC_MODEL_UNKNOWN;
+    }
     const std::wstring name = entry.get(L"<xmlattr>.Controller_Name", std::wstring(L"Unknown"));
     const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(name);
-    if (!model)
+    if (!model) {
+        const int problem = ModelConfigProblem(name);
+        m_connectProblem = KYRFileProblem{KYRFileProblem::Model, ModelConfigPath(name),
+                                          problem != RC_OK ? problem : RC_CONFIG_UNREADABLE};
         return RC_CONFIG_UNREADABLE;
+    }
     const uint16_t family = CapAttrU16(entry, L"KYR_Protocol", kNoFamily);
     // No class speaks an unnamed protocol: the controller stays as it is.
     if (!IsKYRFamily(family))

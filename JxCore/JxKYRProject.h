@@ -34,10 +34,32 @@
 // calls ReleaseRetiredControllers on the GUI thread. The destructor frees
 // whatever is still retired.
 //
+// Files that cannot be read. Nothing of a file the project cannot read
+// whole is lost, and the operator is told which one and why
+// (GetFileProblems):
+// - a project file that does not read leaves the project to be rebuilt from
+//   the controller files beside it (with the names that can still be found
+//   in the damaged file); the damaged file is renamed to
+//   <name>.unreadable-<yyyyMMdd-HHmmss> by the first save to it, before the
+//   new one is written;
+// - a controller file that does not read (1002 aside: a missing file has
+//   nothing to keep) keeps its item, id and custom name, with a default
+//   controller standing in, and the file stays as it is; should the stand-in
+//   be changed (set up and connected by the operator), the file is moved
+//   aside before the new one is written;
+// - a controller whose model capability file cannot be read, or read while
+//   the catalogue could not be, is not fitted or clamped to the record such
+//   a file would give: it keeps what its file holds, and its file is not
+//   written again unless the operator or the processor changed the
+//   controller since.
+// A save writes a controller file only from a controller read whole or
+// changed since; what it renamed is in GetMovedAside.
+//
 // Nothing here throws for a tree, XML or file-system error: loading skips
 // what it cannot use, the other operations answer a result code.
 
 #include "JxCore/JxKYRController.h"
+#include "Protocol/Common/Md5.h"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -47,6 +69,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +83,23 @@ struct KYRItem
     std::wstring id;                               // a UUID text; names the controller file
     std::wstring custname;                         // at most 255 characters
     std::unique_ptr<JxKYRController> controller;   // owned by the project; never null
+    // Why the controller file could not be read at load; 0 when it was. The
+    // controller is then a default one standing in for it.
+    int fileProblem = 0;
+    // For a controller whose file must not be written from the state it was
+    // loaded in (a stand-in, or one not fitted to its model): the digest of
+    // the file that state gives. A save skips the file while the controller
+    // still gives it.
+    std::optional<Md5::DigestBytes> keptState;
+};
+
+// A file that could not be read whole, and why.
+struct KYRFileProblem
+{
+    enum Kind { Project, Controller, Model, Catalogue };
+    Kind kind = Project;
+    std::wstring path;
+    int code = 0;   // ReadXmlFile's codes, 7000 not a controller file, 1011 no family, 6000 no model sections
 };
 
 class JxKYRProject
@@ -68,11 +108,13 @@ public:
     // A project with one item holding a default controller (device type 0,
     // model "Unknown", a new id, empty custom name), which is current.
     JxKYRProject();
-    // A project built from a loaded project file tree: one item per usable
+    // A project built from a loaded project file tree: one item per
     // kyrdevice entry, in document order, read from the controller files in
     // the current g_wstrProjectDir. Entries whose id is not a UUID or whose
-    // controller file does not load are skipped. The last item loaded is
-    // current; none when no entry loaded.
+    // controller file is missing are skipped; one whose controller file
+    // cannot be read gets a stand-in (see the file comment). The last item
+    // whose file loaded is current; the last stand-in when none did; none
+    // without items.
     explicit JxKYRProject(const boost::property_tree::wptree &tree);
     // Deletes every item's controller and every retired controller.
     virtual ~JxKYRProject();
@@ -81,9 +123,10 @@ public:
     JxKYRProject &operator=(const JxKYRProject &) = delete;
 
     // ---- loading and saving --------------------------------------------------------
-    // Loads the project file at path, or - when there is no such file or it is
-    // not XML - makes a default project for the folder g_wstrAppDir +
-    // "project/" (created when missing; no file is written). The project
+    // Loads the project file at path, or - when there is no such file - makes
+    // a default project for the folder g_wstrAppDir + "project/" (created
+    // when missing; no file is written). A file that cannot be read gives
+    // the project its folder still holds (see the file comment). The project
     // g_pCurProject held before is deleted, g_pCurProject (and so g_pProject)
     // becomes the new one and g_wstrProjectDir its folder. Never null. Call it
     // on the GUI thread with no worker running.
@@ -92,17 +135,34 @@ public:
     // Writes one controller file per item into the folder "kyrcontroller/"
     // beside path (created when missing), then the project file at path. A
     // project without items writes nothing. 0, or 1004 (RC_FILE_OPEN_FAILED)
-    // when a folder or a file could not be written - the first failure; the
-    // other files are still written, and an old file that could not be
-    // replaced stays whole. Controller files of no item are left alone.
+    // when a folder or a file could not be written or a file that could not
+    // be read could not be moved aside - the first failure; the other files
+    // are still written, and an old file that could not be replaced stays
+    // whole. Controller files of no item are left alone, and so is the file
+    // of an item that must not be written from its state (see the file
+    // comment).
     int SaveKYRProject(const std::wstring &path);
 
     // One controller from a controller file, of the family class the file's
     // Protocol names (2, 3 or 4; -1, a controller never identified, gives a
     // base controller), fitted to its capability record and with its
-    // parameters re-clamped. Null when the file is missing, not XML, its
-    // first element is not "jxkyr" or Protocol is any other value.
-    static std::unique_ptr<JxKYRController> LoadKYR(const std::wstring &path);
+    // parameters re-clamped - when its model capability file (and the
+    // catalogue) could be read; otherwise it keeps what the file holds. Null
+    // when the file is missing or cannot be read whole, its first element is
+    // not "jxkyr" or Protocol is any other value; problem (when given)
+    // receives why: 1002, ReadXmlFile's codes, 7000 or 1011.
+    static std::unique_ptr<JxKYRController> LoadKYR(const std::wstring &path, int *problem = nullptr);
+
+    // Files that could not be read when this project was loaded, in the
+    // order met: the project file, controller files, model capability files
+    // (each once).
+    const std::vector<KYRFileProblem> &GetFileProblems() const { return m_problems; }
+    // Files the saves renamed aside, as (old path, new path), oldest first.
+    const std::vector<std::pair<std::wstring, std::wstring>> &GetMovedAside() const { return m_movedAside; }
+    // The file behind the last connect's 1006 or 6000 (the catalogue, the
+    // model file), with why; code 0 when the last connect had no such
+    // failure. Read it on the GUI thread after the worker's result.
+    KYRFileProblem GetConnectProblem() const { return m_connectProblem; }
 
     // ---- items -----------------------------------------------------------------------
     // Adds an item with a new controller of the family the catalogue gives the
@@ -117,7 +177,8 @@ public:
                         std::unique_ptr<JxAPProperty> ap = nullptr, uint16_t type = 0, uint16_t variant = 0);
 
     // Removes the first item with this id and deletes its controller file in
-    // the project folder (a missing file is no error). Its controller is
+    // the project folder (a missing file is no error; a file that could not
+    // be read is left as it is). Its controller is
     // retired (see above). When it was the current controller, the controller
     // of the last remaining item becomes current (none when the list is
     // empty). An unknown id changes nothing.
@@ -160,9 +221,19 @@ public:
     std::size_t GetRetiredCount() const;
 
 private:
-    // Appends an item for controller and makes it current.
+    // Appends an item for controller and, unless told otherwise, makes it
+    // current.
     KYRItem *AppendItem(std::unique_ptr<JxKYRController> controller, const std::wstring &id,
-                        const std::wstring &custname);
+                        const std::wstring &custname, bool makeCurrent = true);
+    // One kyrdevice entry of a project file tree, as the tree constructor
+    // reads it.
+    void LoadItem(const std::wstring &id, const std::wstring &custname);
+    // Adds a problem, each file once.
+    void NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code);
+    // Writes the controller file of one item (see SaveKYRProject); 0 or 1004.
+    int SaveItem(KYRItem &item, const std::wstring &dir);
+    // Moves the unreadable file at path aside; false when that failed.
+    bool MoveAside(const std::wstring &path);
     KYRItem *FindCurrentItem() const;
     // Moves a controller that holders may still read to the retired list.
     void Retire(std::unique_ptr<JxKYRController> controller);
@@ -172,6 +243,16 @@ private:
     std::list<std::unique_ptr<KYRItem>> m_listItems;
     std::atomic<JxKYRController *> m_pCurController{nullptr};
     std::wstring m_wstrProjectDir;
+
+    std::vector<KYRFileProblem> m_problems;
+    std::vector<std::pair<std::wstring, std::wstring>> m_movedAside;
+    KYRFileProblem m_connectProblem;
+    // The project file that could not be read (empty when it could), with
+    // its identity on disk then: the first save to that same file moves it
+    // aside.
+    std::wstring m_wstrUnreadableProjectFile;
+    std::uint64_t m_unreadableDevice = 0;
+    std::uint64_t m_unreadableInode = 0;
 
     mutable std::mutex m_retiredMutex;
     std::vector<std::unique_ptr<JxKYRController>> m_retired;

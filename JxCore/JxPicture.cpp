@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include <cstdlib>
@@ -96,42 +97,83 @@ bool jpegIsWhole(QFile &file)
 
 bool JxPicture::Load(const std::wstring &path)
 {
+    return load(path, false, 0, 0);
+}
+
+bool JxPicture::Load(const std::wstring &path, uint32_t width, uint32_t height)
+{
+    return load(path, true, width, height);
+}
+
+bool JxPicture::load(const std::wstring &path, bool sized, uint32_t width, uint32_t height)
+{
     m_valid = false;
+    m_sizeDiffers = false;
     m_width = m_height = 0;
     m_format.clear();
     m_error.clear();
+    m_image.reset();
 
     QFile file(QString::fromStdWString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = file.errorString().toStdWString();
         return false;
     }
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    // Asked before the read: afterwards the reader has consumed the file and
-    // no longer recognises it.
-    const QByteArray format = reader.format().toLower();
-    if (format.isEmpty()) {
-        m_error = L"unknown picture format";
+    QByteArray format;
+    QSize declared;
+    {
+        // Format and size come from the header alone.
+        QImageReader probe(&file);
+        probe.setDecideFormatFromContent(true);
+        format = probe.format().toLower();
+        if (format.isEmpty()) {
+            m_error = L"unknown picture format";
+            return false;
+        }
+        declared = probe.size();
+    }
+    if (!declared.isValid() || declared.isEmpty()) {
+        m_error = L"the picture's size cannot be read";
+        return false;
+    }
+    if (sized && (uint32_t(declared.width()) != width || uint32_t(declared.height()) != height)) {
+        m_sizeDiffers = true;
+        m_error = QStringLiteral("the picture is %1 x %2").arg(declared.width()).arg(declared.height()).toStdWString();
+        return false;
+    }
+    if (uint64_t(declared.width()) * uint64_t(declared.height()) > kMaxPixels) {
+        m_error = L"the picture is too large";
         return false;
     }
     // A file cut short is refused before it is decoded (the readers would
-    // decode it anyway, allocating the whole declared picture).
+    // decode it anyway).
     const bool whole = format == "bmp" ? bmpIsWhole(file) : format == "jpeg" || format == "jpg" ? jpegIsWhole(file) : true;
     if (!whole) {
         m_error = L"the picture's data ends early";
         return false;
     }
-    QImage image;
-    if (!file.seek(0) || !reader.read(&image) || image.isNull()) {
+    auto image = std::make_shared<QImage>();
+    if (!file.seek(0)) {
+        m_error = file.errorString().toStdWString();
+        return false;
+    }
+    QImageReader reader(&file, format);
+    if (!reader.read(image.get()) || image->isNull()) {
         m_error = reader.errorString().toStdWString();
         if (m_error.empty())
             m_error = L"the picture cannot be read";
         return false;
     }
+    // A header can claim one size and the data give another.
+    if (image->size() != declared) {
+        m_sizeDiffers = sized;
+        m_error = L"the picture's data does not match its header";
+        return false;
+    }
     m_valid = true;
-    m_width = static_cast<uint32_t>(image.width());
-    m_height = static_cast<uint32_t>(image.height());
+    m_width = static_cast<uint32_t>(image->width());
+    m_height = static_cast<uint32_t>(image->height());
     m_format = format.toStdString();
+    m_image = std::move(image);
     return true;
 }

@@ -10,8 +10,10 @@
 // What holds: opening never fails hard and always gives a project; an item
 // has a UUID id, a controller, and a custom name of at most 255 characters;
 // there is a current controller exactly when there is an item; a project
-// with items saves, and the saved project opens with the same items in the
-// same order; removing items leaves the others current.
+// with items saves in place, and the saved project opens with the same items
+// in the same order; a file that could not be read is still on disk after
+// the save, in place or moved aside; removing items leaves the others
+// current.
 
 #include "FuzzSupport.h"
 
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using fuzz::FuzzInput;
 
@@ -62,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::useShippedModels();
         makeFolder(fuzz::scratchDir() + "/project");
         makeFolder(fuzz::scratchDir() + "/project/kyrcontroller");
-        makeFolder(fuzz::scratchDir() + "/saved");
         return true;
     }();
     (void)ready;
@@ -80,8 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (items.empty())
         return 0;
 
-    const std::wstring saved = Utf8ToWide(fuzz::scratchDir() + "/saved/fuzz.jxvppr");
+    // Unreadable files as they were before the save.
+    std::vector<std::pair<std::wstring, std::vector<uint8_t>>> unreadable;
+    for (const KYRFileProblem &problem : project->GetFileProblems())
+        if (problem.kind == KYRFileProblem::Project || problem.kind == KYRFileProblem::Controller)
+            unreadable.emplace_back(problem.path, fuzz::readFileBytes(WideToUtf8(problem.path)));
+
+    const std::wstring saved = Utf8ToWide(path);
     FUZZ_CHECK(project->SaveKYRProject(saved) == RC_OK);
+    for (const auto &file : unreadable) {
+        std::string kept = WideToUtf8(file.first);
+        for (const auto &moved : project->GetMovedAside())
+            if (moved.first == file.first)
+                kept = WideToUtf8(moved.second);
+        FUZZ_CHECK(fuzz::readFileBytes(kept) == file.second);
+    }
+    for (const auto &moved : project->GetMovedAside())
+        ::unlink(WideToUtf8(moved.second).c_str());
     JxKYRProject *reopened = JxKYRProject::LoadKYRProject(saved);
     FUZZ_CHECK(reopened != nullptr);
     FUZZ_CHECK(itemsOf(*reopened) == items);

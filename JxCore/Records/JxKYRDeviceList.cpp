@@ -4,12 +4,16 @@
 
 #include "JxCore/Records/JxKYRDeviceCaps.h"
 #include "JxCore/Records/JxKYRModelCaps.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/TextCodec.h"
 #include "Protocol/Common/XmlFile.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <sys/stat.h>
 
 using boost::property_tree::wptree;
 
@@ -44,6 +48,25 @@ struct CatalogueEntry
     const wptree *element;
 };
 std::vector<CatalogueEntry> g_vecCatalogue;
+
+// A model file that did not read, as it was on disk then: while it is the
+// same file, reading it again would give the same answer.
+struct UnreadableFile
+{
+    int problem = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified{};
+};
+std::map<std::wstring, UnreadableFile> g_mapUnreadableConfigs;
+int g_nCatalogProblem = 0;
+
+bool sameFile(const UnreadableFile &known, const struct stat &st)
+{
+    return known.device == st.st_dev && known.inode == st.st_ino && known.size == st.st_size &&
+           known.modified.tv_sec == st.st_mtim.tv_sec && known.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
 
 // Property-tree bookkeeping nodes ("<xmlattr>", "<xmlcomment>") are no elements.
 bool isElement(const std::wstring &name)
@@ -109,23 +132,38 @@ bool InitDeviceCatalog(const std::wstring &appDir)
         dir += L'/';
 
     wptree catalogue;
-    bool loaded = false;
+    int problem = RC_FILE_OPEN_FAILED;
     try {
-        loaded = LoadXmlFile(dir + L"Configuration/DeviceList.xml", catalogue);
+        problem = ReadXmlFile(dir + L"Configuration/DeviceList.xml", catalogue);
     } catch (...) {
-        loaded = false;
+        problem = RC_FILE_OPEN_FAILED;
     }
+    const bool loaded = problem == RC_OK;
 
     std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
     g_wstrAppDir = dir;
+    g_nCatalogProblem = problem;
     // Cached model files belong to the folder they came from.
     g_mapConfigCache.clear();
+    g_mapUnreadableConfigs.clear();
     if (loaded)
         g_ptDeviceList.swap(catalogue);
     else
         g_ptDeviceList.clear();
     indexCatalogueLocked();
     return loaded;
+}
+
+int DeviceCatalogProblem()
+{
+    std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+    return g_nCatalogProblem;
+}
+
+std::wstring DeviceCatalogPath()
+{
+    std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+    return g_wstrAppDir + L"Configuration/DeviceList.xml";
 }
 
 std::wstring GetControllerName(uint16_t type, const std::wstring &family)
@@ -181,19 +219,41 @@ namespace {
 
 // The cached model, read on first use; null when the name is not a plain
 // model name or the file cannot be read (not cached then, so a repaired file
-// is read next time). The typed records are read together with the tree,
-// once. Call with g_mutexDeviceConfig held.
-const CachedModel *cachedModelLocked(const std::wstring &modelName)
+// is read next time; problem says why). The typed records are read together
+// with the tree, once. Call with g_mutexDeviceConfig held.
+const CachedModel *cachedModelLocked(const std::wstring &modelName, int *problem = nullptr)
 {
+    int ignored = 0;
+    int &why = problem ? *problem : ignored;
+    why = RC_OK;
     auto it = g_mapConfigCache.find(modelName);
     if (it == g_mapConfigCache.end()) {
         // The name becomes part of a path: refuse anything that could leave
         // Configuration/ or name something other than a plain file there.
-        if (!IsValidModelName(modelName))
+        if (!IsValidModelName(modelName)) {
+            why = RC_FILE_MISSING;
             return nullptr;
+        }
+        const std::wstring path = g_wstrAppDir + L"Configuration/" + modelName + L".xml";
+        struct stat st{};
+        if (::stat(WideToUtf8(path).c_str(), &st) != 0) {
+            why = RC_FILE_MISSING;
+            return nullptr;
+        }
+        // The limits are looked up many times per check: a damaged file is
+        // read once, not once per lookup.
+        const auto known = g_mapUnreadableConfigs.find(modelName);
+        if (known != g_mapUnreadableConfigs.end() && sameFile(known->second, st)) {
+            why = known->second.problem;
+            return nullptr;
+        }
         auto tree = std::make_shared<wptree>();
-        if (!LoadXmlFile(g_wstrAppDir + L"Configuration/" + modelName + L".xml", *tree))
+        why = ReadXmlFile(path, *tree);
+        if (why != RC_OK) {
+            g_mapUnreadableConfigs[modelName] = UnreadableFile{why, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
             return nullptr;
+        }
+        g_mapUnreadableConfigs.erase(modelName);
         CachedModel model;
         if (const wptree *controller = firstChild(*tree, L"Controller"))
             model.caps = std::make_shared<const JxKYRModelCaps>(*controller);
@@ -219,6 +279,30 @@ std::shared_ptr<const wptree> cachedControllerLocked(const std::wstring &modelNa
 }
 
 } // namespace
+
+std::wstring ModelConfigPath(const std::wstring &modelName)
+{
+    std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+    return g_wstrAppDir + L"Configuration/" + modelName + L".xml";
+}
+
+int ModelConfigProblem(const std::wstring &modelName)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
+        int problem = RC_OK;
+        const CachedModel *model = cachedModelLocked(modelName, &problem);
+        const wptree *file = model ? model->file.get() : nullptr;
+        if (!file)
+            return problem;
+        const wptree *controller = firstChild(*file, L"Controller");
+        if (!controller || !firstChild(*controller, L"Common") || !firstChild(*controller, L"KYR"))
+            return RC_CONFIG_UNREADABLE;
+        return RC_OK;
+    } catch (...) {
+        return RC_FILE_OPEN_FAILED;
+    }
+}
 
 // Each getter copies only the part it hands out: the limits are looked up
 // many times per parameter check, and copying the whole model file each time

@@ -41,6 +41,13 @@ extern const wchar_t g_szDeviceFamily[];
 // missing or unreadable; the catalogue is then empty and every lookup fails.
 bool InitDeviceCatalog(const std::wstring &appDir);
 
+// Why the catalogue could not be read at the last InitDeviceCatalog: 0 when
+// it was, else the result of ReadXmlFile (1002 missing, 1007 too large ...).
+// 0 before the first InitDeviceCatalog.
+int DeviceCatalogProblem();
+// The catalogue file of the application folder.
+std::wstring DeviceCatalogPath();
+
 // Model name of a device type: the first entry, in document order, whose
 // Controller_Type equals type, among the family elements named family (any
 // family when family is empty). "Unknown" when there is none or type is 0.
@@ -62,6 +69,19 @@ bool IsValidModelName(const std::wstring &modelName);
 // False for an invalid name, a missing or unreadable file; nothing is cached
 // then, so a later call tries the file again.
 bool LoadDeviceConfig(const std::wstring &modelName, boost::property_tree::wptree &out);
+
+// The model capability file of a model name: g_wstrAppDir + "Configuration/"
+// + name + ".xml" (for a valid name).
+std::wstring ModelConfigPath(const std::wstring &modelName);
+
+// Why the model capability file cannot serve as the model's limits: 0 when
+// it can (it is then cached); 1002 no such file (or a name that names no
+// file); the result of ReadXmlFile for a file that does not read; 6000
+// (RC_CONFIG_UNREADABLE) for one without the Controller element or without
+// its Common or KYR section. A file that did not read is not read again
+// while it stays the same file (same size, time and inode), so asking often
+// costs nothing; once it is repaired the next call reads it.
+int ModelConfigProblem(const std::wstring &modelName);
 
 // The file's Controller element.
 bool GetControllerConfig(const std::wstring &modelName, boost::property_tree::wptree &out);

@@ -24,7 +24,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +37,8 @@ constexpr uint16_t kD30 = 21008;          // family 3, does not
 constexpr uint16_t kNoFamilyType = 29001; // catalogue protocol 9
 constexpr uint16_t kGoneModelType = 29002; // model file missing
 constexpr uint16_t kUnknownType = 29999;  // not in the catalogue
+
+const QStringList kNames = {QString::fromUtf8("左屏"), QString::fromUtf8("中屏"), QString::fromUtf8("右屏")};
 
 QString q(const std::wstring &text)
 {
@@ -56,6 +61,27 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The file's inode: a file written again through a temporary file gets a
+// new one.
+quint64 inodeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// Why each of the damage kinds makes a file unreadable, in their order.
+const int kDamageCodes[] = {RC_FILE_NOT_XML, RC_FILE_NOT_UTF8, RC_FILE_EMPTY, RC_FILE_NOT_UTF8, RC_FILE_TOO_LARGE};
+
+// Each of the damage kinds of a file, with the result that names it.
+void damageRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    int i = 0;
+    for (const char *kind : testsupport::kDamageKinds)
+        QTest::newRow(kind) << QString(kind) << kDamageCodes[i++];
 }
 
 } // namespace
@@ -87,6 +113,29 @@ class ProjectTest : public QObject
         c->NetMode = KYR_NET_TCP;
         c->net->ip = L"127.0.0.1";
         c->net->port = port ? port : m_emulator->port(m_tcp);
+    }
+
+    // Three fourth-family processors named kNames, saved as the program
+    // saves its project (loaded once and saved again, so their files are in
+    // the form every later save gives); their ids in list order.
+    QStringList saveThreeProcessors()
+    {
+        JxKYRProject *project = defaultProject();
+        project->RemoveKYR(project->GetItems().front()->id);
+        project->ReleaseRetiredControllers();
+        QStringList ids;
+        for (const QString &name : kNames) {
+            std::wstring id;
+            project->AddKYR(id, w(name), L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, kT32, 0);
+            ids << q(id);
+        }
+        const std::wstring path = w(appPath("project/default.jxvppr"));
+        if (project->SaveKYRProject(path) != RC_OK)
+            return {};
+        project = JxKYRProject::LoadKYRProject(path);
+        if (project->SaveKYRProject(path) != RC_OK)
+            return {};
+        return ids;
     }
 
     // A fresh default project in the application folder (no file there).
@@ -149,22 +198,14 @@ private slots:
 
     // ---- loading and saving -----------------------------------------------------------
 
-    // No project file, or one that is not XML: a default project with one
-    // unconnected controller, current; the folder "project/" below the
-    // application folder is made, no file is written. g_pProject names the
-    // same project, and a second load replaces (and frees) the first.
-    void defaultProjectWithoutFile_data()
-    {
-        QTest::addColumn<QByteArray>("content");   // empty: no file at all
-        QTest::newRow("no file") << QByteArray();
-        QTest::newRow("not XML") << QByteArray("<project><kyritems>");
-    }
+    // No project file: a default project with one unconnected controller,
+    // current; the folder "project/" below the application folder is made,
+    // no file is written. g_pProject names the same project, and a second
+    // load replaces (and frees) the first.
     void defaultProjectWithoutFile()
     {
-        QFETCH(QByteArray, content);
+        const QByteArray content;
         const QString path = appPath("elsewhere/p.jxvppr");
-        if (!content.isEmpty())
-            QVERIFY(writeFile(path, content));
 
         JxKYRProject *first = JxKYRProject::LoadKYRProject(w(path));
         QVERIFY(first);
@@ -187,21 +228,25 @@ private slots:
         QVERIFY(second && g_pProject == second);   // the first is gone (the sanitizer sees a leak otherwise)
     }
 
-    // Entries the project cannot use give no item: every one of them here.
-    // Such a project has no current controller; connecting answers 5000
-    // without a word on the link, and saving writes nothing at all.
-    void projectOfUnusableEntries()
+    // Entries whose controller file cannot be read keep their items, ids
+    // and names, with a default controller standing in for each; the last
+    // one is current when no file loaded. Connecting it answers 5000 without
+    // a word on the link (it has no link). Saving lists them and leaves
+    // their files exactly as they are. An entry whose file is missing, or
+    // that has no id, gives no item.
+    void projectOfUnreadableEntries()
     {
         const QString dir = appPath("p/");
         const QString a = "0b5c4a70-1e2f-4b8e-9c55-0a1b2c3d4e5f";
         const QString b = "1b5c4a70-1e2f-4b8e-9c55-0a1b2c3d4e5f";
         const QString c = "2b5c4a70-1e2f-4b8e-9c55-0a1b2c3d4e5f";
         const QString d = "3b5c4a70-1e2f-4b8e-9c55-0a1b2c3d4e5f";
-        QVERIFY(writeFile(dir + "kyrcontroller/" + a + ".jxvpct", "not xml at all"));
-        QVERIFY(writeFile(dir + "kyrcontroller/" + b + ".jxvpct",
-                          "<?xml version=\"1.0\"?><project><Protocol>4</Protocol></project>"));
-        QVERIFY(writeFile(dir + "kyrcontroller/" + c + ".jxvpct",
-                          "<?xml version=\"1.0\"?><jxkyr><Protocol>7</Protocol></jxkyr>"));
+        const QByteArray notXml = "not xml at all";
+        const QByteArray otherRoot = "<?xml version=\"1.0\"?><project><Protocol>4</Protocol></project>";
+        const QByteArray protocol7 = "<?xml version=\"1.0\"?><jxkyr><Protocol>7</Protocol></jxkyr>";
+        QVERIFY(writeFile(dir + "kyrcontroller/" + a + ".jxvpct", notXml));
+        QVERIFY(writeFile(dir + "kyrcontroller/" + b + ".jxvpct", otherRoot));
+        QVERIFY(writeFile(dir + "kyrcontroller/" + c + ".jxvpct", protocol7));
         const QByteArray file = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project><kyritems>"
                                 "<kyrdevice custname=\"not xml\" id=\"" + a.toUtf8() + "\"/>"
                                 "<kyrdevice custname=\"other root\" id=\"" + b.toUtf8() + "\"/>"
@@ -213,14 +258,29 @@ private slots:
 
         JxKYRProject *project = JxKYRProject::LoadKYRProject(w(dir + "p.jxvppr"));
         QCOMPARE(q(g_wstrProjectDir), dir);
-        QCOMPARE(project->GetItemCount(), size_t(0));
-        QVERIFY(!project->GetCurController());
+        QCOMPARE(project->GetItemCount(), size_t(3));
+        QStringList names;
+        for (const auto &item : project->GetItems())
+            names << q(item->custname) + "=" + QString::number(item->fileProblem);
+        QCOMPARE(names, QStringList({"not xml=1010", "other root=7000", "protocol 7=1011"}));
+        QVERIFY(project->GetCurController() == project->GetItems().back()->controller.get());
+        QCOMPARE(project->GetItems().back()->id, w(c));
+        QCOMPARE(project->GetFileProblems().size(), size_t(3));
+        QCOMPARE(q(project->GetFileProblems().front().path), dir + "kyrcontroller/" + a + ".jxvpct");
         QCOMPARE(project->ConnectCurKYR(), RC_NO_INTERFACE);
         QCOMPARE(device().requestCount(), size_t(0));
+
         QCOMPARE(project->SaveKYRProject(w(dir + "p.jxvppr")), RC_OK);
-        QCOMPARE(readFile(dir + "p.jxvppr"), file);
-        QCOMPARE(project->SaveKYRProject(w(appPath("q/q.jxvppr"))), RC_OK);
-        QVERIFY(!QFileInfo::exists(appPath("q")));
+        QCOMPARE(readFile(dir + "kyrcontroller/" + a + ".jxvpct"), notXml);
+        QCOMPARE(readFile(dir + "kyrcontroller/" + b + ".jxvpct"), otherRoot);
+        QCOMPARE(readFile(dir + "kyrcontroller/" + c + ".jxvpct"), protocol7);
+        QVERIFY(project->GetMovedAside().empty());
+        const QString saved = QString::fromUtf8(readFile(dir + "p.jxvppr"));
+        QVERIFY2(saved.contains("custname=\"other root\" id=\"" + b + "\"") && !saved.contains(d), qPrintable(saved));
+
+        // Removing such an item keeps its file.
+        project->RemoveKYR(w(a));
+        QCOMPARE(readFile(dir + "kyrcontroller/" + a + ".jxvpct"), notXml);
     }
 
     // Item ids name files: a stored id that is not a UUID is skipped, even
@@ -317,6 +377,208 @@ private slots:
         QVERIFY(writeFile(appPath("blocker"), "a file where a folder should be"));
         QCOMPARE(project->SaveKYRProject(w(appPath("blocker/p.jxvppr"))), RC_FILE_OPEN_FAILED);
         QCOMPARE(readFile(appPath("blocker")), QByteArray("a file where a folder should be"));
+    }
+
+
+    // ---- files that cannot be read -------------------------------------------------------
+
+    // A damaged project file: the processors are the controller files beside
+    // it, with the names the damaged file still tells; the first save moves
+    // the damaged bytes aside (<name>.unreadable-<time>) before it writes the
+    // new file, which then reads as any other.
+    void damagedProjectFileKeepsItsProcessors_data() { damageRows(); }
+    void damagedProjectFileKeepsItsProcessors()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        const QStringList ids = saveThreeProcessors();
+        const QString path = appPath("project/default.jxvppr");
+        QVERIFY(testsupport::damageFile(path, kind));
+        const QByteArray damaged = readFile(path);
+
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
+        QVERIFY(!project->GetFileProblems().empty());
+        const KYRFileProblem &problem = project->GetFileProblems().front();
+        QCOMPARE(int(problem.kind), int(KYRFileProblem::Project));
+        QCOMPARE(q(problem.path), path);
+        QCOMPARE(problem.code, code);
+        QCOMPARE(q(g_wstrProjectDir), appPath("project/"));
+        QStringList loaded;
+        for (const auto &item : project->GetItems()) {
+            loaded << q(item->id);
+            const int index = ids.indexOf(q(item->id));
+            // A name is the stored one, or none where the file no longer tells it.
+            QVERIFY(item->custname.empty() || q(item->custname) == kNames[index]);
+            QCOMPARE(item->fileProblem, RC_OK);
+            // What the damaged file still tells comes in its order.
+            if (kind == "UTF-16" || kind == "20 MiB")
+                QCOMPARE(q(item->custname), kNames[index]);
+        }
+        if (kind == "UTF-16" || kind == "20 MiB")
+            QCOMPARE(loaded, ids);
+        loaded.sort();
+        QStringList expected = ids;
+        expected.sort();
+        QCOMPARE(loaded, expected);
+        QVERIFY(project->GetCurController());
+
+        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
+        QCOMPARE(project->GetMovedAside().size(), size_t(1));
+        QCOMPARE(q(project->GetMovedAside().front().first), path);
+        const QString aside = q(project->GetMovedAside().front().second);
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(path) + "\\.unreadable-\\d{8}-\\d{6}$")
+                     .match(aside).hasMatch(), qPrintable(aside));
+        QVERIFY(readFile(aside) == damaged);
+
+        JxKYRProject *reopened = JxKYRProject::LoadKYRProject(w(path));
+        QVERIFY(reopened->GetFileProblems().empty());
+        QCOMPARE(reopened->GetItemCount(), size_t(3));
+        // A second save has nothing more to move.
+        QCOMPARE(reopened->SaveKYRProject(w(path)), RC_OK);
+        QVERIFY(reopened->GetMovedAside().empty());
+        QCOMPARE(QDir(appPath("project")).entryList({"default.jxvppr.unreadable-*"}).size(), 1);
+    }
+
+    // A project file of 100 MB is refused by its size, before a byte of it
+    // is read.
+    void hugeProjectFileIsRefusedAtOnce()
+    {
+        saveThreeProcessors();
+        const QString path = appPath("project/default.jxvppr");
+        QFile file(path);
+        QVERIFY(file.resize(100 * 1024 * 1024));
+        const auto start = std::chrono::steady_clock::now();
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        QVERIFY2(ms.count() < 1000, qPrintable(QString("%1 ms").arg(ms.count())));
+        QCOMPARE(project->GetFileProblems().front().code, RC_FILE_TOO_LARGE);
+        QCOMPARE(project->GetItemCount(), size_t(3));
+    }
+
+    // A damaged controller file keeps its item, id and name; a default
+    // controller stands in for it, and the last readable item is current.
+    // Saves leave the damaged file as it is, and the other files as they
+    // were; once the operator sets the stand-in up, the next save moves the
+    // damaged bytes aside and writes the new file.
+    void damagedControllerFileKeepsItsItem_data() { damageRows(); }
+    void damagedControllerFileKeepsItsItem()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        const QStringList ids = saveThreeProcessors();
+        const QString path = appPath("project/default.jxvppr");
+        auto fileOf = [this, &ids](int i) { return appPath("project/kyrcontroller/" + ids[i] + ".jxvpct"); };
+        const QByteArray first = readFile(fileOf(0));
+        const QByteArray third = readFile(fileOf(2));
+        QVERIFY(testsupport::damageFile(fileOf(1), kind));
+        const QByteArray damaged = readFile(fileOf(1));
+        const quint64 inode = inodeOf(fileOf(1));
+
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
+        QCOMPARE(project->GetItemCount(), size_t(3));
+        KYRItem &standIn = **std::next(project->GetItems().begin());
+        QCOMPARE(q(standIn.id), ids[1]);
+        QCOMPARE(q(standIn.custname), kNames[1]);
+        QCOMPARE(standIn.fileProblem, code);
+        QCOMPARE(int(standIn.controller->Controller_Type), 0);
+        QVERIFY(project->GetCurController() == project->GetItems().back()->controller.get());
+        QCOMPARE(project->GetFileProblems().size(), size_t(1));
+        QCOMPARE(int(project->GetFileProblems().front().kind), int(KYRFileProblem::Controller));
+        QCOMPARE(q(project->GetFileProblems().front().path), fileOf(1));
+        QCOMPARE(project->GetFileProblems().front().code, code);
+
+        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
+        QVERIFY(readFile(fileOf(1)) == damaged);
+        QCOMPARE(inodeOf(fileOf(1)), inode);
+        QCOMPARE(readFile(fileOf(0)), first);
+        QCOMPARE(readFile(fileOf(2)), third);
+        QVERIFY(project->GetMovedAside().empty());
+        QVERIFY(QString::fromUtf8(readFile(path)).contains(ids[1]));
+
+        // The operator sets the stand-in up.
+        standIn.controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
+        QCOMPARE(project->GetMovedAside().size(), size_t(1));
+        QCOMPARE(q(project->GetMovedAside().front().first), fileOf(1));
+        QVERIFY(readFile(q(project->GetMovedAside().front().second)) == damaged);
+        QVERIFY(JxKYRProject::LoadKYR(w(fileOf(1))));
+        QCOMPARE(standIn.fileProblem, RC_OK);
+    }
+
+    // A model capability file (or the catalogue) that cannot be read: the
+    // controllers of the model keep what their files hold - no fitting to
+    // the empty record such a file would give - and their files are not
+    // written again until one of them changes; the changed one is written
+    // with all its windows, crops and user modes. The model file is named
+    // once.
+    void unreadableModelFileFitsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("code");
+        int i = 0;
+        for (const char *kind : testsupport::kDamageKinds)
+            QTest::newRow(qPrintable(QString("model file, ") + kind))
+                << QString(kind) << "Configuration/KYR-T32.xml" << kDamageCodes[i++];
+        QTest::newRow("catalogue, cut in half") << "cut in half" << "Configuration/DeviceList.xml" << RC_FILE_NOT_XML;
+    }
+    void unreadableModelFileFitsNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        const QStringList ids = saveThreeProcessors();
+        const QString path = appPath("project/default.jxvppr");
+        auto fileOf = [this, &ids](int i) { return appPath("project/kyrcontroller/" + ids[i] + ".jxvpct"); };
+        QList<QByteArray> before;
+        QList<quint64> inodes;
+        for (int i = 0; i < 3; ++i) {
+            before << readFile(fileOf(i));
+            inodes << inodeOf(fileOf(i));
+        }
+        QVERIFY(testsupport::damageFile(appPath(file), kind));
+        const QByteArray damaged = readFile(appPath(file));
+        QCOMPARE(InitDeviceCatalog(appDir()), file.endsWith("DeviceList.xml") ? false : true);
+
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
+        QCOMPARE(project->GetItemCount(), size_t(3));
+        for (const auto &item : project->GetItems()) {
+            const JxKYRModeParas &mode = *item->controller->CurrentMode;
+            QCOMPARE(item->fileProblem, RC_OK);
+            QCOMPARE(int(mode.m_vecWindow.size()), 16);
+            QCOMPARE(int(mode.m_vecCrop.size()), 32);
+            QCOMPARE(int(mode.m_vecOutput.size()), 2);
+            QCOMPARE(int(item->controller->UserModes.size()), 32);
+        }
+        if (file.endsWith("KYR-T32.xml")) {
+            QCOMPARE(project->GetFileProblems().size(), size_t(1));
+            QCOMPARE(int(project->GetFileProblems().front().kind), int(KYRFileProblem::Model));
+            QCOMPARE(q(project->GetFileProblems().front().path), appPath(file));
+            QFETCH(int, code);
+            QCOMPARE(project->GetFileProblems().front().code, code);
+        } else {
+            QCOMPARE(DeviceCatalogProblem(), RC_FILE_NOT_XML);
+        }
+
+        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(readFile(fileOf(i)), before[i]);
+            QCOMPARE(inodeOf(fileOf(i)), inodes[i]);
+        }
+        // A change of the operator's is written, from everything the file held.
+        JxKYRController &changed = *project->GetItems().front()->controller;
+        changed.LCDBrightness = 77;
+        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
+        QVERIFY(inodeOf(fileOf(0)) != inodes[0]);
+        QCOMPARE(inodeOf(fileOf(1)), inodes[1]);
+        QVERIFY(readFile(appPath(file)) == damaged);
+        QVERIFY(testsupport::damageFile(appPath(file), "empty"));   // the reload must not fit either
+        InitDeviceCatalog(appDir());
+        const std::unique_ptr<JxKYRController> reread = JxKYRProject::LoadKYR(w(fileOf(0)));
+        QVERIFY(reread);
+        QCOMPARE(int(reread->LCDBrightness), 77);
+        QCOMPARE(int(reread->CurrentMode->m_vecWindow.size()), 16);
+        QCOMPARE(int(reread->CurrentMode->m_vecCrop.size()), 32);
+        QCOMPARE(int(reread->UserModes.size()), 32);
     }
 
     // ---- items ------------------------------------------------------------------------
@@ -427,7 +689,9 @@ private slots:
         QTest::addColumn<QByteArray>("content");   // "-" : no file
         QTest::addColumn<int>("result");
         QTest::newRow("missing") << QByteArray("-") << RC_FILE_MISSING;
-        QTest::newRow("not XML") << QByteArray("<jxkyr><Protocol>4") << RC_FILE_OPEN_FAILED;
+        QTest::newRow("not XML") << QByteArray("<jxkyr><Protocol>4") << RC_FILE_NOT_XML;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0j\0x\0k\0y\0r\0/\0>\0", 16) << RC_FILE_NOT_UTF8;
+        QTest::newRow("empty") << QByteArray("") << RC_FILE_EMPTY;
         QTest::newRow("another root") << QByteArray("<project><Controller_Type>0</Controller_Type></project>")
                                       << RC_NOT_CONTROLLER_FILE;
         QTest::newRow("another device type, after a comment")
@@ -530,6 +794,10 @@ private slots:
             device().addFault(emu::Fault::status(0x21).forCommand(0x82));
 
         QCOMPARE(project->ConnectCurKYR(), result);
+        // The file behind a model that cannot be read is named.
+        const KYRFileProblem behind = project->GetConnectProblem();
+        QCOMPARE(q(behind.path), processor == "gone" ? appPath("Configuration/KYR-GONE.xml") : QString());
+        QCOMPARE(behind.code, processor == "gone" ? RC_FILE_MISSING : RC_OK);
         QVERIFY(project->GetCurController() == c);
         QCOMPARE(project->GetItemCount(), size_t(1));
         QCOMPARE(project->GetRetiredCount(), size_t(0));

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -58,6 +59,34 @@ bool loadCatalogueCopy(const std::string &folder)
                 return false;
     }
     return InitDeviceCatalog((copy->path() + QLatin1Char('/')).toStdWString());
+}
+
+bool damageFile(const QString &path, const QString &kind)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    QByteArray damaged;
+    if (kind == QLatin1String("cut in half")) {
+        damaged = bytes.left(bytes.size() / 2);
+    } else if (kind == QLatin1String("random bytes")) {
+        std::mt19937 random(20240601);
+        damaged.resize(bytes.size());
+        for (char &c : damaged)
+            c = static_cast<char>(random() & 0xFF);
+    } else if (kind == QLatin1String("empty")) {
+    } else if (kind == QLatin1String("UTF-16")) {
+        const QString text = QString::fromUtf8(bytes);
+        damaged = QByteArray("\xFF\xFE", 2) +
+                  QByteArray(reinterpret_cast<const char *>(text.utf16()), int(text.size() * 2));
+    } else if (kind == QLatin1String("20 MiB")) {
+        // Holes, not written bytes: a test makes it at once.
+        return file.resize(20 * 1024 * 1024);
+    } else {
+        return false;
+    }
+    return file.resize(0) && file.seek(0) && file.write(damaged) == damaged.size();
 }
 
 int openDescriptors()

@@ -45,6 +45,15 @@ std::vector<uint8_t> deviceInfoRecord(uint16_t type, uint8_t variant = 0);
 // A UDP port nobody uses right now, for a transport's fixed local port.
 uint16_t freeUdpPort();
 
+// The ways a file of ours is found damaged: "cut in half", "random bytes"
+// (as many as the file had, from a fixed seed), "empty", "UTF-16" (the text
+// re-encoded as UTF-16 with its byte order mark, as an editor saves it) and
+// "20 MiB" (the file extended to 20 MiB, the content first). False when the
+// file cannot be read or written, or the kind is none of these.
+bool damageFile(const QString &path, const QString &kind);
+// The kinds in that order.
+const char *const kDamageKinds[] = {"cut in half", "random bytes", "empty", "UTF-16", "20 MiB"};
+
 // Descriptors this process has open right now; the same count before and
 // after a test shows it leaked none.
 int openDescriptors();
