@@ -5,9 +5,15 @@
 // Input: a flags byte (bits 0-1: the file's extension, png, bmp, jpg or
 // gif), the logo size the check asks for (two u16), then the file.
 //
-// What holds: a picture is valid with a size of at least 1 x 1 and a
-// format, or invalid with no size, no format and a reason; the logo check
-// passes exactly for a valid picture of the asked size.
+// What holds: a picture is valid with a size of at least 1 x 1 (and at
+// most JxPicture::kMaxPixels), a format and its decoded image, or invalid
+// with no size, no format, no image and a reason; the logo check passes
+// exactly for a valid picture of the asked size, hands that picture out
+// decoded, and refuses any other with a size or a read failure.
+//
+// Run with a time and memory limit per input (fuzz/run.sh gives this
+// harness -timeout=2 -rss_limit_mb=512): a picture is sized from its header
+// before it is decoded, so no input may take seconds or a gigabyte.
 
 #include "FuzzSupport.h"
 
@@ -17,6 +23,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 
+#include <QImage>
 #include <QtGlobal>
 
 using fuzz::FuzzInput;
@@ -53,18 +60,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(valid == picture.IsValid());
     if (valid) {
         FUZZ_CHECK(picture.GetWidth() >= 1 && picture.GetHeight() >= 1);
+        FUZZ_CHECK(uint64_t(picture.GetWidth()) * picture.GetHeight() <= JxPicture::kMaxPixels);
         FUZZ_CHECK(!picture.GetFormat().empty() && picture.GetLastError().empty());
+        FUZZ_CHECK(picture.GetImage() && uint32_t(picture.GetImage()->width()) == picture.GetWidth() &&
+                   uint32_t(picture.GetImage()->height()) == picture.GetHeight());
     } else {
         FUZZ_CHECK(picture.GetWidth() == 0 && picture.GetHeight() == 0);
         FUZZ_CHECK(picture.GetFormat().empty() && !picture.GetLastError().empty());
+        FUZZ_CHECK(!picture.GetImage());
     }
 
-    const int rc = controller->CheckLOGOFile(Utf8ToWide(path), limits);
-    if (!valid)
-        FUZZ_CHECK(rc == RC_FILE_OPEN_FAILED);
-    else if (picture.GetWidth() == limits.Width && picture.GetHeight() == limits.Height)
+    JxPicture logo;
+    const int rc = controller->CheckLOGOPicture(Utf8ToWide(path), limits, logo);
+    FUZZ_CHECK(rc == controller->CheckLOGOFile(Utf8ToWide(path), limits));
+    if (valid && picture.GetWidth() == limits.Width && picture.GetHeight() == limits.Height) {
         FUZZ_CHECK(rc == RC_OK);
-    else
+    } else if (valid) {
         FUZZ_CHECK(rc == RC_LOGO_SIZE);
+    } else {
+        FUZZ_CHECK(rc == RC_FILE_OPEN_FAILED || rc == RC_LOGO_SIZE);
+    }
+    FUZZ_CHECK((rc == RC_OK) == (logo.GetImage() != nullptr));
+    if (rc == RC_OK)
+        FUZZ_CHECK(uint32_t(logo.GetImage()->width()) == limits.Width &&
+                   uint32_t(logo.GetImage()->height()) == limits.Height);
     return 0;
 }

@@ -69,9 +69,14 @@ run_one() {
   [ "$workers" -gt 1 ] && log="$out/logs/$n.$k.log"
   local limit=(-runs="$runs")
   [ -n "$seconds" ] && limit=(-max_total_time="$seconds")
+  # Per input: 20 s, and the memory libFuzzer allows by default. Pictures
+  # are sized from their header before they are decoded, so that harness
+  # holds each input to 2 s and 512 MB: a slow or huge decode is a finding.
+  local per_input=(-timeout=20)
+  [ "$n" = picture ] && per_input=(-timeout=2 -rss_limit_mb=512)
   # stdout is closed (-close_fd_mask=1): the transfers print progress lines.
   local rc=0
-  "$out/fuzz/fuzz_$n" "${limit[@]}" -close_fd_mask=1 -print_final_stats=1 -timeout=20 \
+  "$out/fuzz/fuzz_$n" "${limit[@]}" -close_fd_mask=1 -print_final_stats=1 "${per_input[@]}" \
     -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || rc=$?
   echo "$rc" >>"$out/logs/$n.status"
 }

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QtTest>
 
+#include <chrono>
+
 #include <sys/resource.h>
 
 namespace {
@@ -607,10 +609,74 @@ private slots:
         QVERIFY(!picture.Load(jpeg));
     }
 
+    // A 35-byte GIF whose header declares 10799 x 22560 pixels (about 1 GB
+    // once decoded): the logo check compares the declared size with the
+    // model's before it decodes anything, and refuses it at once. Without
+    // a size to match, a declaration beyond the decoding limit is refused
+    // the same way.
+    void declaredSizeIsCheckedBeforeDecoding()
+    {
+        const QByteArray gif = QByteArray::fromHex("474946383961" "2f2a2058" "800000" "000000ffffff"
+                                                   "2c000000002f2a205800" "02" "024c01" "00" "3b");
+        QCOMPARE(gif.size(), 35);
+        const QString path = m_pictures.filePath("huge.gif");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(gif);
+        file.close();
+        LogoLimits limits;
+        limits.Width = 320;
+        limits.Height = 240;
+        limits.FileTypes = L"gif png";
+        auto ctl = makeController(kPlain);
+        // The image readers are found once per process; a dialog has done
+        // that long before.
+        QCOMPARE(ctl->CheckLOGOFile(picture("warm.png", "png", 320, 240, false), limits), 0);
+
+        struct rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        JxPicture huge;
+        const int result = ctl->CheckLOGOPicture(path.toStdWString(), limits, huge);
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        struct rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QCOMPARE(result, RC_LOGO_SIZE);
+        QVERIFY(huge.SizeDiffers() && !huge.GetImage());
+        QVERIFY2(took.count() < 50000, qPrintable(QString("%1 us").arg(took.count())));
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 20 * 1024,
+                 qPrintable(QString("peak memory grew by %1 KiB").arg(after.ru_maxrss - before.ru_maxrss)));
+        qInfo("35-byte GIF of 10799 x 22560 refused in %lld us, peak memory +%ld KiB", (long long)took.count(),
+              after.ru_maxrss - before.ru_maxrss);
+
+        QVERIFY(!huge.Load(path.toStdWString()));
+        QCOMPARE(QString::fromStdWString(huge.GetLastError()), QString("the picture is too large"));
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY(after.ru_maxrss - before.ru_maxrss < 20 * 1024);
+    }
+
+    // A picture that passes the check is handed out decoded, so whoever
+    // shows it does not read the file again.
+    void checkedPictureIsHandedOut()
+    {
+        LogoLimits limits;
+        limits.Width = 64;
+        limits.Height = 48;
+        limits.FileTypes = L"png";
+        auto ctl = makeController(kPlain);
+        JxPicture logo;
+        QCOMPARE(ctl->CheckLOGOPicture(picture("logo.png", "png", 64, 48, false), limits, logo), 0);
+        QVERIFY(logo.GetImage());
+        QCOMPARE(logo.GetImage()->size(), QSize(64, 48));
+        QCOMPARE(ctl->CheckLOGOPicture(picture("logo.png", "png", 65, 48, false), limits, logo), RC_LOGO_SIZE);
+        QVERIFY(!logo.GetImage());
+    }
+
     // A 67-byte bitmap whose header declares a top-down picture of 16 x
     // 15916260 at 16 bits (about a gigabyte once decoded). The check refuses
-    // it as cut short without decoding it: the image reader would allocate
-    // and fill the whole declared picture first.
+    // it without decoding it (the image reader reads no size from such a
+    // header): the reader would allocate and fill the whole declared
+    // picture first.
     void pictureCutShortIsNotDecoded()
     {
         const QByteArray bmp = QByteArray::fromHex(
@@ -626,7 +692,7 @@ private slots:
         getrusage(RUSAGE_SELF, &before);
         JxPicture picture;
         QVERIFY(!picture.Load(path.toStdWString()));
-        QCOMPARE(QString::fromStdWString(picture.GetLastError()), QString("the picture's data ends early"));
+        QCOMPARE(QString::fromStdWString(picture.GetLastError()), QString("the picture's size cannot be read"));
         struct rusage after{};
         getrusage(RUSAGE_SELF, &after);
         // ru_maxrss is in KiB; decoding would have added about 1 GiB.
