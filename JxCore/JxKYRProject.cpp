@@ -395,7 +395,9 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
     KYRItem *item = AppendItem(std::move(controller), id, custname);
     if (model == RC_OK)
         return;
-    if (DeviceCatalogProblem() == RC_OK)
+    // A model file that is not there is no damage to report (a connect
+    // names it); one that is there and does not read is.
+    if (DeviceCatalogProblem() == RC_OK && model != RC_FILE_MISSING)
         NoteProblem(KYRFileProblem::Model, ModelConfigPath(item->controller->Controller_Name), model);
     // Loaded without its limits: written again only once it changed.
     item->keptState = stateDigest(*item->controller);
@@ -566,6 +568,14 @@ int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
         item.fileProblem = RC_OK;
     }
     return rc;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> JxKYRProject::TakeNewlyMovedAside()
+{
+    std::vector<std::pair<std::wstring, std::wstring>> fresh(m_movedAside.begin() + long(m_nMovedAsideTaken),
+                                                             m_movedAside.end());
+    m_nMovedAsideTaken = m_movedAside.size();
+    return fresh;
 }
 
 bool JxKYRProject::MoveAside(const std::wstring &path)

@@ -155,10 +155,14 @@ public:
 
     // Files that could not be read when this project was loaded, in the
     // order met: the project file, controller files, model capability files
-    // (each once).
+    // (each once; one that is not there at all is no damage and not listed,
+    // though its controllers are not fitted either).
     const std::vector<KYRFileProblem> &GetFileProblems() const { return m_problems; }
     // Files the saves renamed aside, as (old path, new path), oldest first.
     const std::vector<std::pair<std::wstring, std::wstring>> &GetMovedAside() const { return m_movedAside; }
+    // Those of them not handed out by an earlier call, so a window tells the
+    // operator of each once.
+    std::vector<std::pair<std::wstring, std::wstring>> TakeNewlyMovedAside();
     // The file behind the last connect's 1006 or 6000 (the catalogue, the
     // model file), with why; code 0 when the last connect had no such
     // failure. Read it on the GUI thread after the worker's result.
@@ -246,6 +250,7 @@ private:
 
     std::vector<KYRFileProblem> m_problems;
     std::vector<std::pair<std::wstring, std::wstring>> m_movedAside;
+    std::size_t m_nMovedAsideTaken = 0;
     KYRFileProblem m_connectProblem;
     // The project file that could not be read (empty when it could), with
     // its identity on disk then: the first save to that same file moves it

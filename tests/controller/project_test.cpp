@@ -116,26 +116,10 @@ class ProjectTest : public QObject
     }
 
     // Three fourth-family processors named kNames, saved as the program
-    // saves its project (loaded once and saved again, so their files are in
-    // the form every later save gives); their ids in list order.
+    // leaves its project; their ids in list order.
     QStringList saveThreeProcessors()
     {
-        JxKYRProject *project = defaultProject();
-        project->RemoveKYR(project->GetItems().front()->id);
-        project->ReleaseRetiredControllers();
-        QStringList ids;
-        for (const QString &name : kNames) {
-            std::wstring id;
-            project->AddKYR(id, w(name), L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, kT32, 0);
-            ids << q(id);
-        }
-        const std::wstring path = w(appPath("project/default.jxvppr"));
-        if (project->SaveKYRProject(path) != RC_OK)
-            return {};
-        project = JxKYRProject::LoadKYRProject(path);
-        if (project->SaveKYRProject(path) != RC_OK)
-            return {};
-        return ids;
+        return testsupport::saveProcessors(appPath("project/default.jxvppr"), kNames, kT32);
     }
 
     // A fresh default project in the application folder (no file there).

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "JxCore/JxKYRProject.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "emulator/Emulator.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
@@ -59,6 +61,31 @@ bool loadCatalogueCopy(const std::string &folder)
                 return false;
     }
     return InitDeviceCatalog((copy->path() + QLatin1Char('/')).toStdWString());
+}
+
+QStringList saveProcessors(const QString &projectPath, const QStringList &names, uint16_t type,
+                           const std::function<void(JxKYRController &, int)> &adjust)
+{
+    const std::wstring path = projectPath.toStdWString();
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+    while (!project->GetItems().empty())
+        project->RemoveKYR(project->GetItems().front()->id);
+    project->ReleaseRetiredControllers();
+    QStringList ids;
+    for (const QString &name : names) {
+        std::wstring id;
+        project->AddKYR(id, name.toStdWString(), L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr,
+                        type, 0);
+        if (adjust)
+            adjust(*project->GetCurController(), ids.size());
+        ids << QString::fromStdWString(id);
+    }
+    if (project->SaveKYRProject(path) != RC_OK)
+        return {};
+    project = JxKYRProject::LoadKYRProject(path);
+    if (project->SaveKYRProject(path) != RC_OK)
+        return {};
+    return ids;
 }
 
 bool damageFile(const QString &path, const QString &kind)

@@ -5,13 +5,17 @@
 #include <QTemporaryDir>
 #include <QString>
 
+#include <QStringList>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace emu {
 class Emulator;
 }
+class JxKYRController;
 
 namespace testsupport {
 
@@ -44,6 +48,15 @@ std::vector<uint8_t> deviceInfoRecord(uint16_t type, uint8_t variant = 0);
 
 // A UDP port nobody uses right now, for a transport's fixed local port.
 uint16_t freeUdpPort();
+
+// A project of processors of one device type, one per name, as the program
+// leaves it after a close: saved to projectPath, loaded and saved again, so
+// every file is in the form each later save gives. adjust, when given, sets
+// up the controller of the i-th name before the first save. The ids in list
+// order; empty when a save failed. The reloaded project stays loaded
+// (g_pCurProject).
+QStringList saveProcessors(const QString &projectPath, const QStringList &names, uint16_t type,
+                           const std::function<void(JxKYRController &, int)> &adjust = {});
 
 // The ways a file of ours is found damaged: "cut in half", "random bytes"
 // (as many as the file had, from a fixed seed), "empty", "UTF-16" (the text

@@ -8,6 +8,7 @@
 #include "ui/connection/dig_wificonfig.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
+#include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageLabel.h"
 #include "ui/shell/ResourcePaths.h"
@@ -425,10 +426,14 @@ void Frm_connectpara::threadResults(ushort sendtype, int result)
 
     QString text;
     const char *style = kRed;
+    // The catalogue or model file behind the failure, and why it could not
+    // be read.
+    const KYRFileProblem behind = m_pProject ? m_pProject->GetConnectProblem() : KYRFileProblem();
+    const QString file = behind.code != RC_OK ? FileProblemShortLine(behind) : QString();
     if (result == RC_MODEL_UNKNOWN) {
-        text = Text("无法识别当前视频处理器型号！");
+        text = Text("无法识别当前视频处理器型号！") + file;
     } else if (result == RC_CONFIG_UNREADABLE) {
-        text = Text("读取配置文件异常！");
+        text = Text("读取配置文件异常！") + file;
     } else if (result != RC_OK) {
         const QString link = current ? LinkName(current->CommMode) : QString();
         text = link + Text("未检测到设备，请检查该") + link + Text("是否与设备相连!");
@@ -460,6 +465,11 @@ void Frm_connectpara::closeEvent(QCloseEvent *event)
     if (m_bConnected) {
         const QString path = g_strAppDir + QStringLiteral("/project/default.jxvppr");
         const int result = m_pProject ? m_pProject->SaveKYRProject(QStringToWString(path)) : RC_OK;
+        const QString moved = m_pProject ? MovedAsideNotice(m_pProject->TakeNewlyMovedAside(),
+                                                            m_pProject->GetFileProblems())
+                                         : QString();
+        if (!moved.isEmpty())
+            ShowInformation(nullptr, moved);
         if (result != RC_OK)
             ShowInformation(nullptr, Text("保存工程文件失败！(%1)\n%2").arg(result).arg(path));
     } else {

@@ -1,6 +1,7 @@
 #include "ui/connection/startingLogo.h"
 
 #include "JxCore/JxKYRController.h"
+#include "JxCore/JxPicture.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/shell/AppStartup.h"
@@ -67,16 +68,18 @@ startingLogo::startingLogo(JxKYRController *controller, QWidget *parent)
 
     m_strLOGO_FileName = m_pController ? WStringToQString(m_pController->LogoPath) : QString();
     qCDebug(lcDialogs) << "m_strLOGO_FileName~~~~~~" << m_strLOGO_FileName;
+    JxPicture picture;
     if (!m_strLOGO_FileName.isEmpty() &&
-        m_pController->CheckLOGOFile(QStringToWString(m_strLOGO_FileName), m_limits) == RC_OK)
-        preview(m_strLOGO_FileName);
+        m_pController->CheckLOGOPicture(QStringToWString(m_strLOGO_FileName), m_limits, picture) == RC_OK)
+        preview(picture);
 }
 
 startingLogo::~startingLogo() = default;
 
-void startingLogo::preview(const QString &path)
+void startingLogo::preview(const JxPicture &picture)
 {
-    ui->label_pixmap->setPixmap(LogoPreview(QPixmap(path)));
+    if (picture.GetImage())
+        ui->label_pixmap->setPixmap(LogoPreview(QPixmap::fromImage(*picture.GetImage())));
 }
 
 void startingLogo::on_pushButtonopen_clicked()
@@ -87,9 +90,10 @@ void startingLogo::on_pushButtonopen_clicked()
     qCDebug(lcDialogs) << "fileName~~~~~~" << path;
     if (path.isEmpty() || !m_pController)
         return;
-    const int result = m_pController->CheckLOGOFile(QStringToWString(path), m_limits);
+    JxPicture picture;
+    const int result = m_pController->CheckLOGOPicture(QStringToWString(path), m_limits, picture);
     if (result == RC_OK) {
-        preview(path);
+        preview(picture);
         return;
     }
     ShowInformation(this, TextOf(kCheckTexts, result, "LOGO图片检查失败! (错误码 %1)"));

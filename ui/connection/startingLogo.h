@@ -17,6 +17,7 @@ namespace Ui {
 class startingLogo;
 }
 class JxKYRController;
+class JxPicture;
 
 // The preview of a picture in the 500 x 375 box: scaled down, keeping its
 // aspect ratio, only when it is wider and higher than the box.
@@ -39,7 +40,8 @@ private slots:
     void on_pushButtonopen_clicked();
 
 private:
-    void preview(const QString &path);
+    // Shows the picture the check decoded; the file is not read again.
+    void preview(const JxPicture &picture);
 
     std::unique_ptr<Ui::startingLogo> ui;
     JxKYRController *m_pController;

@@ -1,6 +1,7 @@
 #include "ui/shell/AppStartup.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/FileReplace.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ResourcePaths.h"
@@ -14,7 +15,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTimer>
 #include <QTranslator>
@@ -64,20 +64,18 @@ bool HasControlCharacter(const QString &text)
 }
 
 // Written beside the old file and renamed over it, so a reader never sees half
-// a file. Not synced to disk: the next start writes it again anyway.
+// a file; the mode is the umask's, as for any file the user makes, and a
+// leftover of a start that was killed while writing goes. Not synced to
+// disk: the next start writes it again anyway.
 bool WriteWhole(const QString &path, const QByteArray &content)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QTemporaryFile file(path + QLatin1String(".XXXXXX"));
-    if (!file.open() || file.write(content) != content.size() || !file.flush())
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    FileReplaceOptions options;
+    options.mode = FileModeRule::FromUmask;
+    options.durable = false;
+    return ReplaceFileContents(QFile::encodeName(path).toStdString(), content.constData(), size_t(content.size()),
+                               options) == FileReplaceResult::Done;
 }
 
 QByteArray MimePackage(const QString &progId, const QString &extension, const QString &description)

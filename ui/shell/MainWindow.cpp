@@ -32,6 +32,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -115,6 +116,10 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     if (m_options.connectAtStart)
         connectAtStartup();
     connectControl();
+    // Once the window is up, the operator is told of files that could not
+    // be read (one box for all of them).
+    if (!m_strUnreadableNotice.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::reportUnreadableFiles);
 }
 
 MainWindow::~MainWindow()

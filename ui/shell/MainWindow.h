@@ -276,6 +276,9 @@ private:
     // Saves the default project before the window closes; a failed save
     // asks to retry, quit without saving or cancel. False: stay open.
     bool saveProjectForClose();
+    // The status line and the one box that name the files the start could
+    // not read; nothing when it read them all.
+    void reportUnreadableFiles();
     // Frees the imported controller once no view shows it any more.
     void releaseImported();
     // After a worker lost the processor: the controller marked not connected,
@@ -332,6 +335,9 @@ private:
     uint16_t m_winid = 0;
     int m_nControllerCount = 0;
     QList<DeviceListEntry> m_deviceList;
+    // What the start tells about files it could not read (empty: none).
+    QString m_strUnreadableNotice;
+    QString m_strUnreadableStatus;
     QStandardItemModel *m_pSourceModel = nullptr;
     // The worker, its poll timer and the owner pattern (made in the constructor).
     WorkerOwner *m_pWorker = nullptr;

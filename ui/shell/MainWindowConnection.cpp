@@ -13,8 +13,10 @@
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/AppStartup.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
+#include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/UiServices.h"
 #include "ui/shell/UiText.h"
@@ -43,15 +45,23 @@ struct ImportFailure
 constexpr ImportFailure kImportFailures[] = {
     {RC_TYPE_MISMATCH, kModelMismatch},
     {RC_FILE_MISSING, "导入文件不存在！"},
-    {RC_FILE_OPEN_FAILED, "导入文件无法读取！"},
     {RC_NOT_CONTROLLER_FILE, "导入文件不是视频处理器配置文件！"},
     {RC_CONFIG_UNREADABLE, "导入文件缺少视频处理器参数！"},
 };
 // A controller file whose protocol family the program does not know.
 const char kImportUnknownFamily[] = "导入文件的通讯协议无法识别！";
 
+// A file that is there but cannot be read whole: the import says why.
+bool IsReadFailure(int code)
+{
+    return code == RC_FILE_OPEN_FAILED || code == RC_FILE_TOO_LARGE || code == RC_FILE_EMPTY ||
+           code == RC_FILE_NOT_UTF8 || code == RC_FILE_NOT_XML;
+}
+
 QString ImportFailureText(int code)
 {
+    if (IsReadFailure(code))
+        return Text("导入文件无法读取！") + Text("（") + FileProblemReason(code) + Text("）");
     for (const ImportFailure &f : kImportFailures)
         if (f.code == code)
             return Text(f.text);
@@ -105,13 +115,28 @@ void LinkKindAndAddress(const JxKYRController &c, QString &kind, QString &addres
 }
 
 // The core's stand-in for a project without items: one default controller
-// that no file gave (a controller of no family never loads from a file).
+// that no file gave (a controller of no family never loads from a file). A
+// default controller standing in for a file that could not be read is the
+// operator's processor, not this.
 bool IsStandInProject(const JxKYRProject &project)
 {
     if (project.GetItemCount() != 1)
         return false;
-    JxKYRController *c = project.GetItems().front()->controller.get();
-    return c->GetProtocol() == KYR_PROTOCOL_BASE && c->Controller_Type == 0;
+    const KYRItem &item = *project.GetItems().front();
+    JxKYRController *c = item.controller.get();
+    return item.fileProblem == RC_OK && c->GetProtocol() == KYR_PROTOCOL_BASE && c->Controller_Type == 0;
+}
+
+// What could not be read at start: the catalogue, then the project's files.
+// A catalogue that is not there at all is no damage (the window opens
+// without it, and a connect says it knows no model).
+std::vector<KYRFileProblem> StartProblems(const JxKYRProject &project)
+{
+    std::vector<KYRFileProblem> problems;
+    if (DeviceCatalogProblem() != RC_OK && DeviceCatalogProblem() != RC_FILE_MISSING)
+        problems.push_back(KYRFileProblem{KYRFileProblem::Catalogue, DeviceCatalogPath(), DeviceCatalogProblem()});
+    problems.insert(problems.end(), project.GetFileProblems().begin(), project.GetFileProblems().end());
+    return problems;
 }
 
 } // namespace
@@ -134,6 +159,17 @@ void MainWindow::loadDefaultProject(const QString &path)
     }
     m_pController = g_pProject->GetCurController();
     initDeviceList();
+    const std::vector<KYRFileProblem> problems = StartProblems(*g_pProject);
+    m_strUnreadableNotice = UnreadableFilesNotice(problems);
+    m_strUnreadableStatus = UnreadableFilesStatus(problems);
+}
+
+void MainWindow::reportUnreadableFiles()
+{
+    if (m_strUnreadableNotice.isEmpty())
+        return;
+    showStatus(m_strUnreadableStatus, false);
+    ShowInformation(this, Text(kNoticeTitle), m_strUnreadableNotice);
 }
 
 void MainWindow::initDeviceList()
@@ -327,7 +363,8 @@ void MainWindow::slot_configM_input()
     if (result != RC_OK || !imported) {
         const QString text = result != RC_OK ? ImportFailureText(result) : Text(kImportUnknownFamily);
         showStatus(text, false);
-        ShowInformation(this, Text(kNoticeTitle), text);
+        // The box names the file that could not be read.
+        ShowInformation(this, Text(kNoticeTitle), IsReadFailure(result) ? text + QLatin1Char('\n') + path : text);
         return;
     }
 
@@ -399,6 +436,11 @@ bool MainWindow::saveProjectForClose()
     const QString path = defaultProjectPath();
     for (;;) {
         const int result = g_pProject->SaveKYRProject(QStringToWString(path));
+        // Files that could not be read and had to give way are named with
+        // their new names.
+        const QString moved = MovedAsideNotice(g_pProject->TakeNewlyMovedAside(), g_pProject->GetFileProblems());
+        if (!moved.isEmpty())
+            ShowInformation(this, Text(kNoticeTitle), moved);
         if (result == RC_OK)
             return true;
         const int answer = AskChoice(this, Text(kNoticeTitle),

@@ -1,5 +1,8 @@
 #include "ui/shell/OperationTexts.h"
 
+#include <QFileInfo>
+#include <QStringList>
+
 #include <iterator>
 
 namespace {
@@ -49,4 +52,78 @@ QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg)
 {
     const QString text = OperationName(sendType, stage, stepArg);
     return text.isEmpty() ? text : text + QString::fromUtf8(kProgressWaitSuffix);
+}
+
+namespace {
+
+QString Utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString FileKindName(int kind)
+{
+    const char *text = Lookup(kFileKindTexts, kind);
+    return text ? Utf8(text) : QString();
+}
+
+} // namespace
+
+QString FileProblemReason(int code)
+{
+    const char *text = Lookup(kFileProblemTexts, code);
+    return text ? Utf8(text) : Utf8(kFileProblemOther).arg(code);
+}
+
+QString FileProblemLine(const KYRFileProblem &problem)
+{
+    return FileKindName(problem.kind) + Utf8("：") + QString::fromStdWString(problem.path) + Utf8("（") +
+           FileProblemReason(problem.code) + Utf8("）");
+}
+
+QString FileProblemShortLine(const KYRFileProblem &problem)
+{
+    return QFileInfo(QString::fromStdWString(problem.path)).fileName() + Utf8("（") +
+           FileProblemReason(problem.code) + Utf8("）");
+}
+
+QString UnreadableFilesNotice(const std::vector<KYRFileProblem> &problems)
+{
+    if (problems.empty())
+        return QString();
+    QStringList lines{Utf8(kUnreadableFilesHeader)};
+    bool project = false;
+    for (const KYRFileProblem &problem : problems) {
+        lines << FileProblemLine(problem);
+        project = project || problem.kind == KYRFileProblem::Project;
+    }
+    if (project)
+        lines << Utf8(kUnreadableProjectNote);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems)
+{
+    if (problems.empty())
+        return QString();
+    QString text = Utf8(kUnreadableFilesStatus) + FileProblemShortLine(problems.front());
+    if (problems.size() > 1)
+        text += Utf8(kUnreadableFilesMore).arg(problems.size());
+    return text;
+}
+
+QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,
+                         const std::vector<KYRFileProblem> &problems)
+{
+    if (moved.empty())
+        return QString();
+    QStringList lines{Utf8(kMovedAsideHeader)};
+    for (const auto &file : moved) {
+        QString line = QString::fromStdWString(file.first);
+        for (const KYRFileProblem &problem : problems)
+            if (problem.path == file.first)
+                line += Utf8("（") + FileProblemReason(problem.code) + Utf8("）");
+        lines << line << Utf8(kMovedAsideTo) + QString::fromStdWString(file.second);
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -1,13 +1,18 @@
 #pragma once
 // Names of the worker's operations and of the stages that a running device
-// operation reports in its progress record, as the progress line shows them.
-// The tables are read by the code and the tests alike.
+// operation reports in its progress record, as the progress line shows them;
+// and what the operator is told about a file that cannot be read. The tables
+// are read by the code and the tests alike.
 
+#include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 // The operations a worker thread runs (KYRThread's send type).
 enum KYRSendType : uint16_t {
@@ -80,3 +85,60 @@ QString OperationName(uint16_t sendType, int stage, uint16_t stepArg);
 QString FirmwarePartSuffix(uint16_t part);
 // The progress line: the stage text followed by "中，请等待...", or empty.
 QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg);
+
+// ---- files that cannot be read ------------------------------------------------
+// The start (one box, and the status line), the import, the connection
+// dialog and the close name the file and say why; the file itself stays as
+// it is, or is renamed aside before a new one takes its name.
+
+// What the file is (KYRFileProblem::Kind).
+constexpr CodeText kFileKindTexts[] = {
+    {KYRFileProblem::Project, "工程文件"},
+    {KYRFileProblem::Controller, "视频处理器配置文件"},
+    {KYRFileProblem::Model, "型号配置文件"},
+    {KYRFileProblem::Catalogue, "设备列表文件"},
+};
+
+// Why it could not be read.
+constexpr CodeText kFileProblemTexts[] = {
+    {RC_FILE_MISSING, "文件不存在"},
+    {RC_FILE_OPEN_FAILED, "文件无法打开"},
+    {RC_FILE_TOO_LARGE, "文件超过16MB"},
+    {RC_FILE_EMPTY, "文件为空"},
+    {RC_FILE_NOT_UTF8, "文件不是UTF-8编码"},
+    {RC_FILE_NOT_XML, "文件内容不完整或已损坏"},
+    {RC_NOT_CONTROLLER_FILE, "不是视频处理器配置文件"},
+    {RC_FILE_UNKNOWN_PROTOCOL, "通讯协议无法识别"},
+    {RC_CONFIG_UNREADABLE, "缺少型号参数"},
+};
+// A reason the table does not know: the code.
+constexpr const char *kFileProblemOther = "文件无法读取(%1)";
+
+// The box at start: this line, then one line per file, "<kind>：<path>（<why>）".
+constexpr const char *kUnreadableFilesHeader = "以下文件无法读取，已原样保留，未作任何修改：";
+// Added to the box when the project file is among them.
+constexpr const char *kUnreadableProjectNote =
+    "工程已按视频处理器配置文件重新建立，原工程文件将在保存时改名保留。";
+// The status line: this, the first file's name and why; "等%1个文件" when there are more.
+constexpr const char *kUnreadableFilesStatus = "文件无法读取：";
+constexpr const char *kUnreadableFilesMore = "等%1个文件";
+
+// The box after a save renamed such files: this line, then per file
+// "<path>（<why>）" and "改名为：<new path>".
+constexpr const char *kMovedAsideHeader = "无法读取的文件已改名保留：";
+constexpr const char *kMovedAsideTo = "改名为：";
+
+// Why a file cannot be read; kFileProblemOther for a code of no entry.
+QString FileProblemReason(int code);
+// "<kind>：<path>（<why>）".
+QString FileProblemLine(const KYRFileProblem &problem);
+// "<file name>（<why>）", for one line of little room.
+QString FileProblemShortLine(const KYRFileProblem &problem);
+// The box at start for these files; empty without any.
+QString UnreadableFilesNotice(const std::vector<KYRFileProblem> &problems);
+// The status line at start for these files; empty without any.
+QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems);
+// The box after a save renamed these files aside (old path, new path),
+// each with why it could not be read; empty when none was.
+QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,
+                         const std::vector<KYRFileProblem> &problems);

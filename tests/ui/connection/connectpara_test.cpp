@@ -536,7 +536,8 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
         QTest::newRow("unknown model") << "model" << Text("无法识别当前视频处理器型号！");
-        QTest::newRow("unreadable model file") << "file" << Text("读取配置文件异常！");
+        QTest::newRow("unreadable model file")
+            << "file" << Text("读取配置文件异常！KYR-T32.xml（文件内容不完整或已损坏）");
     }
     void connectToAnUnusableProcessor()
     {

@@ -576,13 +576,16 @@ private slots:
     }
 
     // Import failures are shown in the status line and a box; nothing changes.
+    // A file that cannot be read is named in the box, with why.
     void importFailures_data()
     {
         QTest::addColumn<QString>("content");   // "<none>": cancelled picker, "<missing>": no file
         QTest::addColumn<QString>("text");
         QTest::newRow("cancelled") << "<none>" << Text("导入文件路径不存在！");
         QTest::newRow("missing file") << "<missing>" << Text("导入文件不存在！");
-        QTest::newRow("not XML") << "<jxkyr><Protocol>4" << Text("导入文件无法读取！");
+        QTest::newRow("not XML") << "<jxkyr><Protocol>4" << Text("导入文件无法读取！（文件内容不完整或已损坏）");
+        QTest::newRow("20 MiB") << "<20 MiB>" << Text("导入文件无法读取！（文件超过16MB）");
+        QTest::newRow("UTF-16") << "<UTF-16>" << Text("导入文件无法读取！（文件不是UTF-8编码）");
         QTest::newRow("not a controller file") << "<?xml version=\"1.0\"?><project/>"
                                               << Text("导入文件不是视频处理器配置文件！");
         QTest::newRow("unknown family") << "<?xml version=\"1.0\"?><jxkyr><Protocol>9</Protocol>"
@@ -600,9 +603,13 @@ private slots:
             path = m_app->file("nothing.jxvpct");
         } else if (content != "<none>") {
             path = m_app->file("bad.jxvpct");
+            const bool damaged = content == "<20 MiB>" || content == "<UTF-16>";
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content.toUtf8());
+            file.write(damaged ? QByteArray("<?xml version=\"1.0\"?><jxkyr/>") : content.toUtf8());
+            file.close();
+            if (damaged)
+                QVERIFY(testsupport::damageFile(path, content.mid(1, content.size() - 2)));
         }
         RecordingFilePicker picker(path);
         m_window->slot_configM_input();
@@ -611,8 +618,9 @@ private slots:
         QCOMPARE(picker.requests.at(0).directory, QStringLiteral("./"));
         QCOMPARE(picker.requests.at(0).filter, QStringLiteral("Project File (*.jxvpct)"));
         QCOMPARE(ui()->label_tishi->text(), text);
+        const bool unreadable = text.startsWith(Text("导入文件无法读取"));
         if (content != "<none>")
-            QCOMPARE(m_boxes->texts(), QStringList{text});
+            QCOMPARE(m_boxes->texts(), QStringList{unreadable ? text + "\n" + path : text});
         QVERIFY(m_window->currentController() == c);
         QVERIFY(!OpenPrompt());
     }

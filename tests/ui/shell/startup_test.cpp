@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -119,6 +120,7 @@ class StartupTest : public QObject
 private slots:
     void dataHome();
     void associationFiles();
+    void associationFilesFollowTheUmask();
     void associationIsRewrittenAtEveryStart();
     void associationRefusesUnsafeNames();
     void execValue_data();
@@ -167,6 +169,30 @@ void StartupTest::associationFiles()
     // Only the two files, readable like any desktop data (no temporary left).
     QCOMPARE(EntriesOf(user.xdg() + QStringLiteral("/applications")), QStringList{"kyr-vureziv-project.desktop"});
     QVERIFY(QFileInfo(DesktopEntryPath(QStringLiteral("kyr-vureziv-project"))).permissions() & QFileDevice::ReadOther);
+}
+
+// The two files are the user's desktop data: their mode is what the umask
+// gives, at every start, whatever they had before.
+void StartupTest::associationFilesFollowTheUmask()
+{
+    ScratchUser user;
+    const QString desktop = DesktopEntryPath(QStringLiteral("kyr-vureziv-project"));
+    const QString mime = MimePackagePath(QStringLiteral("kyr-vureziv-project"));
+    auto mode = [](const QString &path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t before = ::umask(077);
+    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
+    const int privateDesktop = mode(desktop), privateMime = mode(mime);
+    ::umask(022);
+    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
+    const int sharedDesktop = mode(desktop), sharedMime = mode(mime);
+    ::umask(before);
+    QCOMPARE(privateDesktop, 0600);
+    QCOMPARE(privateMime, 0600);
+    QCOMPARE(sharedDesktop, 0644);
+    QCOMPARE(sharedMime, 0644);
 }
 
 void StartupTest::associationIsRewrittenAtEveryStart()

@@ -1,0 +1,244 @@
+// A damaged file of an ordinary project, through the real start and close of
+// the main window: the project file, one controller file or the model
+// capability file of the processors, each cut in half, overwritten with
+// random bytes, emptied, re-encoded as UTF-16 or grown to 20 MiB.
+//
+// The project holds three KYR-T32 processors reached over TCP at an address
+// where nothing listens (the start-up connect fails at once and changes
+// nothing). What must hold: the operator is told, in one box at start and
+// in the status line, which file could not be read and why; after the close
+// the damaged bytes are still on disk (in place, or renamed aside with a
+// box that says so); every processor is still in the project file; and the
+// other controller files still hold their windows, crops, outputs and user
+// modes - byte for byte.
+
+#include "JxCore/JxKYRProject.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/support/AppFolder.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/ServiceDoubles.h"
+#include "ui/support/ShownMainWindow.h"
+
+#include "support/PrivateNetwork.h"
+#include "support/TestSupport.h"
+
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kT32 = 27730;
+const QStringList kNames = {QString::fromUtf8("左屏"), QString::fromUtf8("中屏"), QString::fromUtf8("右屏")};
+
+QString Text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The ids a project file on disk lists, in its order.
+QStringList ListedIds(const QString &projectPath)
+{
+    QStringList ids;
+    const QRegularExpression entry(QStringLiteral("<kyrdevice [^>]*id=\"([0-9a-f-]{36})\""));
+    auto it = entry.globalMatch(QString::fromUtf8(ReadFile(projectPath)));
+    while (it.hasNext())
+        ids << it.next().captured(1);
+    return ids;
+}
+
+// A TCP port on 127.0.0.1 where nothing listens.
+uint16_t ClosedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+} // namespace
+
+class DamagedFilesTest : public QObject
+{
+    Q_OBJECT
+
+    bool m_private = false;
+    std::string m_why;
+    std::unique_ptr<TestAppFolder> m_app;
+
+    QString controllerFile(const QString &id) const
+    {
+        return m_app->file(QStringLiteral("project/kyrcontroller/") + id + QStringLiteral(".jxvpct"));
+    }
+
+    // Three KYR-T32 processors as the program leaves them after a close,
+    // each with a window of its own open; their ids in list order.
+    QStringList saveThreeProcessors()
+    {
+        const uint16_t port = ClosedPort();
+        const QStringList ids = testsupport::saveProcessors(m_app->projectPath(), kNames, kT32,
+                                                            [port](JxKYRController &c, int i) {
+            c.net->ip = L"127.0.0.1";
+            c.net->port = port;
+            JxKYRWindow &window = *c.CurrentMode->m_vecWindow.at(size_t(i) + 1);
+            window.Window_Status = 1;
+            window.Window_X = uint16_t(100 * (i + 1));
+            window.Window_W = 320;
+            window.Window_H = 200;
+        });
+        delete g_pProject;
+        return ids;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_private = testsupport::enterPrivateNetwork({}, &m_why);
+    }
+
+    void init()
+    {
+        m_app = std::make_unique<TestAppFolder>();
+        QVERIFY(m_app->ok());
+    }
+
+    void cleanup()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            top->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(KYRThread::LiveCount(), 0);
+        delete g_pProject;
+        m_app.reset();
+    }
+
+    void damagedFileCostsNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        const char *reasons[] = {"文件内容不完整或已损坏", "文件不是UTF-8编码", "文件为空", "文件不是UTF-8编码",
+                                 "文件超过16MB"};
+        for (const char *file : {"project file", "controller file", "model capability file"}) {
+            int i = 0;
+            for (const char *kind : testsupport::kDamageKinds)
+                QTest::newRow(qPrintable(QString("%1, %2").arg(file, kind)))
+                    << QString(file) << QString(kind) << Text(reasons[i++]);
+        }
+    }
+    void damagedFileCostsNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        QMap<QString, QByteArray> before;
+        for (const QString &id : ids)
+            before[id] = ReadFile(controllerFile(id));
+
+        const QString damagedPath = file == "project file"      ? m_app->projectPath()
+                                    : file == "controller file" ? controllerFile(ids[1])
+                                                                : m_app->file("Configuration/KYR-T32.xml");
+        QVERIFY(testsupport::damageFile(damagedPath, kind));
+        const QByteArray damaged = ReadFile(damagedPath);
+        // A model file is read once per run: this run starts now.
+        InitDeviceCatalog(QStringToWString(m_app->path() + "/"));
+
+        RecordingInformation boxes;
+        auto window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_COMPARE(boxes.shown.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QCoreApplication::processEvents();
+
+        // The operator is told which file, and why, once.
+        const ShownBox box = boxes.shown.front();
+        QCOMPARE(box.title, Text("提示"));
+        QVERIFY2(box.text.startsWith(Text("以下文件无法读取，已原样保留，未作任何修改：")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(damagedPath + Text("（") + reason + Text("）")), qPrintable(box.text));
+        const QString status = window->form()->label_tishi->text();
+        QVERIFY2(status.startsWith(Text("文件无法读取：") + QFileInfo(damagedPath).fileName() + Text("（") + reason),
+                 qPrintable(status));
+        QCOMPARE(boxes.shown.size(), 1);
+        if (kind == "cut in half")
+            SaveArtifact(window.get(), "damaged-" + QString(file).replace(' ', '-'));
+
+        // Every processor is in the project the window works on.
+        QStringList listed;
+        for (const auto &item : g_pProject->GetItems())
+            listed << WStringToQString(item->id);
+        listed.sort();
+        QStringList expected = ids;
+        expected.sort();
+        QCOMPARE(listed, expected);
+
+        // The close, as a window manager asks for it.
+        QVERIFY(window->close());
+        window.reset();
+
+        // The damaged bytes are still on disk: in place, or renamed aside.
+        if (file == "project file") {
+            const QStringList aside =
+                QDir(m_app->file("project")).entryList({"default.jxvppr.unreadable-*"}, QDir::Files);
+            QCOMPARE(aside.size(), 1);
+            const QString asidePath = m_app->file("project/" + aside.front());
+            QVERIFY(ReadFile(asidePath) == damaged);
+            QCOMPARE(boxes.shown.size(), 2);
+            QVERIFY2(boxes.shown.at(1).text.contains(damagedPath) && boxes.shown.at(1).text.contains(asidePath),
+                     qPrintable(boxes.shown.at(1).text));
+        } else {
+            QVERIFY(ReadFile(damagedPath) == damaged);
+            QCOMPARE(boxes.shown.size(), 1);
+        }
+        // Every processor is still in the project file.
+        QStringList saved = ListedIds(m_app->projectPath());
+        saved.sort();
+        QCOMPARE(saved, expected);
+        // The other controller files keep their windows, crops, outputs and
+        // user modes: they are as they were.
+        for (const QString &id : ids) {
+            if (file == "controller file" && id == ids[1])
+                continue;
+            QVERIFY2(ReadFile(controllerFile(id)) == before[id], qPrintable(id));
+            const std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(QStringToWString(controllerFile(id)));
+            QVERIFY(c);
+            QCOMPARE(int(c->CurrentMode->m_vecWindow.size()), 16);
+            QCOMPARE(int(c->CurrentMode->m_vecCrop.size()), 32);
+            QCOMPARE(int(c->CurrentMode->m_vecOutput.size()), 2);
+            QCOMPARE(int(c->UserModes.size()), 32);
+            QCOMPARE(int(c->CurrentMode->m_vecWindow.at(ids.indexOf(id) + 1)->Window_X), 100 * (ids.indexOf(id) + 1));
+        }
+    }
+
+    // Ordinary files start without a word about files.
+    void ordinaryFilesSayNothing()
+    {
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        RecordingInformation boxes;
+        auto window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.shown.isEmpty());
+        QVERIFY(!window->form()->label_tishi->text().contains(Text("无法读取")));
+        QVERIFY(window->close());
+        QVERIFY(boxes.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(DamagedFilesTest)
+#include "damagedfiles_test.moc"
