@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -93,6 +94,59 @@ bool jpegIsWhole(QFile &file)
     return lastEnd > lastScan;
 }
 
+// The picture Qt's GIF reader makes for the first frame: the logical screen,
+// grown to hold the frame where the frame reaches beyond it (or where the
+// screen is 0). The reader's own size() can name much less than it then
+// allocates, so the header is read here. False for a file that ends, or
+// holds something else, before its first frame.
+bool gifCanvas(QFile &file, QSize &canvas)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray head = file.read(13);
+    if (head.size() < 13)
+        return false;
+    const auto *b = reinterpret_cast<const unsigned char *>(head.constData());
+    const uint32_t screenWidth = le16(b + 6);
+    const uint32_t screenHeight = le16(b + 8);
+    qint64 pos = 13;
+    if (b[10] & 0x80)
+        pos += 3 * (2 << (b[10] & 7));   // the global colour table
+    for (;;) {
+        char tag = 0;
+        if (!file.seek(pos) || !file.getChar(&tag))
+            return false;
+        if (static_cast<unsigned char>(tag) == 0x2C) {
+            const QByteArray frame = file.read(8);
+            if (frame.size() < 8)
+                return false;
+            const auto *f = reinterpret_cast<const unsigned char *>(frame.constData());
+            canvas = QSize(int(std::max(screenWidth, le16(f) + le16(f + 4))),
+                           int(std::max(screenHeight, le16(f + 2) + le16(f + 6))));
+            return true;
+        }
+        if (static_cast<unsigned char>(tag) != 0x21)
+            return false;
+        // An extension: its label, then sub-blocks up to one of length 0.
+        pos += 2;
+        for (;;) {
+            char length = 0;
+            if (!file.seek(pos) || !file.getChar(&length))
+                return false;
+            pos += 1 + static_cast<unsigned char>(length);
+            if (length == 0)
+                break;
+        }
+    }
+}
+
+// The formats a boot logo may have: those whose header tells, before
+// anything is decoded, how large a picture the reader will make.
+bool isKnownFormat(const QByteArray &format)
+{
+    return format == "bmp" || format == "png" || format == "jpeg" || format == "gif";
+}
+
 } // namespace
 
 bool JxPicture::Load(const std::wstring &path)
@@ -126,11 +180,15 @@ bool JxPicture::load(const std::wstring &path, bool sized, uint32_t width, uint3
         QImageReader probe(&file);
         probe.setDecideFormatFromContent(true);
         format = probe.format().toLower();
-        if (format.isEmpty()) {
+        if (!isKnownFormat(format)) {
             m_error = L"unknown picture format";
             return false;
         }
         declared = probe.size();
+    }
+    if (format == "gif" && !gifCanvas(file, declared)) {
+        m_error = L"the picture's data ends early";
+        return false;
     }
     if (!declared.isValid() || declared.isEmpty()) {
         m_error = L"the picture's size cannot be read";

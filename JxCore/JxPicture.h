@@ -27,8 +27,9 @@ public:
     static constexpr uint64_t kMaxPixels = 4096ull * 4096ull;
 
     // Reads the file at path. False - no size, no format, an error text -
-    // when the file cannot be opened, its content is no known picture
-    // format, its header declares no size or more than kMaxPixels, or its
+    // when the file cannot be opened, its content is no BMP, PNG, JPEG or
+    // GIF picture (the formats whose header bounds what decoding them
+    // takes), its header declares no size or more than kMaxPixels, or its
     // data is damaged or ends early.
     bool Load(const std::wstring &path);
     // The same for a picture that must be width x height: one whose header

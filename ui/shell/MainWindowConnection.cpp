@@ -9,11 +9,11 @@
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/AppStartup.h"
-#include "JxCore/Records/JxKYRDeviceList.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/OperationTexts.h"
