@@ -140,6 +140,10 @@ bool gifCanvas(QFile &file, QSize &canvas)
     }
 }
 
+// What a picture file may hold besides its pixels: headers, palettes,
+// metadata.
+constexpr uint64_t kHeaderAllowance = 1024 * 1024;
+
 // The formats a boot logo may have: those whose header tells, before
 // anything is decoded, how large a picture the reader will make.
 bool isKnownFormat(const QByteArray &format)
@@ -199,8 +203,16 @@ bool JxPicture::load(const std::wstring &path, bool sized, uint32_t width, uint3
         m_error = QStringLiteral("the picture is %1 x %2").arg(declared.width()).arg(declared.height()).toStdWString();
         return false;
     }
-    if (uint64_t(declared.width()) * uint64_t(declared.height()) > kMaxPixels) {
+    const uint64_t pixels = uint64_t(declared.width()) * uint64_t(declared.height());
+    if (pixels > kMaxPixels) {
         m_error = L"the picture is too large";
+        return false;
+    }
+    // No encoding of such a picture takes more than 8 bytes a pixel (16-bit
+    // RGBA stored raw) and some headers: a larger file is not this picture
+    // alone, and is not read through (nor sent whole to the processor).
+    if (uint64_t(file.size()) > pixels * 8 + kHeaderAllowance) {
+        m_error = L"the file is larger than its picture can be";
         return false;
     }
     // A file cut short is refused before it is decoded (the readers would

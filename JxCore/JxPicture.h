@@ -29,8 +29,9 @@ public:
     // Reads the file at path. False - no size, no format, an error text -
     // when the file cannot be opened, its content is no BMP, PNG, JPEG or
     // GIF picture (the formats whose header bounds what decoding them
-    // takes), its header declares no size or more than kMaxPixels, or its
-    // data is damaged or ends early.
+    // takes), its header declares no size or more than kMaxPixels, the file
+    // is larger than such a picture can be (8 bytes a pixel and 1 MiB), or
+    // its data is damaged or ends early.
     bool Load(const std::wstring &path);
     // The same for a picture that must be width x height: one whose header
     // declares another size is refused before it is decoded, with

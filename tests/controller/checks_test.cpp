@@ -655,6 +655,26 @@ private slots:
         QVERIFY(after.ru_maxrss - before.ru_maxrss < 20 * 1024);
     }
 
+    // A logo file far larger than its picture can be (a PNG of the right
+    // size with 4 MiB of junk behind it) is refused by its size, before it is
+    // read through.
+    void logoFileLargerThanItsPicture()
+    {
+        LogoLimits limits;
+        limits.Width = 64;
+        limits.Height = 48;
+        limits.FileTypes = L"png";
+        auto ctl = makeController(kPlain);
+        const std::wstring path = picture("padded.png", "png", 64, 48, false);
+        QCOMPARE(ctl->CheckLOGOFile(path, limits), 0);
+        QFile file(QString::fromStdWString(path));
+        QVERIFY(file.resize(file.size() + 4 * 1024 * 1024));
+        QCOMPARE(ctl->CheckLOGOFile(path, limits), RC_FILE_OPEN_FAILED);
+        JxPicture picture;
+        QVERIFY(!picture.Load(path));
+        QCOMPARE(QString::fromStdWString(picture.GetLastError()), QString("the file is larger than its picture can be"));
+    }
+
     // A picture that passes the check is handed out decoded, so whoever
     // shows it does not read the file again.
     void checkedPictureIsHandedOut()
