@@ -463,29 +463,22 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
     struct stat st{};
     if (!path.empty() && ::stat(WideToUtf8(path).c_str(), &st) == 0) {
         wptree tree;
-        const int read = ReadXmlFile(path, tree, XmlText::ExactUtf8);
+        int read = ReadXmlFile(path, tree, XmlText::ExactUtf8);
         g_wstrProjectDir = folderOf(path);
         try {
-            if (read == RC_OK) {
-                project = std::make_unique<JxKYRProject>(tree);
-            } else {
-                // The controller files beside it are the processors; the
-                // damaged file is kept for the operator.
-                project = std::make_unique<JxKYRProject>(recoveredProjectTree(path, g_wstrProjectDir));
-                project->m_problems.insert(project->m_problems.begin(),
-                                           KYRFileProblem{KYRFileProblem::Project, path, read});
-                project->m_wstrUnreadableProjectFile = path;
-                project->m_unreadableDevice = st.st_dev;
-                project->m_unreadableInode = st.st_ino;
-            }
+            // A file that does not read: the controller files beside it are
+            // the processors.
+            project = std::make_unique<JxKYRProject>(read == RC_OK ? tree
+                                                                   : recoveredProjectTree(path, g_wstrProjectDir));
         } catch (const std::exception &) {
-            project.reset();
-        }
-        if (!project && read != RC_OK) {
-            // Nothing could be built at all: the damaged file still must not
-            // be saved over.
+            if (read == RC_OK)
+                read = RC_FILE_OPEN_FAILED;
             project = std::make_unique<JxKYRProject>(wptree());
-            project->m_problems.push_back(KYRFileProblem{KYRFileProblem::Project, path, read});
+        }
+        if (read != RC_OK) {
+            // Kept for the operator: the first save to it moves it aside.
+            project->m_problems.insert(project->m_problems.begin(),
+                                       KYRFileProblem{KYRFileProblem::Project, path, read});
             project->m_wstrUnreadableProjectFile = path;
             project->m_unreadableDevice = st.st_dev;
             project->m_unreadableInode = st.st_ino;
