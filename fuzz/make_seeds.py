@@ -575,6 +575,48 @@ def connect_seeds():
     yield 'd30', setup(2) + b'\x01' + ok(limits)
 
 
+# ---- the receive harness (fuzz/receive_fuzz.cpp) ------------------------------------
+
+RECEIVE_KINDS = {'udp': 0, 'tcp': 1, 'serial': 2, 'text': 3}
+RECEIVE_OPS = {'info': 0, 'read': 1, 'write': 2, 'chunked': 3}
+PROCESSOR_PORT, OTHER_PORT, OTHER_ADDRESS = 0, 1, 2
+
+
+def receive(kind, op='info', retries=1, detail=16, requests=()):
+    """Head byte, detail byte, then per request the pieces that come before
+    the processor's reply: (source, bytes) pairs."""
+    out = bytes([RECEIVE_KINDS[kind] | RECEIVE_OPS[op] << 2 | retries << 4, detail])
+    for pieces in requests:
+        out += bytes([len(pieces)])
+        for source, data in pieces:
+            out += bytes([source]) + u16(len(data)) + data
+    return out
+
+
+def receive_seeds():
+    start = b'\xa5' * 8
+    # A device-information reply of sequence 0x30 from the main unit: not
+    # the sequence any run's request carries.
+    stale_packet = b'\x10\xf0\x01\xf1\x10\x30\x08\x00\x00\x82\x00' + bytes(16)
+    stale = frame(stale_packet + bytes([xor(stale_packet)]))
+    for kind in ('udp', 'tcp', 'serial'):
+        for op in ('info', 'read', 'write', 'chunked'):
+            yield '%s-%s' % (kind, op), receive(kind, op)
+    yield 'text', receive('text')
+    yield 'udp-ping-other-port', receive('udp', requests=[[(OTHER_PORT, b'PING\x5a')]])
+    yield 'udp-ping-processor-port', receive('udp', requests=[[(PROCESSOR_PORT, b'PING\x5a')]])
+    yield 'udp-no-end-byte', receive('udp', requests=[[(OTHER_ADDRESS, b'\xa5\xa5\x00')]])
+    yield 'udp-short-frame', receive('udp', requests=[[(OTHER_ADDRESS, b'\xa5\xa5\xa5\x01\x02\x5a')]])
+    yield 'udp-stale-reply', receive('udp', 'chunked', requests=[[(PROCESSOR_PORT, stale)], [(OTHER_PORT, stale)]])
+    yield 'tcp-stale-and-junk', receive('tcp', 'read', requests=[[(0, b'OK\r\n' + stale)]])
+    yield 'tcp-broken-then-retry', receive('tcp', 'info', requests=[[(0, start + b'\x01\x02\x5a')], []])
+    yield 'serial-pieces', receive('serial', 'chunked', detail=3,
+                                   requests=[[(0, start[:5]), (0, start[5:] + b'\x10\xf0')], [(0, stale)]])
+    yield 'text-kept-and-replaced', receive('text', requests=[[(PROCESSOR_PORT, b'OK+GET'),
+                                                             (OTHER_PORT, b'ERR+GETVER'),
+                                                             (PROCESSOR_PORT, b'ERR+GETVER=0')]])
+
+
 GENERATORS = {
     'packet': packet_seeds,
     'kyrfunc': kyrfunc_seeds,
@@ -592,6 +634,7 @@ GENERATORS = {
     'project': project_seeds,
     'picture': picture_seeds,
     'connect': connect_seeds,
+    'receive': receive_seeds,
 }
 
 

@@ -16,9 +16,12 @@
 # Each harness starts from its committed corpus (fuzz/corpus/<name>/) and
 # grows a working copy in build-fuzz/corpus/<name>/; the committed corpus is
 # never written. A finding is saved in build-fuzz/findings/<name>/ and the
-# harness's log in build-fuzz/logs/<name>.log (<name>.<k>.log per worker). No harness opens a socket: the
+# harness's log in build-fuzz/logs/<name>.log (<name>.<k>.log per worker). The
 # function-set harnesses talk to a fake transport that answers with the
-# fuzzer's bytes. The table at the end gives each harness's executions.
+# fuzzer's bytes; only the receive harness opens sockets and a
+# pseudo-terminal, inside a network namespace of its own (it needs root, or
+# a user namespace), so nothing it sends leaves the process's own loopback.
+# The table at the end gives each harness's executions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

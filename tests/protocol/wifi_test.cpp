@@ -291,73 +291,54 @@ private slots:
         QCOMPARE(sentTexts(), QStringList{"AT+RST"});
     }
 
-    // An answer that comes after its exchange's time-out, before the next
-    // command goes out, is not that command's answer: a settings write the
-    // module ignores is not reported done because of the answer to the one
-    // before it.
+    // A text link of the given kind to the emulated module: "tcp" a
+    // connection of its own, "udp" a fixed local port, as the controller's
+    // broadcasts use, so a late answer can reach a later exchange's socket.
+    std::unique_ptr<JxPeer> textLink(const QString &kind)
+    {
+        if (kind == "udp")
+            return std::make_unique<JxUdpPeer>(m_emu->port(m_udp), "127.0.0.1", testsupport::freeUdpPort());
+        const int tcp = m_emu->openTcp(0, "127.0.0.1", emu::Payload::Text);
+        auto peer = std::make_unique<JxTcpPeer>();
+        if (peer->Connect("127.0.0.1", m_emu->port(tcp), 2) != RC_OK)
+            return nullptr;
+        return peer;
+    }
+
+    // An answer that comes after its exchange's time-out (1.3 s for a
+    // 1-second exchange) is never the next command's: one that comes before
+    // the next command goes out is discarded before its send; one that comes
+    // while the next command starts right after the first gave up is let in
+    // and discarded before that command goes out. A settings write the module
+    // ignores is reported as failed, and one it answers as done, with the
+    // module holding its settings.
     void lateAnswerIsNotTheNextOnes_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("tcp") << "tcp";
-        QTest::newRow("udp, fixed local port") << "udp";
+        QTest::addColumn<int>("gapMs");   // between the two commands
+        QTest::addColumn<bool>("secondAnswered");
+        QTest::newRow("tcp, before the next command") << "tcp" << 1500 << false;
+        QTest::newRow("udp, before the next command") << "udp" << 1500 << false;
+        QTest::newRow("udp, during the next one, unanswered") << "udp" << 0 << false;
+        QTest::newRow("udp, during the next one, answered") << "udp" << 0 << true;
+        QTest::newRow("tcp, during the next one, answered") << "tcp" << 0 << true;
     }
     void lateAnswerIsNotTheNextOnes()
     {
         QFETCH(QString, kind);
-        std::unique_ptr<JxPeer> link;
-        if (kind == "tcp") {
-            const int tcp = m_emu->openTcp(0, "127.0.0.1", emu::Payload::Text);
-            auto peer = std::make_unique<JxTcpPeer>();
-            QCOMPARE(peer->Connect("127.0.0.1", m_emu->port(tcp), 2), RC_OK);
-            link = std::move(peer);
-        } else {
-            link = std::make_unique<JxUdpPeer>(m_emu->port(m_udp), "127.0.0.1", testsupport::freeUdpPort());
-        }
-        dev().addFault(emu::Fault::delay(1500).forText());
-        dev().addFault(emu::Fault::silence().forText().after(1));
-        JxKYRCommand cmd(link.get());
-        cmd.SetTimeout(1);
-        QCOMPARE(cmd.SetATParam("2,1,First,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
-        QTest::qWait(1500); // the first answer arrives meanwhile
-        QCOMPARE(cmd.SetATParam("2,1,Second,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
-        QCOMPARE(emu::wifiModule(dev()).apssid, std::string("First"));
-        QCOMPARE(sentTexts().size(), 2);
-    }
-
-    // An answer that comes only after the next command has started (1.7 s
-    // for a 1-second exchange, the next one starting right after the first
-    // gave up) is let in and discarded before that command goes out: a
-    // settings write the module ignores is reported as failed, and one it
-    // answers as done, with the module holding its settings.
-    void lateAnswerComesDuringTheNextOne_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("secondAnswered");
-        QTest::newRow("udp, second unanswered") << "udp" << false;
-        QTest::newRow("udp, second answered") << "udp" << true;
-        QTest::newRow("tcp, second answered") << "tcp" << true;
-    }
-    void lateAnswerComesDuringTheNextOne()
-    {
-        QFETCH(QString, kind);
+        QFETCH(int, gapMs);
         QFETCH(bool, secondAnswered);
-        std::unique_ptr<JxPeer> link;
-        if (kind == "tcp") {
-            const int tcp = m_emu->openTcp(0, "127.0.0.1", emu::Payload::Text);
-            auto peer = std::make_unique<JxTcpPeer>();
-            QCOMPARE(peer->Connect("127.0.0.1", m_emu->port(tcp), 2), RC_OK);
-            link = std::move(peer);
-        } else {
-            link = std::make_unique<JxUdpPeer>(m_emu->port(m_udp), "127.0.0.1", testsupport::freeUdpPort());
-        }
+        std::unique_ptr<JxPeer> link = textLink(kind);
+        QVERIFY(link);
         JxKYRCommand cmd(link.get());
         cmd.SetTimeout(1);
-        dev().addFault(emu::Fault::delay(1700).forText());
+        dev().addFault(emu::Fault::delay(1300).forText());
         if (!secondAnswered)
             dev().addFault(emu::Fault::silence().forText().after(1));
         QCOMPARE(cmd.SetATParam("2,1,First,0,,1,10.0.0.1,1", "SETDATA"), RC_AT_UNEXPECTED);
-        // From here the waits are real: the second command waits out the
-        // rest of the first one's second time-out before it sends.
+        QTest::qWait(gapMs);
+        // From here the waits are real: a command starting within the first
+        // one's second time-out waits out the rest of it before it sends.
         SetSleepScalePercent(100);
         QCOMPARE(cmd.SetATParam("2,1,Second,0,,1,10.0.0.1,1", "SETDATA"), secondAnswered ? RC_OK : RC_AT_UNEXPECTED);
         QCOMPARE(emu::wifiModule(dev()).apssid, std::string(secondAnswered ? "Second" : "First"));

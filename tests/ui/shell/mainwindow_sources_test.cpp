@@ -434,13 +434,7 @@ private slots:
     {
         QFETCH(bool, listRefused);
         open("mainwindow/uiw6.txt", kSixWindows);
-        const QByteArray garbage("PING\xFF not a name list");
-        emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(garbage.begin(), garbage.end()));
-        if (listRefused) {
-            emu::FileStoreFaults faults;
-            faults.openWriteAnswer = 1;
-            emu::setFileStoreFaults(dev(), faults);
-        }
+        m_processor.spoilNameList(listRefused);
         choose(row(0, 1), "修改截取");
         auto *dialog = OpenTopLevel<Frm_inputcrop>();
         QVERIFY(dialog);

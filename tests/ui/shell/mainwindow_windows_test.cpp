@@ -379,13 +379,8 @@ private slots:
         QFETCH(bool, listRefused);
         QFETCH(QString, status);
         open("mainwindow/uiw3.txt", kThreeWindows);
-        const QByteArray garbage("PING\xFF not a name list");
-        emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(garbage.begin(), garbage.end()));
-        if (listRefused) {
-            emu::FileStoreFaults faults;
-            faults.openWriteAnswer = 1;
-            emu::setFileStoreFaults(dev(), faults);
-        }
+        m_processor.spoilNameList(listRefused);
+        const std::vector<uint8_t> spoilt = emu::getFile(dev(), "ALIS")->bytes;
         emit m_window->canvas()->SelectArea(1);
         dev().clearLog();
         if (path == "full") {
@@ -404,7 +399,7 @@ private slots:
         QCOMPARE(ui->label_tishi->text(), status);
         if (listRefused) {
             QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置自定义名称失败!")});
-            QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, std::vector<uint8_t>(garbage.begin(), garbage.end()));
+            QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
         } else {
             QVERIFY(m_bench.boxes->texts().isEmpty());
             QVERIFY2(m_processor.nameList().startsWith("{\"filename\":\"alias.json\""),

@@ -115,6 +115,19 @@ public:
         dev().setHandler(0x60, [status](emu::Device &, const emu::Request &) { return emu::Reply::failed(status); });
     }
 
+    // The processor's custom-name list becomes bytes that do not read as
+    // one; with refuseNewList the processor also refuses to take a new one.
+    void spoilNameList(bool refuseNewList)
+    {
+        const std::string garbage = "PING\xFF not a name list";
+        emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(garbage.begin(), garbage.end()));
+        if (refuseNewList) {
+            emu::FileStoreFaults faults;
+            faults.openWriteAnswer = 1;
+            emu::setFileStoreFaults(dev(), faults);
+        }
+    }
+
     // The processor's custom-name list ("ALIS") as compact JSON text with its
     // characters unescaped; empty when it has none.
     QString nameList()
