@@ -16,6 +16,7 @@
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
+#include "ui/shell/ScreenFit.h"
 #include "ui/shell/SourceTreeModel.h"
 #include "ui/shell/StatusText.h"
 #include "ui/shell/UiText.h"
@@ -68,7 +69,10 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     setAttribute(Qt::WA_StaticContents);
     setWindowTitle(QStringLiteral("KYR Vureziv pro"));
     setWindowIcon(DeferredFileIcon(QString::fromUtf8(ResourcePaths::AppIcon)));
-    setMinimumSize(1280, 768);
+    // 1280 x 768 at the least, unless the screen has less room: maximised on
+    // a 1366 x 768 laptop the window must fit under its title bar, or the
+    // status line ends below the screen's edge.
+    setMinimumSize(FitClientSize(QSize(1280, 768), UsableArea(nullptr)));
 
     ui->label_tishi->clear();
     ui->treeView->setExpandsOnDoubleClick(false);
@@ -278,6 +282,7 @@ void MainWindow::applyScrollBarStyles()
     ui->scrollArea->verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarVertical));
     ui->scrollArea->horizontalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarHorizontal));
     ui->treeView->verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarTree));
+    ui->listPicArea->verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarVertical));
 }
 
 void MainWindow::connectFormClicks()

@@ -32,8 +32,12 @@ namespace {
 const char kBusy[] = "正在通讯中，请稍后再试！";
 const char kModelMismatch[] = "视频处理器型号不匹配! ";
 const char kShowsProcessorAgain[] = "界面成功刷新为视频处理器的参数信息！";
-const char kFrameConnected[] = "QFrame {border:1px solid rgb(0, 255,0);  background:transparent;}";
-const char kFrameNotConnected[] = "QFrame {border:1px solid rgb(255, 0,0);  background:transparent;}";
+// The device box's border: on the box itself only. A rule for every QFrame
+// would reach its labels too (a QLabel is a QFrame) and frame each of them.
+const char kFrameConnected[] =
+    "QFrame#frametop_left {border:1px solid rgb(0, 255,0); border-radius:4px; background:transparent;}";
+const char kFrameNotConnected[] =
+    "QFrame#frametop_left {border:1px solid rgb(255, 0,0); border-radius:4px; background:transparent;}";
 
 // What the import tells the operator for a file it cannot use, besides the
 // model mismatch: the picker's cancel and our own texts for the rest.

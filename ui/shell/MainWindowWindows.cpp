@@ -217,6 +217,9 @@ void MainWindow::initWinList()
     SetUpTileList(list);
     list->setWrapping(true);
     list->setSpacing(2);
+    // Rows of tiles that do not fit (15 windows on a small screen) scroll.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     m_nOpenWinCount = 0;
     const int n = showsDeviceValues() ? ShownWindowCount(m_pController) : 0;

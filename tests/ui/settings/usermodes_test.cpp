@@ -21,8 +21,10 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -244,7 +246,8 @@ void UserModesTest::previewOfAStoredMode()
     QVERIFY(QTest::qWaitForWindowExposed(preview));
     const Ui::User_preview &f = *preview->form();
     QCOMPARE(preview->windowTitle(), QStringLiteral("预览"));
-    QCOMPARE(preview->size(), QSize(1152, 702));
+    // Its frame fits a 1366 x 768 screen's room of 1366 x 728.
+    QCOMPARE(preview->size(), QSize(1152, 694));
     QVERIFY(preview->isWindowModified() == false && preview->windowModality() == Qt::ApplicationModal);
 
     // The list holds the two stored modes; the row of mode 4 is selected.
@@ -422,11 +425,26 @@ void UserModesTest::previewSnapshotStaysInMemory()
     QCOMPARE(viewers.size(), 1);
     GrabWidgetScreen *viewer = viewers.first();
     QCOMPARE(viewer->windowTitle(), QStringLiteral("画面参数"));
-    QCOMPARE(viewer->size(), QSize(1376, 768));
+    // On this screen (the offscreen platform's 800 x 600) the view takes the
+    // room it has, title bar included.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(viewer->size(), QSize(std::min(1376, room.width()), std::min(768, room.height() - 30)));
     QCOMPARE(preview->snapshot().size(), QSize(653, 367));
-    const QPixmap shown = viewer->form()->label->pixmap(Qt::ReturnByValue);
-    QVERIFY(!shown.isNull());
-    QCOMPARE(shown.size(), QSize(1366, 768));
+    // Where a screen has the room it is 1376 x 768; on a 1366 x 768 laptop
+    // (room 1366 x 728) it shrinks to fit; the picture keeps its aspect ratio.
+    const struct
+    {
+        QRect room;
+        QSize view;
+        QSize picture;
+    } screens[] = {{QRect(0, 0, 1920, 1040), QSize(1376, 768), QSize(1366, 768)},
+                   {QRect(0, 0, 1366, 728), QSize(1366, 698), QSize(1241, 698)}};
+    for (const auto &screen : screens) {
+        viewer->fitInto(screen.room);
+        QCOMPARE(viewer->size(), screen.view);
+        QCOMPARE(viewer->form()->label->geometry(), QRect(QPoint(0, 0), screen.view));
+        QCOMPARE(viewer->form()->label->pixmap(Qt::ReturnByValue).size(), screen.picture);
+    }
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
     SaveArtifact(viewer, QStringLiteral("grabwidgetscreen"));
     viewer->close();

@@ -312,7 +312,8 @@ private slots:
             QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
         QVERIFY(ui()->label_shebei->isHidden() && ui()->label_sn_wu->isHidden() && ui()->label_lianjie->isHidden());
         QCOMPARE(ui()->frametop_left->styleSheet(),
-                 QStringLiteral("QFrame {border:1px solid rgb(0, 255,0);  background:transparent;}"));
+                 QStringLiteral("QFrame#frametop_left {border:1px solid rgb(0, 255,0); border-radius:4px; "
+                                "background:transparent;}"));
         QVERIFY(Near(BorderColour(ui()->frametop_left), QColor(0, 255, 0)));
         QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
         QVERIFY(w->configButton()->isEnabled() && w->advancedButton()->isEnabled());
@@ -488,7 +489,8 @@ private slots:
                                     static_cast<QWidget *>(ui()->label_4)})
                 QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
             QCOMPARE(ui()->frametop_left->styleSheet(),
-                     QStringLiteral("QFrame {border:1px solid rgb(255, 0,0);  background:transparent;}"));
+                     QStringLiteral("QFrame#frametop_left {border:1px solid rgb(255, 0,0); border-radius:4px; "
+                                    "background:transparent;}"));
             QVERIFY(Near(BorderColour(ui()->frametop_left), QColor(255, 0, 0)));
             QVERIFY(!ui()->widgetclient->isEnabled() && !ui()->framebottom->isEnabled());
             QVERIFY(!w->configButton()->isEnabled() && !w->advancedButton()->isEnabled());
