@@ -11,6 +11,8 @@ RenameDialog::RenameDialog(QWidget *parent) : QDialog(parent), ui(new Ui::Rename
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString::fromUtf8("重命名"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // Enter in the line edit confirms.
+    ui->pushButton_confirm->setDefault(true);
 }
 
 RenameDialog::~RenameDialog()
@@ -60,5 +62,6 @@ void RenameDialog::closeEvent(QCloseEvent *event)
 
 void RenameDialog::reject()
 {
-    close();
+    // Escape cancels: the typed text is dropped.
+    on_pushButton_cancel_clicked();
 }

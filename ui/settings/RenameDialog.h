@@ -3,7 +3,8 @@
 // crop or a user mode. It knows nothing of the item: the caller gives the
 // current name (setName) and learns the outcome from exactly one signal per
 // close - renameFinished with the new text when it differs from the given
-// name, renameClose otherwise. The dialog deletes itself when it closes.
+// name, renameClose otherwise. Enter confirms; Escape cancels, like 取消, and
+// never applies the typed text. The dialog deletes itself when it closes.
 
 #include <QDialog>
 #include <QString>
@@ -38,7 +39,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // Escape closes like the title bar's button, so it reports too.
+    // Escape: as 取消, the typed text is dropped.
     void reject() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/FileReplace.h"
+#include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ResourcePaths.h"
@@ -265,6 +266,8 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
     // The core's diagnostic lines join the program's silent logging categories.
     InstallCoreLogging();
     InstallQtTranslation(app);
+    // Dialogs open over the main window; Escape cancels them, Enter confirms.
+    InstallDialogBehaviour(app);
     SetLocaleCodecUtf8();
     ApplyFontSubstitutions();
     ApplyStyleSheet(app, QString::fromUtf8(ResourcePaths::StyleSheet));

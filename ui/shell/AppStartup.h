@@ -95,7 +95,7 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath);
 
 // Steps 2 to 8 of start-up on an existing QApplication: association (its
 // MIME database refresh once the event loop runs), the core's logging, Qt's
-// own texts in Chinese, codec,
+// own texts in Chinese, the dialogs' placement and keys, codec,
 // fonts, style sheet, g_strAppDir (options.appDir, or the executable's folder
 // when empty), the data model's catalogue, and the main window, shown
 // maximised. The caller runs the event loop and then destroys the window.

@@ -46,7 +46,7 @@ void RenameTest::form()
     QTRY_VERIFY(alive.isNull());
 }
 
-enum CloseBy { Confirm, Cancel, TitleBar, Escape };
+enum CloseBy { Confirm, Cancel, TitleBar, Escape, Enter };
 
 void RenameTest::oneSignalPerClose_data()
 {
@@ -70,8 +70,10 @@ void RenameTest::oneSignalPerClose_data()
     QTest::newRow("title bar edited") << given << true << QStringLiteral("新名") << int(TitleBar)
                                       << QStringList{QStringLiteral("finished:新名")};
     QTest::newRow("title bar unedited") << given << false << QString() << int(TitleBar) << QStringList{"close"};
-    QTest::newRow("escape edited") << given << true << QStringLiteral("新名") << int(Escape)
-                                   << QStringList{QStringLiteral("finished:新名")};
+    QTest::newRow("escape edited") << given << true << QStringLiteral("新名") << int(Escape) << QStringList{"close"};
+    QTest::newRow("enter edited") << given << true << QStringLiteral("新名") << int(Enter)
+                                  << QStringList{QStringLiteral("finished:新名")};
+    QTest::newRow("enter unedited") << given << false << QString() << int(Enter) << QStringList{"close"};
 }
 
 void RenameTest::oneSignalPerClose()
@@ -109,7 +111,10 @@ void RenameTest::oneSignalPerClose()
         dialog->close();
         break;
     case Escape:
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(dialog->form()->lineEdit, Qt::Key_Escape);
+        break;
+    case Enter:
+        QTest::keyClick(dialog->form()->lineEdit, Qt::Key_Return);
         break;
     }
     QTRY_VERIFY(alive.isNull());   // gone after the one close
