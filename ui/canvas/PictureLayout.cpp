@@ -6,6 +6,7 @@
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/canvas/WinReset.h"
 #include "ui/canvas/picLine.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/UiServices.h"
@@ -102,6 +103,7 @@ PictureLayout::PictureLayout(JxKYRController *controller, QWidget *parent)
     ui->setupUi(this);
     SetUpEditorWindow(this);
     setWindowTitle(Text("画面布局"));
+    m_pWorker = WorkerOwner::overStatusLabel(this, ui->label_tishi);
     ui->listWidget_model->verticalScrollBar()->setStyleSheet(Text(kListScrollBar));
     ui->listWidget_win->verticalScrollBar()->setStyleSheet(Text(kListScrollBar));
 
@@ -470,20 +472,29 @@ void PictureLayout::on_pushButton_apply_clicked()
         ShowInformation(nullptr, Text(kChannelLimit));
         return;
     }
+    if (m_pWorker->refuseWhileRunning(Text(kWorkerBusyText)))
+        return;
     m_pController->CopyLayoutToParas(&m_pMode, m_pLayout.get());
-    ui->label_tishi->setText(Text("设置画面布局..."));
-    m_nLastResult = m_pController->SetWindowLayout();
-    if (m_nLastResult == 0) {
-        ui->label_tishi->setText(Text("设置画面布局成功!"));
-        emit KYRwindowChange(0, false);
-        close();
-    } else {
-        ui->label_tishi->setText(Text("设置画面布局失败!"));
-    }
+    JxZController *controller = m_pController;
+    m_pWorker->run(controller, Text("设置画面布局"), [controller] { return controller->SetWindowLayout(); },
+                   [this](int result) {
+                       m_nLastResult = result;
+                       if (result == 0) {
+                           ui->label_tishi->setText(Text("设置画面布局成功!"));
+                           emit KYRwindowChange(0, false);
+                           close();
+                       } else {
+                           ui->label_tishi->setText(Text("设置画面布局失败!"));
+                       }
+                   });
 }
 
 void PictureLayout::closeEvent(QCloseEvent *event)
 {
+    if (m_pWorker->refuseClose(Text(kWorkerCloseBusyText))) {
+        event->ignore();
+        return;
+    }
     emit KYRwindowChange(m_nLastResult, true);
     event->accept();
 }

@@ -30,6 +30,7 @@ class JxKYRWinLayoutItem;
 class JxZController;
 class QButtonGroup;
 class QSpinBox;
+class WorkerOwner;
 
 class PictureLayout : public QWidget
 {
@@ -60,6 +61,8 @@ public:
     // The snapshot of the canvas that the template list shows.
     const QPixmap &thumbnail() const { return m_thumbnail; }
     int lastResult() const { return m_nLastResult; }
+    // The apply runs on its worker.
+    WorkerOwner *workerOwner() const { return m_pWorker; }
 
 signals:
     void tmppicdata(int index, bool active, bool lock, bool simpleText, ushort x, ushort y, ushort w, ushort h);
@@ -109,4 +112,5 @@ private:
     QButtonGroup *m_pWinGroup = nullptr;
     QButtonGroup *m_pModelGroup = nullptr;
     int m_nLastResult = 0;
+    WorkerOwner *m_pWorker = nullptr;
 };

@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -173,27 +174,27 @@ void Frm_firmware::slot_label_file()
 
 void Frm_firmware::on_pushButton_query_clicked()
 {
-    if (!m_pController)
+    if (!m_pController || m_pWorker->refuseWhileRunning(Utf8(kBusyText)))
         return;
     ui->textEdit->clear();
-    initPrompt(false, Utf8("查询版本号，请等待..."));
-    setDisabled(true);
-    ui->label_tishi->repaint();
-
-    FirmwareVersionMap versions;
-    const int result = m_pController->QueryFirmwareVersion(versions);
-
-    if (versions.count(FIRMWARE_PART_DSP2))
-        m_bDSP2 = true;
-    if (versions.count(FIRMWARE_PART_FPGA2) || versions.count(FIRMWARE_PART_FPGA3) ||
-        versions.count(FIRMWARE_PART_TXC2))
-        m_bFPGA2 = true;
-
-    const QString header = Utf8("设备类型：") + WStringToQString(m_pController->Controller_Name) + QLatin1Char('\n') +
-                           Utf8("设备ID：") + QString::number(m_pController->Address) + QLatin1Char('\n');
-    ui->textEdit->setPlainText(header + FirmwareVersionBody(versions, m_bDSP2, m_bFPGA2));
-    ShowStatusText(ui->label_tishi, Utf8(result == RC_OK ? "查询版本号成功！" : "查询版本号失败！"), result == RC_OK);
-    setDisabled(false);
+    // Filled on the worker, read here once the result is in.
+    auto versions = std::make_shared<FirmwareVersionMap>();
+    JxKYRController *controller = m_pController;
+    m_pWorker->run(
+        controller, Utf8("查询版本号"), [controller, versions] { return controller->QueryFirmwareVersion(*versions); },
+        [this, versions](int result) {
+            if (versions->count(FIRMWARE_PART_DSP2))
+                m_bDSP2 = true;
+            if (versions->count(FIRMWARE_PART_FPGA2) || versions->count(FIRMWARE_PART_FPGA3) ||
+                versions->count(FIRMWARE_PART_TXC2))
+                m_bFPGA2 = true;
+            const QString header = Utf8("设备类型：") + WStringToQString(m_pController->Controller_Name) +
+                                   QLatin1Char('\n') + Utf8("设备ID：") + QString::number(m_pController->Address) +
+                                   QLatin1Char('\n');
+            ui->textEdit->setPlainText(header + FirmwareVersionBody(*versions, m_bDSP2, m_bFPGA2));
+            ShowStatusText(ui->label_tishi, Utf8(result == RC_OK ? "查询版本号成功！" : "查询版本号失败！"),
+                           result == RC_OK);
+        });
 }
 
 void Frm_firmware::on_pushButton_update_clicked()

@@ -6,10 +6,13 @@
 #include "ui/connection/ConnectionInputs.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/UiServices.h"
 
 #include "ui/shell/UiText.h"
 #include "ui_dig_ipconfig.h"
+
+#include <QCloseEvent>
 
 namespace {
 
@@ -26,6 +29,7 @@ dig_ipconfig::dig_ipconfig(JxKYRController *controller, QWidget *parent)
     ui->lineEdit_ip->setValidator(NewIpv4Validator(this));
     ui->lineEdit_mask->setValidator(NewIpv4Validator(this));
     ui->lineEdit_gateway->setValidator(NewIpv4Validator(this));
+    m_pWorker = WorkerOwner::overStatusLabel(this, ui->label_tishi);
 }
 
 dig_ipconfig::~dig_ipconfig() = default;
@@ -61,17 +65,30 @@ void dig_ipconfig::showResult(bool ok, const char *text)
 
 void dig_ipconfig::on_pushButton_ser_clicked()
 {
-    if (!m_pController)
+    if (!m_pController || m_pWorker->refuseWhileRunning(Text(kWorkerBusyText)))
         return;
-    if (m_pController->SearchKYRNet() != RC_OK) {
-        showResult(false, "网络检索失败！");
+    JxKYRController *controller = m_pController;
+    m_pWorker->run(controller, Text("网络检索"), [controller] { return controller->SearchKYRNet(); },
+                   [this](int result) {
+                       if (result != RC_OK) {
+                           showResult(false, "网络检索失败！");
+                           return;
+                       }
+                       m_bSearched = true;
+                       showRecord();
+                       ui->label_tishi->setStyleSheet(Text(kOkStyle));
+                       emit KYRNetChange();
+                       ui->label_tishi->setText(Text("网络检索成功！"));
+                   });
+}
+
+void dig_ipconfig::closeEvent(QCloseEvent *event)
+{
+    if (m_pWorker->refuseClose(Text(kWorkerCloseBusyText))) {
+        event->ignore();
         return;
     }
-    m_bSearched = true;
-    showRecord();
-    ui->label_tishi->setStyleSheet(Text(kOkStyle));
-    emit KYRNetChange();
-    ui->label_tishi->setText(Text("网络检索成功！"));
+    QWidget::closeEvent(event);
 }
 
 void dig_ipconfig::on_pushButton_send_clicked()
@@ -106,11 +123,19 @@ void dig_ipconfig::on_pushButton_send_clicked()
         return;
     }
 
-    if (m_pController->SetKYRNet(QStringToWString(ip), QStringToWString(mask), QStringToWString(gateway), port,
-                                 true) != RC_OK) {
-        showResult(false, "网络发送失败！");
+    if (m_pWorker->refuseWhileRunning(Text(kWorkerBusyText)))
         return;
-    }
-    emit KYRNetChange();
-    showResult(true, "网络发送成功！");
+    JxKYRController *controller = m_pController;
+    m_pWorker->run(
+        controller, Text("网络发送"),
+        [controller, ip = QStringToWString(ip), mask = QStringToWString(mask), gateway = QStringToWString(gateway),
+         port] { return controller->SetKYRNet(ip, mask, gateway, port, true); },
+        [this](int result) {
+            if (result != RC_OK) {
+                showResult(false, "网络发送失败！");
+                return;
+            }
+            emit KYRNetChange();
+            showResult(true, "网络发送成功！");
+        });
 }

@@ -17,6 +17,7 @@ namespace Ui {
 class dig_ipconfig;
 }
 class JxKYRController;
+class WorkerOwner;
 
 class dig_ipconfig : public QWidget
 {
@@ -32,12 +33,17 @@ public:
     static dig_ipconfig *open(JxKYRController *controller, QObject *context, std::function<void()> onChange);
 
     Ui::dig_ipconfig *form() const { return ui.get(); }
+    // The search and the write run on its worker.
+    WorkerOwner *workerOwner() const { return m_pWorker; }
 
     // Shows the network record; the opener calls it once after construction.
     void initPara();
 
 signals:
     void KYRNetChange();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void on_pushButton_ser_clicked();
@@ -50,4 +56,5 @@ private:
     std::unique_ptr<Ui::dig_ipconfig> ui;
     JxKYRController *m_pController;
     bool m_bSearched = false;   // a search in this dialog found the processor
+    WorkerOwner *m_pWorker = nullptr;
 };

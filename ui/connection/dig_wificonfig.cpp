@@ -6,6 +6,7 @@
 #include "ui/connection/ConnectionInputs.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiServices.h"
 
@@ -16,6 +17,7 @@
 #include <QIcon>
 
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -76,6 +78,19 @@ dig_wificonfig::dig_wificonfig(JxKYRController *controller, QWidget *parent)
 
     ui->textEdit->setFocusPolicy(Qt::NoFocus);
     ui->lineEdit_address->setValidator(NewIpv4Validator(this));
+    m_pWorker = WorkerOwner::overStatusLabel(this, ui->label_tishi);
+}
+
+bool dig_wificonfig::runOnWorker(const char *label, std::function<int(JxKYRController *)> exchange,
+                                 std::function<void(int)> then)
+{
+    if (!m_pController || m_pWorker->refuseWhileRunning(Utf8(kWorkerBusyText)))
+        return false;
+    JxKYRController *controller = m_pController;
+    m_pWorker->run(
+        controller, Utf8(label), [controller, exchange = std::move(exchange)] { return exchange(controller); },
+        std::move(then));
+    return true;
 }
 
 dig_wificonfig::~dig_wificonfig() = default;
@@ -141,17 +156,16 @@ void dig_wificonfig::showResult(bool ok, const QString &text)
 
 void dig_wificonfig::on_pushButton_search_clicked()
 {
-    if (!m_pController)
-        return;
-    const int result = m_pController->SearchWifiModule();
-    m_bChanged = true;
-    if (result != RC_OK) {
-        showResult(false, Utf8("网络检索失败！"));
-        return;
-    }
-    if (m_pController->ap)
-        showRecord();
-    showResult(true, Utf8("网络检索成功！"));
+    runOnWorker("网络检索", [](JxKYRController *c) { return c->SearchWifiModule(); }, [this](int result) {
+        m_bChanged = true;
+        if (result != RC_OK) {
+            showResult(false, Utf8("网络检索失败！"));
+            return;
+        }
+        if (m_pController->ap)
+            showRecord();
+        showResult(true, Utf8("网络检索成功！"));
+    });
 }
 
 QString dig_wificonfig::refusedText() const
@@ -197,60 +211,76 @@ void dig_wificonfig::on_pushButton_send_clicked()
         return;
     }
 
-    const int result = m_pController->SetWifiModule(
-        QStringToWString(ui->lineEdit_name->text()), kWifiEncryptions[encryption].code,
-        QStringToWString(ui->lineEdit_pass->text()), channel + 1, QStringToWString(ui->lineEdit_address->text()),
-        ui->lineEdit_port->value());
-    m_bChanged = true;
-    if (result == RC_OK)
-        showResult(true, Utf8("网络发送成功！"));
-    else if (result == RC_BAD_TEXT)   // the characters passed above: the command is too long
-        showResult(false, Utf8("网络名称或密码过长，无法发送！"));
-    else
-        showResult(false, Utf8("网络发送失败！"));
+    runOnWorker(
+        "网络发送",
+        [ssid = QStringToWString(ui->lineEdit_name->text()), secret = kWifiEncryptions[encryption].code,
+         password = QStringToWString(ui->lineEdit_pass->text()), channel = channel + 1,
+         address = QStringToWString(ui->lineEdit_address->text()),
+         port = ui->lineEdit_port->value()](JxKYRController *c) {
+            return c->SetWifiModule(ssid, secret, password, channel, address, port);
+        },
+        [this](int result) {
+            m_bChanged = true;
+            if (result == RC_OK)
+                showResult(true, Utf8("网络发送成功！"));
+            else if (result == RC_BAD_TEXT)   // the characters passed above: the command is too long
+                showResult(false, Utf8("网络名称或密码过长，无法发送！"));
+            else
+                showResult(false, Utf8("网络发送失败！"));
+        });
 }
 
 void dig_wificonfig::on_pushButton_version_clicked()
 {
-    if (!m_pController)
-        return;
-    WifiModuleVersion version;
-    if (m_pController->GetWifiVersion(version) != RC_OK) {
-        showResult(false, Utf8("查询WIFI固件版本失败！"));
-        return;
-    }
-    ui->textEdit->setText(Utf8("WiFi模块：") + ui->lineEdit_name->text());
-    ui->textEdit->append(Utf8("版本号：") + WStringToQString(version.text2));
-    showResult(true, Utf8("查询WIFI固件版本成功！"));
+    // Filled on the worker, read in the GUI thread once the result is in.
+    auto version = std::make_shared<WifiModuleVersion>();
+    runOnWorker("查询WIFI固件版本", [version](JxKYRController *c) { return c->GetWifiVersion(*version); },
+                [this, version](int result) {
+                    if (result != RC_OK) {
+                        showResult(false, Utf8("查询WIFI固件版本失败！"));
+                        return;
+                    }
+                    ui->textEdit->setText(Utf8("WiFi模块：") + ui->lineEdit_name->text());
+                    ui->textEdit->append(Utf8("版本号：") + WStringToQString(version->text2));
+                    showResult(true, Utf8("查询WIFI固件版本成功！"));
+                });
 }
 
 void dig_wificonfig::on_pushButton_restart_clicked()
 {
-    if (!m_pController)
-        return;
-    if (m_pController->RestartWifiModule() == RC_OK)
-        showResult(true, Utf8("WIFI模块重启成功！"));
-    else
-        showResult(false, Utf8("WIFI模块重启失败！"));
+    runOnWorker("WIFI模块重启", [](JxKYRController *c) { return c->RestartWifiModule(); }, [this](int result) {
+        if (result == RC_OK)
+            showResult(true, Utf8("WIFI模块重启成功！"));
+        else
+            showResult(false, Utf8("WIFI模块重启失败！"));
+    });
 }
 
 void dig_wificonfig::on_pushButton_factory_clicked()
 {
     if (!m_pController)
         return;
+    if (m_pWorker->refuseWhileRunning(Utf8(kWorkerBusyText)))
+        return;
     if (!AskConfirmation(this, Utf8(kNoticeTitle), Utf8("确定要将WIFI模块恢复出厂设置吗？")))
         return;
-    if (m_pController->ResetWifiModule() != RC_OK) {
-        showResult(false, Utf8("WIFI模块恢复出厂设置失败！"));
-        return;
-    }
-    const QString done = Utf8("WIFI模块恢复出厂设置成功！");
-    ShowInformation(nullptr, done);
-    showResult(true, done);
+    runOnWorker("WIFI模块恢复出厂设置", [](JxKYRController *c) { return c->ResetWifiModule(); }, [this](int result) {
+        if (result != RC_OK) {
+            showResult(false, Utf8("WIFI模块恢复出厂设置失败！"));
+            return;
+        }
+        const QString done = Utf8("WIFI模块恢复出厂设置成功！");
+        ShowInformation(nullptr, done);
+        showResult(true, done);
+    });
 }
 
 void dig_wificonfig::closeEvent(QCloseEvent *event)
 {
+    if (m_pWorker->refuseClose(Utf8(kWorkerCloseBusyText))) {
+        event->ignore();
+        return;
+    }
     if (m_bChanged)
         emit KYRWIFIChange();
     event->accept();

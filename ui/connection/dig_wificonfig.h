@@ -22,6 +22,7 @@ class dig_wificonfig;
 class JxKYRController;
 class QButtonGroup;
 class QCloseEvent;
+class WorkerOwner;
 
 // Encryption codes of the access point and their items, in item order.
 struct WifiEncryption
@@ -58,6 +59,7 @@ public:
     static dig_wificonfig *open(JxKYRController *controller, QObject *context, std::function<void()> onChange);
 
     Ui::dig_wificonfig *form() const { return ui.get(); }
+    WorkerOwner *workerOwner() const { return m_pWorker; }
 
     // Fills the form from the access-point record; the opener calls it once.
     void initPara();
@@ -82,6 +84,9 @@ protected:
 private:
     void showRecord();
     void showResult(bool ok, const QString &text);
+    // One exchange with the module on the worker; then(result) shows it.
+    bool runOnWorker(const char *label, std::function<int(JxKYRController *)> exchange,
+                     std::function<void(int)> then);
     // Why the name and password cannot be sent (empty when they can), and
     // whether the operator agreed to a "Z" in them.
     QString refusedText() const;
@@ -91,4 +96,5 @@ private:
     JxKYRController *m_pController;
     QButtonGroup *m_pGroup = nullptr;
     bool m_bChanged = false;   // a query or write ran (whatever its result)
+    WorkerOwner *m_pWorker = nullptr;   // runs every exchange with the module
 };

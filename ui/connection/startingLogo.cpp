@@ -5,16 +5,25 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/OperationTexts.h"
+#include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/UiServices.h"
 
 #include "ui_startingLogo.h"
+
+#include <QCloseEvent>
+#include <QRect>
 
 namespace {
 
 constexpr int kPreviewWidth = 500;
 constexpr int kPreviewHeight = 375;
+// The load's progress line, left of the two buttons.
+constexpr QRect kProgressPlace(10, 503, 310, 24);
+// What the progress line calls the load.
+constexpr const char *kLoadLabel = "设置Logo开机";
 
 // Why a picture cannot be the boot logo, as the check and the load report it.
 constexpr CodeText kCheckTexts[] = {
@@ -56,6 +65,15 @@ startingLogo::startingLogo(JxKYRController *controller, QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(QString::fromUtf8("开机Logo"));
     SetUpMaintenanceWindow(this);
+
+    // The load runs on a worker: the dialog keeps painting while the
+    // processor takes its time, and shows how far the transfer is.
+    m_pProgress = new ProgressBarWgt(this);
+    m_pProgress->setGeometry(kProgressPlace);
+    m_pProgress->setText(QString());
+    m_pProgress->setProgress(false, 0, 0.0f);
+    m_pProgress->hide();
+    m_pWorker = new WorkerOwner(this, nullptr, m_pProgress, nullptr);
 
     if (m_pController)
         m_pController->GetLogoLimits(m_limits, m_fileTypes);
@@ -106,10 +124,18 @@ void startingLogo::on_pushButton_save_clicked()
         ShowInformation(this, QString::fromUtf8("请选择开机Logo的路径！"));
         return;
     }
-    if (!m_pController)
+    if (!m_pController || m_pWorker->refuseWhileRunning(QString::fromUtf8(kWorkerBusyText)))
         return;
     m_pController->LogoPath = QStringToWString(m_strLOGO_FileName);
-    const int result = m_pController->WriteLOGO(m_limits);
+    JxKYRController *controller = m_pController;
+    const LogoLimits limits = m_limits;
+    m_pWorker->run(
+        controller, QString::fromUtf8(kLoadLabel), [controller, limits] { return controller->WriteLOGO(limits); },
+        [this](int result) { showLoadResult(result); });
+}
+
+void startingLogo::showLoadResult(int result)
+{
     if (result == RC_OK) {
         ShowInformation(this, QString::fromUtf8("       设置Logo开机成功！      "));
         return;
@@ -120,4 +146,13 @@ void startingLogo::on_pushButton_save_clicked()
 void startingLogo::on_pushButton_cancel_clicked()
 {
     close();
+}
+
+void startingLogo::closeEvent(QCloseEvent *event)
+{
+    if (m_pWorker->refuseClose(QString::fromUtf8(kWorkerCloseBusyText))) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

@@ -18,6 +18,8 @@ class startingLogo;
 }
 class JxKYRController;
 class JxPicture;
+class ProgressBarWgt;
+class WorkerOwner;
 
 // The preview of a picture in the 500 x 375 box: scaled down, keeping its
 // aspect ratio, only when it is wider and higher than the box.
@@ -33,6 +35,12 @@ public:
 
     Ui::startingLogo *form() const { return ui.get(); }
     QString chosenPath() const { return m_strLOGO_FileName; }
+    // The load's worker and its progress line.
+    WorkerOwner *workerOwner() const { return m_pWorker; }
+    ProgressBarWgt *progressLine() const { return m_pProgress; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void on_pushButton_save_clicked();
@@ -42,10 +50,13 @@ private slots:
 private:
     // Shows the picture the check decoded; the file is not read again.
     void preview(const JxPicture &picture);
+    void showLoadResult(int result);
 
     std::unique_ptr<Ui::startingLogo> ui;
     JxKYRController *m_pController;
     LogoLimits m_limits;
     std::vector<std::wstring> m_fileTypes;
     QString m_strLOGO_FileName;
+    ProgressBarWgt *m_pProgress = nullptr;
+    WorkerOwner *m_pWorker = nullptr;
 };

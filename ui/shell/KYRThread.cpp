@@ -33,6 +33,12 @@ KYRThread::KYRThread(JxKYRProject *project, uint16_t sendType) : m_pProject(proj
     ++s_nLive;
 }
 
+KYRThread::KYRThread(const QString &label, WorkerOperation operation)
+    : m_nSendType(SENDTYPE_WINDOW_OPERATION), m_strLabel(label), m_operation(std::move(operation))
+{
+    ++s_nLive;
+}
+
 KYRThread::~KYRThread()
 {
     // deleteLater runs after finished; wait() only guards a worker deleted early.
@@ -45,9 +51,15 @@ int KYRThread::LiveCount()
     return s_nLive.load();
 }
 
+QString KYRThread::OperationLabel() const
+{
+    return m_operation ? m_strLabel : OperationShortName(m_nSendType);
+}
+
 void KYRThread::run()
 {
-    const int result = RunWorkerOperation(m_pProject, m_pController, m_nSendType, m_strPath);
+    const int result = m_operation ? RunGuarded(m_operation, "window operation")
+                                   : RunWorkerOperation(m_pProject, m_pController, m_nSendType, m_strPath);
     emit resultReady(m_nSendType, result);
 }
 
@@ -75,6 +87,22 @@ WorkerOwner::WorkerOwner(QWidget *owner, const char *timeoutSlot, ProgressBarWgt
 {
     if (timeoutSlot)
         connect(m_pTimer, SIGNAL(timeout()), owner, timeoutSlot);
+    else
+        connect(m_pTimer, &QTimer::timeout, this, [this] { poll(m_pPolled); });
+}
+
+WorkerOwner *WorkerOwner::overStatusLabel(QWidget *owner, QLabel *status)
+{
+    auto *progress = new ProgressBarWgt(status->parentWidget());
+    // At least the bar's own height, centred on the label's line.
+    QRect place = status->geometry();
+    const int height = std::max(place.height(), 20);
+    place.adjust(0, (place.height() - height) / 2, 0, (place.height() - height) / 2 + height - place.height());
+    progress->setGeometry(place);
+    progress->setText(QString());
+    progress->setProgress(false, 0, 0.0f);
+    progress->hide();
+    return new WorkerOwner(owner, nullptr, progress, status);
 }
 
 WorkerOwner::~WorkerOwner()
@@ -117,7 +145,8 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
         m_pProgress->setText(QString());
         m_pProgress->show();
     }
-    connect(worker, SIGNAL(resultReady(ushort, int)), receiver, resultSlot);
+    if (receiver && resultSlot)
+        connect(worker, SIGNAL(resultReady(ushort, int)), receiver, resultSlot);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start(QThread::InheritPriority);
     m_pTimer->start(g_nProgressInterval);
@@ -133,9 +162,34 @@ void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t s
     const float bounded = std::isfinite(percent) ? std::clamp(percent, -1.0e6f, 1.0e6f) : 0.0f;
     m_pProgress->setProgress(bounded > 0, static_cast<int>(bounded), std::isfinite(speed) ? speed : 0.0f);
     const uint16_t sendType = m_pThread ? m_pThread->GetSendType() : 0;
-    m_pProgress->setText(m_bWaitSuffixAlways
-                             ? OperationName(sendType, stage, stepArg) + QString::fromUtf8(kProgressWaitSuffix)
-                             : ProgressLineText(sendType, stage, stepArg));
+    const QString name = stage == STEP_OPERATION && m_pThread ? m_pThread->OperationLabel()
+                                                              : OperationName(sendType, stage, stepArg);
+    m_pProgress->setText(m_bWaitSuffixAlways || !name.isEmpty() ? name + QString::fromUtf8(kProgressWaitSuffix)
+                                                                : QString());
+}
+
+void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerOperation operation,
+                      std::function<void(int)> then)
+{
+    auto *worker = new KYRThread(label, std::move(operation));
+    m_pPolled = controller;
+    emit stopPainterRequested(true);
+    // Queued to this object: a result that comes after the owner has gone
+    // goes with it.
+    connect(
+        worker, &KYRThread::resultReady, this,
+        [this, then = std::move(then)](ushort, int result) {
+            finish(result, m_pStatus ? m_pStatus->text() : QString());
+            emit stopPainterRequested(false);
+            m_pPolled = nullptr;
+            done();
+            if (then)
+                then(result);
+        },
+        Qt::QueuedConnection);
+    start(worker, nullptr, nullptr);
+    if (m_pProgress)
+        m_pProgress->setText(label + QString::fromUtf8(kProgressWaitSuffix));
 }
 
 void WorkerOwner::finish(int result, const QString &text)

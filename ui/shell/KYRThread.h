@@ -7,6 +7,10 @@
 // it refuses a second start and its own close while the worker runs, shows
 // a progress line polled every g_nProgressInterval ms, disables itself until
 // the result, and lets the worker delete itself after it has finished.
+//
+// Besides the five long operations a worker runs any single device
+// operation a window starts (a window never waits on the processor): it is
+// made with the operation and the label its progress line shows.
 
 #include "ui/shell/OperationTexts.h"
 
@@ -16,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class JxKYRController;
 class JxKYRProject;
@@ -23,6 +28,11 @@ class ProgressBarWgt;
 class QLabel;
 class QTimer;
 class QWidget;
+
+// What an owner answers to a second start and to a close while its worker
+// runs (the main window and the firmware dialog have their own close texts).
+constexpr const char *kWorkerBusyText = "正在通讯中，请稍后再试！";
+constexpr const char *kWorkerCloseBusyText = "正在通讯中，无法关闭当前页面!";
 
 // Poll interval of every worker owner's progress line, in milliseconds.
 extern const int g_nProgressInterval;
@@ -32,6 +42,12 @@ extern const int g_nProgressInterval;
 // this and the program goes on).
 constexpr int RC_WORKER_EXCEPTION = 9000;
 
+// One device operation of a window, run on the worker; its result code.
+using WorkerOperation = std::function<int()>;
+// The send type of a worker made with an operation of its own: none of the
+// five codes, so it has no label of the table.
+constexpr uint16_t SENDTYPE_WINDOW_OPERATION = 0xFFFF;
+
 class KYRThread : public QThread
 {
     Q_OBJECT
@@ -40,9 +56,14 @@ public:
     KYRThread(JxKYRController *controller, uint16_t sendType);
     KYRThread(JxKYRController *controller, uint16_t sendType, const QString &path);
     KYRThread(JxKYRProject *project, uint16_t sendType);
+    // Runs operation (send type SENDTYPE_WINDOW_OPERATION); label names it
+    // in the progress line.
+    KYRThread(const QString &label, WorkerOperation operation);
     ~KYRThread() override;
 
     uint16_t GetSendType() const { return m_nSendType; }
+    // The text of progress stage 0: the own label, else the send type's.
+    QString OperationLabel() const;
 
     // Workers that exist right now (made and not yet deleted), in any window.
     static int LiveCount();
@@ -58,6 +79,8 @@ private:
     JxKYRController *m_pController = nullptr;
     uint16_t m_nSendType = 0;
     QString m_strPath;
+    QString m_strLabel;
+    WorkerOperation m_operation;
 
     static std::atomic<int> s_nLive;
 };
@@ -65,6 +88,8 @@ private:
 // Runs one send type on the project or controller; 0 for a send type that
 // runs nothing. Every exception becomes RC_WORKER_EXCEPTION.
 int RunWorkerOperation(JxKYRProject *project, JxKYRController *controller, uint16_t sendType, const QString &path);
+// Runs operation; every exception becomes RC_WORKER_EXCEPTION.
+int RunGuarded(const WorkerOperation &operation, const char *what);
 
 // The owner pattern, once for every window that runs a worker. The owner
 // keeps one WorkerOwner, made in its constructor, and calls it from its own
@@ -81,6 +106,11 @@ public:
     // Stops the timer; a worker still set is handed to deleteLater.
     ~WorkerOwner() override;
 
+    // The owner of a window whose form has a status label but no progress
+    // line: the line is made in the label's place (one of the two shows at
+    // a time), and run() polls the operation's controller.
+    static WorkerOwner *overStatusLabel(QWidget *owner, QLabel *status);
+
     bool running() const;
     KYRThread *worker() const { return m_pThread; }
     QTimer *timer() const { return m_pTimer; }
@@ -96,6 +126,16 @@ public:
     void start(KYRThread *worker, QObject *receiver, const char *resultSlot);
     // The poll with the four values of the progress record.
     void showProgress(float percent, float speed, int stage, uint16_t stepArg);
+    // Runs one device operation of the window on a worker, with the whole
+    // pattern: the owner disabled, stopPainterRequested(true), the progress
+    // line at once with label and "中，请等待...", polled from controller
+    // (when the owner gave no poll slot of its own). When the result arrives
+    // in the GUI thread the timer stops, the progress line gives way to the
+    // status label, stopPainterRequested(false), the owner is enabled again,
+    // and then(result) runs (not when the owner is gone by then). The caller
+    // refuses a start while running() first.
+    void run(JxKYRController *controller, const QString &label, WorkerOperation operation,
+             std::function<void(int)> then);
     // The firmware dialog's poll: "中，请等待..." follows the stage text even
     // when that is empty.
     void setWaitSuffixAlways(bool always) { m_bWaitSuffixAlways = always; }
@@ -109,12 +149,18 @@ public:
     // The close pattern: true (after the box with busyText) while a worker runs.
     bool refuseClose(const QString &busyText);
 
+signals:
+    // Owners with a canvas forward it to their stopPainter.
+    void stopPainterRequested(bool stop);
+
 private:
     QWidget *m_pOwner;
     ProgressBarWgt *m_pProgress;
     QLabel *m_pStatus;
     QTimer *m_pTimer;
     QPointer<KYRThread> m_pThread;
+    // The controller whose progress run() polls without an owner's slot.
+    JxKYRController *m_pPolled = nullptr;
     bool m_bCounted = false;
     bool m_bWaitSuffixAlways = false;
 };

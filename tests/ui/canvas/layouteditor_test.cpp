@@ -15,6 +15,7 @@
 #include "ui/canvas/picLine.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "ui_MainWindow.h"
@@ -172,6 +173,7 @@ private slots:
         chooseCount(16);
         QSignalSpy changes(m_editor.data(), &PictureLayout::KYRwindowChange);
         QTest::mouseClick(ui()->pushButton_apply, Qt::LeftButton);
+        QVERIFY(FinishWorkers());   // the apply runs on the worker
 
         const QStringList wire = m_bench.wire();
         QCOMPARE(wire.mid(0, 3), QStringList({"info", "write 8a0 480", "apply"}));
@@ -238,6 +240,7 @@ private slots:
         QVERIFY(ui()->radioButton_float->isChecked());
         chooseCount(16);
         QTest::mouseClick(ui()->pushButton_apply, Qt::LeftButton);
+        QVERIFY(FinishWorkers());   // the apply runs on the worker
         QCOMPARE(m_bench.wire().filter("write"), QStringList{"write 8a0 480"});
         QCOMPARE(window.form()->label_tishi->text(), Utf8("设置画面布局成功! "));
         QVERIFY(editorstest::openWindows<PictureLayout>().isEmpty());
@@ -252,6 +255,7 @@ private slots:
         m_bench.refuseWritesAt(0x8A0, 9);
         QSignalSpy changes(m_editor.data(), &PictureLayout::KYRwindowChange);
         QTest::mouseClick(ui()->pushButton_apply, Qt::LeftButton);
+        QVERIFY(FinishWorkers());   // the apply runs on the worker
         QCOMPARE(ui()->label_tishi->text(), Utf8("设置画面布局失败!"));
         QVERIFY(m_editor->isVisible());
         QVERIFY(changes.isEmpty());

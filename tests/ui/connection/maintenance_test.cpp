@@ -48,9 +48,11 @@ int fixedYear()
     return 2026;
 }
 
+// A click, and the device operation it started run to its result.
 void click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(FinishWorkers());
 }
 
 std::vector<uint8_t> pattern(size_t size)
@@ -297,7 +299,7 @@ private slots:
         RecordingFilePicker picker(path);
         QTest::mouseClick(ui->label_file, Qt::LeftButton);
         RecordingInformation information;
-        click(ui->pushButton_update);
+        QTest::mouseClick(ui->pushButton_update, Qt::LeftButton);   // the upgrade runs on
         QVERIFY(dialog->workerOwner()->running());
         QVERIFY(!dialog->isEnabled());
         QVERIFY(ui->label_tishi->isHidden());
@@ -437,7 +439,11 @@ private slots:
         SaveArtifact(dialog, "startinglogo_preview");
 
         click(ui->pushButton_save);
-        QCOMPARE(information.texts(), QStringList({"       设置Logo开机成功！      "}));
+        // The load runs on the worker, its progress line shown meanwhile.
+        QVERIFY(!dialog->isEnabled() || !information.texts().isEmpty());
+        QTRY_COMPARE(information.texts(), QStringList({"       设置Logo开机成功！      "}));
+        QVERIFY(dialog->isEnabled());
+        QVERIFY(dialog->progressLine()->isHidden());
         const std::optional<emu::DeviceFile> sent = emu::getFile(dev(), "LOGO");
         QVERIFY(sent);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(sent->bytes.data()), int(sent->bytes.size())),
@@ -495,7 +501,7 @@ private slots:
 
         // The load examines the file again and says why it refuses.
         click(ui->pushButton_save);
-        QCOMPARE(information.texts().size(), 2);
+        QTRY_COMPARE(information.texts().size(), 2);
         QVERIFY(!emu::getFile(dev(), "LOGO"));
     }
 
@@ -516,7 +522,7 @@ private slots:
         RecordingFilePicker picker(picture("LOGO.png", 40, 30, "PNG"));
         click(ui->pushButtonopen);
         click(ui->pushButton_save);
-        QCOMPARE(information.texts().last(), QString("该视频处理器不在连接状态"));
+        QTRY_COMPARE(information.texts().last(), QString("该视频处理器不在连接状态"));
         QCOMPARE(dev().requestCount(), size_t(0));
     }
 

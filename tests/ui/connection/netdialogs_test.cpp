@@ -11,6 +11,7 @@
 #include "ui/connection/dig_wificonfig.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/LinkDoubles.h"
 #include "ui/support/ServiceDoubles.h"
 
@@ -34,9 +35,11 @@ namespace {
 
 constexpr uint16_t kType = 32001;   // MNT-Z of the maintenance fixture catalogue
 
+// A click, and the device operation it started run to its result.
 void click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(FinishWorkers());
 }
 
 } // namespace

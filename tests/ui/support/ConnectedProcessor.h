@@ -5,10 +5,12 @@
 // a window test.
 
 #include "JxCore/JxZController.h"
+#include "ui/shell/KYRThread.h"
 
 #include "emulator/Emulator.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -43,6 +45,21 @@ inline void SettleEvents()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Lets every worker a window started run to its end and its result reach
+// the window (a device operation of a window runs on a worker); false when
+// one still runs after timeoutMs.
+inline bool FinishWorkers(int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (KYRThread::LiveCount() > 0 && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    SettleEvents();
+    return KYRThread::LiveCount() == 0;
 }
 
 // Closes every window a test left open and lets those that delete themselves go.

@@ -1,0 +1,56 @@
+#pragma once
+// The largest pause of the GUI thread's event loop while something runs: a
+// 10 ms timer notes the longest time between two of its ticks. A window that
+// waits on the processor in the GUI thread shows up as a gap as long as the
+// processor's time-out.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace uitest {
+
+class EventLoopGap : public QObject
+{
+public:
+    EventLoopGap()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_nLargest = std::max(m_nLargest, m_clock.restart());
+            ++m_nTicks;
+        });
+    }
+
+    // Starts measuring afresh.
+    void start()
+    {
+        m_nLargest = 0;
+        m_nTicks = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+
+    // Stops and gives the largest gap in milliseconds, the time since the
+    // last tick included (a loop still blocked at the end counts too).
+    qint64 stop()
+    {
+        m_timer.stop();
+        m_nLargest = std::max(m_nLargest, m_clock.elapsed());
+        return m_nLargest;
+    }
+
+    qint64 largest() const { return m_nLargest; }
+    int ticks() const { return m_nTicks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_nLargest = 0;
+    int m_nTicks = 0;
+};
+
+} // namespace uitest
