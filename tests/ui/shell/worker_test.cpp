@@ -114,6 +114,8 @@ private slots:
     void pollReadsTheControllersProgress();
     void ownerPattern();
     void ownerGoneWhileWorkerRuns();
+    void windowOperation();
+    void windowOperationOwnerGone();
 };
 
 void WorkerTest::cleanup()
@@ -270,6 +272,85 @@ void WorkerTest::ownerGoneWhileWorkerRuns()
     QCOMPARE(WorkerActivity::instance().busyOwners(), 0);
     worker->release.release();
     QTRY_VERIFY(alive.isNull());
+}
+
+// A single device operation of a window: run on the worker with the whole
+// pattern, its result handed to the window in the GUI thread.
+void WorkerTest::windowOperation()
+{
+    RecordingInformation boxes;
+    Owner owner;
+    owner.show();
+    ScriptedController controller;
+    controller.Progress.stage.store(STEP_OPERATION);
+    QSemaphore release;
+    QSignalSpy painter(owner.worker, &WorkerOwner::stopPainterRequested);
+    std::atomic<bool> onWorkerThread{false};
+    QList<int> results;
+    QThread *gui = QThread::currentThread();
+    owner.worker->run(
+        &controller, QStringLiteral("设置画面布局"),
+        [&] {
+            onWorkerThread = QThread::currentThread() != gui;
+            release.acquire();
+            return 7107;
+        },
+        [&](int result) {
+            QVERIFY(QThread::currentThread() == gui);
+            QVERIFY(owner.isEnabled());   // enabled before the window shows the result
+            results << result;
+        });
+    QVERIFY(owner.worker->running());
+    QVERIFY(!owner.isEnabled());
+    QCOMPARE(painter.count(), 1);
+    QCOMPARE(painter.at(0).at(0).toBool(), true);
+    // The line names the operation at once, and every poll after (stage 0).
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  设置画面布局中，请等待..."));
+    QVERIFY(!owner.progress->isHidden());
+    QVERIFY(owner.status->isHidden());
+    owner.worker->poll(&controller);
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  设置画面布局中，请等待..."));
+    controller.Progress.stage.store(STEP_WRITE_LOGO);
+    owner.worker->poll(&controller);
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  写入LOGO图片文件中，请等待..."));
+    QVERIFY(owner.worker->refuseWhileRunning(QStringLiteral("正在通讯中，请稍后再试！")));
+    QCOMPARE(boxes.shown.size(), 1);
+
+    release.release();
+    QTRY_COMPARE(results, QList<int>{7107});
+    QVERIFY(onWorkerThread);
+    QVERIFY(owner.isEnabled());
+    QVERIFY(!owner.worker->running());
+    QVERIFY(!owner.worker->timer()->isActive());
+    QVERIFY(owner.progress->isHidden());
+    QVERIFY(!owner.status->isHidden());
+    QCOMPARE(painter.count(), 2);
+    QCOMPARE(painter.at(1).at(0).toBool(), false);
+    QCOMPARE(WorkerActivity::instance().busyOwners(), 0);
+    // A throwing operation is a result like any other.
+    owner.worker->run(nullptr, QStringLiteral("x"), []() -> int { throw std::runtime_error("bad"); },
+                      [&](int result) { results << result; });
+    QTRY_COMPARE(results.size(), 2);
+    QCOMPARE(results.last(), RC_WORKER_EXCEPTION);
+}
+
+void WorkerTest::windowOperationOwnerGone()
+{
+    auto *owner = new Owner;
+    QSemaphore release;
+    bool called = false;
+    owner->worker->run(
+        nullptr, QStringLiteral("x"),
+        [&] {
+            release.acquire();
+            return 0;
+        },
+        [&](int) { called = true; });
+    delete owner;
+    release.release();
+    QTRY_COMPARE(KYRThread::LiveCount(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
 }
 
 QTEST_MAIN(WorkerTest)
