@@ -4,11 +4,15 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRCustName.h"
 #include "ui/canvas/ScreenEditorFrame.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 
 #include "ui_Frm_addpic.h"
 
+#include <QCloseEvent>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -33,6 +37,10 @@ Frm_addpic::Frm_addpic(JxKYRController *controller, int windowIndex, QWidget *pa
     ui->setupUi(this);
     SetUpEditorWindow(this);
     ui->spb_x->setFocus();
+    // While the processor takes the window, the progress line lies over
+    // the two buttons.
+    m_pWorker = WorkerOwner::withProgressLine(this, ui->pushButton_cpmfire->geometry().united(
+                                                        ui->pushButton_cancel->geometry()));
 }
 
 Frm_addpic::~Frm_addpic()
@@ -103,8 +111,19 @@ void Frm_addpic::on_pushButton_cancel_clicked()
     close();
 }
 
+void Frm_addpic::closeEvent(QCloseEvent *event)
+{
+    if (m_pWorker->refuseClose(QString::fromUtf8(kWorkerCloseBusyText))) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void Frm_addpic::on_pushButton_cpmfire_clicked()
 {
+    if (m_pWorker->refuseWhileRunning(QString::fromUtf8(kWorkerBusyText)))
+        return;
     JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
     if (!window) {
         // The window list changed under the dialog (a reconnect): nothing to send.
@@ -140,11 +159,12 @@ void Frm_addpic::on_pushButton_cpmfire_clicked()
     if (nameChanged)
         window->Window_CustName = ui->edt_name->text().toStdWString();
 
+    // The dialog closes once the processor has answered (confirmNew and
+    // confirmEdit report and close).
     if (m_bNew)
         confirmNew(nameChanged, before);
     else
         confirmEdit(nameChanged);
-    close();
 }
 
 void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
@@ -155,25 +175,34 @@ void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
     window->Window_HotSpare = 0;
     window->Window_StaticFrame = false;
     window->Window_BlackScreen = false;
-    m_nAddResult = m_pController->SetWinRecord(static_cast<uint16_t>(m_nWinIndex));
-    if (m_nAddResult != 0) {
-        // A refused add must not leave an open window in the records that
-        // the processor does not have.
-        if (JxKYRWindow *refused = WindowOf(m_pController, m_nWinIndex))
-            *refused = before;
-        emit sendWinData(false);
-        return;
-    }
-    if (!nameChanged) {
-        emit sendWinData(true);
-        return;
-    }
+    JxKYRController *controller = m_pController;
+    const auto index = static_cast<uint16_t>(m_nWinIndex);
     // The window record carries no name: the name goes to the processor's
     // name list on its own, and the operator learns whether it arrived.
-    if (JxKYRWindow *added = WindowOf(m_pController, m_nWinIndex))
-        added->Window_CustName = ui->edt_name->text().toStdWString();
-    const int named = m_pController->RenameKYRItem(CUSTNAME_WINDOW, static_cast<uint16_t>(m_nWinIndex));
-    emit winNameEdit(true, named == 0);
+    auto named = std::make_shared<int>(0);
+    m_pWorker->run(
+        controller, windowTitle(),
+        [controller, index, nameChanged, named] {
+            const int added = controller->SetWinRecord(index);
+            if (added == 0 && nameChanged)
+                *named = controller->RenameKYRItem(CUSTNAME_WINDOW, index);
+            return added;
+        },
+        [this, nameChanged, before, named](int result) {
+            m_nAddResult = result;
+            if (result != 0) {
+                // A refused add must not leave an open window in the records
+                // that the processor does not have.
+                if (JxKYRWindow *refused = WindowOf(m_pController, m_nWinIndex))
+                    *refused = before;
+                emit sendWinData(false);
+            } else if (!nameChanged) {
+                emit sendWinData(true);
+            } else {
+                emit winNameEdit(true, *named == 0);
+            }
+            close();
+        });
 }
 
 void Frm_addpic::confirmEdit(bool nameChanged)
@@ -182,15 +211,27 @@ void Frm_addpic::confirmEdit(bool nameChanged)
     // rectangle's, the name list's comes apart. A changed name is the
     // operator's own rename and is reported with the edit; otherwise a
     // failed name list is told on its own.
-    m_nEditResult = m_pController->SetWinRect(static_cast<uint16_t>(m_nWinIndex));
-    const int named = m_pController->NameListResult;
-    if (m_nEditResult != 0) {
-        emit winEdit(false);
-    } else if (nameChanged) {
-        emit winNameEdit(true, named == 0);
-    } else {
-        emit winEdit(true);
-        if (named != 0)
-            emit nameListFailed(named);
-    }
+    JxKYRController *controller = m_pController;
+    const auto index = static_cast<uint16_t>(m_nWinIndex);
+    auto named = std::make_shared<int>(0);
+    m_pWorker->run(
+        controller, windowTitle(),
+        [controller, index, named] {
+            const int result = controller->SetWinRect(index);
+            *named = controller->NameListResult;
+            return result;
+        },
+        [this, nameChanged, named](int result) {
+            m_nEditResult = result;
+            if (result != 0) {
+                emit winEdit(false);
+            } else if (nameChanged) {
+                emit winNameEdit(true, *named == 0);
+            } else {
+                emit winEdit(true);
+                if (*named != 0)
+                    emit nameListFailed(*named);
+            }
+            close();
+        });
 }

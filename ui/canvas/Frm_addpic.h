@@ -19,6 +19,7 @@ class Frm_addpic;
 class JxKYRController;
 class JxKYRWindow;
 class QSpinBox;
+class WorkerOwner;
 
 class Frm_addpic : public QWidget
 {
@@ -36,6 +37,8 @@ public:
     void initWinPara(bool isNew);
 
     Ui::Frm_addpic *form() const { return ui; }
+    // The add or edit runs on its worker; the dialog closes with the result.
+    WorkerOwner *workerOwner() const { return m_pWorker; }
 
 signals:
     void sendWinData(bool ok);
@@ -51,6 +54,9 @@ public slots:
     void on_spb_y_editingFinished();
     void on_spb_w_editingFinished();
     void on_spb_h_editingFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     using Clamp = void (*)(WinRange_Info, uint16_t &, uint16_t &);
@@ -72,4 +78,5 @@ private:
     QString m_strShownName;
     int m_nAddResult = 1;
     int m_nEditResult = 1;
+    WorkerOwner *m_pWorker = nullptr;
 };

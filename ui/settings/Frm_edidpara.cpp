@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/SourceDisplayName.h"
 #include "ui/shell/UiServices.h"
@@ -10,6 +11,7 @@
 #include "ui/shell/UiText.h"
 #include "ui_Frm_edidpara.h"
 
+#include <QCloseEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -49,6 +51,10 @@ Frm_edidpara::Frm_edidpara(JxKYRController *controller, int sourceId, int source
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(size());
+    // While the processor takes the EDID, the progress line lies over the
+    // two buttons.
+    m_pWorker = WorkerOwner::withProgressLine(
+        this, ui->pushButton_save->geometry().united(ui->pushButton_cancel->geometry()));
 }
 
 Frm_edidpara::~Frm_edidpara()
@@ -160,6 +166,8 @@ void Frm_edidpara::on_spinBox_freq_editingFinished()
 
 void Frm_edidpara::on_pushButton_save_clicked()
 {
+    if (m_pWorker->refuseWhileRunning(Text(kWorkerBusyText)))
+        return;
     JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
     const JxKYRSource *chosen = mode ? mode->GetSource(static_cast<std::size_t>(std::max(ui->comboBox->currentIndex(), 0)))
                                      : nullptr;
@@ -174,24 +182,40 @@ void Frm_edidpara::on_pushButton_save_clicked()
     source.Source_EDIDW = FieldValue(ui->spinBox_width);
     source.Source_EDIDH = FieldValue(ui->spinBox_height);
     source.Source_EDIDFreq = FieldValue(ui->spinBox_freq);
-    const int result = m_pController->SetSourceEDID(sourceId);
-    if (result == RC_OK) {
-        qCDebug(lcDialogs) << "on_pushButton_save_clicked" << source.Source_EDIDW << source.Source_EDIDH << source.Source_EDIDFreq;
-        // The dialog closes on saving: the operator is told that the
-        // processor took the values, as he is told when it did not.
-        ShowInformation(nullptr, Text("设置EDID参数成功! "));
-    } else {
-        // The processor keeps its EDID: so does the record. The source is
-        // looked up again, the operation may have re-read the records.
-        if (mode->FindSourceIndex(sourceId, index)) {
-            JxKYRSource &still = *mode->m_vecSource[index];
-            still.Source_EDIDW = oldW;
-            still.Source_EDIDH = oldH;
-            still.Source_EDIDFreq = oldFreq;
-        }
-        ShowInformation(nullptr, SaveFailureText(result));
+    JxKYRController *controller = m_pController;
+    m_pWorker->run(
+        controller, windowTitle(), [controller, sourceId] { return controller->SetSourceEDID(sourceId); },
+        [this, sourceId, oldW, oldH, oldFreq](int result) {
+            JxKYRModeParas *mode = m_pController->CurrentMode.get();
+            uint16_t index = 0;
+            if (result == RC_OK) {
+                qCDebug(lcDialogs) << "on_pushButton_save_clicked" << sourceId;
+                // The dialog closes on saving: the operator is told that the
+                // processor took the values, as he is told when it did not.
+                ShowInformation(nullptr, Text("设置EDID参数成功! "));
+            } else {
+                // The processor keeps its EDID: so does the record. The
+                // source is looked up again, the operation may have re-read
+                // the records.
+                if (mode && mode->FindSourceIndex(sourceId, index)) {
+                    JxKYRSource &still = *mode->m_vecSource[index];
+                    still.Source_EDIDW = oldW;
+                    still.Source_EDIDH = oldH;
+                    still.Source_EDIDFreq = oldFreq;
+                }
+                ShowInformation(nullptr, SaveFailureText(result));
+            }
+            close();
+        });
+}
+
+void Frm_edidpara::closeEvent(QCloseEvent *event)
+{
+    if (m_pWorker->refuseClose(Text(kWorkerCloseBusyText))) {
+        event->ignore();
+        return;
     }
-    close();
+    QWidget::closeEvent(event);
 }
 
 void Frm_edidpara::on_pushButton_cancel_clicked()

@@ -21,6 +21,7 @@ class Frm_edidpara;
 }
 
 class JxKYRController;
+class WorkerOwner;
 
 class Frm_edidpara : public QWidget
 {
@@ -38,6 +39,11 @@ public:
     Ui::Frm_edidpara *form() const { return ui; }
     EDIDRange_Info limits() const { return m_range; }
     int sourceId() const { return m_nSourceId; }
+    // The save runs on its worker; the dialog closes with the result.
+    WorkerOwner *workerOwner() const { return m_pWorker; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void on_pushButton_save_clicked();
@@ -64,4 +70,5 @@ private:
     std::vector<EDIDLevel_Info> m_levels;
     int m_nSourceId;
     int m_nSourceType;
+    WorkerOwner *m_pWorker = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/SourceDisplayName.h"
 
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -45,6 +47,10 @@ Frm_inputcrop::Frm_inputcrop(JxKYRController *controller, int sourceId, int crop
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(size());
+    // While the processor takes the crop, the progress line lies over the
+    // two buttons.
+    m_pWorker = WorkerOwner::withProgressLine(
+        this, ui->pushButto_comfire->geometry().united(ui->pushButton_cancel->geometry()));
     // The opener only offers crops of sources that exist and may be cropped.
     if (m_pController)
         m_pController->GetCropRange(m_pController->CurrentMode.get(), static_cast<uint16_t>(m_nSourceId), m_range);
@@ -114,6 +120,8 @@ void Frm_inputcrop::on_spinBox_height_editingFinished()
 
 void Frm_inputcrop::on_pushButto_comfire_clicked()
 {
+    if (m_pWorker->refuseWhileRunning(QString::fromUtf8(kWorkerBusyText)))
+        return;
     JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
     JxKYRCrop *crop = mode ? mode->GetCrop(m_nCropIndex) : nullptr;
     if (!crop) {
@@ -132,17 +140,34 @@ void Frm_inputcrop::on_pushButto_comfire_clicked()
     crop->Crop_H = h;
     // The rectangle goes first with the name the processor already holds;
     // a changed name follows on its own, so each result says what it is for.
-    m_nCropResult = m_pController->SetCropRect(m_nCropIndex, m_range);
-    m_nNameListResult = m_pController->NameListResult;
-    const QString name = ui->lineEdi_name->text();
-    if (name != m_strShownName) {
-        if (JxKYRCrop *still = mode->GetCrop(m_nCropIndex)) {
-            still->Crop_CustName = QStringToWString(name);
-            m_nNameResult = m_pController->RenameKYRItem(3, m_nCropIndex);
-        }
-    }
-    m_bNew = false;
-    close();
+    JxKYRController *controller = m_pController;
+    const uint16_t index = m_nCropIndex;
+    const CropRange_Info range = m_range;
+    const bool renamed = ui->lineEdi_name->text() != m_strShownName;
+    const std::wstring name = QStringToWString(ui->lineEdi_name->text());
+    // The name list's result of the rectangle's write, and the rename's.
+    auto named = std::make_shared<std::pair<int, int>>(m_nNameListResult, m_nNameResult);
+    m_pWorker->run(
+        controller, windowTitle(),
+        [controller, index, range, renamed, name, named] {
+            const int result = controller->SetCropRect(index, range);
+            named->first = controller->NameListResult;
+            JxKYRModeParas *mode = controller->CurrentMode.get();
+            if (renamed && mode) {
+                if (JxKYRCrop *still = mode->GetCrop(index)) {
+                    still->Crop_CustName = name;
+                    named->second = controller->RenameKYRItem(3, index);
+                }
+            }
+            return result;
+        },
+        [this, named](int result) {
+            m_nCropResult = result;
+            m_nNameListResult = named->first;
+            m_nNameResult = named->second;
+            m_bNew = false;
+            close();
+        });
 }
 
 void Frm_inputcrop::on_pushButton_cancel_clicked()
@@ -152,12 +177,27 @@ void Frm_inputcrop::on_pushButton_cancel_clicked()
 
 void Frm_inputcrop::closeEvent(QCloseEvent *event)
 {
+    if (m_pWorker->refuseClose(QString::fromUtf8(kWorkerCloseBusyText))) {
+        event->ignore();
+        return;
+    }
+    if (!m_bReported && m_bNew && m_pController) {
+        // A new crop the operator did not confirm goes again; the dialog
+        // closes once the processor has answered.
+        JxKYRController *controller = m_pController;
+        const uint16_t index = m_nCropIndex;
+        event->ignore();
+        m_pWorker->run(controller, windowTitle(), [controller, index] { return controller->DeleteCrop(index); },
+                       [this](int) {
+                           m_bNew = false;
+                           close();
+                       });
+        return;
+    }
     event->accept();
     if (m_bReported)
         return;
     m_bReported = true;
-    if (m_bNew && m_pController)
-        m_pController->DeleteCrop(m_nCropIndex);
     const bool cropOk = m_nCropResult == RC_OK;
     emit cropEdit(cropOk);
     // A renamed crop reports its name with the edit; otherwise a failed

@@ -23,6 +23,7 @@ class Frm_inputcrop;
 }
 
 class JxKYRController;
+class WorkerOwner;
 
 class Frm_inputcrop : public QWidget
 {
@@ -41,6 +42,9 @@ public:
 
     Ui::Frm_inputcrop *form() const { return ui; }
     CropRange_Info limits() const { return m_range; }
+    // The crop's write (and a new crop's removal on cancel) runs on its
+    // worker; the dialog closes with the result.
+    WorkerOwner *workerOwner() const { return m_pWorker; }
 
 signals:
     // ok: confirmed and the processor took the rectangle.
@@ -80,4 +84,5 @@ private:
     int m_nNameResult = 1;
     int m_nNameListResult = 0;
     QString m_strShownName;
+    WorkerOwner *m_pWorker = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "ui/shell/UiServices.h"
 
 #include <QLabel>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,18 +92,33 @@ WorkerOwner::WorkerOwner(QWidget *owner, const char *timeoutSlot, ProgressBarWgt
         connect(m_pTimer, &QTimer::timeout, this, [this] { poll(m_pPolled); });
 }
 
-WorkerOwner *WorkerOwner::overStatusLabel(QWidget *owner, QLabel *status)
+namespace {
+
+ProgressBarWgt *NewProgressLine(QWidget *parent, const QRect &place)
 {
-    auto *progress = new ProgressBarWgt(status->parentWidget());
-    // At least the bar's own height, centred on the label's line.
-    QRect place = status->geometry();
-    const int height = std::max(place.height(), 20);
-    place.adjust(0, (place.height() - height) / 2, 0, (place.height() - height) / 2 + height - place.height());
+    auto *progress = new ProgressBarWgt(parent);
     progress->setGeometry(place);
     progress->setText(QString());
     progress->setProgress(false, 0, 0.0f);
     progress->hide();
-    return new WorkerOwner(owner, nullptr, progress, status);
+    return progress;
+}
+
+} // namespace
+
+WorkerOwner *WorkerOwner::overStatusLabel(QWidget *owner, QLabel *status)
+{
+    // At least the bar's own height, centred on the label's line.
+    QRect place = status->geometry();
+    const int height = std::max(place.height(), 20);
+    place.setTop(place.top() + (place.height() - height) / 2);
+    place.setHeight(height);
+    return new WorkerOwner(owner, nullptr, NewProgressLine(status->parentWidget(), place), status);
+}
+
+WorkerOwner *WorkerOwner::withProgressLine(QWidget *owner, const QRect &place)
+{
+    return new WorkerOwner(owner, nullptr, NewProgressLine(owner, place), nullptr);
 }
 
 WorkerOwner::~WorkerOwner()

@@ -26,6 +26,7 @@ class JxKYRController;
 class JxKYRProject;
 class ProgressBarWgt;
 class QLabel;
+class QRect;
 class QTimer;
 class QWidget;
 
@@ -110,6 +111,9 @@ public:
     // line: the line is made in the label's place (one of the two shows at
     // a time), and run() polls the operation's controller.
     static WorkerOwner *overStatusLabel(QWidget *owner, QLabel *status);
+    // The same for a window without a status label: the line lies at place
+    // (over the button row, say) while an operation runs.
+    static WorkerOwner *withProgressLine(QWidget *owner, const QRect &place);
 
     bool running() const;
     KYRThread *worker() const { return m_pThread; }

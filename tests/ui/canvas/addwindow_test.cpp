@@ -56,7 +56,9 @@ class AddWindowTest : public QObject
     void confirm()
     {
         QTest::mouseClick(ui()->pushButton_cpmfire, Qt::LeftButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The processor's answer is waited for on the worker; the dialog
+        // closes with it.
+        QVERIFY(FinishWorkers());
         QVERIFY2(m_dialog.isNull(), "the dialog closes and deletes itself");
     }
 

@@ -188,6 +188,7 @@ private slots:
             editors[0]->form()->comboBox->setCurrentIndex(1);   // two windows, within the channel budget
         QTest::mouseClick(applyLayout ? editors[0]->form()->pushButton_apply : editors[0]->form()->pushButton_cancel,
                           Qt::LeftButton);
+        QVERIFY(FinishWorkers());   // the layout goes to the processor on the worker
         settle();
         QVERIFY(m_sizes.isNull());
         QCOMPARE(Calls(layouts), layoutResults);

@@ -100,7 +100,7 @@ private slots:
 
         form->edt_name->setText(T("讲台"));
         QTest::mouseClick(form->pushButton_cpmfire, Qt::LeftButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(FinishWorkers());   // the window goes to the processor on the worker
         QVERIFY(dialog.isNull());
 
         // Open, no transparency, rotation or backup, source 1, at 0,540

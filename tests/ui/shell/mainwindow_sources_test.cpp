@@ -377,6 +377,7 @@ private slots:
         form->lineEdi_name->setText(T("舞台"));
         SaveArtifact(dialog, QStringLiteral("inputcrop_new"));
         form->pushButto_comfire->click();
+        QVERIFY(FinishWorkers());   // the crop goes to the processor on the worker
 
         QVERIFY(!OpenTopLevel<Frm_inputcrop>());
         // Crop 3: active, number 0 of Source_ID 2, at 280, 0, 1000 x 64.
@@ -402,6 +403,7 @@ private slots:
         QCOMPARE(dialog->form()->lineEdi_name->text(), T("HDMI1 crop 3"));
         QCOMPARE(m_processor.registers(uitest::cropRecord(3), 2), QString("00 82"));
         dialog->form()->pushButton_cancel->click();
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_processor.registers(uitest::cropRecord(3), 2), QString("00 00"));
         QVERIFY(!mode().m_vecCrop[3]->Crop_Status);
         QCOMPARE(ui->treeView->model()->rowCount(row(0)), 2);

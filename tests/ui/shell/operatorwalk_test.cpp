@@ -86,9 +86,12 @@ constexpr uint32_t kWindowX = 10;   // offsets in a window record
 constexpr uint32_t kWindowW = 14;
 constexpr uint16_t kShowsCrop = 0x8000;   // in the source word
 
+// A click, and any device operation it started run to its result (the
+// windows run them on the worker), as an operator waits for the answer.
 void click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(FinishWorkers(30000));
 }
 
 // The entry of a menu or of one of its submenus with this text (blanks at

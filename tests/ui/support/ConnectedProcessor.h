@@ -63,8 +63,17 @@ inline bool FinishWorkers(int timeoutMs = 20000)
 }
 
 // Closes every window a test left open and lets those that delete themselves go.
+// A window whose close still had a device operation to run (a new crop
+// cancelled, say) closes once that has ended: the workers are finished
+// before the controllers they use may go.
 inline void CloseTopLevelWindows()
 {
+    for (QWidget *top : QApplication::topLevelWidgets())
+        top->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (KYRThread::LiveCount() == 0)
+        return;
+    FinishWorkers();
     for (QWidget *top : QApplication::topLevelWidgets())
         top->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
