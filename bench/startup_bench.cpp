@@ -3,6 +3,16 @@
 // QWidget, both measured in the same run as fresh processes. Goal: the
 // program under 300 ms, at most 3x the empty window, peak RSS under 60 MB.
 //
+// BM_ColdStart_SilentProcessor starts the program as an operator's first
+// start does (the start-up connect on, the default project's processor
+// reached by broadcast) where no processor answers: the window must paint
+// under 300 ms all the same, while the connect runs on the worker; the time
+// until the connect's result is shown is reported too. It runs only where
+// the loopback is the sole network interface (a private network namespace),
+// so its broadcasts reach nothing:
+//   unshare -n bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
+//     QT_QPA_PLATFORM=offscreen build-bench/bench/bench_startup_bench'
+//
 // Each iteration spawns this program again in a child mode: the child runs
 // the program's own start-up (association, codec, fonts, style sheet, data
 // model, main window shown maximised) or the empty window, and prints the
@@ -37,6 +47,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,11 +64,16 @@ long long MonotonicNs()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Prints the clock at the first paint of the watched window, then quits.
+// Prints the clock at the first paint of the watched window, then quits
+// (or, told so, once the window's start-up connect has reported: the clock
+// then again).
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(QWidget *window) : m_pWindow(window) {}
+    explicit FirstPaint(QWidget *window, MainWindow *awaitConnect = nullptr)
+        : m_pWindow(window), m_pAwait(awaitConnect)
+    {
+    }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -67,15 +83,46 @@ protected:
             m_bSeen = true;
             std::printf("%lld\n", MonotonicNs());
             std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            if (m_pAwait)
+                awaitConnect();
+            else
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return false;
     }
 
 private:
+    void awaitConnect()
+    {
+        auto *poll = new QTimer(this);
+        QObject::connect(poll, &QTimer::timeout, this, [this] {
+            if (m_pAwait->workerRunning() || !m_pAwait->isEnabled())
+                return;
+            std::printf("%lld\n", MonotonicNs());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+        poll->start(5);
+    }
+
     QWidget *m_pWindow;
+    MainWindow *m_pAwait;
     bool m_bSeen = false;
 };
+
+// Only the loopback: a broadcast goes nowhere beyond this machine.
+bool OnlyLoopback()
+{
+    struct if_nameindex *names = ::if_nameindex();
+    if (!names)
+        return false;
+    bool only = true;
+    for (struct if_nameindex *n = names; n->if_index != 0 || n->if_name != nullptr; ++n)
+        if (std::strcmp(n->if_name, "lo") != 0)
+            only = false;
+    ::if_freenameindex(names);
+    return only;
+}
 
 int RunChild(const std::string &mode, const std::string &appDir, int argc, char **argv)
 {
@@ -91,9 +138,9 @@ int RunChild(const std::string &mode, const std::string &appDir, int argc, char 
     QApplication app(argc, argv);
     MainWindowOptions options;
     options.appDir = QString::fromStdString(appDir);
-    options.connectAtStart = false;
+    options.connectAtStart = mode == "--child-silent";
     std::unique_ptr<MainWindow> window = StartKYRApplication(app, options);
-    FirstPaint watch(window.get());
+    FirstPaint watch(window.get(), options.connectAtStart ? window.get() : nullptr);
     app.installEventFilter(&watch);
     const int result = app.exec();
     window.reset();
@@ -103,6 +150,7 @@ int RunChild(const std::string &mode, const std::string &appDir, int argc, char 
 struct ChildRun
 {
     double seconds = 0;
+    double resultSeconds = 0;   // to the start-up connect's result (silent mode)
     double cpuSeconds = 0;   // user + system time of the whole child run
     long peakRssKb = 0;
     bool ok = false;
@@ -173,8 +221,11 @@ ChildRun Spawn(const char *mode, const Scratch &scratch)
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     const long long painted = text.empty() ? 0 : std::atoll(text.c_str());
+    const std::size_t second = text.find('\n');
+    const long long result = second == std::string::npos ? 0 : std::atoll(text.c_str() + second + 1);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted > start;
     run.seconds = run.ok ? double(painted - start) / 1e9 : 0;
+    run.resultSeconds = run.ok && result > start ? double(result - start) / 1e9 : 0;
     run.peakRssKb = usage.ru_maxrss;
     run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -241,14 +292,44 @@ void BM_ColdStart_MainWindow(benchmark::State &state)
     state.counters["empty_cpu_ms"] = Median(emptyCpu) * 1000.0;
 }
 
+// The operator's first start where no processor answers: first paint with
+// the connect under way, beside the empty window; and when its result shows.
+void BM_ColdStart_SilentProcessor(benchmark::State &state)
+{
+    if (!OnlyLoopback()) {
+        state.SkipWithError("run inside a private network namespace: the start-up connect broadcasts");
+        return;
+    }
+    Scratch scratch;
+    std::vector<double> app, empty, result;
+    for (auto _ : state) {
+        const ChildRun baseline = Spawn("--child-empty", scratch);
+        const ChildRun run = Spawn("--child-silent", scratch);
+        if (!run.ok || !baseline.ok || run.resultSeconds <= 0) {
+            state.SkipWithError("the child did not paint its window or show the connect's result");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        app.push_back(run.seconds);
+        empty.push_back(baseline.seconds);
+        result.push_back(run.resultSeconds);
+    }
+    state.counters["median_ms"] = Median(app) * 1000.0;
+    state.counters["max_ms"] = *std::max_element(app.begin(), app.end()) * 1000.0;
+    state.counters["empty_median_ms"] = Median(empty) * 1000.0;
+    state.counters["connect_result_ms"] = Median(result) * 1000.0;
+}
+
 BENCHMARK(BM_ColdStart_EmptyWidget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ColdStart_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ColdStart_SilentProcessor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && (std::strcmp(argv[1], "--child-app") == 0 || std::strcmp(argv[1], "--child-empty") == 0)) {
+    if (argc >= 3 && (std::strcmp(argv[1], "--child-app") == 0 || std::strcmp(argv[1], "--child-empty") == 0 ||
+                      std::strcmp(argv[1], "--child-silent") == 0)) {
         int childArgc = 1;
         return RunChild(argv[1], argv[2], childArgc, argv);
     }

@@ -110,6 +110,7 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     // The poll timer is made by the owner pattern, timeout to slotTimeout.
     m_pWorker = new WorkerOwner(this, SLOT(slotTimeout()), ui->pb_update, ui->label_tishi);
     // stopPainter reaches each canvas that createselcetform makes.
+    connect(m_pWorker, &WorkerOwner::stopPainterRequested, this, &MainWindow::stopPainter);
 
     // A resize during any window's worker left the canvas as it was.
     connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, [this] {
@@ -117,8 +118,8 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
             rebuildCanvasForSize();
     });
 
-    if (m_options.connectAtStart)
-        connectAtStartup();
+    // The window shows first; the connect then runs on the worker (showEvent).
+    m_bConnectWhenShown = m_options.connectAtStart && g_pProject;
     connectControl();
     // Once the window is up, the operator is told of files that could not
     // be read (one box for all of them).
@@ -349,6 +350,12 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Started before the canvas is made: the connect may replace the
+    // controller it would show (the canvas follows its result).
+    if (m_bConnectWhenShown) {
+        m_bConnectWhenShown = false;
+        connectAtStartup();
+    }
     // A window resized while hidden gets its resize event before its layouts
     // have placed the scroll area, so that canvas was fitted to the form's
     // placeholder size; once shown, the scroll area has its real size.

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -267,7 +268,15 @@ private:
     // ---- connection and transfer (MainWindowConnection.cpp) ----
     void loadDefaultProject(const QString &path);
     void initDeviceList();
+    // The start-up connect on the worker, once the window is shown: its
+    // progress shows meanwhile, connectControl shows its result.
     void connectAtStartup();
+    // Runs one device operation of the current controller on the worker:
+    // the window disabled, the canvas not painting and the progress line
+    // (label) shown until the result, which then(result) shows in the GUI
+    // thread. False (after the busy box) while a worker runs.
+    bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
+                            std::function<void(int)> then);
     // The six view builders in the full refresh's order.
     void fullRefresh();
     // The controls of the not-connected state: configuration, advanced,
@@ -342,6 +351,8 @@ private:
     // The worker, its poll timer and the owner pattern (made in the constructor).
     WorkerOwner *m_pWorker = nullptr;
     bool m_bCanvasRebuildPending = false;
+    // The start-up connect waits for the window's first showing.
+    bool m_bConnectWhenShown = false;
     // A controller read from an imported file, shown until the operator
     // answers the import prompt; owned here.
     std::unique_ptr<JxKYRController> m_pImported;

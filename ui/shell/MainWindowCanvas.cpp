@@ -174,12 +174,16 @@ void MainWindow::winFullScreen(bool full)
         window->Window_Y = 0;
         window->Window_W = mode.LED_W;
         window->Window_H = mode.LED_H;
-        const int r = m_pController->SetWinRect(m_winid);
-        emit winEditSignal(r == RC_OK);
-        showStatus(r == RC_OK ? Text("设置视频处理器当前选中画面全屏成功！ ")
-                              : Text("设置视频处理器当前选中画面全屏失败！ "), r == RC_OK);
-        if (r == RC_OK)
-            slot_namelist_failed(m_pController->NameListResult);
+        const uint16_t index = m_winid;
+        runDeviceOperation(Text("设置视频处理器当前选中画面全屏"),
+                           [index](JxKYRController *c) { return c->SetWinRect(index); }, [this](int r) {
+                               emit winEditSignal(r == RC_OK);
+                               showStatus(r == RC_OK ? Text("设置视频处理器当前选中画面全屏成功！ ")
+                                                     : Text("设置视频处理器当前选中画面全屏失败！ "),
+                                          r == RC_OK);
+                               if (r == RC_OK)
+                                   slot_namelist_failed(m_pController->NameListResult);
+                           });
         return;
     }
     if (!m_pCanvas)
@@ -192,10 +196,15 @@ void MainWindow::winFullScreen(bool full)
     window->Window_Y = static_cast<uint16_t>(led.top());
     window->Window_W = static_cast<uint16_t>(led.width());
     window->Window_H = static_cast<uint16_t>(led.height());
-    const int r = m_pController->SetWinRect(m_winid);
-    emit winEditSignal(r == RC_OK);
-    if (r == RC_OK)
-        slot_namelist_failed(m_pController->NameListResult);
+    // The processor takes the rectangle on the worker; the canvas keeps
+    // the dragged window where it was dropped meanwhile.
+    const uint16_t index = m_winid;
+    runDeviceOperation(Text("编辑视频处理器当前选中画面参数"),
+                       [index](JxKYRController *c) { return c->SetWinRect(index); }, [this](int r) {
+                           emit winEditSignal(r == RC_OK);
+                           if (r == RC_OK)
+                               slot_namelist_failed(m_pController->NameListResult);
+                       });
 }
 
 // The layout editor, when it can work for the current controller (it tells

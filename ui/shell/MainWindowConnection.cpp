@@ -188,9 +188,22 @@ void MainWindow::initDeviceList()
 
 void MainWindow::connectAtStartup()
 {
-    // Synchronous; the result shows through connectControl.
-    if (g_pProject)
-        g_pProject->ConnectCurKYR();
+    if (!g_pProject || m_pWorker->refuseWhileRunning(Text(kBusy)))
+        return;
+    emit stopPainter(true);
+    m_pWorker->start(new KYRThread(g_pProject, SENDTYPE_SEARCH_DEVICES), this, SLOT(threadResults(ushort, int)));
+}
+
+bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
+                                    std::function<void(int)> then)
+{
+    if (!m_pController || m_pWorker->refuseWhileRunning(Text(kBusy)))
+        return false;
+    JxKYRController *controller = m_pController;
+    m_pWorker->run(
+        controller, label, [controller, operation = std::move(operation)] { return operation(controller); },
+        std::move(then));
+    return true;
 }
 
 void MainWindow::configconnect()
@@ -291,6 +304,16 @@ void MainWindow::threadResults(ushort sendtype, int result)
     // Every holder takes the current controller again after a worker.
     if (g_pProject && !m_pImported)
         m_pController = g_pProject->GetCurController();
+
+    if (sendtype == SENDTYPE_SEARCH_DEVICES) {
+        // The start-up connect: connectControl shows its result and rebuilds
+        // every view (the canvas a resize postponed included) from the
+        // project's current controller, then frees a replaced one.
+        m_bCanvasRebuildPending = false;
+        m_pWorker->done();
+        connectControl();
+        return;
+    }
 
     if (sendtype == SENDTYPE_QUERY_PARAMS && result == RC_OK) {
         createselcetform();

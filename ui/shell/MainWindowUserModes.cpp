@@ -137,40 +137,53 @@ void MainWindow::saveuseid(int index)
     if (!m_pController || index < 0 || static_cast<std::size_t>(index) >= m_pController->UserModes.size())
         return;
     m_nUserModeIndex = static_cast<uint16_t>(index);
-    // A slot that could not be re-read may hold a mode stored since the
-    // last read: the overwrite question comes then too.
-    const bool reread = m_pController->RefreshUserMode(m_nUserModeIndex) == RC_OK;
-    if (reread && !m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
-        saveUserMode();
-        return;
-    }
-    auto *prompt = new Dig_tip_notnull;
-    prompt->setWindowTitle(Text("保存用户模式"));
-    prompt->setTipText(false);
-    connect(prompt, &Dig_tip_notnull::comfire, this, &MainWindow::saveUserMode);
-    prompt->show();
+    const uint16_t slot = m_nUserModeIndex;
+    runDeviceOperation(
+        Text("保存用户模式") + QString::number(slot + 1),
+        [slot](JxKYRController *c) { return c->RefreshUserMode(slot); },
+        [this, slot](int result) {
+            if (!m_pController || slot >= m_pController->UserModes.size())
+                return;
+            // A slot that could not be re-read may hold a mode stored since
+            // the last read: the overwrite question comes then too.
+            if (result == RC_OK && !m_pController->UserModes[slot]->UserMode_Status) {
+                saveUserMode();
+                return;
+            }
+            auto *prompt = new Dig_tip_notnull;
+            prompt->setWindowTitle(Text("保存用户模式"));
+            prompt->setTipText(false);
+            connect(prompt, &Dig_tip_notnull::comfire, this, &MainWindow::saveUserMode);
+            prompt->show();
+        });
 }
 
 void MainWindow::saveUserMode()
 {
     if (!m_pController || m_nUserModeIndex >= m_pController->UserModes.size())
         return;
-    const int r = m_pController->SaveUserMode(m_nUserModeIndex);
-    const QString number = QString::number(m_nUserModeIndex + 1);
-    if (r != RC_OK) {
-        const QString text = Text("保存用户模式") + number + Text("失败！");
-        ShowInformation(nullptr, text);
-        showStatus(text + Text("! "), false);
-        return;
-    }
-    initUserModeList();
-    if (!m_pController->UserModes[m_nUserModeIndex]->UserMode_Status) {
-        const QString text = Text("保存用户模式") + number + Text("未成功！");
-        ShowInformation(nullptr, text);
-        showStatus(text + Text("! "), false);
-    } else {
-        showStatus(Text("保存用户模式") + number + Text("成功！! "), true);
-    }
+    const uint16_t slot = m_nUserModeIndex;
+    const QString number = QString::number(slot + 1);
+    // The processor takes its time to store the setup: the window waits on
+    // the worker, not in the GUI thread.
+    runDeviceOperation(
+        Text("保存用户模式") + number, [slot](JxKYRController *c) { return c->SaveUserMode(slot); },
+        [this, slot, number](int r) {
+            if (r != RC_OK) {
+                const QString text = Text("保存用户模式") + number + Text("失败！");
+                ShowInformation(nullptr, text);
+                showStatus(text + Text("! "), false);
+                return;
+            }
+            initUserModeList();
+            if (slot >= m_pController->UserModes.size() || !m_pController->UserModes[slot]->UserMode_Status) {
+                const QString text = Text("保存用户模式") + number + Text("未成功！");
+                ShowInformation(nullptr, text);
+                showStatus(text + Text("! "), false);
+            } else {
+                showStatus(Text("保存用户模式") + number + Text("成功！! "), true);
+            }
+        });
 }
 
 void MainWindow::slot_diaoyonguser()

@@ -51,9 +51,14 @@ const char *const kMirrorImages[4][2] = {
 
 constexpr uint16_t kNoMirrorMode = 4;
 
+// A style sheet that is set again, even unchanged, is parsed anew and its
+// image loaded as a new icon, whose scaled copies pile up in the pixmap
+// cache (every read-all selects a window again): set it only when it changes.
 void SetPanelImage(QWidget *widget, const char *path)
 {
-    widget->setStyleSheet(QStringLiteral("image: url(") + QString::fromUtf8(path) + QStringLiteral(");border:0px;"));
+    const QString sheet = QStringLiteral("image: url(") + QString::fromUtf8(path) + QStringLiteral(");border:0px;");
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 QPixmap WindowTile(int index)

@@ -18,6 +18,7 @@
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/PixelProbe.h"
+#include "ui/support/MemoryUse.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
 
@@ -271,6 +272,32 @@ private slots:
         delete project;
         m_boxes.reset();
         m_app.reset();
+    }
+
+    // Reading all parameters again and again leaves nothing behind: the
+    // views rebuilt from each read replace what the last one made, and the
+    // selected window's panel images, set again unchanged, are not loaded
+    // anew each time (their copies would fill the pixmap cache).
+    void readAllKeepsNoMemory()
+    {
+        connectedWindow();
+        QStringList seen;
+        for (int i = 0; i < 5; ++i)
+            readAll(seen);
+        const std::size_t before = uitest::heapInUse();
+        const int widgets = QApplication::allWidgets().size();
+        constexpr int kReads = 30;
+        for (int i = 0; i < kReads; ++i) {
+            readAll(seen);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
+        const std::size_t after = uitest::heapInUse();
+        QCOMPARE(QApplication::allWidgets().size(), widgets);
+        qInfo("%d read-alls: heap %zu -> %zu bytes", kReads, before, after);
+        // Before the panel images were kept, each read left some 18 kB.
+        QVERIFY2(after < before + kReads * 4 * 1024,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
 
     // A first start: the empty project gets one processor named "unknow",

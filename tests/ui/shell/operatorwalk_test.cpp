@@ -116,6 +116,8 @@ void drag(QWidget *w, const QPoint &from, const QPoint &to)
     for (int step = 1; step <= 4; ++step)
         mouse::dragTo(w, from + (to - from) * step / 4);
     mouse::release(w, to);
+    // The edit goes to the processor on the worker.
+    QVERIFY(FinishWorkers(30000));
 }
 
 QString Window(const JxKYRWindow &w)

@@ -9,6 +9,8 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
+#include "ui/canvas/CustomWidget.h"
+#include "ui/connection/Dig_tip_notnull.h"
 #include "ui/connection/startingLogo.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
@@ -17,6 +19,7 @@
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/EventLoopGap.h"
+#include "ui/support/MouseEvents.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
 
@@ -24,6 +27,8 @@
 #include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"
 
+#include "ui_Dig_tip_notnull.h"
+#include "ui_MainWindow.h"
 #include "ui_startingLogo.h"
 
 #include <QApplication>
@@ -76,6 +81,31 @@ class ResponsivenessTest : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kOperationMs);
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
+    }
+
+    Ui::MainWindow *ui() { return m_window->form(); }
+
+    // Runs until the main window's worker has reported; the gap so far.
+    void waitForMainWindow(uitest::EventLoopGap &gap, const char *what)
+    {
+        QVERIFY(m_window->workerRunning());
+        QVERIFY(!m_window->isEnabled());
+        QVERIFY(ui()->pb_update->isVisible());
+        QVERIFY(ui()->label_tishi->isHidden());
+        // A close is refused while the processor is waited for.
+        QVERIFY(!m_window->close());
+        QCOMPARE(m_boxes->texts().last(), QString::fromUtf8("正在通讯中，无法关闭当前软件!"));
+        SaveArtifact(m_window.get(), QStringLiteral("responsive_%1_running").arg(QLatin1String(what)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kOperationMs);
+        qInfo("%s: largest event-loop gap so far %lld ms", what, gap.largest());
+    }
+
+    void expectSmallGap(uitest::EventLoopGap &gap, const char *what)
+    {
+        const qint64 largest = gap.stop();
+        qInfo("%s: largest event-loop gap %lld ms over %d ticks", what, largest, gap.ticks());
+        QVERIFY2(largest < kLargestGapMs, qPrintable(QStringLiteral("%1: %2 ms").arg(what).arg(largest)));
+        QVERIFY(gap.ticks() > 50);   // the silence lasted its time-outs
     }
 
 private slots:
@@ -147,6 +177,80 @@ private slots:
         QVERIFY2(m_boxes->texts().last().startsWith(QString::fromUtf8("设置Logo开机失败!")),
                  qPrintable(m_boxes->texts().last()));
         QVERIFY(dialog->close());
+    }
+
+    // The start-up connect to a processor that stays silent: the window is
+    // shown at once with the connect's progress, refuses to close, and
+    // shows the failed connect when the time-outs have passed.
+    void startupConnect()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        silence();
+        uitest::EventLoopGap gap;
+        gap.start();
+        m_window = uitest::ShowMainWindow(m_app->path(), true, false);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(ui()->pb_update->textLabel()->text().trimmed(), QString());
+        QTRY_COMPARE(ui()->pb_update->textLabel()->text().trimmed(), QString::fromUtf8("检索视频处理器中，请等待..."));
+        waitForMainWindow(gap, "startup_connect");
+        expectSmallGap(gap, "start-up connect");
+        QVERIFY(!m_window->currentController()->Connected);
+        QVERIFY(ui()->pb_update->isHidden());
+        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("连接视频处理器失败！请重新连接设备！"));
+        QVERIFY(ui()->label_shebei->isVisible());
+        SaveArtifact(m_window.get(), "responsive_startup_connect_done");
+    }
+
+    // Saving into a user mode while the processor stays silent: the re-read
+    // of the slot and the save itself each run into their time-outs on the
+    // worker.
+    void userModeSave()
+    {
+        connectedWindow();
+        silence();
+        uitest::EventLoopGap gap;
+        gap.start();
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "saveuseid", Q_ARG(int, 1)));
+        waitForMainWindow(gap, "usermode_reread");
+        // The slot could not be read again: the overwrite question comes.
+        Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
+        QVERIFY(prompt);
+        emit prompt->comfire();
+        waitForMainWindow(gap, "usermode_save");
+        expectSmallGap(gap, "user-mode save");
+        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("保存用户模式2失败！! "));
+        QCOMPARE(m_boxes->texts().last(), QString::fromUtf8("保存用户模式2失败！"));
+    }
+
+    // A window dragged on the canvas and released while the processor stays
+    // silent: the canvas keeps the window where it was dropped, the edit's
+    // failure is shown once the time-outs have passed.
+    void canvasEdit()
+    {
+        connectedWindow();
+        CustomWidget *canvas = m_window->canvas();
+        QVERIFY(canvas);
+        const int selected = m_window->selectedWindow();
+        const QRect before = canvas->getWindows().at(selected).show_Rect;
+        silence();
+        uitest::EventLoopGap gap;
+        gap.start();
+        mouse::press(canvas, before.center());
+        for (int step = 1; step <= 4; ++step)
+            mouse::dragTo(canvas, before.center() + QPoint(10, 8) * step);
+        mouse::release(canvas, before.center() + QPoint(40, 32));
+        waitForMainWindow(gap, "canvas_edit");
+        expectSmallGap(gap, "canvas edit");
+        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("编辑视频处理器当前选中画面参数失败! "));
+
+        // The full-screen button the same way.
+        gap.start();
+        emit m_window->canvas()->winFullScreen(true);
+        waitForMainWindow(gap, "canvas_fullscreen");
+        expectSmallGap(gap, "canvas full screen");
+        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("设置视频处理器当前选中画面全屏失败！ "));
     }
 };
 
