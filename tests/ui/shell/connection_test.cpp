@@ -281,6 +281,8 @@ private slots:
     void readAllKeepsNoMemory()
     {
         connectedWindow();
+        // The emulator runs in this process: its request log is kept short.
+        dev().setLogLimit(1);
         QStringList seen;
         for (int i = 0; i < 5; ++i)
             readAll(seen);

@@ -348,6 +348,7 @@ private slots:
 
         dev().clearLog();
         emit m_window->canvas()->winFullScreen(true);
+        QVERIFY(FinishWorkers());   // the rectangle goes to the processor on the worker
         QVERIFY(m_processor.changes().contains("write 904 8 = 00 00 00 00 80 07 38 04"));
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器当前选中画面全屏成功！ "));
         QCOMPARE(m_window->canvas()->getWindows().at(1).original_Rect, QRect(0, 0, 1920, 1080));

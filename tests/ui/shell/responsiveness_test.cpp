@@ -6,6 +6,7 @@
 // emulated processor, which is told to stay silent, in a network namespace
 // of the test's own.
 #include "JxCore/JxKYRController.h"
+#include "JxCore/Records/JxKYRParameter.h"
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
@@ -63,6 +64,8 @@ class ResponsivenessTest : public QObject
     // The emulated KYR-T32, listening for the network broadcasts.
     void startProcessor()
     {
+        if (m_emu)
+            return;
         m_emu = std::make_unique<emu::Emulator>(1);
         std::string error;
         QVERIFY2(dev().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &error), error.c_str());
@@ -229,11 +232,25 @@ private slots:
     // failure is shown once the time-outs have passed.
     void canvasEdit()
     {
-        connectedWindow();
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        dev().writeRegisters(0x8DE, {0x00, 0x00});   // the free window mode: windows can be dragged
+        m_window = uitest::ShowMainWindow(m_app->path(), true);
+        QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
         CustomWidget *canvas = m_window->canvas();
         QVERIFY(canvas);
-        const int selected = m_window->selectedWindow();
-        const QRect before = canvas->getWindows().at(selected).show_Rect;
+        // The open window in front (level 0 is the top layer) takes the press.
+        const JxKYRModeParas &mode = *m_window->currentController()->CurrentMode;
+        int front = -1;
+        for (std::size_t i = 0; i < mode.m_vecWindow.size() && int(i) < canvas->getWindows().size(); ++i) {
+            const JxKYRWindow &w = *mode.m_vecWindow[i];
+            if (w.Window_Status == 1 && (front < 0 || w.Window_Level < mode.m_vecWindow[std::size_t(front)]->Window_Level))
+                front = int(i);
+        }
+        QVERIFY(front >= 0);
+        m_window->SelectArea(front);   // as a click on its tile does
+        const QRect before = canvas->getWindows().at(front).show_Rect;
         silence();
         uitest::EventLoopGap gap;
         gap.start();

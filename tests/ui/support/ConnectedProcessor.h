@@ -54,11 +54,15 @@ inline bool FinishWorkers(int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (KYRThread::LiveCount() > 0 && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    SettleEvents();
+    // A queued call may start a worker, and a result the next one (a
+    // re-read, then the save): settled until none is left.
+    do {
+        while (KYRThread::LiveCount() > 0 && clock.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        SettleEvents();
+    } while (KYRThread::LiveCount() > 0 && clock.elapsed() < timeoutMs);
     return KYRThread::LiveCount() == 0;
 }
 
