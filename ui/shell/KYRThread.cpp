@@ -5,6 +5,7 @@
 #include "ui/shell/StatusText.h"
 #include "ui/shell/UiServices.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QRect>
 #include <QTimer>
@@ -153,6 +154,8 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
         m_bCounted = true;
         WorkerActivity::instance().enter();
     }
+    QWidget *focus = QApplication::focusWidget();
+    m_pFocus = focus && (focus == m_pOwner || m_pOwner->isAncestorOf(focus)) ? focus : nullptr;
     m_pOwner->setDisabled(true);
     if (m_pStatus)
         m_pStatus->hide();
@@ -224,6 +227,12 @@ void WorkerOwner::done()
 {
     m_pThread = nullptr;
     m_pOwner->setDisabled(false);
+    // Disabling moved the keyboard away (within the owner, or nowhere).
+    QWidget *now = QApplication::focusWidget();
+    if (m_pFocus && m_pFocus->isEnabled() && m_pFocus->isVisible() &&
+        (!now || now == m_pOwner || m_pOwner->isAncestorOf(now)))
+        m_pFocus->setFocus(Qt::OtherFocusReason);
+    m_pFocus = nullptr;
     if (m_bCounted) {
         m_bCounted = false;
         WorkerActivity::instance().leave();

@@ -163,6 +163,9 @@ private:
     QLabel *m_pStatus;
     QTimer *m_pTimer;
     QPointer<KYRThread> m_pThread;
+    // The widget that had the keyboard when the owner was disabled: it has
+    // it again when the owner is enabled (the canvas keeps its arrow keys).
+    QPointer<QWidget> m_pFocus;
     // The controller whose progress run() polls without an owner's slot.
     JxKYRController *m_pPolled = nullptr;
     bool m_bCounted = false;

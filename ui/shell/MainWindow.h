@@ -277,6 +277,13 @@ private:
     // thread. False (after the busy box) while a worker runs.
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
+    // An entry of the settings menus on the worker: one operation, its text
+    // in the status line (named in the progress line by that text's action).
+    void runSettingAction(int (JxKYRController::*operation)(), const char *success, const char *failure);
+    // A toggle: the record takes the new state for the call and keeps it
+    // only when the processor took it; the menu is rebuilt with the result.
+    void runSettingToggle(bool JxKYRController::*flag, int (JxKYRController::*send)(), const char *onOk,
+                          const char *onFailed, const char *offOk, const char *offFailed);
     // The six view builders in the full refresh's order.
     void fullRefresh();
     // The controls of the not-connected state: configuration, advanced,
@@ -303,6 +310,9 @@ private:
     // redraw of a double click or a drop.
     void assignTreeSource(bool crop, bool fromDrop);
     void openCropDialog(bool isNew);
+    // The results of a window's source binding and of a new crop.
+    void showSourceAssigned(int r, bool crop, bool fromDrop, uint16_t oldSource, uint16_t oldCropStatus);
+    void showCropAdded(int r);
     // Source tree, window list and canvas after a crop or a name changed.
     void refreshAfterSourceEdit();
 

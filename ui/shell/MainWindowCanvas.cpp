@@ -38,15 +38,18 @@ void MainWindow::slot_win_parea_close(int closeid)
         return;
     }
     m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)]->Window_Status = 0;
-    const int r = m_pController->SetWinStatus(static_cast<uint16_t>(closeid));
-    showStatus(r == RC_OK ? Text("关闭当前视频处理器选中画面成功！! ")
-                          : Text("关闭当前视频处理器选中画面失败！! "), r == RC_OK);
-    if (m_pCanvas)
-        m_pCanvas->setWindowClosed(closeid);
-    initWinList();
-    if (m_pCanvas)
-        m_pCanvas->selectWindow(m_winid);
-    initWinAttributes();
+    const auto index = static_cast<uint16_t>(closeid);
+    runDeviceOperation(Text("关闭当前视频处理器选中画面"), [index](JxKYRController *c) { return c->SetWinStatus(index); },
+                       [this, closeid](int r) {
+                           showStatus(r == RC_OK ? Text("关闭当前视频处理器选中画面成功！! ")
+                                                               : Text("关闭当前视频处理器选中画面失败！! "), r == RC_OK);
+                           if (m_pCanvas)
+                               m_pCanvas->setWindowClosed(closeid);
+                           initWinList();
+                           if (m_pCanvas)
+                               m_pCanvas->selectWindow(m_winid);
+                           initWinAttributes();
+                       });
 }
 
 void MainWindow::slot_parea_rename()
@@ -66,15 +69,19 @@ void MainWindow::slot_renameFinished(const QString &name)
     if (!window)
         return;
     window->Window_CustName = QStringToWString(name);
-    if (m_pController->RenameKYRItem(2, m_winid) != RC_OK) {
-        showStatus(Text("画面名称重命名失败! "), false);
-        return;
-    }
-    if (m_pCanvas)
-        m_pCanvas->setWindowName(m_winid, name);
-    rebuildWindowList();
-    initWinAttributes();
-    showStatus(Text("画面名称重命名成功! "), true);
+    const uint16_t index = m_winid;
+    runDeviceOperation(Text("画面名称重命名"), [index](JxKYRController *c) { return c->RenameKYRItem(2, index); },
+                       [this, index, name](int r) {
+                           if (r != RC_OK) {
+                               showStatus(Text("画面名称重命名失败! "), false);
+                               return;
+                           }
+                           if (m_pCanvas)
+                               m_pCanvas->setWindowName(index, name);
+                           rebuildWindowList();
+                           initWinAttributes();
+                           showStatus(Text("画面名称重命名成功! "), true);
+                       });
 }
 
 void MainWindow::slot_addpic()
@@ -222,15 +229,24 @@ void MainWindow::KYRwinChangeSlot(int result, bool bcancel)
 {
     if (!ModeOf(m_pController))
         return;
+    auto showLayout = [this] {
+        initWinList();
+        initWinListshow();
+        SelectArea(m_winid);
+    };
     if (result != RC_OK) {
         showStatus(Text("设置画面布局失败! "), false);
-        m_pController->RefreshKYRParas();
+        // The processor's own layout is read again (its result is not shown).
+        if (runDeviceOperation(Text("设置画面布局"), [](JxKYRController *c) { return c->RefreshKYRParas(); },
+                               [this, showLayout](int) {
+                                   showStatus(Text("设置画面布局失败! "), false);
+                                   showLayout();
+                               }))
+            return;
     } else if (!bcancel) {
         showStatus(Text("设置画面布局成功! "), true);
     }
-    initWinList();
-    initWinListshow();
-    SelectArea(m_winid);
+    showLayout();
 }
 
 void MainWindow::parea_backup_type()
@@ -240,17 +256,21 @@ void MainWindow::parea_backup_type()
     if (!action || !window)
         return;
     window->Window_HotSpare = static_cast<uint16_t>(action->data().toInt());
-    if (m_pController->SetWinHotSpare(m_winid) != RC_OK) {
-        if (JxKYRWindow *still = selectedWindowRecord())
-            still->Window_HotSpare = 0;
-        showStatus(Text("设置当前画面热备份失败！! "), false);
-        ShowInformation(nullptr, Text("设置当前画面热备份失败！"));
-        return;
-    }
-    showStatus(Text("设置当前画面热备份成功！! "), true);
-    const uint16_t kept = m_winid;
-    initWinListshow();
-    SelectArea(kept);
+    const uint16_t index = m_winid;
+    runDeviceOperation(Text("设置当前画面热备份"), [index](JxKYRController *c) { return c->SetWinHotSpare(index); },
+                       [this](int r) {
+                           if (r != RC_OK) {
+                               if (JxKYRWindow *still = selectedWindowRecord())
+                                   still->Window_HotSpare = 0;
+                               showStatus(Text("设置当前画面热备份失败！! "), false);
+                               ShowInformation(nullptr, Text("设置当前画面热备份失败！"));
+                               return;
+                           }
+                           showStatus(Text("设置当前画面热备份成功！! "), true);
+                           const uint16_t kept = m_winid;
+                           initWinListshow();
+                           SelectArea(kept);
+                       });
 }
 
 // The zoom buttons do nothing.

@@ -103,19 +103,28 @@ void MainWindow::ledwinEdit(int result, bool bcancel)
 
 void MainWindow::showLedResult(int result, bool bcancel, const char *okText, const char *failText)
 {
+    const uint16_t kept = m_winid;
+    auto showScreen = [this, kept] {
+        createselcetform();
+        initWinList();
+        initWinListshow();
+        SelectArea(kept);
+    };
     if (result != 0) {
         showStatus(Text(failText), false);
-        // The views show what the processor kept, not what was refused.
-        if (m_pController)
-            m_pController->RefreshKYRParas();
+        // The views show what the processor kept, not what was refused:
+        // read again on the worker.
+        if (runDeviceOperation(Text(failText).section(Text("失败"), 0, 0) + Text("失败"),
+                               [](JxKYRController *c) { return c->RefreshKYRParas(); },
+                               [this, failText, showScreen](int) {
+                                   showStatus(Text(failText), false);
+                                   showScreen();
+                               }))
+            return;
     } else if (!bcancel) {
         showStatus(Text(okText), true);
     }
-    const uint16_t kept = m_winid;
-    createselcetform();
-    initWinList();
-    initWinListshow();
-    SelectArea(kept);
+    showScreen();
     if (m_pController && m_pController->CurrentMode)
         m_pBtnLed->setText(Text("LED屏: ") + QString::number(m_pController->CurrentMode->LED_W) + QStringLiteral("*") +
                            QString::number(m_pController->CurrentMode->LED_H));
@@ -243,15 +252,18 @@ void MainWindow::slot_shebeishuchu()
     else if (before == 0)
         mode->Output_Status = 1;
     ShowOutputIcon(m_pBtnOutput, mode->Output_Status);
-    const int result = m_pController->SetOutputStatus();
-    if (result == 0) {
-        showStatus(Text("设置视频处理器设备输出成功！"), true);
-        return;
-    }
-    showStatus(Text("设置视频处理器设备输出失败！"), false);
-    // The processor kept its output: the switch shows that again.
-    mode->Output_Status = before;
-    ShowOutputIcon(m_pBtnOutput, before);
+    runDeviceOperation(Text("设置视频处理器设备输出"), [](JxKYRController *c) { return c->SetOutputStatus(); },
+                       [this, before](int result) {
+                           if (result == 0) {
+                               showStatus(Text("设置视频处理器设备输出成功！"), true);
+                               return;
+                           }
+                           showStatus(Text("设置视频处理器设备输出失败！"), false);
+                           // The processor kept its output: the switch shows that again.
+                           if (JxKYRModeParas *still = m_pController ? m_pController->CurrentMode.get() : nullptr)
+                               still->Output_Status = before;
+                           ShowOutputIcon(m_pBtnOutput, before);
+                       });
 }
 
 void MainWindow::slot_effect_static()
@@ -270,6 +282,8 @@ void MainWindow::setSwitchEffect(uint16_t effect, const char *okText, const char
         return;
     // The record keeps the choice on failure; the next read corrects it.
     m_pController->CurrentMode->SwitchEffect = effect;
-    const int result = m_pController->SetSwitchEffect();
-    showStatus(Text(result == 0 ? okText : failText), result == 0);
+    runDeviceOperation(Text(okText).section(Text("成功"), 0, 0), [](JxKYRController *c) { return c->SetSwitchEffect(); },
+                       [this, okText, failText](int result) {
+                           showStatus(Text(result == 0 ? okText : failText), result == 0);
+                       });
 }

@@ -41,11 +41,6 @@ constexpr uint16_t kVgaInputType = 4;
 
 const char kEdidResetWarning[] = "复位EDID参数后，视频处理器所有输入的EDID\n将被恢复出厂设置，是否继续？";
 
-struct ToggleTexts
-{
-    const char *success;
-    const char *failure;
-};
 
 // The source tree lists the current mode's sources: whether one is a VGA input.
 bool ShowsVgaSource(const JxKYRController *controller)
@@ -63,31 +58,43 @@ const JxKYRDeviceCaps *CapsOfController(const JxKYRController *controller)
     return controller ? controller->DeviceCaps.get() : nullptr;
 }
 
-// The synchronous entries: one operation, its text in the status line.
-void RunSettingAction(JxKYRController *controller, QLabel *status, int (JxKYRController::*operation)(),
-                      const char *success, const char *failure)
+// What the progress line calls an entry: its success text up to "成功".
+QString ActionLabel(const char *success)
 {
-    if (!controller)
-        return;
-    const int result = (controller->*operation)();
-    ShowStatusText(status, Text(result == RC_OK ? success : failure), result == RC_OK);
-}
-
-// A toggle: the record takes the new state for the call and keeps it only
-// when the processor took it, so the rebuilt entry shows what it has.
-void RunSettingToggle(JxKYRController *controller, QLabel *status, bool JxKYRController::*flag,
-                      int (JxKYRController::*send)(), const ToggleTexts &switchedOn, const ToggleTexts &switchedOff)
-{
-    const bool on = !(controller->*flag);
-    controller->*flag = on;
-    const int result = (controller->*send)();
-    if (result != RC_OK)
-        controller->*flag = !on;
-    const ToggleTexts &texts = on ? switchedOn : switchedOff;
-    ShowStatusText(status, Text(result == RC_OK ? texts.success : texts.failure), result == RC_OK);
+    return Text(success).section(Text("成功"), 0, 0);
 }
 
 } // namespace
+
+void MainWindow::runSettingAction(int (JxKYRController::*operation)(), const char *success, const char *failure)
+{
+    runDeviceOperation(
+        ActionLabel(success), [operation](JxKYRController *c) { return (c->*operation)(); },
+        [this, success, failure](int result) {
+            showStatus(Text(result == RC_OK ? success : failure), result == RC_OK);
+        });
+}
+
+void MainWindow::runSettingToggle(bool JxKYRController::*flag, int (JxKYRController::*send)(), const char *onOk,
+                                  const char *onFailed, const char *offOk, const char *offFailed)
+{
+    if (!m_pController)
+        return;
+    const bool on = !(m_pController->*flag);
+    const char *ok = on ? onOk : offOk;
+    const char *failed = on ? onFailed : offFailed;
+    m_pController->*flag = on;
+    const bool started = runDeviceOperation(
+        ActionLabel(ok), [send](JxKYRController *c) { return (c->*send)(); },
+        [this, flag, on, ok, failed](int result) {
+            if (result != RC_OK && m_pController)
+                m_pController->*flag = !on;
+            showStatus(Text(result == RC_OK ? ok : failed), result == RC_OK);
+            initAdvancedMenu();
+        });
+    if (!started)
+        m_pController->*flag = !on;
+}
 
 void MainWindow::initAdvancedMenu()
 {
@@ -204,45 +211,50 @@ void MainWindow::slot_padvconfig_factory_Childlanguage()
         }
     }
     const uint16_t requested = m_pController->LCDLanguage;
-    const int result = m_pController->SetLCDLanguage();
-    if (result != RC_OK) {
-        // The marker stays on what the processor shows: the language it
-        // reported when it refused the choice, else the one before.
-        if (result != RC_LCD_LANGUAGE || m_pController->LCDLanguage == requested)
-            m_pController->LCDLanguage = before;
-        showStatus(Text("视频处理器LCD的语言失败! "), false);
-        return;
-    }
-    slot_factory_language();
-    showStatus(Text("视频处理器LCD的语言成功! "), true);
+    const bool started = runDeviceOperation(
+        Text("视频处理器LCD的语言"), [](JxKYRController *c) { return c->SetLCDLanguage(); },
+        [this, before, requested](int result) {
+            if (result != RC_OK) {
+                // The marker stays on what the processor shows: the language
+                // it reported when it refused the choice, else the one before.
+                if (result != RC_LCD_LANGUAGE || m_pController->LCDLanguage == requested)
+                    m_pController->LCDLanguage = before;
+                showStatus(Text("视频处理器LCD的语言失败! "), false);
+                return;
+            }
+            slot_factory_language();
+            showStatus(Text("视频处理器LCD的语言成功! "), true);
+        });
+    if (!started)
+        m_pController->LCDLanguage = before;
 }
 
 void MainWindow::slot_CheckTime()
 {
-    RunSettingAction(m_pController, ui->label_tishi, &JxKYRController::SetDeviceTime, "视频处理器校时成功! ", "视频处理器校时失败! ");
+    runSettingAction(&JxKYRController::SetDeviceTime, "视频处理器校时成功! ", "视频处理器校时失败! ");
 }
 
 void MainWindow::slot_factory_vgaadc()
 {
-    RunSettingAction(m_pController, ui->label_tishi, &JxKYRController::CorrectVGAADC, "视频处理器VGA ADC校正成功! ", "视频处理器VGA ADC校正失败! ");
+    runSettingAction(&JxKYRController::CorrectVGAADC, "视频处理器VGA ADC校正成功! ", "视频处理器VGA ADC校正失败! ");
 }
 
 void MainWindow::slot_factory_vgaddc()
 {
-    RunSettingAction(m_pController, ui->label_tishi, &JxKYRController::WriteVGADDC, "视频处理器VGA DDC烧写成功! ", "视频处理器VGA DDC烧写失败! ");
+    runSettingAction(&JxKYRController::WriteVGADDC, "视频处理器VGA DDC烧写成功! ", "视频处理器VGA DDC烧写失败! ");
 }
 
 void MainWindow::slot_advM_tpdevicechange()
 {
-    if (!m_pController)
-        return;
-    const int result = m_pController->SwitchCastDevice();
-    if (result == RC_OK)
-        showStatus(Text("视频处理器切换投屏设备成功! "), true);
-    else if (result == RC_NOT_SUPPORTED)
-        showStatus(Text("通讯协议不支持该功能! "), false);
-    else
-        showStatus(Text("视频处理器切换投屏设备失败! "), false);
+    runDeviceOperation(Text("视频处理器切换投屏设备"), [](JxKYRController *c) { return c->SwitchCastDevice(); },
+                       [this](int result) {
+                           if (result == RC_OK)
+                               showStatus(Text("视频处理器切换投屏设备成功! "), true);
+                           else if (result == RC_NOT_SUPPORTED)
+                               showStatus(Text("通讯协议不支持该功能! "), false);
+                           else
+                               showStatus(Text("视频处理器切换投屏设备失败! "), false);
+                       });
 }
 
 void MainWindow::slot_factory_ResetEDID()
@@ -250,12 +262,15 @@ void MainWindow::slot_factory_ResetEDID()
     // Every input's EDID goes back to its factory value: asked first.
     if (!m_pController || !AskConfirmation(nullptr, Text("复位EDID参数"), Text(kEdidResetWarning)))
         return;
-    if (m_pController->ResetEDID() != RC_OK) {
-        showStatus(Text("视频处理器复位EDID参数失败! "), false);
-        return;
-    }
-    initSourceTree();
-    showStatus(Text("视频处理器复位EDID参数成功! "), true);
+    runDeviceOperation(Text("视频处理器复位EDID参数"), [](JxKYRController *c) { return c->ResetEDID(); },
+                       [this](int result) {
+                           if (result != RC_OK) {
+                               showStatus(Text("视频处理器复位EDID参数失败! "), false);
+                               return;
+                           }
+                           initSourceTree();
+                           showStatus(Text("视频处理器复位EDID参数成功! "), true);
+                       });
 }
 
 // The prompt's own text is the factory-reset warning; it deletes itself once
@@ -269,12 +284,15 @@ void MainWindow::slot_factory_reset()
     connect(prompt, &Dig_tip_notnull::comfire, this, [this] {
         if (!m_pController)
             return;
-        if (m_pController->FactoryResetDSP() == RC_OK) {
-            showStatus(Text("视频处理器DSP参数工厂复位成功！! "), true);
-            return;
-        }
-        showStatus(Text("视频处理器DSP参数工厂复位失败！! "), false);
-        ShowInformation(this, Text("视频处理器DSP参数工厂复位失败！"));
+        runDeviceOperation(Text("视频处理器DSP参数工厂复位"), [](JxKYRController *c) { return c->FactoryResetDSP(); },
+                           [this](int result) {
+                               if (result == RC_OK) {
+                                   showStatus(Text("视频处理器DSP参数工厂复位成功！! "), true);
+                                   return;
+                               }
+                               showStatus(Text("视频处理器DSP参数工厂复位失败！! "), false);
+                               ShowInformation(this, Text("视频处理器DSP参数工厂复位失败！"));
+                           });
     });
     prompt->show();
 }
@@ -283,21 +301,16 @@ void MainWindow::slot_Keyboardlock()
 {
     if (!m_pController)
         return;
-    RunSettingToggle(m_pController, ui->label_tishi, &JxKYRController::Keyboard_Lock,
-                     &JxKYRController::SetKeyboardLock,
-                     {"修改视频处理器按键锁锁定成功！! ", "修改视频处理器按键锁锁定失败！! "},
-                     {"修改视频处理器按键锁解锁成功！! ", "修改视频处理器按键锁解锁失败！! "});
-    initAdvancedMenu();
+    runSettingToggle(&JxKYRController::Keyboard_Lock, &JxKYRController::SetKeyboardLock, "修改视频处理器按键锁锁定成功！! ",
+                     "修改视频处理器按键锁锁定失败！! ", "修改视频处理器按键锁解锁成功！! ", "修改视频处理器按键锁解锁失败！! ");
 }
 
 void MainWindow::slot_WIFIHide()
 {
     if (!m_pController)
         return;
-    RunSettingToggle(m_pController, ui->label_tishi, &JxKYRController::WIFI_Hide, &JxKYRController::SetWIFIHide,
-                     {"修改视频处理器WIFI屏蔽成功! ", "修改视频处理器WIFI屏蔽失败! "},
-                     {"修改视频处理器wifi开启成功! ", "修改视频处理器wifi开启失败! "});
-    initAdvancedMenu();
+    runSettingToggle(&JxKYRController::WIFI_Hide, &JxKYRController::SetWIFIHide, "修改视频处理器WIFI屏蔽成功! ",
+                     "修改视频处理器WIFI屏蔽失败! ", "修改视频处理器wifi开启成功! ", "修改视频处理器wifi开启失败! ");
 }
 
 // The windows the menu opens: each without parent, deleting itself when closed.

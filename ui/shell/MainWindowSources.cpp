@@ -239,7 +239,16 @@ void MainWindow::assignTreeSource(bool crop, bool fromDrop)
     const uint16_t oldSource = window->Window_Source;
     const uint16_t oldCropStatus = window->Window_CropStatus;
     const uint16_t id = crop ? m_nCropIndex : static_cast<uint16_t>(m_nSource_ID);
-    const int r = m_pController->SetWinSource(m_winid, id, crop);
+    const uint16_t index = m_winid;
+    runDeviceOperation(Text("设置当前选中画面的信号源"),
+                       [index, id, crop](JxKYRController *c) { return c->SetWinSource(index, id, crop); },
+                       [this, crop, fromDrop, oldSource, oldCropStatus](int r) {
+                           showSourceAssigned(r, crop, fromDrop, oldSource, oldCropStatus);
+                       });
+}
+
+void MainWindow::showSourceAssigned(int r, bool crop, bool fromDrop, uint16_t oldSource, uint16_t oldCropStatus)
+{
     if (r != RC_OK) {
         if (JxKYRWindow *still = selectedWindowRecord()) {
             still->Window_Source = oldSource;
@@ -314,7 +323,20 @@ void MainWindow::slot_inputcorp()
 {
     if (!ModeOf(m_pController))
         return;
-    const int r = m_pController->AddCrop(static_cast<uint16_t>(m_nSource_ID), m_nCropIndex, m_nSourceCrop_ID);
+    // The new crop's place and number are found on the worker and taken here.
+    auto place = std::make_shared<std::pair<uint16_t, uint16_t>>(m_nCropIndex, m_nSourceCrop_ID);
+    const auto source = static_cast<uint16_t>(m_nSource_ID);
+    runDeviceOperation(Text("新增截取"),
+                       [source, place](JxKYRController *c) { return c->AddCrop(source, place->first, place->second); },
+                       [this, place](int r) {
+                           m_nCropIndex = place->first;
+                           m_nSourceCrop_ID = place->second;
+                           showCropAdded(r);
+                       });
+}
+
+void MainWindow::showCropAdded(int r)
+{
     qCDebug(lcShell) << "cropid  " << m_nCropIndex << "sourcecropid  " << m_nSourceCrop_ID;
     switch (r) {
     case RC_OK:
@@ -370,10 +392,12 @@ void MainWindow::slot_deletecrop()
 {
     if (!ModeOf(m_pController))
         return;
-    const int r = m_pController->DeleteCrop(m_nCropIndex);
-    showStatus(r == RC_OK ? Text("删除截取成功! ") : Text("删除截取失败! "), r == RC_OK);
-    refreshAfterSourceEdit();
+    const uint16_t crop = m_nCropIndex;
     m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
+    runDeviceOperation(Text("删除截取"), [crop](JxKYRController *c) { return c->DeleteCrop(crop); }, [this](int r) {
+        showStatus(r == RC_OK ? Text("删除截取成功! ") : Text("删除截取失败! "), r == RC_OK);
+        refreshAfterSourceEdit();
+    });
 }
 
 void MainWindow::refreshAfterSourceEdit()
@@ -450,28 +474,45 @@ void MainWindow::slot_renameMenuFinished(const QString &name)
 {
     JxKYRModeParas *mode = ModeOf(m_pController);
     uint16_t index = 0;
+    // The name goes to the processor's name list on the worker; the views
+    // follow its result.
+    auto rename = [this](int16_t kind, uint16_t item, std::function<void(int)> show) {
+        const QString label = Text("重命名");
+        if (!runDeviceOperation(label, [kind, item](JxKYRController *c) { return c->RenameKYRItem(kind, item); },
+                                [this, show](int r) {
+                                    show(r);
+                                    refreshAfterSourceEdit();
+                                }))
+            refreshAfterSourceEdit();
+    };
     if (mode && m_bRenameSource) {
         if (mode->FindSourceIndex(static_cast<uint16_t>(m_nSource_ID), index)) {
             mode->m_vecSource[index]->Source_CustName = QStringToWString(name);
-            const int r = m_pController->RenameKYRItem(0, static_cast<uint16_t>(m_nSource_ID));
-            showStatus(r == RC_OK ? Text("信号源名称重命名成功! ") : Text("信号源名称重命名失败! "), r == RC_OK);
+            rename(0, static_cast<uint16_t>(m_nSource_ID), [this](int r) {
+                showStatus(r == RC_OK ? Text("信号源名称重命名成功! ") : Text("信号源名称重命名失败! "), r == RC_OK);
+            });
+        } else {
+            refreshAfterSourceEdit();
         }
     } else if (mode && m_bRenameCrop && mode->GetCrop(m_nCropIndex)) {
         mode->GetCrop(m_nCropIndex)->Crop_CustName = QStringToWString(name);
-        const int r = m_pController->RenameKYRItem(3, m_nCropIndex);
-        showStatus(r == RC_OK ? Text("截取信号源名称重命名成功! ") : Text("截取信号源名称重命名失败! "), r == RC_OK);
+        rename(3, m_nCropIndex, [this](int r) {
+            showStatus(r == RC_OK ? Text("截取信号源名称重命名成功! ") : Text("截取信号源名称重命名失败! "), r == RC_OK);
+        });
     } else if (m_pController && m_bRenameUserMode && m_nUserModeIndex < m_pController->UserModes.size()) {
         m_pController->UserModes[m_nUserModeIndex]->UserMode_CustName = QStringToWString(name);
-        const int r = m_pController->RenameKYRItem(1, m_nUserModeIndex);
         const QString number = QString::number(m_nUserModeIndex + 1);
-        if (r == RC_OK) {
-            initUserModeList();
-            showStatus(Text("用户模式") + number + Text("名称重命名成功! "), true);
-        } else {
-            showStatus(Text("用户模式") + number + Text("名称重命名失败! "), false);
-        }
+        rename(1, m_nUserModeIndex, [this, number](int r) {
+            if (r == RC_OK) {
+                initUserModeList();
+                showStatus(Text("用户模式") + number + Text("名称重命名成功! "), true);
+            } else {
+                showStatus(Text("用户模式") + number + Text("名称重命名失败! "), false);
+            }
+        });
+    } else {
+        refreshAfterSourceEdit();
     }
-    refreshAfterSourceEdit();
     m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
 }
 

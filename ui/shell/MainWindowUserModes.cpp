@@ -190,16 +190,19 @@ void MainWindow::slot_diaoyonguser()
 {
     if (!m_pController)
         return;
-    const int r = m_pController->RecallUserMode(m_nUserModeIndex);
-    const QString number = QString::number(m_nUserModeIndex + 1);
-    if (r == RC_OK) {
-        showController(m_pController);
-        showStatus(Text("调用用户模式") + number + Text("成功，并且成功刷新界面! "), true);
-    } else if (r == RC_USERMODE_EMPTY) {
-        showStatus(Text("用户模式") + number + Text("未保存，无法调用! "), false);
-    } else {
-        showStatus(Text("调用该用户模式失败! "), false);
-    }
+    const uint16_t slot = m_nUserModeIndex;
+    const QString number = QString::number(slot + 1);
+    runDeviceOperation(Text("调用用户模式") + number, [slot](JxKYRController *c) { return c->RecallUserMode(slot); },
+                       [this, number](int r) {
+                           if (r == RC_OK) {
+                               showController(m_pController);
+                               showStatus(Text("调用用户模式") + number + Text("成功，并且成功刷新界面! "), true);
+                           } else if (r == RC_USERMODE_EMPTY) {
+                               showStatus(Text("用户模式") + number + Text("未保存，无法调用! "), false);
+                           } else {
+                               showStatus(Text("调用该用户模式失败! "), false);
+                           }
+                       });
 }
 
 void MainWindow::slot_diaoyong(int index)
@@ -234,22 +237,25 @@ void MainWindow::slot_deleteuser()
 {
     if (!m_pController)
         return;
-    const QString number = QString::number(m_nUserModeIndex + 1);
+    const uint16_t slot = m_nUserModeIndex;
+    const QString number = QString::number(slot + 1);
     // The stored setup is gone for good once the processor erased it: asked
     // first, as clearing them all is.
     const QString question = Text("确定删除用户模式") + number + Text("（") +
                              UserModeDisplayName(m_pController, m_nUserModeIndex) + Text("）？删除后无法恢复。");
     if (!AskConfirmation(nullptr, Text("删除用户模式"), question))
         return;
-    const int r = m_pController->DeleteUserMode(m_nUserModeIndex);
-    if (r == RC_OK) {
-        initUserModeList();
-        showStatus(Text("删除用户模式") + number + Text("成功! "), true);
-    } else {
-        const QString text = Text("删除该用户模式") + number + Text("失败! ");
-        showStatus(text, false);
-        ShowInformation(nullptr, text);
-    }
+    runDeviceOperation(Text("删除用户模式") + number, [slot](JxKYRController *c) { return c->DeleteUserMode(slot); },
+                       [this, number](int r) {
+                           if (r == RC_OK) {
+                               initUserModeList();
+                               showStatus(Text("删除用户模式") + number + Text("成功! "), true);
+                           } else {
+                               const QString text = Text("删除该用户模式") + number + Text("失败! ");
+                               showStatus(text, false);
+                               ShowInformation(nullptr, text);
+                           }
+                       });
 }
 
 void MainWindow::slot_User_menu()
@@ -279,15 +285,18 @@ void MainWindow::slot_UserEmity()
     connect(prompt, &Dig_tip_notnull::comfire, this, [this] {
         if (!m_pController)
             return;
-        const int r = m_pController->ClearUserModes();
-        if (r == RC_OK) {
-            initUserModeList();
-            showStatus(Text("清空所有用户模式成功！! "), true);
-            return;
-        }
-        const QString text = r == RC_NOT_CONNECTED ? Text("该视频处理器不在连接状态! ") : Text("清空所有用户模式失败! ");
-        showStatus(text, false);
-        ShowInformation(nullptr, text);
+        runDeviceOperation(Text("清空所有用户模式"), [](JxKYRController *c) { return c->ClearUserModes(); },
+                           [this](int r) {
+                               if (r == RC_OK) {
+                                   initUserModeList();
+                                   showStatus(Text("清空所有用户模式成功！! "), true);
+                                   return;
+                               }
+                               const QString text = r == RC_NOT_CONNECTED ? Text("该视频处理器不在连接状态! ")
+                                                                          : Text("清空所有用户模式失败! ");
+                               showStatus(text, false);
+                               ShowInformation(nullptr, text);
+                           });
     });
     prompt->show();
 }

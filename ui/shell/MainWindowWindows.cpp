@@ -459,17 +459,21 @@ void MainWindow::toggleWindowFlag(bool black)
     const bool on = !(window->*flag);
     window->*flag = on;
     show(index, on);
-    const int r = black ? m_pController->SetWinBlackScreen(index) : m_pController->SetWinStaticFrame(index);
-    if (r == RC_OK) {
-        showStatus(black ? Text("设置当前选中画面黑屏成功! ") : Text("设置当前选中画面静帧成功! "), true);
-        return;
-    }
-    // The processor kept its state: so do the record, the panel and the canvas.
-    if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index) {
-        still->*flag = !on;
-        show(index, !on);
-    }
-    showStatus(black ? Text("设置当前选中画面黑屏失败！") : Text("设置当前选中画面静帧失败！"), false);
+    runDeviceOperation(
+        black ? Text("设置当前选中画面黑屏") : Text("设置当前选中画面静帧"),
+        [black, index](JxKYRController *c) { return black ? c->SetWinBlackScreen(index) : c->SetWinStaticFrame(index); },
+        [this, black, flag, index, on, show](int r) {
+            if (r == RC_OK) {
+                showStatus(black ? Text("设置当前选中画面黑屏成功! ") : Text("设置当前选中画面静帧成功! "), true);
+                return;
+            }
+            // The processor kept its state: so do the record, the panel and the canvas.
+            if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index) {
+                still->*flag = !on;
+                show(index, !on);
+            }
+            showStatus(black ? Text("设置当前选中画面黑屏失败！") : Text("设置当前选中画面静帧失败！"), false);
+        });
 }
 
 void MainWindow::setMirror(uint16_t mode)
@@ -481,8 +485,12 @@ void MainWindow::setMirror(uint16_t mode)
         m_pCanvas->setWindowMirror(m_winid, mode);
     window->Window_Rotation = mode;
     setMirrorImages(mode);
-    const int r = m_pController->SetWinRotation(m_winid);
-    showStatus(r == RC_OK ? Text("设置当前选中画面的镜像成功！! ") : Text("设置当前选中画面的镜像失败！! "), r == RC_OK);
+    const uint16_t index = m_winid;
+    runDeviceOperation(Text("设置当前选中画面的镜像"), [index](JxKYRController *c) { return c->SetWinRotation(index); },
+                       [this](int r) {
+                           showStatus(r == RC_OK ? Text("设置当前选中画面的镜像成功！! ")
+                                                               : Text("设置当前选中画面的镜像失败！! "), r == RC_OK);
+                       });
 }
 
 void MainWindow::slot_acM_normal()
@@ -516,8 +524,11 @@ void MainWindow::moveWindowLevel(void (JxKYRController::*move)(uint16_t), int la
     initWinListshow();
     SelectArea(kept);
     setLayerImages(layerImages);
-    const int r = m_pController->SetWinLevels();
-    showStatus(r == RC_OK ? Text("设置当前选中画面的层级成功！! ") : Text("设置当前选中画面的层级失败！! "), r == RC_OK);
+    runDeviceOperation(Text("设置当前选中画面的层级"), [](JxKYRController *c) { return c->SetWinLevels(); },
+                       [this](int r) {
+                           showStatus(r == RC_OK ? Text("设置当前选中画面的层级成功！! ")
+                                                               : Text("设置当前选中画面的层级失败！! "), r == RC_OK);
+                       });
 }
 
 void MainWindow::slot_parea_front()
@@ -549,13 +560,15 @@ void MainWindow::on_spinBox_editingFinished()
     const uint16_t kept = m_winid;
     initWinListshow();
     SelectArea(kept);
-    const int r = m_pController->SetWinLevels();
-    if (r == RC_OK)
-        showStatus(Text("设置当前选中画面的层级成功! "), true);
-    else if (r == RC_NOT_SUPPORTED)
-        showStatus(Text("通讯协议不支持该命令! "), false);
-    else
-        showStatus(Text("设置当前选中画面的层级失败! "), false);
+    runDeviceOperation(Text("设置当前选中画面的层级"), [](JxKYRController *c) { return c->SetWinLevels(); },
+                       [this](int r) {
+                           if (r == RC_OK)
+                               showStatus(Text("设置当前选中画面的层级成功! "), true);
+                           else if (r == RC_NOT_SUPPORTED)
+                               showStatus(Text("通讯协议不支持该命令! "), false);
+                           else
+                               showStatus(Text("设置当前选中画面的层级失败! "), false);
+                       });
 }
 
 void MainWindow::on_horizontalSlider_sliderReleased()
@@ -566,12 +579,16 @@ void MainWindow::on_horizontalSlider_sliderReleased()
     const int value = ui->horizontalSlider->value();
     ui->label_butouming->setText(QString::number(value));
     window->Window_Transparent = static_cast<uint16_t>(value);
-    if (m_pController->SetWinTransparent(m_winid) == RC_OK) {
-        ui->label_butouming->setText(QString::number(value));
-        showStatus(Text("设置当前选中画面的透明度成功! "), true);
-    } else {
-        showStatus(Text("设置当前选中画面的透明度失败! "), false);
-    }
+    const uint16_t index = m_winid;
+    runDeviceOperation(Text("设置当前选中画面的透明度"),
+                       [index](JxKYRController *c) { return c->SetWinTransparent(index); }, [this, value](int r) {
+                           if (r == RC_OK) {
+                               ui->label_butouming->setText(QString::number(value));
+                               showStatus(Text("设置当前选中画面的透明度成功! "), true);
+                           } else {
+                               showStatus(Text("设置当前选中画面的透明度失败! "), false);
+                           }
+                       });
 }
 
 void MainWindow::slot_winListExpend()

@@ -163,6 +163,7 @@ class AdvancedMenuTest : public QObject
         QAction *action = EntryAt(menu(), path);
         QVERIFY2(action, qPrintable(path.join(" > ")));
         action->trigger();
+        QVERIFY(FinishWorkers());
     }
 
 private slots:
@@ -277,6 +278,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QImageButton *button = w.advancedButton();
         button->click();
+        QVERIFY(FinishWorkers());
         QTRY_VERIFY(menu()->isVisible());
         const QPoint below = button->mapToGlobal(QPoint(0, button->y() + button->height()));
         QCOMPARE(menu()->pos(), below);
@@ -305,6 +307,7 @@ private slots:
         QCOMPARE(Entries(languages), QStringList({"   中文", "● 英文"}));
 
         languages->actions().at(0)->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(status(), QString("视频处理器LCD的语言成功! "));
         QCOMPARE(c.LCDLanguage, uint16_t(0));
         QVERIFY(dev().hasRegister(0x300));
@@ -313,6 +316,7 @@ private slots:
 
         RefuseWritesAt(dev(), 0x300);
         EntryAt(menu(), {"工厂设置", "语言", "   英文"})->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(status(), QString("视频处理器LCD的语言失败! "));
         QCOMPARE(c.LCDLanguage, uint16_t(0));
         QCOMPARE(Word(dev(), 0x300), uint16_t(0));
@@ -439,6 +443,7 @@ private slots:
         QCOMPARE(prompt->windowModality(), Qt::ApplicationModal);
         SaveArtifact(prompt, QStringLiteral("advancedmenu_factory_reset_prompt"));
         prompt->form()->pushButton_cancel->click();
+        QVERIFY(FinishWorkers());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!prompt);
         QCOMPARE(dev().requestCount(), size_t(0));
@@ -448,6 +453,7 @@ private slots:
         prompt = OpenTopLevel<Dig_tip_notnull>();
         QVERIFY(prompt);
         prompt->form()->pushButton_save->click();
+        QVERIFY(FinishWorkers());
         QCOMPARE(status(), QString("视频处理器DSP参数工厂复位成功！! "));
         QCOMPARE(emu::zActions(dev()).front(), emu::ZAction::FactoryReset);
         QVERIFY(m_boxes->shown.isEmpty());
@@ -487,6 +493,7 @@ private slots:
         Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
         QVERIFY(prompt);
         prompt->form()->pushButton_save->click();
+        QVERIFY(FinishWorkers());
         QCOMPARE(status(), QString("视频处理器DSP参数工厂复位失败！! "));
         QCOMPARE(m_boxes->texts(), QStringList({"视频处理器DSP参数工厂复位失败！"}));
         QCOMPARE(m_boxes->shown[0].title, QString("提示"));
@@ -535,6 +542,7 @@ private slots:
         Frm_colortest *patterns = OpenTopLevel<Frm_colortest>();
         QVERIFY(patterns);
         patterns->patternGroup()->button(2)->click();
+        QVERIFY(FinishWorkers());
         QCOMPARE(Word(dev(), 0x360), uint16_t(3));
         QCOMPARE(c.TestPattern, uint16_t(3));
         patterns->close();

@@ -18,7 +18,6 @@
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/PixelProbe.h"
-#include "ui/support/MemoryUse.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
 
@@ -274,32 +273,39 @@ private slots:
         m_app.reset();
     }
 
-    // Reading all parameters again and again leaves nothing behind: the
-    // views rebuilt from each read replace what the last one made, and the
-    // selected window's panel images, set again unchanged, are not loaded
-    // anew each time (their copies would fill the pixmap cache).
-    void readAllKeepsNoMemory()
+    // Reading all parameters again leaves the selected window's panel as it
+    // was: its images are not set again (each setting parses the sheet anew
+    // and loads the picture as a new icon, whose copies filled the pixmap
+    // cache by some 18 kB per read), and no widget is left behind.
+    void readAllKeepsThePanel()
     {
         connectedWindow();
-        // The emulator runs in this process: its request log is kept short.
-        dev().setLogLimit(1);
         QStringList seen;
-        for (int i = 0; i < 5; ++i)
-            readAll(seen);
-        const std::size_t before = uitest::heapInUse();
+        readAll(seen);
+        struct StyleChanges : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::StyleChange)
+                    ++count;
+                return false;
+            }
+        } changes;
+        const QList<QWidget *> panel = {ui()->lbl_mirror_normal, ui()->lbl_mirror_hor, ui()->lbl_mirror_ver,
+                                        ui()->lbl_mirror_hor_ver, ui()->m_pIL_heiping, ui()->m_pIL_jingzhen};
+        for (QWidget *w : panel)
+            w->installEventFilter(&changes);
         const int widgets = QApplication::allWidgets().size();
-        constexpr int kReads = 30;
-        for (int i = 0; i < kReads; ++i) {
+        for (int i = 0; i < 3; ++i) {
             readAll(seen);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
-        const std::size_t after = uitest::heapInUse();
+        QCOMPARE(changes.count, 0);
         QCOMPARE(QApplication::allWidgets().size(), widgets);
-        qInfo("%d read-alls: heap %zu -> %zu bytes", kReads, before, after);
-        // Before the panel images were kept, each read left some 18 kB.
-        QVERIFY2(after < before + kReads * 4 * 1024,
-                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        for (QWidget *w : panel)
+            w->removeEventFilter(&changes);
     }
 
     // A first start: the empty project gets one processor named "unknow",

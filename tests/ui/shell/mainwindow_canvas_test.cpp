@@ -139,6 +139,8 @@ class MainWindowCanvasTest : public QObject
         mouse::dragTo(canvas(), from + by / 2);
         mouse::dragTo(canvas(), from + by);
         mouse::release(canvas(), from + by);
+        // The edit goes to the processor on the worker.
+        QVERIFY(FinishWorkers());
     }
 
     // After an edit of window w: the processor holds what the canvas and the
@@ -340,6 +342,7 @@ private slots:
         for (const Key &k : keys) {
             m_processor.dev().clearLog();
             QTest::keyClick(QApplication::focusWidget(), k.key);
+            QVERIFY(FinishWorkers());   // the nudge goes to the processor on the worker
             QCOMPARE(canvas()->getWindows()[kCentre].original_Rect, home.translated(k.by));
             checkOnlyEdited(kCentre, start, QString("key %1").arg(k.key));
             QVERIFY(!m_processor.changes().isEmpty());

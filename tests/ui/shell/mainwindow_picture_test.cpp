@@ -166,6 +166,7 @@ private slots:
         QVERIFY(show());
         ui->label_tishi->setText(QStringLiteral("before"));
         QTest::mouseClick(window().brightnessButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QPointer<Dig_volume> popup = OpenTopLevel<Dig_volume>();
         QVERIFY(popup);
         QVERIFY(!popup->audioMode());
@@ -193,6 +194,7 @@ private slots:
     {
         QVERIFY(show());
         QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         auto *dialog = OpenTopLevel<Frm_picquality>();
         QVERIFY(dialog);
         QCOMPARE(dialog->form()->spinBox_Birght->value(), 50);
@@ -218,6 +220,7 @@ private slots:
     {
         QVERIFY(show());
         QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         auto *menu = OpenTopLevel<volumeMenu>();
         QVERIFY(menu);
         QTest::qWait(300);
@@ -230,6 +233,7 @@ private slots:
 
         QListWidget *list = menu->form()->listWidget;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QVERIFY(FinishWorkers());
         QCOMPARE(changes(), QStringList({"write 840 2 = 00 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器音频参数成功！"));
         QCOMPARE(Text(window().volumeButton()), T("画面1音量: 开"));
@@ -239,6 +243,7 @@ private slots:
         QPointer<volumeMenu> previous = menu;
         mode().m_vecWindow[2]->Window_Status = 1;
         QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QVERIFY(!previous);
         menu = OpenTopLevel<volumeMenu>();
         QVERIFY(menu);
@@ -251,12 +256,14 @@ private slots:
     {
         QVERIFY(show(kDn));
         QTest::mouseClick(window().volumeButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QVERIFY(!OpenTopLevel<volumeMenu>());
         Dig_volume *popup = OpenTopLevel<Dig_volume>();
         QVERIFY(popup);
         QVERIFY(popup->audioMode());
         QCOMPARE(popup->pos(), Below(window().volumeButton()) + QPoint(100, 0));
         QTest::mouseClick(popup->form()->pushButton, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器音频参数失败！"));
         QCOMPARE(Text(window().volumeButton()), T("音量: 关"));
 
@@ -273,6 +280,7 @@ private slots:
     {
         QVERIFY(show());
         QTest::mouseClick(window().outputButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QCOMPARE(changes(), QStringList({"write 844 2 = 00 00", "apply"}));
         QCOMPARE(mode().Output_Status, uint16_t(0));
         QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
@@ -280,6 +288,7 @@ private slots:
 
         RefuseWritesAt(dev(), kOutputSwitch, 3);
         QTest::mouseClick(window().outputButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器设备输出失败！"));
         QCOMPARE(mode().Output_Status, uint16_t(0));
         QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
@@ -288,6 +297,7 @@ private slots:
         dev().clearLog();
         mode().Output_Status = 2;
         window().slot_shebeishuchu();
+        QVERIFY(FinishWorkers());
         QCOMPARE(mode().Output_Status, uint16_t(2));
         QVERIFY(Shows(window().outputButton(), ResourcePaths::SwitchOff));
         QCOMPARE(writes(), QStringList({"write 844 2 = 02 00"}));
@@ -297,15 +307,18 @@ private slots:
     {
         QVERIFY(show());
         window().slot_effect_fade();
+        QVERIFY(FinishWorkers());
         QCOMPARE(changes(), QStringList({"write 846 2 = 01 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置切换特效淡入淡出成功！! "));
         window().slot_effect_static();
+        QVERIFY(FinishWorkers());
         QCOMPARE(writes(), QStringList({"write 846 2 = 01 00", "write 846 2 = 00 00"}));
         QCOMPARE(ui->label_tishi->text(), T("设置切换特效无缝切换成功！! "));
 
         // A refusal is told; the record keeps the choice.
         RefuseWritesAt(dev(), kSwitchEffect, 3);
         window().slot_effect_fade();
+        QVERIFY(FinishWorkers());
         QCOMPARE(ui->label_tishi->text(), T("设置切换特效淡入淡出失败！! "));
         QCOMPARE(mode().SwitchEffect, uint16_t(1));
     }
@@ -338,6 +351,7 @@ private slots:
         }
         mode().Window_Mode = windowMode;
         QTest::mouseClick(window().ledButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QWidget *dialog = splicing ? static_cast<QWidget *>(OpenTopLevel<LedEditOut>())
                                    : static_cast<QWidget *>(OpenTopLevel<Frm_ledpara>());
         QVERIFY(dialog);
@@ -379,6 +393,7 @@ private slots:
             window().ledwinEdit(result, cancelled);
         else
             window().ledEdit(result, cancelled);
+        QVERIFY(FinishWorkers());   // a refused size is read again on the worker
         QCOMPARE(ui->label_tishi->text(), text);
         QCOMPARE(Text(window().ledButton()), reread ? T("LED屏: 1920*1080") : T("LED屏: 1024*1080"));
         QCOMPARE(dev().requests().empty(), !reread);

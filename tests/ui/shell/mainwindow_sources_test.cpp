@@ -111,6 +111,7 @@ class MainWindowSourcesTest : public QObject
         QVERIFY2(action, entry);
         menu->close();
         action->trigger();
+        QVERIFY(FinishWorkers());
     }
 
     // Press, release, then the double click, as the mouse delivers them.
@@ -118,7 +119,9 @@ class MainWindowSourcesTest : public QObject
     {
         ui->treeView->scrollTo(index);
         QTest::mouseClick(ui->treeView->viewport(), Qt::LeftButton, {}, ui->treeView->visualRect(index).center());
+        QVERIFY(FinishWorkers());
         QTest::mouseDClick(ui->treeView->viewport(), Qt::LeftButton, {}, ui->treeView->visualRect(index).center());
+        QVERIFY(FinishWorkers());
     }
 
     // A drag of data entering the canvas and dropped in the middle of window
@@ -131,6 +134,7 @@ class MainWindowSourcesTest : public QObject
         QApplication::sendEvent(canvas, &enter);
         QDropEvent event(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &event);
+        QVERIFY(FinishWorkers());   // the binding goes to the processor on the worker
     }
 
 private slots:
@@ -242,6 +246,7 @@ private slots:
         QCOMPARE(dialog->form()->lineEdit->text(), before);
         dialog->form()->lineEdit->setText(T("右半"));
         QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
         QCOMPARE(mode().m_vecCrop[1]->Crop_CustName, std::wstring(L"右半"));
         QCOMPARE(ui->label_tishi->text(), T("截取信号源名称重命名成功! "));
@@ -465,6 +470,7 @@ private slots:
         QVERIFY(!OpenTopLevel<Frm_inputcrop>());
         m_window->on_treeView_clicked(row(3));   // VGA: never croppable
         m_window->slot_inputcorp();
+        QVERIFY(FinishWorkers());
         QCOMPARE(ui->label_tishi->text(), T("当前信源不支持截取功能! "));
 
         choose(row(0, 0), "删除");

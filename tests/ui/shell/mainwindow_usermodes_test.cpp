@@ -51,6 +51,8 @@ void trigger(QMenu *menu, const QString &text)
         if (a->text() == text) {
             a->trigger();
             menu->close();
+            // What the entry sends runs on the worker.
+            QVERIFY(FinishWorkers());
             return;
         }
     QFAIL(qPrintable("no menu entry " + text));
@@ -68,6 +70,7 @@ void clickSlot(saveUserDate *popup, int slot)
     const int row = popup->rowMap().key(slot, -1);
     QVERIFY(row >= 0);
     QTest::mouseClick(tiles->itemWidget(tiles->item(row)), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    QVERIFY(FinishWorkers());
 }
 
 } // namespace
@@ -164,6 +167,7 @@ void MainWindowUserModesTest::tilesAndBadge()
 
     // A click selects: the preview then opens on that mode.
     tile(1)->click();
+    QVERIFY(FinishWorkers());
     QMetaObject::invokeMethod(m_window, "slot_preview");
     User_preview *preview = OpenTopLevel<User_preview>();
     QVERIFY(preview);
@@ -274,6 +278,7 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
 
     for (bool confirm : {false, true}) {
         ui->pushButton_save_user->click();
+        QVERIFY(FinishWorkers());
         saveUserDate *popup = OpenTopLevel<saveUserDate>();
         QVERIFY(popup);
         if (!confirm)
@@ -287,12 +292,14 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
                  QStringLiteral("当前用户模式非空，保存将会覆盖此用户模式\n数据，是否继续？"));
         if (!confirm) {
             prompt->form()->pushButton_cancel->click();
+            QVERIFY(FinishWorkers());
             SettleEvents();
             // Only the slot was read again.
             QCOMPARE(m_bench.processor.changes(), QStringList());
             QVERIFY(emu::userModeData(dev(), 1) == before);
         } else {
             prompt->form()->pushButton_save->click();
+            QVERIFY(FinishWorkers());
             SettleEvents();
             QCOMPARE(status(), QStringLiteral("保存用户模式2成功！! "));
             QCOMPARE(m_bench.processor.changes(),
@@ -307,6 +314,7 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
 void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
 {
     ui->pushButton_save_user->click();
+    QVERIFY(FinishWorkers());
     QPointer<saveUserDate> popup = OpenTopLevel<saveUserDate>();
     QVERIFY(popup);
     clickSlot(popup, 0);
@@ -323,6 +331,7 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     RecordingInformation boxes;
     dev().addFault(emu::Fault::status(9).forCommand(0x60));
     ui->pushButton_save_user->click();
+    QVERIFY(FinishWorkers());
     clickSlot(OpenTopLevel<saveUserDate>(), 2);
     QTRY_COMPARE(status(), QStringLiteral("保存用户模式3失败！! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存用户模式3失败！")});
@@ -336,6 +345,7 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     dev().clearLog();
     dev().addFault(emu::Fault::status(9).forCommand(0x61));
     ui->pushButton_save_user->click();
+    QVERIFY(FinishWorkers());
     clickSlot(OpenTopLevel<saveUserDate>(), 2);
     QTRY_VERIFY(OpenTopLevel<Dig_tip_notnull>());
     QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
@@ -347,6 +357,7 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
 void MainWindowUserModesTest::saveByKeyboardWritesOnlyOnEnter()
 {
     ui->pushButton_save_user->click();
+    QVERIFY(FinishWorkers());
     QPointer<saveUserDate> popup = OpenTopLevel<saveUserDate>();
     QVERIFY(popup);
     QApplication::setActiveWindow(popup);
@@ -382,6 +393,7 @@ void MainWindowUserModesTest::previewOpensOnTheClickedModeAndRecalls()
     preview->form()->listWidget->setCurrentRow(0);
     QCOMPARE(preview->currentIndex(), 1);
     preview->form()->pushButton->click();
+    QVERIFY(FinishWorkers());
     QCOMPARE(status(), QStringLiteral("调用用户模式2成功，并且成功刷新界面! "));
     QCOMPARE(ctrl()->UserMode_Ord, uint16_t(2));
     SettleEvents();
@@ -404,6 +416,7 @@ void MainWindowUserModesTest::clearAll()
     QCOMPARE(prompt->windowTitle(), QStringLiteral("清空所有用户模式"));
     QCOMPARE(prompt->form()->label_2->text(), QStringLiteral("确定清空所有用户模式？"));
     prompt->form()->pushButton_save->click();
+    QVERIFY(FinishWorkers());
     QCOMPARE(status(), QStringLiteral("清空所有用户模式成功！! "));
     for (uint16_t n = 0; n < 4; ++n)
         QCOMPARE(emu::userModeMark(dev(), n), emu::kUserModeMarkEmpty);
@@ -417,6 +430,7 @@ void MainWindowUserModesTest::clearWhileNotConnected()
     ctrl()->Connected = false;
     trigger(headingMenu(), QStringLiteral("清空所有用户模式"));
     OpenTopLevel<Dig_tip_notnull>()->form()->pushButton_save->click();
+    QVERIFY(FinishWorkers());
     QCOMPARE(status(), QStringLiteral("该视频处理器不在连接状态! "));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("该视频处理器不在连接状态! ")});
     QCOMPARE(dev().requestCount(), size_t(0));
@@ -437,8 +451,10 @@ void MainWindowUserModesTest::noUserModes()
 void MainWindowUserModesTest::expandAndCollapse()
 {
     QTest::mouseClick(ui->lbl_usermode_expend, Qt::LeftButton);
+    QVERIFY(FinishWorkers());
     QVERIFY(ui->frame_usermodelist->isHidden());
     QTest::mouseClick(ui->lbl_usermode_expend, Qt::LeftButton);
+    QVERIFY(FinishWorkers());
     QVERIFY(!ui->frame_usermodelist->isHidden());
 }
 
@@ -451,10 +467,12 @@ void MainWindowUserModesTest::openingAndClosingLeavesNothingBehind()
         User_preview *preview = previewFromMenu(3);
         QVERIFY(preview);
         preview->form()->pushButton_2->click();
+        QVERIFY(FinishWorkers());
         while (GrabWidgetScreen *viewer = OpenTopLevel<GrabWidgetScreen>())
             viewer->close();
         preview->close();
         ui->pushButton_save_user->click();
+        QVERIFY(FinishWorkers());
         saveUserDate *popup = OpenTopLevel<saveUserDate>();
         QVERIFY(popup);
         popup->close();

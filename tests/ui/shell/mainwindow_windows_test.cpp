@@ -200,6 +200,7 @@ private slots:
 
         emit m_window->canvas()->SelectArea(window);
         CanvasAction(*m_window, action.toUtf8().constData())->trigger();
+        QVERIFY(FinishWorkers());
 
         QCOMPARE(Levels(mode()), after);
         QCOMPARE(m_processor.changes(), (QStringList{"write 8a0 6 = " + LevelWords(after), "apply"}));
@@ -217,6 +218,7 @@ private slots:
         emit m_window->canvas()->SelectArea(0);
         ui->spinBox->setValue(0);
         emit ui->spinBox->editingFinished();
+        QVERIFY(FinishWorkers());
         QCOMPARE(Levels(mode()), QString("0 1 2"));
         QCOMPARE(m_processor.changes(), (QStringList{"write 8a0 6 = " + LevelWords("0 1 2"), "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级成功! "));
@@ -224,6 +226,7 @@ private slots:
 
         ui->spinBox->setValue(3);
         emit ui->spinBox->editingFinished();
+        QVERIFY(FinishWorkers());
         QCOMPARE(Levels(mode()), QString("0 1 2"));
         QCOMPARE(ui->spinBox->value(), 0);
     }
@@ -234,6 +237,7 @@ private slots:
         emit m_window->canvas()->SelectArea(0);
         m_processor.refuseWrites(4);
         CanvasAction(*m_window, "置顶")->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级失败！! "));
     }
 
@@ -245,6 +249,7 @@ private slots:
         open("mainwindow/uiw3.txt", kThreeWindows);
         emit m_window->canvas()->SelectArea(1);
         CanvasAction(*m_window, "黑屏")->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_processor.changes(), (QStringList{"write 90c 2 = 01 00", "apply"}));
         QVERIFY(mode().m_vecWindow[1]->Window_BlackScreen);
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面黑屏成功! "));
@@ -255,6 +260,7 @@ private slots:
         // The panel button: freeze joins black in the same word.
         dev().clearLog();
         ui->m_pIL_jingzhen->click();
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_processor.changes(), (QStringList{"write 90c 2 = 03 00", "apply"}));
         QCOMPARE(ui->label_jing->text(), T("静帧开启"));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面静帧成功! "));
@@ -263,6 +269,7 @@ private slots:
         dev().clearLog();
         m_processor.refuseWrites(3);
         CanvasAction(*m_window, "黑屏")->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面黑屏失败！"));
         QCOMPARE(m_processor.registers(uitest::windowRecord(1) + uitest::kWindowFlags, 2), QString("03 00"));
         QVERIFY(mode().m_vecWindow[1]->Window_BlackScreen);
@@ -275,6 +282,7 @@ private slots:
         open("mainwindow/uiw6.txt", kSixWindows);
         emit m_window->canvas()->SelectArea(2);
         m_window->mirrorMenu()->actions().at(1)->trigger();   // 水平
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_processor.changes(), (QStringList{"write 918 2 = 01 00", "apply"}));
         QCOMPARE(mode().m_vecWindow[2]->Window_Rotation, uint16_t(1));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的镜像成功！! "));
@@ -288,6 +296,7 @@ private slots:
         emit backup->aboutToShow();
         QVERIFY(backup->actions().at(0)->isChecked());
         backup->actions().at(4)->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_processor.changes(), (QStringList{"write 91a 2 = 04 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份成功！! "));
         QCOMPARE(m_window->canvas()->getWindows().at(2).texts.hotBackupText, T("热备份: VGA"));
@@ -296,6 +305,7 @@ private slots:
 
         m_processor.refuseWrites(2);
         backup->actions().at(1)->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(mode().m_vecWindow[2]->Window_HotSpare, uint16_t(0));
         QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份失败！! "));
         QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置当前画面热备份失败！")});
@@ -307,6 +317,7 @@ private slots:
     {
         open("mainwindow/uiw6.txt", kSixWindows);
         emit m_window->canvas()->winclose(0);
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_bench.boxes->texts(), QStringList{T("第一个画面不能关闭！")});
         QCOMPARE(m_window->selectedWindow(), uint16_t(0));
         QCOMPARE(mode().m_vecWindow[0]->Window_Status, uint16_t(1));
@@ -314,6 +325,7 @@ private slots:
 
         emit m_window->canvas()->SelectArea(2);
         CanvasAction(*m_window, "关闭")->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_processor.changes(), (QStringList{"write 914 2 = 00 00", "apply"}));
         QCOMPARE(ui->label_tishi->text(), T("关闭当前视频处理器选中画面成功！! "));
         QCOMPARE(listTexts(), (QStringList{T("画面1"), T("画面6")}));
@@ -327,11 +339,13 @@ private slots:
         open("mainwindow/uiw3.txt", kThreeWindows);
         emit m_window->canvas()->SelectArea(1);
         CanvasAction(*m_window, "重命名")->trigger();
+        QVERIFY(FinishWorkers());
         auto *dialog = OpenTopLevel<RenameDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->form()->lineEdit->text(), listTexts().at(1));
         dialog->form()->lineEdit->setText(T("会议室"));
         QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
         QCOMPARE(ui->label_tishi->text(), T("画面名称重命名成功! "));
         QCOMPARE(listTexts().at(1), T("会议室"));
@@ -342,6 +356,7 @@ private slots:
         dev().clearLog();
         ui->horizontalSlider->setValue(5);
         emit ui->horizontalSlider->sliderReleased();
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_processor.changes(), (QStringList{"write 8fc 2 = 05 00", "apply"}));
         QCOMPARE(ui->label_butouming->text(), QString("5"));
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的透明度成功! "));
@@ -417,33 +432,40 @@ private slots:
     {
         open("mainwindow/uiw6.txt", kSixWindows);
         m_window->addWindowButton()->click();
+        QVERIFY(FinishWorkers());
         QPointer<Frm_addpic> dialog = OpenTopLevel<Frm_addpic>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), T("新增画面"));
         QVERIFY(dialog->parentWidget() == nullptr);
         QCOMPARE(m_window->selectedWindow(), uint16_t(1));
         QTest::mouseClick(dialog->form()->pushButton_cancel, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QTRY_VERIFY(!dialog);
 
         emit m_window->canvas()->SelectArea(2);
         CanvasAction(*m_window, "编辑")->trigger();
+        QVERIFY(FinishWorkers());
         dialog = OpenTopLevel<Frm_addpic>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), T("编辑画面：3"));
         QTest::mouseClick(dialog->form()->pushButton_cancel, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QTRY_VERIFY(!dialog);
         QVERIFY(m_processor.changes().isEmpty());
 
         QTest::mouseClick(ui->lbl_expend_right, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QVERIFY(!ui->frameright->isVisible());
         QVERIFY(ui->widgetmidtopright->isVisible());
         QTest::mouseClick(ui->lbl_expend_left, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
         QVERIFY(ui->frameright->isVisible());
         QVERIFY(!ui->widgetmidtopright->isVisible());
 
         cleanup();
         open("mainwindow/uiw3.txt", kThreeWindows);
         m_window->addWindowButton()->click();
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_bench.boxes->texts(), QStringList{T("已超过当前型号视频处理器所支持的最大窗口数！")});
         QVERIFY(!OpenTopLevel<Frm_addpic>());
 
@@ -451,6 +473,7 @@ private slots:
         open("mainwindow/uiw3.txt", kThreeWindows, {{kWindowMode, "01 00"}});
         QCOMPARE(m_window->addWindowButton()->textLabel()->text(), T("编辑画面布局"));
         m_window->addWindowButton()->click();
+        QVERIFY(FinishWorkers());
         // The layout editor's own check answers: this model has no layout
         // beyond free placement.
         QCOMPARE(m_bench.boxes->texts(), QStringList{T("当前条件下，仅支持任意画面布局模式!")});
@@ -473,15 +496,20 @@ private slots:
         emit oldCanvas->SelectArea(5);
         emit oldCanvas->winIdValue(4);
         emit oldCanvas->winclose(5);
+        QVERIFY(FinishWorkers());
         emit oldCanvas->winFullScreen(true);
         emit oldCanvas->winFullScreen(false);
         m_window->onGroupMemberClicked(5);
         for (const char *text : {"黑屏", "静帧", "置顶", "上移一层", "关闭"})
             CanvasAction(*m_window, text)->trigger();
         m_window->mirrorMenu()->actions().at(2)->trigger();
+        QVERIFY(FinishWorkers());
         emit ui->spinBox->editingFinished();
+        QVERIFY(FinishWorkers());
         emit ui->horizontalSlider->sliderReleased();
+        QVERIFY(FinishWorkers());
         m_window->slot_renameFinished(T("x"));
+        QVERIFY(FinishWorkers());
         m_window->SelectArea(-1);
         QCOMPARE(m_window->selectedWindow(), uint16_t(5));
         QVERIFY(m_processor.changes().isEmpty());

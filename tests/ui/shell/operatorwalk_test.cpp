@@ -202,6 +202,7 @@ class OperatorWalkTest : public QObject
         QAction *action = Entry(m_window->advancedMenu(), T(text));
         QVERIFY2(action, text);
         action->trigger();
+        QVERIFY(FinishWorkers());
     }
 
     void waitForWorker()
@@ -244,6 +245,7 @@ class OperatorWalkTest : public QObject
         QVERIFY2(action, entry);
         menu->close();
         action->trigger();
+        QVERIFY(FinishWorkers());
         SettleEvents();
     }
 
@@ -378,6 +380,7 @@ private slots:
                 top = action;
         QVERIFY(top);
         top->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(status(), T("设置当前选中画面的层级成功！! "));
         QCOMPARE(mode().m_vecWindow[1]->Window_Level, uint16_t(0));
         QCOMPARE(word(uitest::kLevels + 2), uint16_t(0));   // window 2's level word
@@ -394,7 +397,9 @@ private slots:
             ui()->treeView->scrollTo(index);
             const QPoint at = ui()->treeView->visualRect(index).center();
             QTest::mouseClick(ui()->treeView->viewport(), Qt::LeftButton, {}, at);
+            QVERIFY(FinishWorkers());
             QTest::mouseDClick(ui()->treeView->viewport(), Qt::LeftButton, {}, at);
+            QVERIFY(FinishWorkers());
         };
         dev().clearLog();
         doubleClick(treeRow(0));
@@ -423,6 +428,7 @@ private slots:
         QVERIFY(add);
         menu->close();
         add->trigger();
+        QVERIFY(FinishWorkers());
         QPointer<Frm_inputcrop> crop = OpenTopLevel<Frm_inputcrop>();
         QVERIFY(crop);
         uitest::typeInto(crop->form()->spinBox_X, 640);
@@ -631,6 +637,7 @@ private slots:
         {
             RecordingFilePicker picker(firmware);
             QTest::mouseClick(upgrade->form()->label_file, Qt::LeftButton);
+            QVERIFY(FinishWorkers());
         }
         QCOMPARE(upgrade->form()->lineEdit_model->text(), QStringLiteral("KYR-T32"));
         QVERIFY(upgrade->form()->pushButton_update->isEnabled());
@@ -677,6 +684,7 @@ private slots:
             QAction *exportEntry = Entry(m_window->configMenu(), T("导出配置"));
             QVERIFY(exportEntry);
             exportEntry->trigger();
+            QVERIFY(FinishWorkers());
         }
         QVERIFY(QFileInfo(path).size() > 0);
         const uint16_t exported = mode().Birghtness;
@@ -694,6 +702,7 @@ private slots:
             QAction *importEntry = Entry(m_window->configMenu(), T("导入配置"));
             QVERIFY(importEntry);
             importEntry->trigger();
+            QVERIFY(FinishWorkers());
         }
         QCOMPARE(status(), T("导入文件并且刷新界面成功！"));
         QPointer<Dig_tip_addpara> prompt = OpenTopLevel<Dig_tip_addpara>();
@@ -771,6 +780,7 @@ private slots:
         }
         QVERIFY(rename && close);
         rename->trigger();
+        QVERIFY(FinishWorkers());
         QPointer<RenameDialog> name = OpenTopLevel<RenameDialog>();
         QVERIFY(name);
         name->form()->lineEdit->setText(T("字幕"));
@@ -780,6 +790,7 @@ private slots:
         QCOMPARE(ui()->lineEdit_picname->text(), T("字幕"));
         QVERIFY(m_processor.nameList().contains(T("字幕")));
         close->trigger();
+        QVERIFY(FinishWorkers());
         QCOMPARE(status(), T("关闭当前视频处理器选中画面成功！! "));
         QCOMPARE(ui()->lbl_picarea_count->text(), T("画面列表 ( 3 )"));
         QCOMPARE(word(uitest::windowRecord(added)), uint16_t(0));

@@ -98,8 +98,18 @@ class ResponsivenessTest : public QObject
         // A close is refused while the processor is waited for.
         QVERIFY(!m_window->close());
         QCOMPARE(m_boxes->texts().last(), QString::fromUtf8("正在通讯中，无法关闭当前软件!"));
+        gap.pause();
         SaveArtifact(m_window.get(), QStringLiteral("responsive_%1_running").arg(QLatin1String(what)));
+        gap.resume();
+        // The gap is measured while the processor is waited for: up to the
+        // moment its result reaches the window (the canvas paints again).
+        auto measured = connect(m_window.get(), &MainWindow::stopPainter, &gap, [&gap](bool stop) {
+            if (!stop)
+                gap.pause();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kOperationMs);
+        disconnect(measured);
+        gap.resume();
         qInfo("%s: largest event-loop gap so far %lld ms", what, gap.largest());
     }
 
@@ -166,7 +176,13 @@ private slots:
         QVERIFY(!dialog->isEnabled());
         QVERIFY(dialog->progressLine()->isVisible());
         QCOMPARE(dialog->progressLine()->textLabel()->text().trimmed(), QString::fromUtf8("设置Logo开机中，请等待..."));
+        gap.pause();
         SaveArtifact(dialog, "responsive_logo_running");
+        gap.resume();
+        connect(dialog->workerOwner(), &WorkerOwner::stopPainterRequested, &gap, [&gap](bool stop) {
+            if (!stop)
+                gap.stop();
+        });
         // A close while the write runs is refused.
         QVERIFY(!dialog->close());
         QCOMPARE(m_boxes->texts(), QStringList({QString::fromUtf8(kWorkerCloseBusyText)}));

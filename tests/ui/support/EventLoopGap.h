@@ -20,6 +20,8 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_bPaused)
+                return;
             m_nLargest = std::max(m_nLargest, m_clock.restart());
             ++m_nTicks;
         });
@@ -28,6 +30,7 @@ public:
     // Starts measuring afresh.
     void start()
     {
+        m_bPaused = false;
         m_nLargest = 0;
         m_nTicks = 0;
         m_clock.start();
@@ -35,12 +38,31 @@ public:
     }
 
     // Stops and gives the largest gap in milliseconds, the time since the
-    // last tick included (a loop still blocked at the end counts too).
+    // last tick included (a loop still blocked at the end counts too). Once
+    // stopped it keeps its figure.
     qint64 stop()
     {
+        if (m_timer.isActive() && !m_bPaused)
+            m_nLargest = std::max(m_nLargest, m_clock.elapsed());
         m_timer.stop();
-        m_nLargest = std::max(m_nLargest, m_clock.elapsed());
+        m_bPaused = false;
         return m_nLargest;
+    }
+
+    // What the test itself does in between (a screenshot) is left out.
+    void pause()
+    {
+        if (!m_timer.isActive() || m_bPaused)
+            return;
+        m_nLargest = std::max(m_nLargest, m_clock.elapsed());
+        m_bPaused = true;
+    }
+    void resume()
+    {
+        if (!m_bPaused)
+            return;
+        m_bPaused = false;
+        m_clock.restart();
     }
 
     qint64 largest() const { return m_nLargest; }
@@ -51,6 +73,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_nLargest = 0;
     int m_nTicks = 0;
+    bool m_bPaused = false;
 };
 
 } // namespace uitest
