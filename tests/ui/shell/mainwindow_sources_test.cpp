@@ -447,6 +447,7 @@ private slots:
         QVERIFY(dialog);
         uitest::typeInto(dialog->form()->spinBox_X, 640);
         dialog->form()->pushButto_comfire->click();
+        QVERIFY(FinishWorkers());
         QVERIFY(!OpenTopLevel<Frm_inputcrop>());
         QCOMPARE(m_processor.registers(uitest::cropRecord(1) + 2, 2), QString("80 02"));
         QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功! "));

@@ -401,8 +401,10 @@ private slots:
         dev().clearLog();
         if (path == "full") {
             emit m_window->canvas()->winFullScreen(true);
+            QVERIFY(FinishWorkers());
         } else if (path == "mouse") {
             emit m_window->canvas()->winFullScreen(false);
+            QVERIFY(FinishWorkers());
         } else {
             CanvasAction(*m_window, "编辑")->trigger();
             auto *dialog = OpenTopLevel<Frm_addpic>();
