@@ -312,6 +312,10 @@ void MainWindow::threadResults(ushort sendtype, int result)
         m_bCanvasRebuildPending = false;
         m_pWorker->done();
         connectControl();
+        // The files that could not be read stay what the status line says
+        // (the connection shows in the device labels).
+        if (!m_strUnreadableStatus.isEmpty())
+            showStatus(m_strUnreadableStatus, false);
         return;
     }
 
