@@ -178,6 +178,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Styled as the program's start styles it.
+    SetLocaleCodecUtf8();
+    ApplyFontSubstitutions();
+    ApplyStyleSheet(app, QStringLiteral(":/Qss/style.qss"));
     // The protocol's pauses are not what this measures.
     SetSleepScalePercent(0);
     benchmark::Initialize(&argc, argv);
