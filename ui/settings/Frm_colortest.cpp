@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/DialogFrame.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiServices.h"
@@ -59,6 +60,8 @@ Frm_colortest::Frm_colortest(JxKYRController *controller, QWidget *parent)
     for (int id = 0; id < 8; ++id)
         m_pGroup->addButton(m_buttons[id], id);
     connect(m_pGroup, &QButtonGroup::idClicked, this, &Frm_colortest::buttonGroupSlot);
+    // Left of the close button while a pattern is sent.
+    m_pWorker = WorkerOwner::withProgressLine(this, QRect(10, 243, 390, 24));
 }
 
 Frm_colortest::~Frm_colortest() = default;
@@ -85,7 +88,7 @@ void Frm_colortest::buttonGroupSlot(int id)
     if (id < 0 || id > 7)
         return;
     m_buttons[id]->setPixmap(Picture(ResourcePaths::PatternSelected));
-    sendPattern(static_cast<uint16_t>(id + 1), this, kSetFailed);
+    sendPattern(static_cast<uint16_t>(id + 1), false, kSetFailed);
 }
 
 void Frm_colortest::on_pushButton_clicked()
@@ -95,18 +98,39 @@ void Frm_colortest::on_pushButton_clicked()
 
 void Frm_colortest::closeEvent(QCloseEvent *event)
 {
+    if (m_pWorker->refuseClose(QString::fromUtf8(kWorkerCloseBusyText))) {
+        event->ignore();
+        return;
+    }
     // Off whatever was chosen, also when nothing was: the processor may show
-    // a pattern from before. The window is going, so its box stands alone.
-    sendPattern(0, nullptr, kOffFailed);
+    // a pattern from before. The window closes once that is sent, so its box
+    // stands alone.
+    if (!m_bSwitchedOff && m_pController) {
+        const bool started = sendPattern(0, true, kOffFailed, [this] {
+            m_bSwitchedOff = true;
+            close();
+        });
+        if (started) {
+            event->ignore();
+            return;
+        }
+    }
     QWidget::closeEvent(event);
 }
 
-void Frm_colortest::sendPattern(uint16_t pattern, QWidget *boxParent, const char *failure)
+bool Frm_colortest::sendPattern(uint16_t pattern, bool boxWithoutParent, const char *failure,
+                                std::function<void()> then)
 {
-    if (!m_pController)
-        return;
+    if (!m_pController || m_pWorker->refuseWhileRunning(QString::fromUtf8(kWorkerBusyText)))
+        return false;
     m_pController->TestPattern = pattern;
-    const int result = m_pController->SetTestPattern();
-    if (result != RC_OK)
-        ShowInformation(boxParent, QString::fromUtf8(failure).arg(result));
+    JxKYRController *controller = m_pController;
+    m_pWorker->run(controller, windowTitle(), [controller] { return controller->SetTestPattern(); },
+                   [this, boxWithoutParent, failure, then = std::move(then)](int result) {
+                       if (result != RC_OK)
+                           ShowInformation(boxWithoutParent ? nullptr : this, QString::fromUtf8(failure).arg(result));
+                       if (then)
+                           then();
+                   });
+    return true;
 }

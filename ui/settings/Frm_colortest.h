@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -12,6 +13,7 @@ class Frm_colortest;
 class JxKYRController;
 class QButtonGroup;
 class QImageButton;
+class WorkerOwner;
 
 class Frm_colortest : public QWidget
 {
@@ -24,6 +26,9 @@ public:
     Ui::Frm_colortest *form() const { return ui.get(); }
     // The pattern buttons by id 0 to 7 (TestPattern - 1).
     QButtonGroup *patternGroup() const { return m_pGroup; }
+    // Each pattern, and the pattern switched off at the close, is sent on
+    // its worker.
+    WorkerOwner *workerOwner() const { return m_pWorker; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -36,10 +41,15 @@ private:
     void initButtons();
     // Writes pattern into the controller and sends it; a refusal is shown
     // with the text for what was asked.
-    void sendPattern(uint16_t pattern, QWidget *boxParent, const char *failure);
+    // then runs once the processor has answered (not when refused).
+    bool sendPattern(uint16_t pattern, bool boxWithoutParent, const char *failure,
+                     std::function<void()> then = nullptr);
 
     std::unique_ptr<Ui::Frm_colortest> ui;
     QImageButton *m_buttons[8] = {};
     QButtonGroup *m_pGroup = nullptr;
     JxKYRController *m_pController;
+    WorkerOwner *m_pWorker = nullptr;
+    // The pattern was switched off on the way to the close.
+    bool m_bSwitchedOff = false;
 };

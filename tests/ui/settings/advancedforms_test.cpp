@@ -41,9 +41,11 @@ namespace {
 constexpr uint16_t kType = 32101;   // ADV-FULL of the fixture catalogue
 constexpr uint32_t kTestPatternRegister = 0x360;
 
+// A click, and what it sends to the processor (on the worker) answered.
 void click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(FinishWorkers());
 }
 
 QImage Picture(const char *path)
@@ -75,6 +77,8 @@ void CheckDeletedOnClose(QWidget *w)
 {
     QPointer<QWidget> guard = w;
     w->close();
+    // A window may send something to the processor on its way out.
+    QVERIFY(FinishWorkers());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!guard);
 }
@@ -231,6 +235,8 @@ private slots:
             click(dialog->form()->pushButton);
         else
             dialog->close();
+        // The close waits for the pattern to be switched off.
+        QVERIFY(FinishWorkers());
         QCOMPARE(pattern(), uint16_t(0));
         QCOMPARE(c.TestPattern, uint16_t(0));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -258,6 +264,7 @@ private slots:
         QCOMPARE(m_boxes->texts(), QStringList({"设置测试图失败! (错误码 4)"}));
         QCOMPARE(m_boxes->shown[0].parent, dialog.data());
         dialog->close();
+        QVERIFY(FinishWorkers());
         QCOMPARE(m_boxes->texts().last(), QString("关闭测试图失败! (错误码 4)"));
         QVERIFY(m_boxes->shown.last().parent == nullptr);
 

@@ -529,6 +529,7 @@ private slots:
         QVERIFY(opened->testAttribute(Qt::WA_DeleteOnClose));
         QPointer<QWidget> guard = opened;
         opened->close();
+        QVERIFY(FinishWorkers());   // a window may send something on its way out
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
     }
@@ -546,6 +547,7 @@ private slots:
         QCOMPARE(Word(dev(), 0x360), uint16_t(3));
         QCOMPARE(c.TestPattern, uint16_t(3));
         patterns->close();
+        QVERIFY(FinishWorkers());
         QCOMPARE(Word(dev(), 0x360), uint16_t(0));
     }
 };
