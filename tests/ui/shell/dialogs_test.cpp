@@ -28,6 +28,7 @@
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/DemoProcessor.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/support/WindowTests.h"
 
 #include "ui_MainWindow.h"
 
@@ -124,11 +125,8 @@ private slots:
     void initTestCase()
     {
         std::string why;
-        if (!uitest::enterOwnNetwork(&why))
+        if (!uitest::prepareWindowTests(&why))
             QSKIP(why.c_str());
-        SetSleepScalePercent(0);
-        ApplyFontSubstitutions();
-        ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
         InstallDialogBehaviour(*qApp);
         m_boxes = std::make_unique<RecordingInformation>();
         // Prompts the dialogs ask through the service are answered "no".

@@ -24,6 +24,7 @@
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/DemoProcessor.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/support/WindowTests.h"
 
 #include "ui_GrabWidgetScreen.h"
 #include "ui_MainWindow.h"
@@ -108,11 +109,8 @@ private slots:
     void initTestCase()
     {
         std::string why;
-        if (!uitest::enterOwnNetwork(&why))
+        if (!uitest::prepareWindowTests(&why))
             QSKIP(why.c_str());
-        SetSleepScalePercent(0);
-        ApplyFontSubstitutions();
-        ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
         m_boxes = std::make_unique<RecordingInformation>();
         QVERIFY2(m_demo.start(&why), why.c_str());
         m_ready = true;
