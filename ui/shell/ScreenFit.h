@@ -12,8 +12,8 @@ class QWidget;
 
 // The window manager's title bar (and thin borders) around a window's client
 // area. It is known only once a window is on the screen, so placement and
-// sizing reckon with a common height.
-constexpr int kTitleBarAllowance = 30;
+// sizing reckon with the tallest common one (some desktops draw 37 px).
+constexpr int kTitleBarAllowance = 40;
 constexpr int kBorderAllowance = 0;
 
 // The available geometry (panels left out) of the screen that shows near, or

@@ -99,7 +99,7 @@ private slots:
         QVERIFY(openEditor());
         QVERIFY(boxes.shown.isEmpty());
         QCOMPARE(m_editor->windowTitle(), Utf8("画面布局"));
-        QCOMPARE(m_editor->size(), QSize(899, 696));
+        QCOMPARE(m_editor->size(), QSize(899, 688));
         QCOMPARE(m_editor->windowModality(), Qt::ApplicationModal);
         QVERIFY(!ui()->radioButton_split->isEnabled());
         QVERIFY(ui()->radioButton_float->isEnabled());

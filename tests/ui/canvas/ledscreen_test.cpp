@@ -304,7 +304,7 @@ private slots:
         openSplicing();
         const Ui::LedEditOut *ui = m_splicing->form();
         QCOMPARE(m_splicing->windowTitle(), Utf8("屏参设置"));
-        QCOMPARE(m_splicing->size(), QSize(899, 691));
+        QCOMPARE(m_splicing->size(), QSize(899, 687));
         if (width != 1920)
             typeInto(ui->spinBox_LED_W, width);
         QCOMPARE(ComboItems(ui->comboBox_Splic), items);

@@ -247,7 +247,7 @@ void UserModesTest::previewOfAStoredMode()
     const Ui::User_preview &f = *preview->form();
     QCOMPARE(preview->windowTitle(), QStringLiteral("预览"));
     // Its frame fits a 1366 x 768 screen's room of 1366 x 728.
-    QCOMPARE(preview->size(), QSize(1152, 694));
+    QCOMPARE(preview->size(), QSize(1152, 688));
     QVERIFY(preview->isWindowModified() == false && preview->windowModality() == Qt::ApplicationModal);
 
     // The list holds the two stored modes; the row of mode 4 is selected.
@@ -428,7 +428,7 @@ void UserModesTest::previewSnapshotStaysInMemory()
     // On this screen (the offscreen platform's 800 x 600) the view takes the
     // room it has, title bar included.
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(viewer->size(), QSize(std::min(1376, room.width()), std::min(768, room.height() - 30)));
+    QCOMPARE(viewer->size(), QSize(std::min(1376, room.width()), std::min(768, room.height() - 40)));
     QCOMPARE(preview->snapshot().size(), QSize(653, 367));
     // Where a screen has the room it is 1376 x 768; on a 1366 x 768 laptop
     // (room 1366 x 728) it shrinks to fit; the picture keeps its aspect ratio.
@@ -438,7 +438,7 @@ void UserModesTest::previewSnapshotStaysInMemory()
         QSize view;
         QSize picture;
     } screens[] = {{QRect(0, 0, 1920, 1040), QSize(1376, 768), QSize(1366, 768)},
-                   {QRect(0, 0, 1366, 728), QSize(1366, 698), QSize(1241, 698)}};
+                   {QRect(0, 0, 1366, 728), QSize(1366, 688), QSize(1224, 688)}};
     for (const auto &screen : screens) {
         viewer->fitInto(screen.room);
         QCOMPARE(viewer->size(), screen.view);

@@ -96,8 +96,8 @@ void MainWindowTest::windowAndForm()
     QCOMPARE(w.objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(w.windowTitle(), QStringLiteral("KYR Vureziv pro"));
     // 1280 x 768 where the screen has the room; the offscreen platform's
-    // 800 x 600 screen has room for 800 x 570 under a title bar.
-    QCOMPARE(w.minimumSize(), QSize(800, 570));
+    // 800 x 600 screen has room for 800 x 560 under a title bar.
+    QCOMPARE(w.minimumSize(), QSize(800, 560));
     QVERIFY(w.testAttribute(Qt::WA_StaticContents));
     QCOMPARE(w.styleSheet(), QStringLiteral("font-size: 13px;\nfont-family: Microsoft YaHei, Microsoft YaHei-Regular;"));
     QCOMPARE(w.defaultProjectPath(), m_dir->path() + QStringLiteral("/project/default.jxvppr"));

@@ -5,7 +5,7 @@
 // tiles; the enlarged user-mode view fits the small screen.
 //
 // Offscreen the screen is the platform's own, so each screen is stood in for
-// by the window's size: the screen less a 40 px panel and a 30 px title bar.
+// by the window's size: the screen less a 40 px panel and a 40 px title bar.
 // Under xvfb-run (QT_QPA_PLATFORM=xcb, e.g. -s "-screen 0 1366x768x24") the
 // row of the X screen's size runs on the real screen and also saves a grab
 // of the whole screen.
@@ -146,17 +146,17 @@ private slots:
         QTest::addColumn<QPoint>("topLeft");
         const QRect laptop(0, 0, 1366, 728), monitor(0, 0, 1920, 1040);
         QTest::newRow("main window on a monitor") << QSize(1280, 768) << monitor << QSize(1280, 768) << monitor
-                                                  << QPoint(320, 121);
-        QTest::newRow("main window on a laptop") << QSize(1280, 768) << laptop << QSize(1280, 698) << laptop
+                                                  << QPoint(320, 116);
+        QTest::newRow("main window on a laptop") << QSize(1280, 768) << laptop << QSize(1280, 688) << laptop
                                                  << QPoint(43, 0);
         QTest::newRow("dialog over a window") << QSize(400, 140) << laptop << QSize(400, 140)
-                                              << QRect(100, 100, 600, 400) << QPoint(200, 215);
+                                              << QRect(100, 100, 600, 400) << QPoint(200, 210);
         QTest::newRow("dialog over a window at the edge")
-            << QSize(400, 140) << laptop << QSize(400, 140) << QRect(1200, 600, 300, 200) << QPoint(966, 558);
-        QTest::newRow("enlarged view on a laptop") << QSize(1376, 768) << laptop << QSize(1366, 698) << laptop
+            << QSize(400, 140) << laptop << QSize(400, 140) << QRect(1200, 600, 300, 200) << QPoint(966, 548);
+        QTest::newRow("enlarged view on a laptop") << QSize(1376, 768) << laptop << QSize(1366, 688) << laptop
                                                    << QPoint(0, 0);
         QTest::newRow("room below a top panel") << QSize(560, 370) << QRect(0, 32, 1366, 736) << QSize(560, 370)
-                                                << QRect(0, 32, 1366, 736) << QPoint(403, 200);
+                                                << QRect(0, 32, 1366, 736) << QPoint(403, 195);
     }
     void fitAndCentre()
     {
@@ -237,7 +237,7 @@ private slots:
     // the box's own: its labels keep the style sheet's borderless look.
     void deviceBoxBorderOnTheBoxOnly()
     {
-        open(QSize(1366, 698));
+        open(QSize(1366, 688));
         for (const bool connected : {true, false}) {
             ctrl()->Connected = connected;
             m_window->connectControl();
@@ -257,7 +257,7 @@ private slots:
     // so it scrolls, and the last tile can be brought into view.
     void windowListScrolls()
     {
-        open(QSize(1366, 698));
+        open(QSize(1366, 688));
         JxKYRModeParas &mode = *ctrl()->CurrentMode;
         QVERIFY(mode.m_vecWindow.size() >= 15);
         for (int i = 0; i < 15; ++i)
@@ -280,7 +280,7 @@ private slots:
     // the room and the picture keeps its aspect ratio.
     void enlargedPreviewFits()
     {
-        open(QSize(1366, 698));
+        open(QSize(1366, 688));
         QRect room(0, 0, 1366, 768 - kPanel);
         if (OnXServer()) {
             if (QGuiApplication::primaryScreen()->size() != QSize(1366, 768))
