@@ -21,8 +21,23 @@ using boost::property_tree::wptree;
 
 namespace {
 
+// What a record writes carries all of its values, with one exception the
+// file format makes: an access point's baud rate of 0 or less is written as
+// no key, which reads back as the default baud rate.
+template <typename Record>
+bool writesAllOf(const Record &)
+{
+    return true;
+}
+
+bool writesAllOf(const JxAPProperty &ap)
+{
+    return ap.baudrate > 0;
+}
+
 // Built from the element, written, built from what was written, written
-// again: the two writings are the same.
+// again: the two writings are the same (for a record whose writing leaves a
+// value out, from the next round on).
 template <typename Record>
 void roundTrip(const wptree &element)
 {
@@ -32,7 +47,14 @@ void roundTrip(const wptree &element)
     const Record again(written);
     wptree rewritten;
     again.Save(rewritten);
-    FUZZ_CHECK(rewritten == written);
+    if (writesAllOf(record)) {
+        FUZZ_CHECK(rewritten == written);
+        return;
+    }
+    const Record settled(rewritten);
+    wptree third;
+    settled.Save(third);
+    FUZZ_CHECK(third == rewritten);
 }
 
 // An update finds the outputs, windows and sources it changes by their

@@ -290,6 +290,26 @@ private slots:
         QCOMPARE(back.baudrate, 57600);
     }
 
+    // A baud rate of 0 is written as no key and read back as the default;
+    // from then on the record writes and reads the same: a file changes
+    // once, on the save after the one that left the key out, and never again.
+    void apWithoutBaudRateSettles()
+    {
+        JxAPProperty ap(L"192.168.1.101");
+        ap.baudrate = -5;
+        Node first;
+        ap.Save(first);
+        const JxAPProperty back(fromXml(toXml(L"ap", first), L"ap"));
+        Node second;
+        back.Save(second);
+        const std::wstring settled = toXml(L"ap", second);
+        QVERIFY(settled.find(L"<baudrate>57600</baudrate>") != std::wstring::npos);
+        const JxAPProperty again(fromXml(settled, L"ap"));
+        Node third;
+        again.Save(third);
+        QCOMPARE(q(toXml(L"ap", third)), q(settled));
+    }
+
     void apNodeWithoutSsidGivesEmptyName()
     {
         // a node is read from empty texts, not from the constructor's "JX-WiFi"
