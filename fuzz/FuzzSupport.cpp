@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "JxCore/Records/JxAPProperty.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/TextCodec.h"
 
@@ -143,6 +144,11 @@ std::vector<uint8_t> readFileBytes(const std::string &path)
     }
     ::close(fd);
     return bytes;
+}
+
+bool savesBaudRate(const JxAPProperty &ap)
+{
+    return ap.baudrate > 0;
 }
 
 void useShippedModels()

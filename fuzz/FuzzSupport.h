@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class JxAPProperty;
+
 namespace fuzz {
 
 // The fuzzer's bytes, consumed front to back. Once they run out every read
@@ -57,6 +59,12 @@ std::string writeScratchFile(const std::string &name, const uint8_t *data, size_
 // The bytes of a file (empty when it cannot be read), read in one go: the
 // harnesses compare saved files on every run.
 std::vector<uint8_t> readFileBytes(const std::string &path);
+
+// Whether a save writes the access point's baud rate: one of 0 or less is
+// written as no key, which reads back as the default baud rate (both as the
+// file format has it), so a record or file holding one changes once, on the
+// next save, and then stays.
+bool savesBaudRate(const JxAPProperty &ap);
 
 // Loads the catalogue and model files shipped with the program (the
 // repository's Configuration/ folder), once per process, for harnesses that

@@ -12,7 +12,8 @@
 // sending them (user-mode images decoded, the record-only queries, the
 // layout editor, the register encoder) is safe on it; and an opened
 // controller saves, and from then on opening and saving is a fixed point,
-// so a file does not drift from save to save.
+// so a file does not drift from save to save (one whose access point has a
+// baud rate of 0 or less changes once more, as the file format has it).
 
 #include "FuzzController.h"
 #include "FuzzSupport.h"
@@ -42,14 +43,22 @@ void open(const std::string &path)
     fuzz::note("LoadKYR: protocol", c->GetProtocol());
     fuzz::useControllerRecords(*c);
 
-    const std::string first = fuzz::scratchDir() + "/first.jxvpct";
-    FUZZ_CHECK(c->Save(Utf8ToWide(first)) == RC_OK);
-    std::unique_ptr<JxKYRController> again = JxKYRProject::LoadKYR(Utf8ToWide(first));
-    FUZZ_CHECK(again != nullptr);
-    FUZZ_CHECK(again->GetProtocol() == c->GetProtocol());
-    const std::string second = fuzz::scratchDir() + "/second.jxvpct";
-    FUZZ_CHECK(again->Save(Utf8ToWide(second)) == RC_OK);
-    FUZZ_CHECK(fuzz::readFileBytes(first) == fuzz::readFileBytes(second));
+    // Saved and opened again, it saves the same file; a controller whose
+    // access point has a baud rate the file does not carry settles one save
+    // later.
+    const int rounds = !c->ap || fuzz::savesBaudRate(*c->ap) ? 1 : 2;
+    std::string saved = fuzz::scratchDir() + "/saved0.jxvpct";
+    FUZZ_CHECK(c->Save(Utf8ToWide(saved)) == RC_OK);
+    for (int round = 1; round <= rounds; ++round) {
+        std::unique_ptr<JxKYRController> again = JxKYRProject::LoadKYR(Utf8ToWide(saved));
+        FUZZ_CHECK(again != nullptr);
+        FUZZ_CHECK(again->GetProtocol() == c->GetProtocol());
+        const std::string next = fuzz::scratchDir() + "/saved" + std::to_string(round) + ".jxvpct";
+        FUZZ_CHECK(again->Save(Utf8ToWide(next)) == RC_OK);
+        if (round == rounds)
+            FUZZ_CHECK(fuzz::readFileBytes(saved) == fuzz::readFileBytes(next));
+        saved = next;
+    }
 }
 
 void import(const std::string &path)

@@ -21,9 +21,8 @@ using boost::property_tree::wptree;
 
 namespace {
 
-// What a record writes carries all of its values, with one exception the
-// file format makes: an access point's baud rate of 0 or less is written as
-// no key, which reads back as the default baud rate.
+// What a record writes carries all of its values, but for an access
+// point's baud rate of 0 or less (fuzz::savesBaudRate).
 template <typename Record>
 bool writesAllOf(const Record &)
 {
@@ -32,7 +31,7 @@ bool writesAllOf(const Record &)
 
 bool writesAllOf(const JxAPProperty &ap)
 {
-    return ap.baudrate > 0;
+    return fuzz::savesBaudRate(ap);
 }
 
 // Built from the element, written, built from what was written, written

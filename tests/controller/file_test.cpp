@@ -305,6 +305,20 @@ private slots:
         QCOMPARE(loaded.GetProtocol(), KYR_PROTOCOL_BASE);
     }
 
+    // The access point's baud rate 0 is saved as no key and opened as the
+    // default: the file changes once, on the save after, and then stays.
+    void accessPointBaudRateZeroSettles()
+    {
+        JxKYRController original(27730, 0, 0, false);
+        original.ap->baudrate = 0;
+        QCOMPARE(original.Save(w(path("baud0.jxvpct"))), RC_OK);
+        JxKYRController once(loadRoot(path("baud0.jxvpct")));
+        QCOMPARE(once.ap->baudrate, 57600);
+        QCOMPARE(once.Save(w(path("baud1.jxvpct"))), RC_OK);
+        JxKYRController twice(loadRoot(path("baud1.jxvpct")));
+        QCOMPARE(fileContent(twice), fileContent(once));
+    }
+
     void fileIsTabIndentedUtf8()
     {
         JxKYRController c(27730, 0, 0, false);
