@@ -13,10 +13,93 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 const int g_nProgressInterval = 250;
 
 std::atomic<int> KYRThread::s_nLive{0};
+
+namespace {
+
+// The order in which workers may talk to the processor: a place is taken in
+// the GUI thread when a worker starts, and a worker's operation begins once
+// every place before its own has ended.
+class DeviceTurns
+{
+public:
+    static DeviceTurns &instance()
+    {
+        static DeviceTurns turns;
+        return turns;
+    }
+
+    uint64_t take()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_waiting.push_back({++m_nLast, false});
+        return m_nLast;
+    }
+
+    // True once the turn has come (it has begun then); false when it was
+    // given up meanwhile.
+    bool waitFor(uint64_t turn)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_waiting.empty() || m_waiting.front().turn >= turn; });
+        if (m_waiting.empty() || m_waiting.front().turn != turn)
+            return false;
+        m_waiting.front().begun = true;
+        return true;
+    }
+
+    // Gives up a turn that has not begun; false when it has (it then ends
+    // with end).
+    bool withdraw(uint64_t turn)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto at = find(turn);
+            if (at != m_waiting.end() && at->begun)
+                return false;
+            if (at != m_waiting.end())
+                m_waiting.erase(at);
+        }
+        m_changed.notify_all();
+        return true;
+    }
+
+    void end(uint64_t turn)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto at = find(turn);
+            if (at == m_waiting.end())
+                return;
+            m_waiting.erase(at);
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    struct Turn
+    {
+        uint64_t turn;
+        bool begun;
+    };
+
+    std::deque<Turn>::iterator find(uint64_t turn)
+    {
+        return std::find_if(m_waiting.begin(), m_waiting.end(), [turn](const Turn &t) { return t.turn == turn; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Turn> m_waiting;   // ascending
+    uint64_t m_nLast = 0;
+};
+
+} // namespace
 
 KYRThread::KYRThread(JxKYRController *controller, uint16_t sendType)
     : m_pController(controller), m_nSendType(sendType)
@@ -43,9 +126,30 @@ KYRThread::KYRThread(const QString &label, WorkerOperation operation)
 
 KYRThread::~KYRThread()
 {
-    // deleteLater runs after finished; wait() only guards a worker deleted early.
+    // deleteLater runs after finished; wait() only guards a worker deleted
+    // early, whose operation does not begin once its turn is given up.
+    if (m_nTurn != 0 && !m_bTurnEnded && DeviceTurns::instance().withdraw(m_nTurn))
+        m_bTurnEnded = true;
     wait();
+    endTurn();
     --s_nLive;
+}
+
+void KYRThread::startInTurn(bool ownerEndsTurn)
+{
+    m_bOwnerEndsTurn = ownerEndsTurn;
+    m_nTurn = DeviceTurns::instance().take();
+    if (!ownerEndsTurn) {
+        // Also for a subclass whose run does not end it itself.
+        connect(this, &QThread::finished, this, [this] { endTurn(); }, Qt::DirectConnection);
+    }
+    start(QThread::InheritPriority);
+}
+
+void KYRThread::endTurn()
+{
+    if (m_nTurn != 0 && !m_bTurnEnded.exchange(true))
+        DeviceTurns::instance().end(m_nTurn);
 }
 
 int KYRThread::LiveCount()
@@ -60,6 +164,9 @@ QString KYRThread::OperationLabel() const
 
 void KYRThread::run()
 {
+    // An owner that went before the turn came wants no result.
+    if (m_nTurn != 0 && !DeviceTurns::instance().waitFor(m_nTurn))
+        return;
     const int result = m_operation ? RunGuarded(m_operation, "window operation")
                                    : RunWorkerOperation(m_pProject, m_pController, m_nSendType, m_strPath);
     emit resultReady(m_nSendType, result);
@@ -91,6 +198,10 @@ WorkerOwner::WorkerOwner(QWidget *owner, const char *timeoutSlot, ProgressBarWgt
         connect(m_pTimer, SIGNAL(timeout()), owner, timeoutSlot);
     else
         connect(m_pTimer, &QTimer::timeout, this, [this] { poll(m_pPolled); });
+    // Sends held back by a worker go once every window's worker has
+    // reported, after the result step that ended the last one.
+    connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, &WorkerOwner::pumpSends,
+            Qt::QueuedConnection);
 }
 
 namespace {
@@ -125,10 +236,13 @@ WorkerOwner *WorkerOwner::withProgressLine(QWidget *owner, const QRect &place)
 WorkerOwner::~WorkerOwner()
 {
     m_pTimer->stop();
-    if (m_pThread) {
-        // It goes once it has finished; its result is dropped with the owner.
-        m_pThread->deleteLater();
-        m_pThread = nullptr;
+    m_sends.clear();
+    for (QPointer<KYRThread> *worker : {&m_pThread, &m_pSendThread}) {
+        if (*worker) {
+            // It goes once it has finished; its result is dropped with the owner.
+            (*worker)->deleteLater();
+            *worker = nullptr;
+        }
     }
     if (m_bCounted)
         WorkerActivity::instance().leave();
@@ -167,7 +281,7 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
     if (receiver && resultSlot)
         connect(worker, SIGNAL(resultReady(ushort, int)), receiver, resultSlot);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::InheritPriority);
+    worker->startInTurn();
     m_pTimer->start(g_nProgressInterval);
 }
 
@@ -241,5 +355,71 @@ void WorkerOwner::done()
 
 bool WorkerOwner::refuseClose(const QString &busyText)
 {
-    return refuseWhileRunning(busyText);
+    if (!busy())
+        return false;
+    ShowInformation(nullptr, busyText);
+    return true;
+}
+
+// ---- sends ---------------------------------------------------------------------------
+
+void WorkerOwner::send(DeviceSend send)
+{
+    m_sends.push_back(std::move(send));
+    pumpSends();
+}
+
+void WorkerOwner::pumpSends()
+{
+    // A prepare that queues another send comes back here: the loop below
+    // keeps the order.
+    if (m_bPumping)
+        return;
+    m_bPumping = true;
+    while (!m_pSendThread && !m_sends.empty() && !m_pThread && WorkerActivity::instance().busyOwners() == 0) {
+        DeviceSend next = std::move(m_sends.front());
+        m_sends.pop_front();
+        if (next.prepare && !next.prepare())
+            continue;
+        if (next.operation)
+            startSend(std::move(next));
+    }
+    m_bPumping = false;
+}
+
+void WorkerOwner::startSend(DeviceSend send)
+{
+    auto *worker = new KYRThread(send.label, std::move(send.operation));
+    m_pSendThread = worker;
+    QPointer<KYRThread> guarded(worker);
+    connect(
+        worker, &KYRThread::resultReady, this,
+        [this, guarded, then = std::move(send.then)](ushort, int result) {
+            m_pSendThread = nullptr;
+            qCDebug(lcWorker) << "send result" << result;
+            // The owner's own worker keeps the line while it waits its turn.
+            if (!m_pThread) {
+                if (m_pProgress)
+                    m_pProgress->hide();
+                if (m_pStatus)
+                    m_pStatus->show();
+            }
+            if (then)
+                then(result);
+            // What the result step read of the records is read: the next
+            // operation may change them.
+            if (guarded)
+                guarded->endTurn();
+            pumpSends();
+        },
+        Qt::QueuedConnection);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (!m_pThread && m_pProgress) {
+        if (m_pStatus)
+            m_pStatus->hide();
+        m_pProgress->setProgress(false, 0, 0.0f);
+        m_pProgress->setText(send.label + QString::fromUtf8(kProgressWaitSuffix));
+        m_pProgress->show();
+    }
+    worker->startInTurn(true);
 }

@@ -11,6 +11,12 @@
 // Besides the five long operations a worker runs any single device
 // operation a window starts (a window never waits on the processor): it is
 // made with the operation and the label its progress line shows.
+//
+// Workers take turns on the processor: the operations of workers started
+// through an owner run one at a time, in the order they were started, so
+// two windows never talk to the processor at once (a popup's send and a
+// window's operation started right after it, say); a worker waiting for
+// its turn shows its progress line like one that runs.
 
 #include "ui/shell/OperationTexts.h"
 
@@ -20,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 class JxKYRController;
@@ -62,6 +69,14 @@ public:
     KYRThread(const QString &label, WorkerOperation operation);
     ~KYRThread() override;
 
+    // Starts the thread; its operation waits until every worker started
+    // this way before it has ended its turn. The turn ends when the thread
+    // finishes, or, with ownerEndsTurn, when the owner calls endTurn (after
+    // it has handled the result) or deletes the worker.
+    void startInTurn(bool ownerEndsTurn = false);
+    // Ends the turn (or gives up one not yet begun); once only, any thread.
+    void endTurn();
+
     uint16_t GetSendType() const { return m_nSendType; }
     // The text of progress stage 0: the own label, else the send type's.
     QString OperationLabel() const;
@@ -82,6 +97,10 @@ private:
     QString m_strPath;
     QString m_strLabel;
     WorkerOperation m_operation;
+    // The place in the turns; 0 when started without one.
+    uint64_t m_nTurn = 0;
+    bool m_bOwnerEndsTurn = false;
+    std::atomic<bool> m_bTurnEnded{false};
 
     static std::atomic<int> s_nLive;
 };
@@ -91,6 +110,24 @@ private:
 int RunWorkerOperation(JxKYRProject *project, JxKYRController *controller, uint16_t sendType, const QString &path);
 // Runs operation; every exception becomes RC_WORKER_EXCEPTION.
 int RunGuarded(const WorkerOperation &operation, const char *what);
+
+// A send of a window that must not hold the operator up: a slider's value
+// after its wait, a mute, a chosen audio window. The window stays usable
+// while it runs.
+struct DeviceSend
+{
+    // Names the send in the progress line.
+    QString label;
+    // In the GUI thread when the send's turn has come: writes into the
+    // records what the operation sends. False: nothing to send (the send
+    // ends here). None counts as true.
+    std::function<bool()> prepare;
+    // On a worker; none: the send was prepare alone.
+    WorkerOperation operation;
+    // In the GUI thread with the operation's result, before the processor
+    // takes the next operation of any window.
+    std::function<void(int)> then;
+};
 
 // The owner pattern, once for every window that runs a worker. The owner
 // keeps one WorkerOwner, made in its constructor, and calls it from its own
@@ -140,6 +177,18 @@ public:
     // refuses a start while running() first.
     void run(JxKYRController *controller, const QString &label, WorkerOperation operation,
              std::function<void(int)> then);
+    // Queues a send. Sends run one after another in the order given, each
+    // on a worker, while the owner stays enabled and its canvas paints; the
+    // progress line shows the send's label while it runs (unless the owner's
+    // own worker shows its own). None starts while a worker of any window
+    // runs, since that may be changing the records a send reads: they wait
+    // for it. With nothing ahead, prepare runs at once, before send returns.
+    void send(DeviceSend send);
+    // A send runs or waits.
+    bool sending() const { return m_pSendThread || !m_sends.empty(); }
+    // The owner's worker or a send runs or waits.
+    bool busy() const { return running() || sending(); }
+
     // The firmware dialog's poll: "中，请等待..." follows the stage text even
     // when that is empty.
     void setWaitSuffixAlways(bool always) { m_bWaitSuffixAlways = always; }
@@ -150,7 +199,8 @@ public:
     void finish(int result, const QString &text);
     // Result step 6: forgets the worker and enables the owner again.
     void done();
-    // The close pattern: true (after the box with busyText) while a worker runs.
+    // The close pattern: true (after the box with busyText) while a worker
+    // runs or a send runs or waits.
     bool refuseClose(const QString &busyText);
 
 signals:
@@ -158,6 +208,10 @@ signals:
     void stopPainterRequested(bool stop);
 
 private:
+    // Starts the sends whose turn has come.
+    void pumpSends();
+    void startSend(DeviceSend send);
+
     QWidget *m_pOwner;
     ProgressBarWgt *m_pProgress;
     QLabel *m_pStatus;
@@ -170,6 +224,10 @@ private:
     JxKYRController *m_pPolled = nullptr;
     bool m_bCounted = false;
     bool m_bWaitSuffixAlways = false;
+    // The send that runs, and those that wait.
+    QPointer<KYRThread> m_pSendThread;
+    std::deque<DeviceSend> m_sends;
+    bool m_bPumping = false;
 };
 
 // Counts the owners, in every window, whose worker runs: views that share a

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -116,6 +117,8 @@ private slots:
     void ownerGoneWhileWorkerRuns();
     void windowOperation();
     void windowOperationOwnerGone();
+    void operationsTakeTurns();
+    void sends();
 };
 
 void WorkerTest::cleanup()
@@ -351,6 +354,123 @@ void WorkerTest::windowOperationOwnerGone()
     QTRY_COMPARE(KYRThread::LiveCount(), 0);
     QCoreApplication::processEvents();
     QVERIFY(!called);
+}
+
+// Two windows' operations never reach the processor at once: the second
+// waits, its window showing its progress, until the first has ended; one
+// whose window went before its turn came never runs.
+void WorkerTest::operationsTakeTurns()
+{
+    Owner first, second, gone;
+    std::mutex guard;
+    QStringList order;
+    const auto note = [&](const char *what) {
+        const std::lock_guard<std::mutex> lock(guard);
+        order << QString::fromLatin1(what);
+    };
+    const auto noted = [&] {
+        const std::lock_guard<std::mutex> lock(guard);
+        return order;
+    };
+    QSemaphore release;
+    first.worker->run(
+        nullptr, QStringLiteral("first"),
+        [&] {
+            note("first begins");
+            release.acquire();
+            note("first ends");
+            return 0;
+        },
+        nullptr);
+    QTRY_COMPARE(noted(), QStringList{"first begins"});
+    second.worker->run(nullptr, QStringLiteral("second"), [&] { note("second"); return 0; }, nullptr);
+    auto *owner = new Owner;
+    std::atomic<bool> ranWithoutOwner{false};
+    owner->worker->run(nullptr, QStringLiteral("gone"), [&] { ranWithoutOwner = true; return 0; }, nullptr);
+    QVERIFY(second.worker->running());
+    QVERIFY(!second.isEnabled());
+    QCOMPARE(second.progress->textLabel()->text(), QStringLiteral("  second中，请等待..."));
+    QTest::qWait(100);
+    QCOMPARE(noted(), QStringList{"first begins"});
+    delete owner;
+
+    release.release();
+    QTRY_VERIFY(!first.worker->running() && !second.worker->running());
+    QCOMPARE(noted(), (QStringList{"first begins", "first ends", "second"}));
+    QTRY_COMPARE(KYRThread::LiveCount(), 0);
+    QVERIFY(!ranWithoutOwner);
+}
+
+// Sends run one after another in the order given, with the window enabled
+// and the send's label in the progress line; a send prepares when its turn
+// comes (one with nothing to send ends there), waits while a window's
+// worker runs, and its result is handled before another window's
+// operation reaches the processor.
+void WorkerTest::sends()
+{
+    Owner owner, other;
+    owner.show();
+    QStringList steps;
+    QSemaphore release;
+    std::atomic<bool> otherBegan{false};
+    bool otherHadBegunAtResult = true;
+    const auto send = [&](const QString &name, bool toSend, bool hold) {
+        DeviceSend s;
+        s.label = QStringLiteral("设置") + name;
+        s.prepare = [&steps, name, toSend] {
+            steps << name + QStringLiteral(" prepared");
+            return toSend;
+        };
+        s.operation = [&release, hold] {
+            if (hold)
+                release.acquire();
+            return 0;
+        };
+        s.then = [&, name](int result) {
+            steps << name + QStringLiteral(" answered ") + QString::number(result);
+            if (name == QStringLiteral("A"))
+                otherHadBegunAtResult = otherBegan;
+        };
+        owner.worker->send(std::move(s));
+    };
+    send(QStringLiteral("A"), true, true);
+    // Nothing ahead of it: prepared at once, on its way.
+    QCOMPARE(steps, QStringList{"A prepared"});
+    QVERIFY(owner.worker->sending());
+    QVERIFY(!owner.worker->running());
+    QVERIFY(owner.isEnabled());
+    QVERIFY(!owner.progress->isHidden());
+    QVERIFY(owner.status->isHidden());
+    QCOMPARE(owner.progress->textLabel()->text(), QStringLiteral("  设置A中，请等待..."));
+    send(QStringLiteral("B"), false, false);
+    send(QStringLiteral("C"), true, false);
+    QCOMPARE(steps, QStringList{"A prepared"});
+    // Another window's operation started meanwhile takes its turn after A's
+    // result.
+    other.worker->run(nullptr, QStringLiteral("other"), [&] { otherBegan = true; return 0; }, nullptr);
+
+    release.release();
+    QTRY_VERIFY(!owner.worker->sending() && !other.worker->running());
+    QCOMPARE(steps, (QStringList{"A prepared", "A answered 0", "B prepared", "C prepared", "C answered 0"}));
+    QVERIFY(!otherHadBegunAtResult);
+    QVERIFY(otherBegan);
+    QVERIFY(owner.progress->isHidden());
+    QVERIFY(!owner.status->isHidden());
+
+    // While a window's worker runs, a send waits for its result.
+    steps.clear();
+    other.worker->run(nullptr, QStringLiteral("other"), [&] { release.acquire(); return 0; }, nullptr);
+    send(QStringLiteral("D"), true, false);
+    QVERIFY(steps.isEmpty());
+    QVERIFY(owner.worker->sending());
+    // A close of the owner is refused meanwhile.
+    RecordingInformation boxes;
+    QVERIFY(owner.worker->refuseClose(QStringLiteral("正在通讯中，无法关闭当前页面!")));
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("正在通讯中，无法关闭当前页面!")});
+    release.release();
+    QTRY_COMPARE(steps, (QStringList{"D prepared", "D answered 0"}));
+    QVERIFY(!owner.worker->busy());
+    QVERIFY(!owner.worker->refuseClose(QStringLiteral("x")));
 }
 
 QTEST_MAIN(WorkerTest)
