@@ -2,6 +2,7 @@
 
 #include "JxCore/JxKYRController.h"
 #include "ui/settings/CommitDelay.h"
+#include "ui/settings/PopupSends.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -9,8 +10,8 @@
 #include <QSlider>
 #include <QTimer>
 
-AudioCommit::AudioCommit(JxKYRController *controller, QObject *parent)
-    : QObject(parent), m_pController(controller), m_pTimer(new QTimer(this))
+AudioCommit::AudioCommit(JxKYRController *controller, PopupSends *sends, QObject *parent)
+    : QObject(parent), m_pController(controller), m_pSends(sends), m_pTimer(new QTimer(this))
 {
     m_pTimer->setSingleShot(true);
     connect(m_pTimer, &QTimer::timeout, this, &AudioCommit::commit);
@@ -19,6 +20,7 @@ AudioCommit::AudioCommit(JxKYRController *controller, QObject *parent)
 void AudioCommit::load()
 {
     m_sent = current();
+    m_wanted = m_sent;
 }
 
 AudioCommit::Sound AudioCommit::current() const
@@ -36,28 +38,53 @@ bool AudioCommit::pending() const
 
 void AudioCommit::slide(uint16_t volume)
 {
-    if (!m_pController || current().volume == volume)
+    if (!m_pController || m_wanted.volume == volume)
         return;
     m_pTimer->stop();
-    m_pController->SetCurAudio(true, volume);
-    const Sound now = current();
-    emit soundShown(now.on, now.volume);
-    emit reported(false, 0);
+    m_wanted = Sound{true, volume};
+    emit soundShown(m_wanted.on, m_wanted.volume);
+    applyWanted();
     m_pTimer->start(CommitDelayMs());
+}
+
+void AudioCommit::applyWanted()
+{
+    DeviceSend apply;
+    apply.prepare = [this] {
+        m_pController->SetCurAudio(m_wanted.on, m_wanted.volume);
+        // A model without sound keeps its silence: show what the records say.
+        m_wanted = current();
+        emit soundShown(m_wanted.on, m_wanted.volume);
+        emit reported(false, 0);
+        return false;
+    };
+    m_pSends->postLatest(m_bApplyQueued, std::move(apply));
 }
 
 void AudioCommit::commit()
 {
     m_pTimer->stop();
-    const Sound now = current();
-    // A move turns the sound on: a muted output moved and moved back still
-    // has to hear that, or the records say "on" while the processor is mute.
-    if (!m_pController || (now.volume == m_sent.volume && now.on == m_sent.on))
+    if (!m_pController)
         return;
-    const int result = m_pController->SetAudioVolume();
-    load();
-    emit soundShown(m_sent.on, m_sent.volume);
-    emit reported(true, result);
+    JxKYRController *controller = m_pController;
+    DeviceSend send;
+    send.label = QString::fromUtf8(kAudioSendLabel);
+    send.prepare = [this] {
+        const Sound now = current();
+        // A move turns the sound on: a muted output moved and moved back
+        // still has to hear that, or the records say "on" while the
+        // processor is mute.
+        return now.volume != m_sent.volume || now.on != m_sent.on;
+    };
+    send.operation = [controller] { return controller->SetAudioVolume(); };
+    send.then = [this](int result) {
+        m_sent = current();
+        if (!m_bApplyQueued)
+            m_wanted = m_sent;
+        emit soundShown(m_wanted.on, m_wanted.volume);
+        emit reported(true, result);
+    };
+    m_pSends->postLatest(m_bCommitQueued, std::move(send));
 }
 
 void AudioCommit::flush()
@@ -72,14 +99,26 @@ void AudioCommit::toggle()
         return;
     // The send below carries a waiting move as well.
     m_pTimer->stop();
-    const Sound before = current();
-    m_pController->SetCurAudio(!before.on, before.volume);
-    const int result = m_pController->SetAudioVolume();
-    // What was sent is what the next commit compares with; otherwise moving
-    // back to the volume before the mute would not send the sound on again.
-    load();
-    emit reported(true, result);
-    emit soundShown(m_sent.on, m_sent.volume);
+    JxKYRController *controller = m_pController;
+    DeviceSend send;
+    send.label = QString::fromUtf8(kAudioSendLabel);
+    send.prepare = [this] {
+        const Sound before = current();
+        m_pController->SetCurAudio(!before.on, before.volume);
+        return true;
+    };
+    send.operation = [controller] { return controller->SetAudioVolume(); };
+    send.then = [this](int result) {
+        // What was sent is what the next commit compares with; otherwise
+        // moving back to the volume before the mute would not send the sound
+        // on again.
+        m_sent = current();
+        if (!m_bApplyQueued)
+            m_wanted = m_sent;
+        emit reported(true, result);
+        emit soundShown(m_wanted.on, m_wanted.volume);
+    };
+    m_pSends->post(std::move(send));
 }
 
 void ShowSoundValue(QPushButton *button, QSlider *slider, bool showNumber, uint16_t value)

@@ -7,12 +7,18 @@
 // the mute button flips the sound and sends at once. Each step is reported
 // as (sent, result): (false, 0) after a move, (true, the operation's result)
 // after a send; soundShown says what the popup should show.
+//
+// The sends run on a worker (PopupSends). While one runs, the records it
+// reads are left alone: a move made meanwhile shows at once and reaches the
+// records (and is reported) when the send has been answered; moves that
+// pile up behind a slow processor become one send of the last value.
 
 #include <QObject>
 
 #include <cstdint>
 
 class JxKYRController;
+class PopupSends;
 class QEvent;
 class QPushButton;
 class QSlider;
@@ -31,7 +37,8 @@ public:
     };
 
     // The controller is not owned; null gives silence and sends nothing.
-    explicit AudioCommit(JxKYRController *controller, QObject *parent = nullptr);
+    // Sends go through sends, which outlives this object's use.
+    AudioCommit(JxKYRController *controller, PopupSends *sends, QObject *parent = nullptr);
 
     // Takes the records' sound as the last sent.
     void load();
@@ -41,11 +48,13 @@ public:
     // A move waits for its commit.
     bool pending() const;
 
-    // A slider move: nothing when the records already hold the volume;
-    // otherwise they take it with the sound on, and the commit waits anew.
+    // A slider move: nothing when the records already hold the volume (or
+    // will, once a send has been answered); otherwise they take it with the
+    // sound on, and the commit waits anew.
     void slide(uint16_t volume);
     // The wait's end: sends the records' sound when it differs from the last
-    // sent (the volume, or the sound a move turned on).
+    // sent (the volume, or the sound a move turned on), once the sends
+    // before it have been answered.
     void commit();
     // Commits a move that still waits (a popup closing, another window chosen).
     void flush();
@@ -58,10 +67,22 @@ signals:
     void soundShown(bool on, uint16_t volume);
 
 private:
+    // Puts the operator's last move into the records when no send reads them.
+    void applyWanted();
+
     JxKYRController *m_pController;
+    PopupSends *m_pSends;
     Sound m_sent;
+    // What the operator chose last: the records' sound unless a move waits
+    // for a send to be answered.
+    Sound m_wanted;
+    bool m_bApplyQueued = false;
+    bool m_bCommitQueued = false;
     QTimer *m_pTimer;
 };
+
+// What the progress line calls an audio send of the popups.
+constexpr char kAudioSendLabel[] = "设置视频处理器音频参数";
 
 // The value button and slider of a popup: the number in black, or "静音" in
 // red when showNumber is false; each control changes only when what it

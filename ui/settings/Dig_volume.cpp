@@ -2,6 +2,7 @@
 
 #include "JxCore/JxKYRController.h"
 #include "ui/settings/CommitDelay.h"
+#include "ui/settings/PopupSends.h"
 
 #include "ui_Dig_volume.h"
 
@@ -9,8 +10,8 @@
 #include <QTimer>
 
 Dig_volume::Dig_volume(JxKYRController *controller, QWidget *parent)
-    : QDialog(parent), ui(new Ui::Dig_volume), m_pController(controller), m_pTimer(new QTimer(this)),
-      m_pAudio(new AudioCommit(controller, this))
+    : QDialog(parent), ui(new Ui::Dig_volume), m_pController(controller), m_pSends(new PopupSends(this)),
+      m_pTimer(new QTimer(this)), m_pAudio(new AudioCommit(controller, m_pSends, this))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
@@ -26,9 +27,19 @@ Dig_volume::~Dig_volume()
     delete ui;
 }
 
+void Dig_volume::sendThrough(WorkerOwner *owner)
+{
+    m_pSends->sendThrough(owner);
+}
+
 bool Dig_volume::commitPending() const
 {
     return m_bAudio ? m_pAudio->pending() : m_pTimer->isActive();
+}
+
+bool Dig_volume::sending() const
+{
+    return m_pSends->outstanding();
 }
 
 void Dig_volume::setMode(bool audio)
@@ -45,6 +56,7 @@ void Dig_volume::setMode(bool audio)
         showValue(m_pAudio->sent().on, m_pAudio->sent().volume);
     } else {
         m_nValue = m_pController && m_pController->CurrentMode ? m_pController->CurrentMode->Birghtness : 0;
+        m_nWanted = m_nValue;
         showValue(false, m_nValue);
     }
 }
@@ -63,14 +75,28 @@ void Dig_volume::on_horizontalSlider_valueChanged(int value)
         return;
     }
     JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
-    if (!mode || mode->Birghtness == v)
+    if (!mode || m_nWanted == v)
         return;
     m_pTimer->stop();
     // The record follows at once; the processor after the wait.
-    mode->Birghtness = v;
+    m_nWanted = v;
     showValue(false, v);
-    emit changeBirghtness(false, 0);
+    applyBrightness();
     m_pTimer->start(CommitDelayMs());
+}
+
+void Dig_volume::applyBrightness()
+{
+    DeviceSend apply;
+    apply.prepare = [this] {
+        JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
+        if (mode && mode->Birghtness != m_nWanted) {
+            mode->Birghtness = m_nWanted;
+            emit changeBirghtness(false, 0);
+        }
+        return false;
+    };
+    m_pSends->postLatest(m_bApplyQueued, std::move(apply));
 }
 
 void Dig_volume::SliderValueChange()
@@ -80,13 +106,25 @@ void Dig_volume::SliderValueChange()
         m_pAudio->commit();
         return;
     }
-    JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
-    if (!mode || mode->Birghtness == m_nValue)
+    if (!m_pController)
         return;
-    const int result = m_pController->SetBrightness();
-    m_nValue = mode->Birghtness;
-    showValue(false, m_nValue);
-    emit changeBirghtness(true, result);
+    JxKYRController *controller = m_pController;
+    DeviceSend send;
+    send.label = QString::fromUtf8("设置视频处理器亮度");
+    send.prepare = [this] {
+        const JxKYRModeParas *mode = m_pController->CurrentMode.get();
+        if (!mode || mode->Birghtness == m_nValue)
+            return false;
+        m_nSending = mode->Birghtness;
+        return true;
+    };
+    send.operation = [controller] { return controller->SetBrightness(); };
+    send.then = [this](int result) {
+        m_nValue = m_nSending;
+        showValue(false, m_nWanted);
+        emit changeBirghtness(true, result);
+    };
+    m_pSends->postLatest(m_bCommitQueued, std::move(send));
 }
 
 void Dig_volume::on_pushButton_clicked()
@@ -102,16 +140,23 @@ bool Dig_volume::event(QEvent *event)
     return QDialog::event(event);
 }
 
-void Dig_volume::closeEvent(QCloseEvent *event)
+void Dig_volume::closing()
 {
     if (commitPending())
         SliderValueChange();
+    // Its sends report through it: it stays, hidden, until they are answered.
+    if (m_pSends->outstanding())
+        m_pSends->deleteWhenSettled(this);
+}
+
+void Dig_volume::closeEvent(QCloseEvent *event)
+{
+    closing();
     QDialog::closeEvent(event);
 }
 
 void Dig_volume::done(int result)
 {
-    if (commitPending())
-        SliderValueChange();
+    closing();
     QDialog::done(result);
 }

@@ -8,7 +8,12 @@
 // commit delay (CommitDelay.h) after the last move; the mute is sent at
 // once. Each step is reported as (sent, result): (false, 0) after a move,
 // (true, the operation's result) after a send. The popup closes, sending
-// what is pending, when it loses activation, and deletes itself.
+// what is pending, when it loses activation, and deletes itself once its
+// sends have been answered.
+//
+// Sends run on a worker (PopupSends), through the opener's worker owner
+// when it names one (sendThrough), so they outlive the popup. A move made
+// while a send runs reaches the records once that send has been answered.
 
 #include "ui/settings/AudioCommit.h"
 
@@ -21,7 +26,9 @@ class Dig_volume;
 }
 
 class JxKYRController;
+class PopupSends;
 class QTimer;
+class WorkerOwner;
 
 class Dig_volume : public QDialog
 {
@@ -36,9 +43,14 @@ public:
     // and the slider's maximum.
     void setMode(bool audio);
 
+    // Sends through owner, which outlives the popup (the main window's).
+    void sendThrough(WorkerOwner *owner);
+
     Ui::Dig_volume *form() const { return ui; }
     bool audioMode() const { return m_bAudio; }
     bool commitPending() const;
+    // A send of the popup runs or waits.
+    bool sending() const;
 
 signals:
     void changeBirghtness(bool sent, int result);
@@ -58,12 +70,24 @@ protected:
 
 private:
     void showValue(bool soundOn, uint16_t value);
+    // Brightness mode: the operator's last move into the records, once no
+    // send reads them.
+    void applyBrightness();
+    // A close sends what waits; the popup goes once that has been answered.
+    void closing();
 
     Ui::Dig_volume *ui;
     JxKYRController *m_pController;
+    PopupSends *m_pSends;
     bool m_bAudio = false;
-    // Brightness mode: the brightness last sent, and its commit wait.
+    // Brightness mode: the brightness last sent, the operator's last move
+    // (the record's value unless it waits for a send), the value being
+    // sent, and the commit wait.
     uint16_t m_nValue = 0;
+    uint16_t m_nWanted = 0;
+    uint16_t m_nSending = 0;
+    bool m_bApplyQueued = false;
+    bool m_bCommitQueued = false;
     QTimer *m_pTimer;
     // Audio mode: the sound, its last sent values and its commit wait.
     AudioCommit *m_pAudio;

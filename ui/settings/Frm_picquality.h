@@ -4,12 +4,19 @@
 // red, green and blue gains. The main window opens it from the info bar's
 // picture-quality button.
 //
-// Every change goes into the current controller's CurrentMode at once and to
-// the processor a commit delay (CommitDelay.h) after it; a further change
-// while one waits sends everything pending at once and restarts the wait, so
-// a dragged slider sends at most one value per delay. The colour-temperature
-// type is sent at once. Closing the dialog sends what is still pending.
-// Values the model does not offer (maximum 0) are not shown.
+// Every change is sent to the processor a commit delay (CommitDelay.h) after
+// it; a further change while one waits sends everything pending at once and
+// restarts the wait. The colour-temperature type is sent at once. Closing
+// the dialog sends what is still pending. Values the model does not offer
+// (maximum 0) are not shown.
+//
+// The sends run on a worker, one after another, while the dialog stays
+// usable and its status line shows what is being sent; the controller's
+// CurrentMode takes a value when its send's turn comes, and keeps it
+// whatever the processor answers. Values changed again while their send
+// still waits go out once, with the last value. A close waits, the dialog
+// disabled, until its sends have been answered. The restore of the
+// defaults runs on the worker with the dialog disabled.
 
 #include <QWidget>
 
@@ -21,11 +28,13 @@ class Frm_picquality;
 }
 
 class JxKYRController;
+class PopupSends;
 class QLabel;
 class QSlider;
 class QSpinBox;
 class QTimer;
 class JxKYRModeParas;
+class WorkerOwner;
 struct PictureRange_Info;
 
 class Frm_picquality : public QWidget
@@ -44,14 +53,17 @@ public:
     Ui::Frm_picquality *form() const { return ui; }
     // True while a change waits for its commit.
     bool commitPending() const;
+    // A send of the dialog runs or waits.
+    bool sending() const;
+    WorkerOwner *workerOwner() const { return m_pWorker; }
 
 signals:
     // After every attempt to send brightness, whatever its result.
     void picqualityBirght();
 
 public slots:
-    // The commit: every value whose control differs from the record, in a
-    // fixed order, each reported in the status line.
+    // The commit: every value whose control differs from what was last
+    // committed, in a fixed order, each sent and reported in the status line.
     void SliderValueChange();
     // Sends what is pending and stops the wait.
     void StopTimer();
@@ -91,22 +103,34 @@ private:
         uint16_t PictureRange_Info::*maximum;
         const char *sentText;
         const char *failedText;
+        // Last handed to a send (the record's value once that has run).
+        uint16_t committed;
+        // A send of it waits for its turn.
+        bool queued;
     };
     enum ValueIndex { Brightness, Sharpness, Contrast, Saturation, Red, Green, Blue, DynamicContrast, ValueCount };
 
     JxKYRModeParas *mode() const;
-    // Step of a spin box change: ignore values the record already holds,
-    // otherwise follow with the slider, flush a pending commit, wait anew.
+    // Step of a spin box change: ignore values already committed, otherwise
+    // follow with the slider, flush a pending commit, wait anew.
     void spinChanged(ValueIndex index, int value);
+    // Queues the send of a value (one per value while it waits).
+    void queueValue(ValueIndex index);
+    // The controls' value for v: its record's, or the one still to be sent.
+    int shownValue(const Value &v) const;
     // Puts the record's values into every control without a control
     // reporting it; the R/G/B controls only for the custom type.
     void loadControls();
     // R/G/B enabled (and reloaded from the record) for the custom type only.
     void applyColourType(uint16_t type);
-    void showStatus(const char *utf8);
+    void showStatus(const char *utf8, bool ok);
 
     Ui::Frm_picquality *ui;
     JxKYRController *m_pController;
     QTimer *m_pTimer;
     std::vector<Value> m_values;   // in commit order
+    WorkerOwner *m_pWorker;
+    PopupSends *m_pSends;
+    // The close waits for the sends.
+    bool m_bCloseWhenSent = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/settings/volumeMenu.h"
 
 #include "JxCore/JxKYRController.h"
+#include "ui/settings/PopupSends.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/ResourcePaths.h"
 
@@ -8,6 +9,8 @@
 
 #include <QCloseEvent>
 #include <QSignalBlocker>
+
+#include <memory>
 
 namespace {
 
@@ -23,7 +26,8 @@ QString WindowLabel(size_t index)
 } // namespace
 
 volumeMenu::volumeMenu(JxKYRController *controller, QWidget *parent)
-    : QWidget(parent), ui(new Ui::volumeMenu), m_pController(controller), m_pAudio(new AudioCommit(controller, this))
+    : QWidget(parent), ui(new Ui::volumeMenu), m_pController(controller), m_pSends(new PopupSends(this)),
+      m_pAudio(new AudioCommit(controller, m_pSends, this))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -40,9 +44,24 @@ volumeMenu::~volumeMenu()
     delete ui;
 }
 
+void volumeMenu::sendThrough(WorkerOwner *owner)
+{
+    m_pSends->sendThrough(owner);
+}
+
+void volumeMenu::deleteWhenSent()
+{
+    m_pSends->deleteWhenSettled(this);
+}
+
 bool volumeMenu::commitPending() const
 {
     return m_pAudio->pending();
+}
+
+bool volumeMenu::sending() const
+{
+    return m_pSends->outstanding();
 }
 
 void volumeMenu::initaudiolist()
@@ -114,18 +133,34 @@ void volumeMenu::on_listWidget_itemClicked(QListWidgetItem *item)
         return;
     m_nAudioWindow = static_cast<uint16_t>(w);
     qCDebug(lcDialogs) << "on_listWidget_itemClicked" << ui->listWidget->currentRow() << m_nAudioWindow;
-    uint16_t index = m_nAudioWindow;
-    bool on = false;
-    uint16_t volume = 0;
-    if (m_pController->SetCurAudioWindow(index, on, volume)) {
-        const int result = m_pController->SetAudioWindow();
+    JxKYRController *controller = m_pController;
+    auto sound = std::make_shared<AudioCommit::Sound>();
+    DeviceSend send;
+    send.label = QString::fromUtf8(kAudioSendLabel);
+    send.prepare = [this, sound] {
+        // Chosen and then chosen back while a send ran: nothing new to send.
+        uint16_t current = 0;
+        if (m_pController->GetCurAudioWindow(current) && current == m_nAudioWindow)
+            return false;
+        uint16_t index = m_nAudioWindow;
+        const bool chosen = m_pController->SetCurAudioWindow(index, sound->on, sound->volume);
+        m_nAudioWindow = index;
+        if (!chosen) {
+            emit Audiosource(false, 0);
+            m_pAudio->load();
+            showSound(sound->on, sound->volume);
+        }
+        return chosen;
+    };
+    send.operation = [controller] { return controller->SetAudioWindow(); };
+    send.then = [this, sound](int result) {
         emit Audiosource(true, result);
-    } else {
-        emit Audiosource(false, 0);
-    }
-    // The new window's own sound is what the processor plays now.
-    m_pAudio->load();
-    showSound(on, volume);
+        // The new window's own sound is what the processor plays now.
+        m_pAudio->load();
+        showSound(sound->on, sound->volume);
+    };
+    // A choice still waiting for its turn takes this one instead.
+    m_pSends->postLatest(m_bChoiceQueued, std::move(send));
 }
 
 void volumeMenu::on_horizontalSlider_valueChanged(int value)

@@ -7,7 +7,11 @@
 //
 // A frameless top-level window that closes itself, sending what is pending,
 // when it loses activation. It is not deleted when closed: the main window
-// keeps the last one and deletes it when it opens the next.
+// keeps the last one and lets it go when it opens the next (deleteWhenSent).
+//
+// Sends run on a worker (PopupSends), through the opener's worker owner
+// when it names one (sendThrough); rows chosen while a send runs become one
+// choice, the last.
 
 #include "ui/settings/AudioCommit.h"
 
@@ -20,7 +24,9 @@ class volumeMenu;
 }
 
 class JxKYRController;
+class PopupSends;
 class QListWidgetItem;
+class WorkerOwner;
 
 class volumeMenu : public QWidget
 {
@@ -35,9 +41,16 @@ public:
     // button for its sound. Sends nothing.
     void initaudiolist();
 
+    // Sends through owner, which outlives the menu (the main window's).
+    void sendThrough(WorkerOwner *owner);
+    // The menu is done with: it is deleted once its sends are answered.
+    void deleteWhenSent();
+
     Ui::volumeMenu *form() const { return ui; }
     uint16_t audioWindow() const { return m_nAudioWindow; }
     bool commitPending() const;
+    // A send of the menu runs or waits.
+    bool sending() const;
 
 signals:
     void Audiosource(bool sent, int result);
@@ -57,7 +70,10 @@ private:
 
     Ui::volumeMenu *ui;
     JxKYRController *m_pController;
+    PopupSends *m_pSends;
+    // The audio window the operator chose last (sent, or waiting to be).
     uint16_t m_nAudioWindow = 0;
+    bool m_bChoiceQueued = false;
     // The sound, its last sent values and the commit wait of the (hidden)
     // slider.
     AudioCommit *m_pAudio;

@@ -268,7 +268,8 @@ void MainWindow::connectControl()
     // An import still on show loses its views with this rebuild.
     if (m_pImported && !m_bImportedAwaitsWorker)
         releaseImported();
-    if (g_pProject && !workerRunning())
+    // Not under a popup's send either, which holds the controller it began on.
+    if (g_pProject && !m_pWorker->busy())
         g_pProject->ReleaseRetiredControllers();
     initDeviceList();
 }

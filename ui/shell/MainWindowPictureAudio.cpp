@@ -35,11 +35,13 @@ QPoint BelowButton(const QWidget *button)
 }
 
 // The slider popup of the brightness (audio false) or of the volume, shown
-// at a place on the screen. It closes and deletes itself once another
-// window is active.
-Dig_volume *OpenSliderPopup(QWidget *owner, JxKYRController *controller, bool audio, const QPoint &at)
+// at a place on the screen. It closes once another window is active and
+// goes once its sends, which sender runs, have been answered.
+Dig_volume *OpenSliderPopup(QWidget *owner, WorkerOwner *sender, JxKYRController *controller, bool audio,
+                            const QPoint &at)
 {
     auto *popup = new Dig_volume(controller, owner);
+    popup->sendThrough(sender);
     popup->setMode(audio);
     popup->move(at);
     popup->show();
@@ -194,7 +196,7 @@ void MainWindow::slot_Bright()
 {
     if (!m_pController || !m_pController->CurrentMode)
         return;
-    Dig_volume *popup = OpenSliderPopup(this, m_pController, false, BelowButton(m_pBtnBrightness));
+    Dig_volume *popup = OpenSliderPopup(this, m_pWorker, m_pController, false, BelowButton(m_pBtnBrightness));
     connect(popup, &Dig_volume::changeBirghtness, this, &MainWindow::slot_BirghtnessEdit);
 }
 
@@ -216,10 +218,14 @@ void MainWindow::slot_volume()
         return;
     uint16_t window = 0;
     if (m_pController->GetCurAudioWindow(window)) {
-        // The previous list goes; a change it still holds is sent first.
-        if (m_pVolumeMenu)
+        // The previous list goes once a change it still holds has been sent
+        // and answered.
+        if (m_pVolumeMenu) {
             m_pVolumeMenu->close();
+            m_pVolumeMenu.release()->deleteWhenSent();
+        }
         m_pVolumeMenu = std::make_unique<volumeMenu>(m_pController);
+        m_pVolumeMenu->sendThrough(m_pWorker);
         m_pVolumeMenu->resize(m_pVolumeMenu->width(), 35 * OpenWindowCount(*m_pController->CurrentMode));
         m_pVolumeMenu->move(BelowButton(m_pBtnVolume));
         connect(m_pVolumeMenu.get(), &volumeMenu::Audiosource, this, &MainWindow::slot_Audiosource);
@@ -228,7 +234,8 @@ void MainWindow::slot_volume()
         m_pVolumeMenu->activateWindow();
         return;
     }
-    Dig_volume *popup = OpenSliderPopup(this, m_pController, true, BelowButton(m_pBtnVolume) + QPoint(100, 0));
+    Dig_volume *popup =
+        OpenSliderPopup(this, m_pWorker, m_pController, true, BelowButton(m_pBtnVolume) + QPoint(100, 0));
     connect(popup, &Dig_volume::Audiosource, this, &MainWindow::slot_Audiosource);
 }
 

@@ -5,7 +5,9 @@
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/Frm_picquality.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/ProgressBarWgt.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/PictureBench.h"
 
 #include "ui_Frm_picquality.h"
@@ -56,6 +58,10 @@ class PicQualityTest : public QObject
 
     bool openConnected(uint16_t type = kFull) { return open(ConnectAs(m_processor, type)); }
 
+    // The sends (and a restore of the defaults) run on workers: until every
+    // one has been answered and shown.
+    bool answered() { return FinishWorkers() && !m_dialog->sending(); }
+
 private slots:
     void initTestCase()
     {
@@ -71,6 +77,7 @@ private slots:
     {
         if (m_dialog)
             m_dialog->close();
+        QVERIFY(FinishWorkers());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_dialog);
         m_controller.reset();
@@ -150,6 +157,7 @@ private slots:
         mode().Dycontrast = 1;
         ui->horizontalSlider_duibi->setValue(41);
         m_dialog->StopTimer();
+        QVERIFY(answered());
         QCOMPARE(writes(), QStringList({"write 882 2 = 29 00"}));
     }
 
@@ -169,6 +177,7 @@ private slots:
         QTRY_VERIFY(!m_dialog->commitPending());
         // Not before the delay (a coarse timer may fire 5 % early).
         QVERIFY(since.elapsed() >= kTestDelayMs * 95 / 100);
+        QVERIFY(answered());
         QCOMPARE(changes(), QStringList({"write 880 2 = 3D 00", "apply"}));
         QCOMPARE(mode().Birghtness, uint16_t(61));
         QCOMPARE(ui->label_tishi->text(), T("设置设备亮度成功! "));
@@ -186,10 +195,12 @@ private slots:
         QVERIFY(changes().isEmpty());
         ui->spinBox_contrast->setValue(42);
         QCOMPARE(ui->horizontalSlider_duibi->value(), 42);
-        QCOMPARE(writes(), QStringList({"write 882 2 = 2A 00"}));
-        QCOMPARE(ui->label_tishi->text(), T("设置设备对比度成功! "));
+        QVERIFY(m_dialog->sending());
         QVERIFY(m_dialog->commitPending());
+        QTRY_COMPARE(writes(), QStringList({"write 882 2 = 2A 00"}));
+        QTRY_COMPARE(ui->label_tishi->text(), T("设置设备对比度成功! "));
         QTRY_VERIFY(!m_dialog->commitPending());
+        QVERIFY(answered());
         QTest::qWait(50);
         QCOMPARE(writes(), QStringList({"write 882 2 = 2A 00"}));
         QCOMPARE(m_processor.dev().readRegisters(kContrast, 2), testsupport::hex("2A 00"));
@@ -206,6 +217,7 @@ private slots:
         ui->spinBox_g->setValue(76);                // green
         ui->horizontalSlider_bir->setValue(52);     // brightness
         m_dialog->StopTimer();
+        QVERIFY(answered());
         QCOMPARE(writes(), QStringList({"write 886 2 = 3E 00", "write 88a 2 = 47 00", "write 88c 2 = 4C 00",
                                                 "write 880 2 = 34 00"}));
         QVERIFY(!m_dialog->commitPending());
@@ -214,6 +226,7 @@ private slots:
         m_processor.dev().clearLog();
         ui->spinBox_r->setValue(72);
         ui->spinBox_Birght->setValue(53);   // red waits; both now differ
+        QVERIFY(answered());
         QCOMPARE(writes(), QStringList({"write 880 2 = 35 00", "write 88a 2 = 48 00"}));
         QCOMPARE(ui->label_tishi->text(), T("设置设备色温红色成功! "));
     }
@@ -231,16 +244,75 @@ private slots:
         QVERIFY(ui->label_tishi->text().isEmpty());
     }
 
+    // A change still waiting when the dialog closes is sent before it goes:
+    // the close waits, the dialog disabled, for the processor's answer.
     void closeSendsWhatIsPending()
     {
         QVERIFY(openConnected());
         ui->horizontalSlider_sharp->setValue(7);
         QVERIFY(m_dialog->commitPending());
-        m_dialog->close();
-        QCOMPARE(changes(), QStringList({"write 884 2 = 07 00", "apply"}));
+        QVERIFY(!m_dialog->close());
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(!m_dialog->isEnabled());
         QCOMPARE(mode().Sharpness, uint16_t(7));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!m_dialog);
+        QVERIFY(FinishWorkers());
+        QTRY_VERIFY(!m_dialog);
+        QCOMPARE(changes(), QStringList({"write 884 2 = 07 00", "apply"}));
+    }
+
+    // A processor slow to answer: the dialog stays usable while a value is
+    // on its way and shows what it sends; the record takes a value only when
+    // its turn comes, and what was changed meanwhile goes out once, with the
+    // last values, in the fixed order. A restore of the defaults waits for
+    // them; a close waits, the dialog disabled, for every answer.
+    void editsWhileASendRuns()
+    {
+        QVERIFY(openConnected());
+        RecordingInformation boxes;
+        QSignalSpy brightnessSent(m_dialog.data(), &Frm_picquality::picqualityBirght);
+        auto *line = m_dialog->findChild<ProgressBarWgt *>();
+        QVERIFY(line && line->isHidden());
+        m_processor.dev().addFault(emu::Fault::delay(400));
+        ui->horizontalSlider_bir->setValue(61);
+        m_dialog->StopTimer();
+        QVERIFY(m_dialog->sending());
+        QVERIFY(m_dialog->isEnabled());
+        QVERIFY(line->isVisible());
+        QVERIFY(ui->label_tishi->isHidden());
+        QCOMPARE(line->textLabel()->text(), T("  设置设备亮度中，请等待..."));
+        SaveArtifact(m_dialog, QStringLiteral("picquality_sending"));
+        for (int v : {62, 63, 64})
+            ui->horizontalSlider_bir->setValue(v);
+        ui->horizontalSlider_duibi->setValue(41);
+        QCOMPARE(ui->spinBox_Birght->value(), 64);
+        // Only the value on its way is in the record.
+        QCOMPARE(mode().Birghtness, uint16_t(61));
+        QCOMPARE(mode().Contrast, uint16_t(40));
+        QTest::mouseClick(ui->pushButton_cancel_2, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{T("正在通讯中，请稍后再试！")});
+        m_dialog->StopTimer();
+        QVERIFY(answered());
+        QCOMPARE(writes(), QStringList({"write 880 2 = 3D 00", "write 880 2 = 40 00", "write 882 2 = 29 00"}));
+        QCOMPARE(mode().Birghtness, uint16_t(64));
+        QCOMPARE(mode().Contrast, uint16_t(41));
+        QCOMPARE(brightnessSent.count(), 2);
+        QVERIFY(line->isHidden());
+        QCOMPARE(ui->label_tishi->text(), T("设置设备对比度成功! "));
+        SaveArtifact(m_dialog, QStringLiteral("picquality_sent"));
+
+        // Closed while a change is still on its way.
+        m_processor.dev().clearLog();
+        m_processor.dev().addFault(emu::Fault::delay(400));
+        ui->horizontalSlider_sharp->setValue(8);
+        QVERIFY(!m_dialog->close());
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(!m_dialog->isEnabled());
+        QCOMPARE(line->textLabel()->text(), T("  设置设备锐度中，请等待..."));
+        SaveArtifact(m_dialog, QStringLiteral("picquality_closing"));
+        QVERIFY(FinishWorkers());
+        QTRY_VERIFY(!m_dialog);
+        QCOMPARE(writes(), QStringList({"write 884 2 = 08 00"}));
+        QCOMPARE(boxes.texts().size(), 1);
     }
 
     // The type goes out at once and decides whether R, G and B apply.
@@ -249,6 +321,7 @@ private slots:
         QVERIFY(openConnected());
         QTest::keyClick(ui->comboBox_color, Qt::Key_Down);   // 偏暖
         QCOMPARE(ui->comboBox_color->currentText(), T("偏暖"));
+        QVERIFY(answered());
         QCOMPARE(changes(), QStringList({"write 888 2 = 01 00", "apply"}));
         QCOMPARE(mode().ColorTemp_Type, uint16_t(1));
         QCOMPARE(ui->label_tishi->text(), T("设置设备显示色温类型成功! "));
@@ -262,6 +335,7 @@ private slots:
         mode().ColorTemp_G = 33;
         m_processor.dev().clearLog();
         ui->comboBox_color->setCurrentIndex(0);
+        QVERIFY(answered());
         QCOMPARE(writes(), QStringList({"write 888 2 = 00 00"}));
         QVERIFY(ui->spinBox_g->isEnabled() && ui->horizontalSlider_r->isEnabled());
         QCOMPARE(ui->spinBox_g->value(), 33);
@@ -310,6 +384,7 @@ private slots:
         QVERIFY(gainsEnabled(other == 0));
         ui->comboBox_color->setCurrentIndex(type);
         QVERIFY(gainsEnabled(enabled));
+        QVERIFY(answered());
         QCOMPARE(mode().ColorTemp_Type, at);
         QCOMPARE(writes().size(), 2);
         QCOMPARE(writes().last(), QStringLiteral("write 888 2 = ") + word);
@@ -328,6 +403,9 @@ private slots:
         m_processor.dev().writeRegisters(kColourType, testsupport::hex("02 00"));
         m_processor.dev().writeRegisters(kRed, testsupport::hex("10 00"));
         QTest::mouseClick(ui->pushButton_cancel_2, Qt::LeftButton);
+        QVERIFY(!m_dialog->isEnabled());
+        QVERIFY(answered());
+        QVERIFY(m_dialog->isEnabled());
         QCOMPARE(changes(), QStringList({"picture-quality defaults"}));
         QCOMPARE(ui->label_tishi->text(), T("恢复画质默认参数成功! "));
         QCOMPARE(ui->spinBox_Birght->value(), 44);
@@ -344,6 +422,7 @@ private slots:
         QCOMPARE(ui->spinBox_r->value(), 16);
         ui->horizontalSlider_bir->setValue(45);
         m_dialog->StopTimer();
+        QVERIFY(answered());
         QCOMPARE(writes(), QStringList({"write 880 2 = 2D 00"}));
         QCOMPARE(brightnessSent.count(), 1);
     }
@@ -370,6 +449,7 @@ private slots:
         ui->spinBox_contrast->setValue(17);   // a control the reset must leave alone
         ui->spinBox_contrast->blockSignals(false);
         QTest::mouseClick(ui->pushButton_cancel_2, Qt::LeftButton);
+        QVERIFY(answered());
         QCOMPARE(ui->label_tishi->text(), text);
         QCOMPARE(ui->spinBox_contrast->value(), 17);
         QVERIFY(changes().isEmpty());
@@ -397,11 +477,13 @@ private slots:
         QVERIFY(spin && spin->isVisible());
         spin->setValue(spin->value() == 1 ? 2 : 1);
         m_dialog->StopTimer();
+        QVERIFY(answered());
         QCOMPARE(ui->label_tishi->text(), text);
         QVERIFY(changes().isEmpty());
         // The record keeps the value: the next commit does not retry it.
         ui->label_tishi->clear();
         m_dialog->SliderValueChange();
+        QVERIFY(!m_dialog->sending());
         QVERIFY(ui->label_tishi->text().isEmpty());
     }
 };

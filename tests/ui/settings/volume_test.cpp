@@ -10,6 +10,7 @@
 #include "ui/settings/volumeMenu.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ConnectedProcessor.h"
 #include "ui/support/PictureBench.h"
 
 #include "ui_Dig_volume.h"
@@ -30,16 +31,6 @@ using namespace picturetest;
 namespace {
 
 using uitest::T;
-
-using Report = QPair<bool, int>;
-
-QList<Report> Reports(const QSignalSpy &spy)
-{
-    QList<Report> out;
-    for (const QList<QVariant> &args : spy)
-        out << Report(args.at(0).toBool(), args.at(1).toInt());
-    return out;
-}
 
 } // namespace
 
@@ -72,6 +63,9 @@ class VolumeTest : public QObject
         m_menu->show();
         return *m_menu;
     }
+
+    // Sends run on workers: until every one has been answered and reported.
+    static bool Answered() { return FinishWorkers(); }
 
     static QStringList Rows(const volumeMenu &m)
     {
@@ -107,6 +101,10 @@ private slots:
         QApplication::setActiveWindow(nullptr);
         if (m_popup)
             m_popup->close();
+        if (m_menu)
+            m_menu->close();
+        // The controller outlives every send.
+        QVERIFY(Answered());
         m_menu.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_popup);
@@ -156,6 +154,7 @@ private slots:
         QVERIFY(changes().isEmpty());
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {false, 0}}));
         QTRY_VERIFY(!p.commitPending());
+        QVERIFY(Answered());
         QCOMPARE(changes(), QStringList({"write 880 2 = 38 00", "apply"}));
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {false, 0}, {true, 0}}));
     }
@@ -172,6 +171,54 @@ private slots:
         QTest::qWait(50);
         QVERIFY(changes().isEmpty());
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {false, 0}}));
+    }
+
+    // A processor slow to answer: moves made while the brightness is on its
+    // way show at once and reach the record once it has answered, then go
+    // out as one send. Closed meanwhile, the popup leaves the screen at once
+    // and goes once its sends have been answered, each one reported.
+    void brightnessWhileASendRuns()
+    {
+        Dig_volume &p = popup(false);
+        QSignalSpy reports(&p, &Dig_volume::changeBirghtness);
+        m_processor.dev().addFault(emu::Fault::delay(400));
+        p.form()->horizontalSlider->setValue(55);
+        QTRY_VERIFY(!p.commitPending());
+        QVERIFY(p.sending());
+        p.form()->horizontalSlider->setValue(58);
+        p.form()->horizontalSlider->setValue(60);
+        QCOMPARE(p.form()->pushButton->text(), T("60"));
+        QCOMPARE(mode().Birghtness, uint16_t(55));
+        QCOMPARE(Reports(reports), QList<Report>({{false, 0}}));
+        p.close();
+        QVERIFY(!p.isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_popup);
+        QVERIFY(Answered());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_popup);
+        QCOMPARE(writes(), QStringList({"write 880 2 = 37 00", "write 880 2 = 3C 00"}));
+        QCOMPARE(mode().Birghtness, uint16_t(60));
+        QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {true, 0}, {false, 0}, {true, 0}}));
+    }
+
+    // A mute clicked while the volume is on its way goes out after it, from
+    // the sound the records hold by then.
+    void muteWhileAVolumeSendRuns()
+    {
+        Dig_volume &p = popup(true);
+        QSignalSpy reports(&p, &Dig_volume::Audiosource);
+        m_processor.dev().addFault(emu::Fault::delay(400));
+        p.form()->horizontalSlider->setValue(40);
+        QTRY_VERIFY(!p.commitPending());
+        QVERIFY(p.sending());
+        QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
+        QVERIFY(mode().m_vecWindow[1]->Window_AudioStatus);
+        QVERIFY(Answered());
+        QCOMPARE(writes(), QStringList({"write 90e 2 = 28 80", "write 90e 2 = 28 00"}));
+        QCOMPARE(p.form()->pushButton->text(), T("静音"));
+        QVERIFY(!mode().m_vecWindow[1]->Window_AudioStatus);
+        QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {true, 0}, {true, 0}}));
     }
 
     void brightnessButtonDoesNothing()
@@ -197,6 +244,7 @@ private slots:
         QCOMPARE(p.form()->pushButton->text(), T("40"));
         QCOMPARE(p.form()->pushButton->styleSheet(), T("color: rgb(0, 0, 0);"));
         QTRY_VERIFY(!p.commitPending());
+        QVERIFY(Answered());
         QCOMPARE(changes(), QStringList({"write 90e 2 = 28 80", "apply"}));
         QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {true, 0}}));
     }
@@ -209,6 +257,7 @@ private slots:
         p.form()->horizontalSlider->setValue(50);
         p.form()->horizontalSlider->setValue(45);
         QTRY_VERIFY(!p.commitPending());
+        QVERIFY(Answered());
         QCOMPARE(writes(), QStringList({"write 90e 2 = 2D 80"}));
     }
 
@@ -218,9 +267,11 @@ private slots:
         Dig_volume &p = popup(true);
         QSignalSpy reports(&p, &Dig_volume::Audiosource);
         QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
+        QVERIFY(Answered());
         QCOMPARE(writes(), QStringList({"write 90e 2 = 2D 80"}));
         QCOMPARE(p.form()->pushButton->text(), T("45"));
         QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
+        QVERIFY(Answered());
         QCOMPARE(writes(), QStringList({"write 90e 2 = 2D 80", "write 90e 2 = 2D 00"}));
         QCOMPARE(p.form()->pushButton->text(), T("静音"));
         QCOMPARE(Reports(reports), QList<Report>({{true, 0}, {true, 0}}));
@@ -238,6 +289,7 @@ private slots:
         QCOMPARE(p.form()->pushButton->text(), T("静音"));
         QSignalSpy reports(&p, &Dig_volume::Audiosource);
         QTest::mouseClick(p.form()->pushButton, Qt::LeftButton);
+        QVERIFY(Answered());
         QCOMPARE(Reports(reports), QList<Report>({{true, RC_NOT_SUPPORTED}}));
         QVERIFY(mode().Audio_Status);
         QCOMPARE(p.form()->pushButton->text(), T("20"));
@@ -255,8 +307,9 @@ private slots:
         QWidget other;
         other.show();
         QApplication::setActiveWindow(&other);
-        QCOMPARE(writes(), QStringList({"write 880 2 = 46 00"}));
         QVERIFY(!p.isVisible());
+        QVERIFY(Answered());
+        QCOMPARE(writes(), QStringList({"write 880 2 = 46 00"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_popup);
     }
@@ -297,6 +350,7 @@ private slots:
         Dig_volume &p = popup(false);
         p.form()->horizontalSlider->setValue(71);
         QTest::keyClick(&p, Qt::Key_Escape);
+        QVERIFY(Answered());
         QCOMPARE(writes(), QStringList({"write 880 2 = 47 00"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_popup);
@@ -350,6 +404,7 @@ private slots:
         QVERIFY(reports.isEmpty());
 
         ClickRow(m, 0);
+        QVERIFY(Answered());
         QCOMPARE(changes(), QStringList({"write 840 2 = 00 00", "apply"}));
         QCOMPARE(mode().Audio_Output, uint16_t(0));
         QCOMPARE(m.audioWindow(), uint16_t(0));
@@ -359,9 +414,46 @@ private slots:
 
         // The mute button acts on the new output, at once.
         QTest::mouseClick(m.form()->pushButton_2, Qt::LeftButton);
+        QVERIFY(Answered());
         QCOMPARE(writes(), QStringList({"write 840 2 = 00 00", "write 8f4 2 = 1E 00"}));
         QCOMPARE(m.form()->pushButton_2->styleSheet(), T("image: url(:/Qss/KYR ICO/222.png);border:0px;"));
         QCOMPARE(Reports(reports), QList<Report>({{true, 0}, {true, 0}}));
+    }
+
+    // Rows clicked while the first choice is on its way to a slow processor:
+    // they become one choice, the last, sent after it; nothing when that is
+    // the window on its way.
+    void rowsChosenWhileASendRuns_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<uint16_t>("output");
+        QTest::newRow("another row") << QList<int>{0, 1} << QStringList{"write 840 2 = 00 00", "write 840 2 = 01 00"}
+                                     << uint16_t(1);
+        QTest::newRow("two more rows: the last") << QList<int>{0, 2, 1}
+                                                 << QStringList{"write 840 2 = 00 00", "write 840 2 = 01 00"}
+                                                 << uint16_t(1);
+        QTest::newRow("back to the first") << QList<int>{0, 1, 0} << QStringList{"write 840 2 = 00 00"} << uint16_t(0);
+    }
+
+    void rowsChosenWhileASendRuns()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QStringList, sent);
+        QFETCH(uint16_t, output);
+        mode().m_vecWindow[2]->Window_Status = 1;
+        volumeMenu &m = menu();
+        QCOMPARE(Rows(m), QStringList({T("画面1"), T("画面2"), T("画面3")}));
+        QSignalSpy reports(&m, &volumeMenu::Audiosource);
+        m_processor.dev().addFault(emu::Fault::delay(400));
+        for (int row : rows)
+            ClickRow(m, row);
+        QVERIFY(m.sending());
+        QVERIFY(Answered());
+        QCOMPARE(writes(), sent);
+        QCOMPARE(mode().Audio_Output, output);
+        QCOMPARE(m.audioWindow(), output);
+        QCOMPARE(reports.count(), sent.size());
     }
 
     // An audio output on a closed window: the list opens on its first row
@@ -433,8 +525,9 @@ private slots:
             m.close();
         }
         QVERIFY(!m.isVisible());
-        QCOMPARE(writes(), QStringList({"write 90e 2 = 32 80"}));
         QVERIFY(!m.commitPending());
+        QVERIFY(Answered());
+        QCOMPARE(writes(), QStringList({"write 90e 2 = 32 80"}));
     }
 };
 

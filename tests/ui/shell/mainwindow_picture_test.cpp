@@ -9,6 +9,7 @@
 #include "ui/settings/Frm_picquality.h"
 #include "ui/settings/volumeMenu.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/support/Artifacts.h"
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -189,6 +191,48 @@ private slots:
         QVERIFY(popup && popup->isVisible());
     }
 
+    // A processor slow to answer: the brightness popup closed right after a
+    // move leaves the screen at once; its send goes on with the window
+    // usable and its progress in the status place, and the output switch
+    // clicked meanwhile is neither refused nor lost: it waits its turn.
+    void popupSendOutlivesThePopup()
+    {
+        QVERIFY(show());
+        RecordingInformation boxes;
+        QTest::mouseClick(window().brightnessButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QPointer<Dig_volume> popup = OpenTopLevel<Dig_volume>();
+        QVERIFY(popup);
+        QSignalSpy reports(popup.data(), &Dig_volume::changeBirghtness);
+        dev().addFault(emu::Fault::delay(500));
+        popup->form()->horizontalSlider->setValue(64);
+        popup->close();
+        QVERIFY(!popup->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(popup);
+        QVERIFY(window().isEnabled());
+        QVERIFY(!window().workerRunning());
+        QVERIFY(ui->label_tishi->isHidden());
+        QVERIFY(ui->pb_update->isVisible());
+        QCOMPARE(ui->pb_update->textLabel()->text(), T("  设置视频处理器亮度中，请等待..."));
+        SaveArtifact(&window(), QStringLiteral("mainwindow_brightness_sending"));
+
+        QTest::mouseClick(window().outputButton(), Qt::LeftButton);
+        QVERIFY(boxes.texts().isEmpty());
+        QVERIFY(window().workerRunning());
+        // The window does not close with a send under way.
+        QVERIFY(!window().close());
+        QVERIFY(FinishWorkers());
+        QVERIFY(!popup);
+        QCOMPARE(changes(), QStringList({"write 880 2 = 40 00", "apply", "write 844 2 = 00 00", "apply"}));
+        QCOMPARE(Reports(reports), QList<Report>({{false, 0}, {true, 0}}));
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 64"));
+        QVERIFY(ui->pb_update->isHidden());
+        QCOMPARE(ui->label_tishi->text(), T("设置视频处理器设备输出成功！"));
+        QCOMPARE(boxes.texts(), QStringList{T("正在通讯中，无法关闭当前软件!")});
+        SaveArtifact(&window(), QStringLiteral("mainwindow_brightness_sent"));
+    }
+
     // The picture dialog's brightness reaches the info bar when it is sent.
     void pictureDialog()
     {
@@ -205,10 +249,12 @@ private slots:
         QCOMPARE(writes(), QStringList({"write 880 2 = 39 00"}));
         SaveArtifact(dialog, QStringLiteral("mainwindow_picture_dialog"));
 
-        // A change, then the dialog closed at once: still sent.
+        // A change, then the dialog closed at once: still sent, and the
+        // dialog goes once the processor has answered.
         QPointer<Frm_picquality> closing = dialog;
         dialog->form()->spinBox_contrast->setValue(12);
         dialog->close();
+        QVERIFY(FinishWorkers());
         QCOMPARE(writes(), QStringList({"write 880 2 = 39 00", "write 882 2 = 0C 00"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!closing);

@@ -523,6 +523,7 @@ private slots:
         QVERIFY(picture);
         picture->form()->spinBox_Birght->setValue(66);
         picture->StopTimer();
+        QVERIFY(FinishWorkers());
         QCOMPARE(picture->form()->label_tishi->text(), T("设置设备亮度成功! "));
         QCOMPARE(word(0x880), uint16_t(66));
         QCOMPARE(m_window->brightnessButton()->textLabel()->text(), T("亮度: 66"));
@@ -536,7 +537,7 @@ private slots:
         brightness->form()->horizontalSlider->setValue(70);
         shot("brightness_popup", brightness);
         brightness->close();
-        SettleEvents();
+        QVERIFY(FinishWorkers());
         QCOMPARE(status(), T("设置视频处理器亮度成功！"));
         QCOMPARE(word(0x880), uint16_t(70));
         QCOMPARE(m_window->brightnessButton()->textLabel()->text(), T("亮度: 70"));
@@ -550,6 +551,7 @@ private slots:
         dev().clearLog();
         QTest::mouseClick(sound->form()->listWidget->viewport(), Qt::LeftButton, {},
                           sound->form()->listWidget->visualItemRect(second.first()).center());
+        QVERIFY(FinishWorkers());
         QCOMPARE(status(), T("设置视频处理器音频参数成功！"));
         QVERIFY2(m_window->volumeButton()->textLabel()->text().startsWith(T("画面2音量")),
                  qPrintable(m_window->volumeButton()->textLabel()->text()));
@@ -694,7 +696,7 @@ private slots:
         QVERIFY(brightness);
         brightness->form()->horizontalSlider->setValue(30);
         brightness->close();
-        SettleEvents();
+        QVERIFY(FinishWorkers());
         QCOMPARE(word(0x880), uint16_t(30));
 
         {

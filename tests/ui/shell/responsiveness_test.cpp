@@ -13,8 +13,12 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/connection/Dig_tip_notnull.h"
 #include "ui/connection/startingLogo.h"
+#include "ui/settings/Dig_volume.h"
+#include "ui/settings/Frm_picquality.h"
+#include "ui/settings/volumeMenu.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/QImageButton.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
@@ -29,11 +33,17 @@
 #include "support/TestSupport.h"
 
 #include "ui_Dig_tip_notnull.h"
+#include "ui_Dig_volume.h"
+#include "ui_Frm_picquality.h"
 #include "ui_MainWindow.h"
 #include "ui_startingLogo.h"
+#include "ui_volumeMenu.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
+#include <QSlider>
+#include <QSpinBox>
 #include <QPointer>
 #include <QtTest>
 
@@ -111,6 +121,22 @@ class ResponsivenessTest : public QObject
         disconnect(measured);
         gap.resume();
         qInfo("%s: largest event-loop gap so far %lld ms", what, gap.largest());
+    }
+
+    // A popup's send against the silent processor: the main window stays
+    // usable and shows the send's progress until the result arrives.
+    void waitForPopupSend(uitest::EventLoopGap &gap, const char *what, const char *label)
+    {
+        QVERIFY(m_window->workerOwner()->sending());
+        QVERIFY(m_window->isEnabled());
+        QVERIFY(!m_window->workerRunning());
+        QVERIFY(ui()->pb_update->isVisible());
+        QCOMPARE(ui()->pb_update->textLabel()->text().trimmed(), QString::fromUtf8(label) + QString::fromUtf8("中，请等待..."));
+        gap.pause();
+        SaveArtifact(m_window.get(), QStringLiteral("responsive_%1_running").arg(QLatin1String(what)));
+        gap.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerOwner()->sending(), kOperationMs);
+        QVERIFY(ui()->pb_update->isHidden());
     }
 
     void expectSmallGap(uitest::EventLoopGap &gap, const char *what)
@@ -241,6 +267,87 @@ private slots:
         expectSmallGap(gap, "user-mode save");
         QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("保存用户模式2失败！! "));
         QCOMPARE(m_boxes->texts().last(), QString::fromUtf8("保存用户模式2失败！"));
+    }
+
+    // A picture value sent while the processor stays silent: the dialog stays
+    // usable and shows what it sends; the value's failure follows the
+    // time-outs.
+    void pictureQualitySend()
+    {
+        connectedWindow();
+        m_window->slot_picquality();
+        QPointer<Frm_picquality> dialog = OpenTopLevel<Frm_picquality>();
+        QVERIFY(dialog);
+        auto *line = dialog->findChild<ProgressBarWgt *>();
+        QVERIFY(line);
+        QSpinBox *brightness = dialog->form()->spinBox_Birght;
+        silence();
+        uitest::EventLoopGap gap;
+        gap.start();
+        brightness->setValue(brightness->value() == 10 ? 11 : 10);
+        dialog->StopTimer();
+        QVERIFY(dialog->sending());
+        QVERIFY(dialog->isEnabled());
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->textLabel()->text().trimmed(), QString::fromUtf8("设置设备亮度中，请等待..."));
+        gap.pause();
+        SaveArtifact(dialog, "responsive_picquality_running");
+        gap.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->sending(), kOperationMs);
+        expectSmallGap(gap, "picture-quality send");
+        QVERIFY(line->isHidden());
+        QCOMPARE(dialog->form()->label_tishi->text(), QString::fromUtf8("设置设备亮度失败! "));
+        SaveArtifact(dialog, "responsive_picquality_done");
+        QVERIFY(dialog->close());
+    }
+
+    // The brightness popup closed right after a move while the processor
+    // stays silent: the popup leaves at once, the main window shows the
+    // send's progress and then its failure.
+    void brightnessSend()
+    {
+        connectedWindow();
+        QTest::mouseClick(m_window->brightnessButton(), Qt::LeftButton);
+        QPointer<Dig_volume> popup = OpenTopLevel<Dig_volume>();
+        QVERIFY(popup);
+        QSlider *slider = popup->form()->horizontalSlider;
+        silence();
+        uitest::EventLoopGap gap;
+        gap.start();
+        slider->setValue(slider->value() == 10 ? 11 : 10);
+        popup->close();
+        QVERIFY(!popup->isVisible());
+        waitForPopupSend(gap, "brightness", "设置视频处理器亮度");
+        expectSmallGap(gap, "brightness send");
+        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("设置视频处理器亮度失败！"));
+        SaveArtifact(m_window.get(), "responsive_brightness_done");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!popup);
+    }
+
+    // Another audio window chosen from the volume list while the processor
+    // stays silent.
+    void volumeSend()
+    {
+        connectedWindow();
+        QTest::mouseClick(m_window->volumeButton(), Qt::LeftButton);
+        volumeMenu *menu = OpenTopLevel<volumeMenu>();
+        QVERIFY(menu);
+        QListWidget *list = menu->form()->listWidget;
+        const QString current = QString::fromUtf8("画面") + QString::number(menu->audioWindow() + 1);
+        int row = 0;
+        while (row < list->count() && list->item(row)->text() == current)
+            ++row;
+        QVERIFY2(row < list->count(), "the processor needs a second open window");
+        silence();
+        uitest::EventLoopGap gap;
+        gap.start();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QVERIFY(menu->sending());
+        waitForPopupSend(gap, "volume", "设置视频处理器音频参数");
+        expectSmallGap(gap, "volume send");
+        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("设置视频处理器音频参数失败！"));
+        SaveArtifact(m_window.get(), "responsive_volume_done");
     }
 
     // A window dragged on the canvas and released while the processor stays

@@ -12,6 +12,9 @@
 
 #include "controller/zcontroller_fixture.h"
 
+#include <QList>
+#include <QPair>
+#include <QSignalSpy>
 #include <QStringList>
 
 #include <memory>
@@ -93,6 +96,17 @@ inline std::unique_ptr<JxKYRController> OtherFamily(uint16_t type)
     if (type == kDn)
         return std::make_unique<JxDnController>(type, 0, true);
     return std::make_unique<JxRwController>(type, 0, true);
+}
+
+// What a popup reported, (sent, result) a signal.
+using Report = QPair<bool, int>;
+
+inline QList<Report> Reports(const QSignalSpy &spy)
+{
+    QList<Report> out;
+    for (const QList<QVariant> &args : spy)
+        out << Report(args.at(0).toBool(), args.at(1).toInt());
+    return out;
 }
 
 } // namespace picturetest
