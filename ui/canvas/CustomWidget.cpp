@@ -455,22 +455,12 @@ void CustomWidget::paintWindows(const QRegion &region)
         WindowPainter::WindowPaintCache &cache = m_paintCache[static_cast<std::size_t>(pos)];
         m_painter.save();
         WindowPainter::fillWindow(m_painter, rec);
-        // A window's texts are drawn only where no window in front of it
-        // covers it, so they never show through the translucent fill of a
-        // window in front and garble that one's own. Wholly behind others, a
-        // window shows only its fill and frame.
-        QRegion covered;
-        for (int k = 0; k < m; ++k) {
-            const int front = m_zOrder[k];
-            if (validIndex(front) && m_windows[front].texts.active &&
-                m_windows[front].show_Rect.intersects(rec.show_Rect))
-                covered += m_windows[front].show_Rect;
-        }
-        if (covered.isEmpty()) {
+        const std::optional<QRegion> visible = WindowPainter::uncoveredPart(m_windows, m_zOrder, m);
+        if (!visible) {
             paintWindowTexts(rec, cache, numberFont);
-        } else if (const QRegion visible = QRegion(rec.show_Rect).subtracted(covered); !visible.isEmpty()) {
+        } else if (!visible->isEmpty()) {
             m_painter.save();
-            m_painter.setClipRegion(visible);
+            m_painter.setClipRegion(*visible);
             paintWindowTexts(rec, cache, numberFont);
             m_painter.restore();
         }

@@ -156,6 +156,13 @@ void PaintWinShow::paintEvent(QPaintEvent *)
         painter.save();
         WindowPainter::fillWindow(painter, rec);
         WindowPainter::drawPreviewFrame(painter, rec);
+        const std::optional<QRegion> visible = WindowPainter::uncoveredPart(m_windows, m_zOrder, m);
+        if (visible && visible->isEmpty()) {
+            painter.restore();
+            continue;
+        }
+        if (visible)
+            painter.setClipRegion(*visible);
         const QPixmap strip = WindowPainter::titleBarImage(s.width() - 2, kStripHeight, rec.name, m_font);
         if (!strip.isNull())
             painter.drawPixmap(s.left() + 1, s.top() + 1, strip);

@@ -80,6 +80,21 @@ int topOf(const QFontMetrics &fm, const QString &text)
 
 } // namespace
 
+std::optional<QRegion> uncoveredPart(const QVector<WinShow_Info> &windows, const QList<int> &zOrder, int m)
+{
+    const QRect &own = windows[zOrder[m]].show_Rect;
+    QRegion covered;
+    for (int k = 0; k < m; ++k) {
+        const int front = zOrder[k];
+        if (front >= 0 && front < windows.size() && windows[front].texts.active &&
+            windows[front].show_Rect.intersects(own))
+            covered += windows[front].show_Rect;
+    }
+    if (covered.isEmpty())
+        return std::nullopt;
+    return QRegion(own).subtracted(covered);
+}
+
 void fillWindow(QPainter &painter, const WinShow_Info &record)
 {
     const QColor fill = CanvasStyle::windowFill(record.index);

@@ -10,7 +10,12 @@
 
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
+#include <QRegion>
+#include <QVector>
+
+#include <optional>
 
 class QPainter;
 
@@ -56,6 +61,14 @@ struct WindowPaintCache
 // The window's polygon of handle points 0..7 filled with its palette colour
 // (odd-even rule, no pen).
 void fillWindow(QPainter &painter, const WinShow_Info &record);
+
+// The part of the window at z-order position m that no active window in
+// front of it (positions 0 to m - 1, level 0 first) covers, or nothing when
+// no such window overlaps it. A window's texts are drawn only there, so they
+// never show through the translucent fill of a window in front and garble
+// that one's own; wholly behind others, a window shows only its fill and
+// frame.
+std::optional<QRegion> uncoveredPart(const QVector<WinShow_Info> &windows, const QList<int> &zOrder, int m);
 
 // The canvas frame: 3-pixel green lines inset by 3 when selected, 1-pixel grey
 // lines inset by 1 otherwise.

@@ -142,6 +142,39 @@ private slots:
         QVERIFY(near(image.pixel(490, 330), over(white, CanvasStyle::windowFill(3))));
     }
 
+    // Where a window lies in front of another, nothing of the texts of the
+    // one behind shows through its translucent fill.
+    void textsOfAWindowBehindStayOutOfTheOneInFront()
+    {
+        auto mode = m_bench.decoded(3);
+        QVERIFY(mode);
+        for (auto &w : mode->m_vecWindow)
+            w->Window_Status = 0;
+        auto place = [&](std::size_t k, uint16_t x, uint16_t y, uint16_t level) -> JxKYRWindow & {
+            JxKYRWindow &w = *mode->m_vecWindow[k];
+            w.Window_X = x, w.Window_Y = y, w.Window_W = 960, w.Window_H = 540;
+            w.Window_Level = level, w.Window_Status = 1, w.Window_Rotation = 0;
+            return w;
+        };
+        JxKYRWindow &behind = place(0, 0, 0, 2);
+        behind.Window_CustName = L"左侧画面";
+        place(1, 100, 60, 0).Window_CustName = L"右侧画面";   // over nearly all of it
+        auto painter = paint(*mode, m_bench.controller.get(), 50);
+        const QImage before = painter->grab().toImage();
+        SaveArtifact(painter.get(), QStringLiteral("paintwinshow_overlap_texts"));
+        const QRect overlap = painter->getWindows()[0].show_Rect & painter->getWindows()[1].show_Rect;
+        QVERIFY(!overlap.isEmpty());
+
+        behind.Window_CustName = L"换了名字的画面";
+        behind.Window_HotSpare = 3;
+        behind.Window_BlackScreen = !behind.Window_BlackScreen;
+        painter = paint(*mode, m_bench.controller.get(), 50);
+        const QImage after = painter->grab().toImage();
+        QCOMPARE(after.copy(overlap), before.copy(overlap));
+        const QRect ownTop(0, 0, overlap.right(), overlap.top());
+        QVERIFY(after.copy(ownTop) != before.copy(ownTop));
+    }
+
     // Records out of range and windows the record lacks change nothing.
     void fillingOutOfRange()
     {
