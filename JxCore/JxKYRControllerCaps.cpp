@@ -48,10 +48,14 @@ uint16_t saturatingDiff(uint16_t a, uint16_t b)
     return a > b ? static_cast<uint16_t>(a - b) : 0;
 }
 
-// The KYR element's typed records, or null when the model has none.
-const JxKYRModelCaps *kyrOf(const std::shared_ptr<const JxKYRModelCaps> &model)
+// A model without a file or without a KYR element: its KYR records hold
+// the defaults, as a KYR element without attributes would give them.
+const JxKYRModelCaps kNoModelCaps;
+
+// The KYR element's typed records, those of kNoModelCaps when the model has none.
+const JxKYRModelCaps &kyrOf(const std::shared_ptr<const JxKYRModelCaps> &model)
 {
-    return model && model->HasKyr ? model.get() : nullptr;
+    return model && model->HasKyr ? *model : kNoModelCaps;
 }
 
 // The model's Backend for the catalogue's FPGA type of a device type, or null.
@@ -160,21 +164,7 @@ bool JxKYRController::GetTxConfig(wptree &out) const
 
 int JxKYRController::GetLEDRange(LEDRange_Info &range) const
 {
-    range.Range_LED_W_Increment = 2;
-    range.Range_LED_H_Increment = 1;
-    range.Range_LED_Freq = range.Range_LED_Freq_Max = range.Range_LED_Freq_Min = 60;
-    range.Enable_OutFreq = false;
-    range.Enable_TXC = false;
-    const auto model = ModelCaps();
-    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
-        range.Range_LED_W_Increment = kyr->Range_LED_W_Increment;
-        range.Range_LED_H_Increment = kyr->Range_LED_H_Increment;
-        range.Range_LED_Freq = kyr->Range_LED_Freq;
-        range.Range_LED_Freq_Max = kyr->Range_LED_Freq_Max;
-        range.Range_LED_Freq_Min = kyr->Range_LED_Freq_Min;
-        range.Enable_OutFreq = kyr->Enable_OutFreq;
-        range.Enable_TXC = kyr->Firmware.Enable_TXC != 0;
-    }
+    range = kyrOf(ModelCaps()).Led;
     const JxKYRDeviceCaps &caps = capsOf(DeviceCaps);
     range.Max_Area = caps.Max_Area;
     range.Max_Width = caps.Max_Width;
@@ -198,15 +188,11 @@ int JxKYRController::GetWinRange(uint16_t ledWidth, uint16_t ledHeight, WinRange
     range.W_Min = caps.Range_Win_W_Min;
     range.H_Max = caps.Range_Win_H_Max;
     range.H_Min = caps.Range_Win_H_Min;
-    range.Range_Win_Rotation_Type = 15;
-    range.Range_Win_Transparent_Max = 0;
-    range.Range_Win_Level = false;
     const auto model = ModelCaps();
-    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
-        range.Range_Win_Rotation_Type = kyr->Range_Win_Rotation_Type;
-        range.Range_Win_Transparent_Max = kyr->Range_Win_Transparent_Max;
-        range.Range_Win_Level = kyr->Range_Win_Level;
-    }
+    const JxKYRModelCaps &kyr = kyrOf(model);
+    range.Range_Win_Rotation_Type = kyr.Range_Win_Rotation_Type;
+    range.Range_Win_Transparent_Max = kyr.Range_Win_Transparent_Max;
+    range.Range_Win_Level = kyr.Range_Win_Level;
     range.W_Max = std::min(range.W_Max, ledWidth);
     range.H_Max = std::min(range.H_Max, ledHeight);
     range.X_Max = saturatingDiff(range.W_Max, range.W_Min);
@@ -218,16 +204,13 @@ int JxKYRController::GetWinRange(uint16_t ledWidth, uint16_t ledHeight, WinRange
 
 void JxKYRController::GetSplicList(uint16_t &listType, std::vector<SplicRange> &list) const
 {
-    listType = 0;
     const auto model = ModelCaps();
-    const JxKYRModelCaps *kyr = kyrOf(model);
-    if (!kyr)
-        return;
-    listType = kyr->Range_Splic_List_Type;
+    const JxKYRModelCaps &kyr = kyrOf(model);
+    listType = kyr.Range_Splic_List_Type;
     if (listType != 1)
         return;
     const JxKYRDeviceCaps &caps = capsOf(DeviceCaps);
-    for (const JxKYRModelSplice &e : kyr->Splices) {
+    for (const JxKYRModelSplice &e : kyr.Splices) {
         SplicRange r;
         if (spliceRange(e, caps, listType, r))
             list.push_back(r);
@@ -240,13 +223,13 @@ bool JxKYRController::GetSplicRange(uint16_t width, uint16_t height, SplicRange 
     if (caps.Range_Splic_Type == 0)
         return false;
     const auto model = ModelCaps();
-    const JxKYRModelCaps *kyr = kyrOf(model);
-    if (!kyr || kyr->Range_Splic_List_Type != 1)
+    const JxKYRModelCaps &kyr = kyrOf(model);
+    if (kyr.Range_Splic_List_Type != 1)
         return false;
 
     // The ranges of the list (GetSplicList) are worked out as they are met,
     // without building the list.
-    const std::vector<JxKYRModelSplice> &splices = kyr->Splices;
+    const std::vector<JxKYRModelSplice> &splices = kyr.Splices;
     auto rangeAt = [&](std::size_t i, SplicRange &r) { return spliceRange(splices[i], caps, 1, r); };
     auto holdsHeight = [height](const SplicRange &r) {
         return r.Splic_LED_H_Min <= height && height <= r.Splic_LED_H_Max;
@@ -329,10 +312,8 @@ int JxKYRController::GetCropRange(const JxKYRModeParas *paras, uint16_t sourceId
         return RC_CROP_NOT_SUPPORTED;
 
     const auto model = ModelCaps();
-    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
-        range.W_Min = kyr->Range_Crop_W_Min;
-        range.H_Min = kyr->Range_Crop_H_Min;
-    }
+    range.W_Min = kyrOf(model).Range_Crop_W_Min;
+    range.H_Min = kyrOf(model).Range_Crop_H_Min;
     SignalInfo signal;
     if (source->GetSignal(signal)) {
         range.W_Max = signal.Width;
@@ -360,8 +341,7 @@ bool JxKYRController::GetEDIDRange(uint16_t type, EDIDRange_Info &range, std::ve
         return false;
     // The first element naming the type; later ones are not consulted.
     const auto model = ModelCaps();
-    const JxKYRModelCaps *kyr = kyrOf(model);
-    if (const JxKYRModelEdid *edid = kyr ? kyr->FindEdid(type) : nullptr) {
+    if (const JxKYRModelEdid *edid = kyrOf(model).FindEdid(type)) {
         range = edid->Range;
         levels = edid->Levels;
     }
@@ -370,25 +350,12 @@ bool JxKYRController::GetEDIDRange(uint16_t type, EDIDRange_Info &range, std::ve
 
 void JxKYRController::GetPicQualityRange(PictureRange_Info &range) const
 {
-    const auto model = ModelCaps();
-    const JxKYRModelCaps *kyr = kyrOf(model);
-    range = kyr ? kyr->Picture : PictureRange_Info();
+    range = kyrOf(ModelCaps()).Picture;
 }
 
 void JxKYRController::GetLogoLimits(LogoLimits &limits, std::vector<std::wstring> &types)
 {
-    limits.Width = 320;
-    limits.Height = 240;
-    limits.GrayType = 0;
-    limits.FileTypes.clear();
-    types.clear();
-    const auto model = ModelCaps();
-    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
-        limits.Width = kyr->Range_LOGO_Image_W;
-        limits.Height = kyr->Range_LOGO_Image_H;
-        limits.GrayType = kyr->Range_LOGO_GrayType;
-        limits.FileTypes = kyr->LogoFileTypes;
-    }
+    limits = kyrOf(ModelCaps()).Logo;
     types = SplitLogoFileTypes(limits.FileTypes);
     if (types.empty()) {
         limits.FileTypes = GetLOGOFileType();
@@ -400,8 +367,9 @@ void JxKYRController::GetFirmwareConfig(JxFirmwareCaps &caps) const
 {
     caps = JxFirmwareCaps();
     const auto model = ModelCaps();
-    if (const JxKYRModelCaps *kyr = kyrOf(model)) {
-        const JxKYRModelFirmware &f = kyr->Firmware;
+    // Firmware settings only where the model's file has a KYR element.
+    if (model && model->HasKyr) {
+        const JxKYRModelFirmware &f = model->Firmware;
         caps.FirmwareFound = 1;
         caps.Enable_MCUFile = f.Enable_MCUFile;
         caps.Enable_LCD = f.Enable_LCD;

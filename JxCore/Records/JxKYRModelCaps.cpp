@@ -222,12 +222,12 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
         SourceListParsed = TryParseIntList(list ? list->data() : std::wstring(), SourceList);
         Enable_BarCode = CapAttrU16(k, L"Enable_BarCode", 0);
 
-        Range_LED_W_Increment = atLeastOne(CapAttrU16(k, L"Range_LED_W_Increment", 2));
-        Range_LED_H_Increment = atLeastOne(CapAttrU16(k, L"Range_LED_H_Increment", 1));
-        Range_LED_Freq = CapAttrU16(k, L"Range_LED_Freq", 60);
-        Range_LED_Freq_Max = CapAttrU16(k, L"Range_LED_Freq_Max", 60);
-        Range_LED_Freq_Min = CapAttrU16(k, L"Range_LED_Freq_Min", 60);
-        Enable_OutFreq = CapAttrBool(k, L"Enable_OutFreq", false);
+        Led.Range_LED_W_Increment = atLeastOne(CapAttrU16(k, L"Range_LED_W_Increment", 2));
+        Led.Range_LED_H_Increment = atLeastOne(CapAttrU16(k, L"Range_LED_H_Increment", 1));
+        Led.Range_LED_Freq = CapAttrU16(k, L"Range_LED_Freq", 60);
+        Led.Range_LED_Freq_Max = CapAttrU16(k, L"Range_LED_Freq_Max", 60);
+        Led.Range_LED_Freq_Min = CapAttrU16(k, L"Range_LED_Freq_Min", 60);
+        Led.Enable_OutFreq = CapAttrBool(k, L"Enable_OutFreq", false);
 
         Range_Win_Rotation_Type = CapAttrU16(k, L"Range_Win_Rotation_Type", 15);
         Range_Win_Transparent_Max = CapAttrU16(k, L"Range_Win_Transparent_Max", 0);
@@ -237,7 +237,7 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
         if (const wptree *splices = childNamed(k, L"KYR_Splic_List")) {
             for (const auto &child : *splices)
                 if (child.first == L"KYR_Splic")
-                    Splices.push_back(readSplice(child.second, Range_LED_W_Increment, Range_LED_H_Increment));
+                    Splices.push_back(readSplice(child.second, Led.Range_LED_W_Increment, Led.Range_LED_H_Increment));
         }
 
         Range_Crop_W_Min = atLeastOne(CapAttrU16(k, L"Range_Crop_W_Min", 64));
@@ -251,13 +251,14 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
 
         readPicture(k, Picture);
 
-        Range_LOGO_Image_W = CapAttrU16(k, L"Range_LOGO_Image_W", 320);
-        Range_LOGO_Image_H = CapAttrU16(k, L"Range_LOGO_Image_H", 240);
-        Range_LOGO_GrayType = CapAttrU16(k, L"Range_LOGO_GrayType", 0);
+        Logo.Width = CapAttrU16(k, L"Range_LOGO_Image_W", 320);
+        Logo.Height = CapAttrU16(k, L"Range_LOGO_Image_H", 240);
+        Logo.GrayType = CapAttrU16(k, L"Range_LOGO_GrayType", 0);
         if (const wptree *types = childNamed(k, L"LOGO_FileType_List"))
-            LogoFileTypes = types->data();
+            Logo.FileTypes = types->data();
 
         readFirmware(k, Firmware);
+        Led.Enable_TXC = Firmware.Enable_TXC != 0;
     }
 
     for (const auto &child : controller)

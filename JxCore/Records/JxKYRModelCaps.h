@@ -139,14 +139,12 @@ public:
     std::vector<uint16_t> SourceList;
     uint16_t Enable_BarCode = 0;      // feature code of the bar-code read
 
-    // LED screen limits: steps at least 1, frame rates, switches.
-    uint16_t Range_LED_W_Increment = 2;
-    uint16_t Range_LED_H_Increment = 1;
-    uint16_t Range_LED_Freq = 60;
-    uint16_t Range_LED_Freq_Max = 60;
-    uint16_t Range_LED_Freq_Min = 60;
-    bool Enable_OutFreq = false;
-    // Transmitter cards: Firmware.Enable_TXC is not 0.
+    // LED screen limits as the LED reader returns them: steps at least 1,
+    // frame rates, the frame-rate switch, and transmitter cards where
+    // Firmware.Enable_TXC is not 0. The sizes and the area are the
+    // capability record's (the processor may correct them): 0 here, the
+    // reader fills them in.
+    LEDRange_Info Led;
 
     // Window switches.
     uint16_t Range_Win_Rotation_Type = 15;
@@ -167,11 +165,9 @@ public:
 
     PictureRange_Info Picture;
 
-    // Boot logo: size, grey type, and the LOGO_FileType_List text.
-    uint16_t Range_LOGO_Image_W = 320;
-    uint16_t Range_LOGO_Image_H = 240;
-    uint16_t Range_LOGO_GrayType = 0;
-    std::wstring LogoFileTypes;
+    // Boot logo: size, grey type, and the LOGO_FileType_List text as written
+    // (empty when the file has none; the reader then takes the family's type).
+    LogoLimits Logo;
 
     JxKYRModelFirmware Firmware;
 

@@ -89,6 +89,16 @@ void setWindow(JxKYRWindow &w, uint16_t status, uint16_t cropStatus, uint16_t so
     w.Window_H = 100;
 }
 
+// A model's boot-logo limits: its picture size and its file types.
+LogoLimits logoLimits(uint16_t width, uint16_t height, const std::wstring &types = {})
+{
+    LogoLimits limits;
+    limits.Width = width;
+    limits.Height = height;
+    limits.FileTypes = types;
+    return limits;
+}
+
 // A base controller whose family sends PNG logos.
 class PngLogoController : public JxKYRController
 {
@@ -552,11 +562,8 @@ private slots:
         QFETCH(QString, types);
         QFETCH(int, expected);
         const std::wstring path = picture(file, kind, width, height, truncate);
-        LogoLimits limits;
-        limits.Width = 64;
-        limits.Height = 48;
+        LogoLimits limits = logoLimits(64, 48, types.toStdWString());
         limits.GrayType = 2;   // plays no part
-        limits.FileTypes = types.toStdWString();
         auto ctl = makeController(kPlain);
         QCOMPARE(ctl->CheckLOGOFile(path, limits), expected);
     }
@@ -564,9 +571,7 @@ private slots:
     void logoTypeOfTheFamily()
     {
         PngLogoController ctl(kPlain, 0, kBaseFamily, true);
-        LogoLimits limits;
-        limits.Width = 32;
-        limits.Height = 32;
+        const LogoLimits limits = logoLimits(32, 32);
         QCOMPARE(ctl.CheckLOGOFile(picture("logo.png", "png", 32, 32, false), limits), 0);
         QCOMPARE(ctl.CheckLOGOFile(picture("logo.bmp", "bmp", 32, 32, false), limits), RC_LOGO_TYPE);
     }
@@ -624,10 +629,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(gif);
         file.close();
-        LogoLimits limits;
-        limits.Width = 320;
-        limits.Height = 240;
-        limits.FileTypes = L"gif png";
+        const LogoLimits limits = logoLimits(320, 240, L"gif png");
         auto ctl = makeController(kPlain);
         // The image readers are found once per process; a dialog has done
         // that long before.
@@ -660,10 +662,7 @@ private slots:
     // read through.
     void logoFileLargerThanItsPicture()
     {
-        LogoLimits limits;
-        limits.Width = 64;
-        limits.Height = 48;
-        limits.FileTypes = L"png";
+        const LogoLimits limits = logoLimits(64, 48, L"png");
         auto ctl = makeController(kPlain);
         const std::wstring path = picture("padded.png", "png", 64, 48, false);
         QCOMPARE(ctl->CheckLOGOFile(path, limits), 0);
@@ -679,10 +678,7 @@ private slots:
     // shows it does not read the file again.
     void checkedPictureIsHandedOut()
     {
-        LogoLimits limits;
-        limits.Width = 64;
-        limits.Height = 48;
-        limits.FileTypes = L"png";
+        const LogoLimits limits = logoLimits(64, 48, L"png");
         auto ctl = makeController(kPlain);
         JxPicture logo;
         QCOMPARE(ctl->CheckLOGOPicture(picture("logo.png", "png", 64, 48, false), limits, logo), 0);
