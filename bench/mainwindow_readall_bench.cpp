@@ -13,46 +13,30 @@
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
-#include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/Sleep.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/support/AppFolder.h"
+#include "ui/support/BroadcastProcessor.h"
+#include "ui/support/ConnectedProcessor.h"
+#include "ui/support/MemoryUse.h"
+#include "ui/support/ShownMainWindow.h"
 
 #include "emulator/Emulator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMetaObject>
-#include <QPixmapCache>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
 
-#include <malloc.h>
-#include <unistd.h>
-
 namespace {
 
-std::size_t ResidentBytes()
-{
-    std::FILE *statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return 0;
-    unsigned long size = 0, resident = 0;
-    const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
-    std::fclose(statm);
-    return read == 2 ? std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE)) : 0;
-}
-
-std::size_t HeapInUse()
-{
-    return mallinfo2().uordblks;
-}
+using uitest::heapInUse;
+using uitest::residentBytes;
 
 int CountObjects(const QObject *object)
 {
@@ -77,10 +61,7 @@ bool WaitForWorker(MainWindow &window)
     clock.start();
     while ((window.workerRunning() || !window.isEnabled()) && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    SettleEvents();
     return !window.workerRunning();
 }
 
@@ -93,31 +74,18 @@ bool ReadAll(MainWindow &window)
 void BM_ReadAllCycles(benchmark::State &state)
 {
     const int cycles = int(state.range(0));
-    QTemporaryDir scratch;
-    const QString app = scratch.path() + QStringLiteral("/app");
-    QDir().mkpath(app + QStringLiteral("/Configuration"));
-    const QString shipped = QStringLiteral(KYR_SOURCE_DIR "/Configuration");
-    for (const QString &xml : QDir(shipped).entryList({QStringLiteral("*.xml")}))
-        QFile::copy(shipped + QLatin1Char('/') + xml, app + QStringLiteral("/Configuration/") + xml);
-    g_strAppDir = app;
-    InitDeviceCatalog(QStringToWString(app + QLatin1Char('/')));
-
-    emu::Emulator processor(1);
+    TestAppFolder app;
     std::string error;
-    if (!processor.device().loadFixture(KYR_SOURCE_DIR "/tests/fixtures/emulator/zprocessor.txt", &error) ||
-        processor.openUdp(kProcessorUdpPort) < 0) {
-        state.SkipWithError(("no emulated processor: " + error).c_str());
+    const std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
+    if (!app.ok() || !processor) {
+        state.SkipWithError(app.ok() ? error.c_str() : "no application folder");
         return;
     }
     // The emulator's request log lives in this process too: kept short, so
     // only the program's memory is measured.
-    processor.device().setLogLimit(1);
+    processor->device().setLogLimit(1);
 
-    MainWindowOptions options;
-    options.appDir = app;
-    auto window = std::make_unique<MainWindow>(nullptr, options);
-    window->resize(1280, 768);
-    window->show();
+    auto window = uitest::ShowMainWindow(app.path(), true, false);
     WaitForWorker(*window);
     if (!window->currentController() || !window->currentController()->Connected) {
         state.SkipWithError("the start-up connect did not reach the emulated processor");
@@ -128,8 +96,8 @@ void BM_ReadAllCycles(benchmark::State &state)
     // the figures (the style's pixmap cache included).
     for (int i = 0; i < 20; ++i)
         ReadAll(*window);
-    const std::size_t residentBefore = ResidentBytes();
-    const std::size_t heapBefore = HeapInUse();
+    const std::size_t residentBefore = residentBytes();
+    const std::size_t heapBefore = heapInUse();
     const int widgetsBefore = QApplication::allWidgets().size();
     const int objectsBefore = ObjectsAlive();
     int failed = 0;
@@ -141,11 +109,11 @@ void BM_ReadAllCycles(benchmark::State &state)
                 ++failed;
             if (trace && (i + 1) % 50 == 0)
                 std::fprintf(stderr, "cycle %d: resident %.2f MB, heap %.2f MB\n", i + 1,
-                             double(ResidentBytes()) / 1048576.0, double(HeapInUse()) / 1048576.0);
+                             double(residentBytes()) / 1048576.0, double(heapInUse()) / 1048576.0);
         }
     }
-    const std::size_t residentAfter = ResidentBytes();
-    const std::size_t heapAfter = HeapInUse();
+    const std::size_t residentAfter = residentBytes();
+    const std::size_t heapAfter = heapInUse();
     state.counters["rss_before_MB"] = double(residentBefore) / 1048576.0;
     state.counters["rss_after_MB"] = double(residentAfter) / 1048576.0;
     state.counters["rss_growth_MB"] = (double(residentAfter) - double(residentBefore)) / 1048576.0;

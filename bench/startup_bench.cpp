@@ -29,6 +29,8 @@
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
 
+#include "support/PrivateNetwork.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -47,7 +49,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <net/if.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -109,20 +110,6 @@ private:
     MainWindow *m_pAwait;
     bool m_bSeen = false;
 };
-
-// Only the loopback: a broadcast goes nowhere beyond this machine.
-bool OnlyLoopback()
-{
-    struct if_nameindex *names = ::if_nameindex();
-    if (!names)
-        return false;
-    bool only = true;
-    for (struct if_nameindex *n = names; n->if_index != 0 || n->if_name != nullptr; ++n)
-        if (std::strcmp(n->if_name, "lo") != 0)
-            only = false;
-    ::if_freenameindex(names);
-    return only;
-}
 
 int RunChild(const std::string &mode, const std::string &appDir, int argc, char **argv)
 {
@@ -296,7 +283,8 @@ void BM_ColdStart_MainWindow(benchmark::State &state)
 // the connect under way, beside the empty window; and when its result shows.
 void BM_ColdStart_SilentProcessor(benchmark::State &state)
 {
-    if (!OnlyLoopback()) {
+    // Only the loopback: a broadcast goes nowhere beyond this machine.
+    if (!testsupport::onlyLoopback()) {
         state.SkipWithError("run inside a private network namespace: the start-up connect broadcasts");
         return;
     }

@@ -20,6 +20,7 @@
 #include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
+#include "ui/support/StartedWindowTest.h"
 
 #include "emulator/Emulator.h"
 #include "support/PrivateNetwork.h"
@@ -113,50 +114,14 @@ protected:
 
 } // namespace
 
-class ConnectionTest : public QObject
+class ConnectionTest : public uitest::StartedWindowTest
 {
     Q_OBJECT
-
-    bool m_private = false;
-    std::string m_why;
-    std::unique_ptr<TestAppFolder> m_app;
-    std::unique_ptr<emu::Emulator> m_emu;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<RecordingInformation> m_boxes;
-
-    emu::Device &dev() { return m_emu->device(); }
-    Ui::MainWindow *ui() const { return m_window->form(); }
-
-    // The emulated KYR-T32, listening for the network broadcasts.
-    void startProcessor()
-    {
-        m_emu = std::make_unique<emu::Emulator>(1);
-        std::string error;
-        QVERIFY2(dev().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &error), error.c_str());
-        QVERIFY(m_emu->openUdp(kProcessorUdpPort) >= 0);
-    }
-
-    // A main window as start-up makes it, on the test's application folder.
-    MainWindow *openWindow(bool connect = true)
-    {
-        m_window = uitest::ShowMainWindow(m_app->path(), connect);
-        return m_window.get();
-    }
 
     void closeWindow()
     {
         QVERIFY(m_window->close());
         m_window.reset();
-    }
-
-    // A connected window on a fresh application folder.
-    void connectedWindow()
-    {
-        if (!m_private)
-            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
-        startProcessor();
-        openWindow();
-        QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
     }
 
     // A window whose project reaches the processor at 127.0.0.1 over TCP
@@ -243,35 +208,14 @@ class ConnectionTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_private = testsupport::enterPrivateNetwork({}, &m_why);
-        SetSleepScalePercent(0);
+        enterTestNetwork();
         // The windows as the program shows them: its fonts and style sheet.
         ApplyFontSubstitutions();
         ApplyStyleSheet(*qApp, QStringLiteral(":/Qss/style.qss"));
     }
 
-    void init()
-    {
-        m_app = std::make_unique<TestAppFolder>();
-        QVERIFY(m_app->ok());
-        m_boxes = std::make_unique<RecordingInformation>();
-    }
-
-    void cleanup()
-    {
-        if (m_window && m_window->workerRunning())
-            QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), 30000);
-        m_window.reset();
-        for (QWidget *top : QApplication::topLevelWidgets())
-            top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_COMPARE(KYRThread::LiveCount(), 0);
-        m_emu.reset();
-        JxKYRProject *project = g_pProject;
-        delete project;
-        m_boxes.reset();
-        m_app.reset();
-    }
+    void init() { openAppFolder(); }
+    void cleanup() { closeEverything(); }
 
     // Reading all parameters again leaves the selected window's panel as it
     // was: its images are not set again (each setting parses the sheet anew

@@ -40,6 +40,7 @@
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
+#include "ui/support/DemoProcessor.h"
 #include "ui/support/MouseEvents.h"
 #include "ui/support/WindowTests.h"
 
@@ -73,7 +74,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -139,8 +139,9 @@ class OperatorWalkTest : public QObject
 
     std::string m_why;
     bool m_ready = false;
-    uitest::EmulatedProcessor m_processor;
-    std::unique_ptr<TestAppFolder> m_app;
+    uitest::DemoProcessor m_demo;
+    uitest::EmulatedProcessor &m_processor = m_demo.processor;
+    std::unique_ptr<TestAppFolder> &m_app = m_demo.app;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<RecordingInformation> m_boxes;
     int m_step = 0;
@@ -268,21 +269,11 @@ private slots:
         if (!uitest::prepareWindowTests(&m_why))
             QSKIP(m_why.c_str());
         m_boxes = std::make_unique<RecordingInformation>();
-        // The demo's processor, reachable over TCP as the demo reaches it and
-        // on the broadcast ports of the network and WiFi dialogs.
-        QVERIFY(m_processor.startFile(std::string(KYR_SOURCE_DIR) + "/tools/demo/demo-processor.txt"));
-        // As the demo's emulator does, it reports the address it is reached at.
-        QVERIFY(emu::reportServedAddress(dev(), "127.0.0.1", uint16_t(m_processor.tcpPort())));
+        // The demo's processor and project; the processor also on the
+        // broadcast ports of the network and WiFi dialogs.
+        QVERIFY2(m_demo.start(&m_why), m_why.c_str());
         QVERIFY(m_processor.emulator().openUdp(kProcessorUdpPort) >= 0);
         QVERIFY(m_processor.emulator().openUdp(kWifiModuleUdpPort, "0.0.0.0", emu::Payload::Text) >= 0);
-        // The demo's project, written by the demo's own tool.
-        m_app = std::make_unique<TestAppFolder>();
-        QVERIFY(m_app->ok());
-        QProcess tool;
-        tool.start(QFileInfo(QStringLiteral(KYR_PROGRAM)).absolutePath() + QStringLiteral("/kyr-demo-project"),
-                   {m_app->path(), QString::number(m_processor.tcpPort())});
-        QVERIFY(tool.waitForFinished(30000));
-        QCOMPARE(tool.exitCode(), 0);
         m_ready = true;
     }
 
@@ -298,9 +289,8 @@ private slots:
         CloseTopLevelWindows();
         QTRY_COMPARE(KYRThread::LiveCount(), 0);
         delete g_pProject;
-        m_processor.stop();
+        m_demo.stop();
         m_boxes.reset();
-        m_app.reset();
     }
 
     // The program starts on the demo project and connects: the info line

@@ -20,22 +20,17 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ProgressBarWgt.h"
-#include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/EventLoopGap.h"
 #include "ui/support/MouseEvents.h"
-#include "ui/support/ServiceDoubles.h"
-#include "ui/support/ShownMainWindow.h"
+#include "ui/support/StartedWindowTest.h"
 
 #include "emulator/Emulator.h"
-#include "support/PrivateNetwork.h"
-#include "support/TestSupport.h"
 
 #include "ui_Dig_tip_notnull.h"
 #include "ui_Dig_volume.h"
 #include "ui_Frm_picquality.h"
-#include "ui_MainWindow.h"
 #include "ui_startingLogo.h"
 #include "ui_volumeMenu.h"
 
@@ -54,49 +49,15 @@ namespace {
 // The largest pause the event loop may take while the processor is silent.
 constexpr qint64 kLargestGapMs = 100;
 // Long enough for every time-out and retry of one operation.
-constexpr int kOperationMs = 30000;
+constexpr int kOperationMs = uitest::kWindowOperationMs;
 
 } // namespace
 
-class ResponsivenessTest : public QObject
+class ResponsivenessTest : public uitest::StartedWindowTest
 {
     Q_OBJECT
 
-    bool m_private = false;
-    std::string m_why;
-    std::unique_ptr<TestAppFolder> m_app;
-    std::unique_ptr<emu::Emulator> m_emu;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<RecordingInformation> m_boxes;
-
-    emu::Device &dev() { return m_emu->device(); }
-
-    // The emulated KYR-T32, listening for the network broadcasts.
-    void startProcessor()
-    {
-        if (m_emu)
-            return;
-        m_emu = std::make_unique<emu::Emulator>(1);
-        std::string error;
-        QVERIFY2(dev().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &error), error.c_str());
-        QVERIFY(m_emu->openUdp(kProcessorUdpPort) >= 0);
-    }
-
     void silence() { dev().addFault(emu::Fault::silence().always()); }
-
-    // A main window connected at start to the emulated processor.
-    void connectedWindow()
-    {
-        if (!m_private)
-            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
-        startProcessor();
-        m_window = uitest::ShowMainWindow(m_app->path(), true);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kOperationMs);
-        QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
-    }
-
-    Ui::MainWindow *ui() { return m_window->form(); }
 
     // Runs until the main window's worker has reported; the gap so far.
     void waitForMainWindow(uitest::EventLoopGap &gap, const char *what)
@@ -148,33 +109,10 @@ class ResponsivenessTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_private = testsupport::enterPrivateNetwork({}, &m_why);
-        // The protocol's own pauses are not what is measured; the time-outs are.
-        SetSleepScalePercent(0);
-    }
-
-    void init()
-    {
-        m_app = std::make_unique<TestAppFolder>();
-        QVERIFY(m_app->ok());
-        m_boxes = std::make_unique<RecordingInformation>();
-    }
-
-    void cleanup()
-    {
-        if (m_window && m_window->workerRunning())
-            QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kOperationMs);
-        m_window.reset();
-        CloseTopLevelWindows();
-        QTRY_COMPARE(KYRThread::LiveCount(), 0);
-        m_emu.reset();
-        JxKYRProject *project = g_pProject;
-        delete project;
-        m_boxes.reset();
-        m_app.reset();
-    }
+    // The protocol's own pauses are not what is measured; the time-outs are.
+    void initTestCase() { enterTestNetwork(); }
+    void init() { openAppFolder(); }
+    void cleanup() { closeEverything(); }
 
     // The boot logo write: the dialog shows the transfer's progress and
     // refuses to close until the processor's silence has become the result.
@@ -213,10 +151,7 @@ private slots:
         QVERIFY(!dialog->close());
         QCOMPARE(m_boxes->texts(), QStringList({QString::fromUtf8(kWorkerCloseBusyText)}));
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isEnabled(), kOperationMs);
-        const qint64 largest = gap.stop();
-        qInfo("logo write: largest event-loop gap %lld ms over %d ticks", largest, gap.ticks());
-        QVERIFY2(largest < kLargestGapMs, qPrintable(QString::number(largest)));
-        QVERIFY(gap.ticks() > 50);   // the silence lasted its time-outs
+        expectSmallGap(gap, "logo write");
         QVERIFY(dialog->progressLine()->isHidden());
         QCOMPARE(m_boxes->texts().size(), 2);
         QVERIFY2(m_boxes->texts().last().startsWith(QString::fromUtf8("设置Logo开机失败!")),
@@ -359,7 +294,7 @@ private slots:
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
         startProcessor();
         dev().writeRegisters(0x8DE, {0x00, 0x00});   // the free window mode: windows can be dragged
-        m_window = uitest::ShowMainWindow(m_app->path(), true);
+        openWindow();
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
         CustomWidget *canvas = m_window->canvas();
         QVERIFY(canvas);

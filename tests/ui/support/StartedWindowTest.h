@@ -1,0 +1,110 @@
+#pragma once
+// What the tests of the main window as the program starts it share: a
+// network of the test's own (the start-up connect broadcasts there), an
+// application folder of each test's own holding the shipped catalogue, the
+// emulated KYR-T32 that answers the broadcasts, the window, and every notice
+// it would have shown (none blocks a test). A test class derives from it and
+// calls these from its own initTestCase, init, cleanup and test functions.
+
+#include "JxCore/JxKYRProject.h"
+#include "Protocol/Common/Sleep.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/support/AppFolder.h"
+#include "ui/support/BroadcastProcessor.h"
+#include "ui/support/ConnectedProcessor.h"
+#include "ui/support/ServiceDoubles.h"
+#include "ui/support/ShownMainWindow.h"
+
+#include "emulator/Emulator.h"
+#include "support/PrivateNetwork.h"
+
+#include "ui_MainWindow.h"
+
+#include <QObject>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+namespace uitest {
+
+// Long enough for every time-out and retry of one operation of the window.
+constexpr int kWindowOperationMs = 30000;
+
+class StartedWindowTest : public QObject
+{
+protected:
+    bool m_private = false;
+    std::string m_why;
+    std::unique_ptr<TestAppFolder> m_app;
+    std::unique_ptr<emu::Emulator> m_emu;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<RecordingInformation> m_boxes;
+
+    emu::Device &dev() { return m_emu->device(); }
+    Ui::MainWindow *ui() const { return m_window->form(); }
+
+    // For initTestCase: the network of the test's own, and none of the
+    // protocol's own pauses (its time-outs stay).
+    void enterTestNetwork()
+    {
+        m_private = testsupport::enterPrivateNetwork({}, &m_why);
+        SetSleepScalePercent(0);
+    }
+
+    // For init: a fresh application folder, and the notices from now on.
+    void openAppFolder()
+    {
+        m_app = std::make_unique<TestAppFolder>();
+        QVERIFY(m_app->ok());
+        m_boxes = std::make_unique<RecordingInformation>();
+    }
+
+    // A fresh emulated KYR-T32, listening for the broadcasts.
+    void startProcessor()
+    {
+        std::string why;
+        m_emu = BroadcastT32(&why);
+        QVERIFY2(m_emu, why.c_str());
+    }
+
+    // A main window as start-up makes it, on the test's application folder.
+    MainWindow *openWindow(bool connect = true)
+    {
+        m_window = ShowMainWindow(m_app->path(), connect);
+        return m_window.get();
+    }
+
+    // A window connected at start to the emulated processor, its start-up
+    // connect over.
+    void connectedWindow()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        openWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kWindowOperationMs);
+        QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
+    }
+
+    // For cleanup: the window once its worker has reported, every other
+    // window and worker, the processor, the project and the folder.
+    void closeEverything()
+    {
+        if (m_window && m_window->workerRunning())
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kWindowOperationMs);
+        m_window.reset();
+        CloseTopLevelWindows();
+        QTRY_COMPARE(KYRThread::LiveCount(), 0);
+        m_emu.reset();
+        JxKYRProject *project = g_pProject;
+        delete project;
+        m_boxes.reset();
+        m_app.reset();
+    }
+};
+
+} // namespace uitest
