@@ -8,6 +8,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "ui/settings/volumeMenu.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/DeferredFileIcon.h"
@@ -318,6 +319,22 @@ void MainWindow::showStatus(const QString &text, bool ok)
     ui->pb_update->hide();
     ShowStatusText(ui->label_tishi, text, ok);
     ui->label_tishi->show();
+}
+
+void MainWindow::showResult(int result, const char *ok, const char *failed, const char *notSupported)
+{
+    if (result == RC_OK)
+        showStatus(Text(ok), true);
+    else
+        showStatus(Text(notSupported && result == RC_NOT_SUPPORTED ? notSupported : failed), false);
+}
+
+void MainWindow::showPopupResult(bool sent, int result, const char *ok, const char *failed)
+{
+    if (sent)
+        showResult(result, ok, failed);
+    else
+        ui->label_tishi->clear();
 }
 
 void MainWindow::configmenu()

@@ -36,6 +36,7 @@ class QAction;
 class QButtonGroup;
 class QFrame;
 class QImageButton;
+class QListWidget;
 class QMenu;
 class QStandardItemModel;
 class QTimer;
@@ -261,6 +262,12 @@ private:
     // The status line shows text, blue for a success (ok) and red for a
     // failure; the progress line, if shown, gives way to it.
     void showStatus(const QString &text, bool ok);
+    // A device operation's result there: ok for RC_OK, notSupported (where
+    // given) for RC_NOT_SUPPORTED, failed for any other.
+    void showResult(int result, const char *ok, const char *failed, const char *notSupported = nullptr);
+    // What a popup reports once its send has been answered: the send's
+    // result, or an empty status line when it sent nothing.
+    void showPopupResult(bool sent, int result, const char *ok, const char *failed);
     // Rebuilds the canvas for the window's size, or marks it pending while a
     // worker runs (its result rebuilds the views).
     void rebuildCanvasForSize();
@@ -321,6 +328,8 @@ private:
     void buildHotBackupMenu();
     void setCanvasMenuMode(bool editable);
     void initWinList();
+    // Empties a list of tiles for a new set, their button group made anew.
+    void resetTileList(QListWidget *list, QButtonGroup *&group);
     void initWinListshow();
     void initWinAttributes();
     // The window list anew, the selected window selected again.

@@ -41,8 +41,7 @@ void MainWindow::slot_win_parea_close(int closeid)
     const auto index = static_cast<uint16_t>(closeid);
     runDeviceOperation(Text("关闭当前视频处理器选中画面"), [index](JxKYRController *c) { return c->SetWinStatus(index); },
                        [this, closeid](int r) {
-                           showStatus(r == RC_OK ? Text("关闭当前视频处理器选中画面成功！! ")
-                                                               : Text("关闭当前视频处理器选中画面失败！! "), r == RC_OK);
+                           showResult(r, "关闭当前视频处理器选中画面成功！! ", "关闭当前视频处理器选中画面失败！! ");
                            if (m_pCanvas)
                                m_pCanvas->setWindowClosed(closeid);
                            initWinList();
@@ -185,9 +184,7 @@ void MainWindow::winFullScreen(bool full)
         runDeviceOperation(Text("设置视频处理器当前选中画面全屏"),
                            [index](JxKYRController *c) { return c->SetWinRect(index); }, [this](int r) {
                                emit winEditSignal(r == RC_OK);
-                               showStatus(r == RC_OK ? Text("设置视频处理器当前选中画面全屏成功！ ")
-                                                     : Text("设置视频处理器当前选中画面全屏失败！ "),
-                                          r == RC_OK);
+                               showResult(r, "设置视频处理器当前选中画面全屏成功！ ", "设置视频处理器当前选中画面全屏失败！ ");
                                if (r == RC_OK)
                                    slot_namelist_failed(m_pController->NameListResult);
                            });

@@ -202,10 +202,7 @@ void MainWindow::slot_Bright()
 
 void MainWindow::slot_BirghtnessEdit(bool sent, int result)
 {
-    if (sent)
-        showStatus(Text(result == 0 ? "设置视频处理器亮度成功！" : "设置视频处理器亮度失败！"), result == 0);
-    else
-        ui->label_tishi->clear();
+    showPopupResult(sent, result, "设置视频处理器亮度成功！", "设置视频处理器亮度失败！");
     if (!m_pController || !m_pController->CurrentMode)
         return;
     qCDebug(lcShell) << "m_nBirghtness" << m_pController->CurrentMode->Birghtness;
@@ -241,10 +238,7 @@ void MainWindow::slot_volume()
 
 void MainWindow::slot_Audiosource(bool sent, int result)
 {
-    if (sent)
-        showStatus(Text(result == 0 ? "设置视频处理器音频参数成功！" : "设置视频处理器音频参数失败！"), result == 0);
-    else
-        ui->label_tishi->clear();
+    showPopupResult(sent, result, "设置视频处理器音频参数成功！", "设置视频处理器音频参数失败！");
     audiovoluation();
 }
 
@@ -289,8 +283,5 @@ void MainWindow::setSwitchEffect(uint16_t effect, const char *okText, const char
         return;
     // The record keeps the choice on failure; the next read corrects it.
     m_pController->CurrentMode->SwitchEffect = effect;
-    runDeviceOperation(Text(okText).section(Text("成功"), 0, 0), [](JxKYRController *c) { return c->SetSwitchEffect(); },
-                       [this, okText, failText](int result) {
-                           showStatus(Text(result == 0 ? okText : failText), result == 0);
-                       });
+    runSettingAction(&JxKYRController::SetSwitchEffect, okText, failText);
 }

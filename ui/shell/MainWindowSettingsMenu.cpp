@@ -70,9 +70,7 @@ void MainWindow::runSettingAction(int (JxKYRController::*operation)(), const cha
 {
     runDeviceOperation(
         ActionLabel(success), [operation](JxKYRController *c) { return (c->*operation)(); },
-        [this, success, failure](int result) {
-            showStatus(Text(result == RC_OK ? success : failure), result == RC_OK);
-        });
+        [this, success, failure](int result) { showResult(result, success, failure); });
 }
 
 void MainWindow::runSettingToggle(bool JxKYRController::*flag, int (JxKYRController::*send)(), const char *onOk,
@@ -89,7 +87,7 @@ void MainWindow::runSettingToggle(bool JxKYRController::*flag, int (JxKYRControl
         [this, flag, on, ok, failed](int result) {
             if (result != RC_OK && m_pController)
                 m_pController->*flag = !on;
-            showStatus(Text(result == RC_OK ? ok : failed), result == RC_OK);
+            showResult(result, ok, failed);
             initAdvancedMenu();
         });
     if (!started)
@@ -248,12 +246,8 @@ void MainWindow::slot_advM_tpdevicechange()
 {
     runDeviceOperation(Text("视频处理器切换投屏设备"), [](JxKYRController *c) { return c->SwitchCastDevice(); },
                        [this](int result) {
-                           if (result == RC_OK)
-                               showStatus(Text("视频处理器切换投屏设备成功! "), true);
-                           else if (result == RC_NOT_SUPPORTED)
-                               showStatus(Text("通讯协议不支持该功能! "), false);
-                           else
-                               showStatus(Text("视频处理器切换投屏设备失败! "), false);
+                           showResult(result, "视频处理器切换投屏设备成功! ", "视频处理器切换投屏设备失败! ",
+                                      "通讯协议不支持该功能! ");
                        });
 }
 

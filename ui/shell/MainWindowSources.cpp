@@ -395,7 +395,7 @@ void MainWindow::slot_deletecrop()
     const uint16_t crop = m_nCropIndex;
     m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
     runDeviceOperation(Text("删除截取"), [crop](JxKYRController *c) { return c->DeleteCrop(crop); }, [this](int r) {
-        showStatus(r == RC_OK ? Text("删除截取成功! ") : Text("删除截取失败! "), r == RC_OK);
+        showResult(r, "删除截取成功! ", "删除截取失败! ");
         refreshAfterSourceEdit();
     });
 }
@@ -489,7 +489,7 @@ void MainWindow::slot_renameMenuFinished(const QString &name)
         if (mode->FindSourceIndex(static_cast<uint16_t>(m_nSource_ID), index)) {
             mode->m_vecSource[index]->Source_CustName = QStringToWString(name);
             rename(0, static_cast<uint16_t>(m_nSource_ID), [this](int r) {
-                showStatus(r == RC_OK ? Text("信号源名称重命名成功! ") : Text("信号源名称重命名失败! "), r == RC_OK);
+                showResult(r, "信号源名称重命名成功! ", "信号源名称重命名失败! ");
             });
         } else {
             refreshAfterSourceEdit();
@@ -497,7 +497,7 @@ void MainWindow::slot_renameMenuFinished(const QString &name)
     } else if (mode && m_bRenameCrop && mode->GetCrop(m_nCropIndex)) {
         mode->GetCrop(m_nCropIndex)->Crop_CustName = QStringToWString(name);
         rename(3, m_nCropIndex, [this](int r) {
-            showStatus(r == RC_OK ? Text("截取信号源名称重命名成功! ") : Text("截取信号源名称重命名失败! "), r == RC_OK);
+            showResult(r, "截取信号源名称重命名成功! ", "截取信号源名称重命名失败! ");
         });
     } else if (m_pController && m_bRenameUserMode && m_nUserModeIndex < m_pController->UserModes.size()) {
         m_pController->UserModes[m_nUserModeIndex]->UserMode_CustName = QStringToWString(name);

@@ -33,11 +33,7 @@ const char kNoUserModes[] = "当前无任何用户模式";
 void MainWindow::initUserModeList()
 {
     QListWidget *list = ui->listUserModle;
-    list->clear();
-    delete m_pUserButtonGroup;
-    m_pUserButtonGroup = new QButtonGroup(this);
-    m_pUserButtonGroup->setExclusive(true);
-    SetUpTileList(list);
+    resetTileList(list, m_pUserButtonGroup);
     if (!m_vecUserModeInfo)
         m_vecUserModeInfo = std::make_unique<UserModeInfoList>();
     m_vecUserModeInfo->clear();

@@ -215,11 +215,7 @@ void MainWindow::setCanvasMenuMode(bool editable)
 void MainWindow::initWinList()
 {
     QListWidget *list = ui->listPicArea;
-    list->clear();
-    delete m_pWinButtonGroup;
-    m_pWinButtonGroup = new QButtonGroup(this);
-    m_pWinButtonGroup->setExclusive(true);
-    SetUpTileList(list);
+    resetTileList(list, m_pWinButtonGroup);
     list->setWrapping(true);
     list->setSpacing(2);
     // Rows of tiles that do not fit (15 windows on a small screen) scroll.
@@ -257,6 +253,15 @@ void MainWindow::initWinList()
             &MainWindow::onGroupMemberClicked);
     ui->lbl_picarea_count->setText(Text("画面列表 ") + QStringLiteral("( ") + QString::number(m_nOpenWinCount) +
                                    QStringLiteral(" )"));
+}
+
+void MainWindow::resetTileList(QListWidget *list, QButtonGroup *&group)
+{
+    list->clear();
+    delete group;
+    group = new QButtonGroup(this);
+    group->setExclusive(true);
+    SetUpTileList(list);
 }
 
 void MainWindow::initWinListshow()
@@ -487,10 +492,7 @@ void MainWindow::setMirror(uint16_t mode)
     setMirrorImages(mode);
     const uint16_t index = m_winid;
     runDeviceOperation(Text("设置当前选中画面的镜像"), [index](JxKYRController *c) { return c->SetWinRotation(index); },
-                       [this](int r) {
-                           showStatus(r == RC_OK ? Text("设置当前选中画面的镜像成功！! ")
-                                                               : Text("设置当前选中画面的镜像失败！! "), r == RC_OK);
-                       });
+                       [this](int r) { showResult(r, "设置当前选中画面的镜像成功！! ", "设置当前选中画面的镜像失败！! "); });
 }
 
 void MainWindow::slot_acM_normal()
@@ -525,10 +527,7 @@ void MainWindow::moveWindowLevel(void (JxKYRController::*move)(uint16_t), int la
     SelectArea(kept);
     setLayerImages(layerImages);
     runDeviceOperation(Text("设置当前选中画面的层级"), [](JxKYRController *c) { return c->SetWinLevels(); },
-                       [this](int r) {
-                           showStatus(r == RC_OK ? Text("设置当前选中画面的层级成功！! ")
-                                                               : Text("设置当前选中画面的层级失败！! "), r == RC_OK);
-                       });
+                       [this](int r) { showResult(r, "设置当前选中画面的层级成功！! ", "设置当前选中画面的层级失败！! "); });
 }
 
 void MainWindow::slot_parea_front()
@@ -562,12 +561,8 @@ void MainWindow::on_spinBox_editingFinished()
     SelectArea(kept);
     runDeviceOperation(Text("设置当前选中画面的层级"), [](JxKYRController *c) { return c->SetWinLevels(); },
                        [this](int r) {
-                           if (r == RC_OK)
-                               showStatus(Text("设置当前选中画面的层级成功! "), true);
-                           else if (r == RC_NOT_SUPPORTED)
-                               showStatus(Text("通讯协议不支持该命令! "), false);
-                           else
-                               showStatus(Text("设置当前选中画面的层级失败! "), false);
+                           showResult(r, "设置当前选中画面的层级成功! ", "设置当前选中画面的层级失败! ",
+                                      "通讯协议不支持该命令! ");
                        });
 }
 
