@@ -1,5 +1,6 @@
 #include "ui/shell/DialogBehaviour.h"
 
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/ScreenFit.h"
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -99,6 +101,12 @@ const QWidget *AnchorFor(const QWidget *window)
     return active != window ? active : nullptr;
 }
 
+bool WorkerBusy(const QWidget *window)
+{
+    const QList<WorkerOwner *> owners = window->findChildren<WorkerOwner *>();
+    return std::any_of(owners.begin(), owners.end(), [](const WorkerOwner *owner) { return owner->busy(); });
+}
+
 void CloseWindow(QWidget *window)
 {
     if (auto *dialog = qobject_cast<QDialog *>(window))
@@ -164,6 +172,11 @@ bool DialogBehaviour::handleKey(QWidget *window, const DialogKeys &keys, int key
             if (!cancel->isEnabled())
                 return true;
             cancel->click();
+            // A cancel that closes the window once the processor has answered
+            // (a test pattern switched off, a new crop removed again) has the
+            // closing in hand: a second close now would only be refused.
+            if (alive && WorkerBusy(alive))
+                return true;
         }
         // Cancel buttons that only close, or do nothing, leave the closing here.
         if (alive && alive->isVisible())

@@ -206,6 +206,14 @@ private slots:
             t.clickTreeRow(0, 0);
             t.window->slot_modifycrop();
         });
+        // A new crop the operator leaves is removed on the worker before its
+        // dialog closes.
+        QTest::newRow("Frm_inputcrop, a new crop")
+            << QStringLiteral("Frm_inputcrop") << Opener([](DialogsTest &t) {
+                   t.clickTreeRow(0);
+                   t.window->slot_inputcorp();
+               })
+            << false;
         row("Frm_picquality", [](DialogsTest &t) { t.window->slot_picquality(); });
         row("Dig_volume", [](DialogsTest &t) { t.window->slot_Bright(); }, true);
         row("volumeMenu", [](DialogsTest &t) { t.window->slot_volume(); }, true);
@@ -286,10 +294,15 @@ private slots:
         std::unique_ptr<QSignalSpy> cancelled(cancel && cancel->isVisible()
                                                   ? new QSignalSpy(cancel, &QAbstractButton::clicked)
                                                   : nullptr);
+        const int boxesBefore = m_boxes->texts().size();
         QTest::keyClick(dialog, Qt::Key_Escape);
         if (cancelled)
             QCOMPARE(cancelled->count(), 1);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
+        // A cancel that closes the window once the processor has answered (a
+        // test pattern switched off, a new crop removed) is not followed by a
+        // second close that would be refused while it runs.
+        QVERIFY(!m_boxes->texts().mid(boxesBefore).contains(QString::fromUtf8(kWorkerCloseBusyText)));
         cleanup();
 
         // Enter: the confirm button's click; a popup that sends as it goes
