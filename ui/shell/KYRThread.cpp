@@ -312,7 +312,9 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
     connect(
         worker, &KYRThread::resultReady, this,
         [this, then = std::move(then)](ushort, int result) {
-            finish(result, m_pStatus ? m_pStatus->text() : QString());
+            // The result step shows its own text; until it does, the line
+            // shows what it said before, in the colour it had then.
+            endProgress(result);
             emit stopPainterRequested(false);
             m_pPolled = nullptr;
             done();
@@ -327,14 +329,18 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
 
 void WorkerOwner::finish(int result, const QString &text)
 {
+    endProgress(result);
+    ShowStatusText(m_pStatus, text, result == 0);
+}
+
+void WorkerOwner::endProgress(int result)
+{
     m_pTimer->stop();
     qCDebug(lcWorker) << "result" << result;
     if (m_pProgress)
         m_pProgress->hide();
-    if (m_pStatus) {
-        ShowStatusText(m_pStatus, text, result == 0);
+    if (m_pStatus)
         m_pStatus->show();
-    }
 }
 
 void WorkerOwner::done()

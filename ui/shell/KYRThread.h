@@ -208,6 +208,8 @@ signals:
     void stopPainterRequested(bool stop);
 
 private:
+    // The progress line makes way for the status line, as it was.
+    void endProgress(int result);
     // Starts the sends whose turn has come.
     void pumpSends();
     void startSend(DeviceSend send);

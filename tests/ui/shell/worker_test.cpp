@@ -2,6 +2,7 @@
 #include "JxCore/JxKYRController.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
+#include "ui/shell/StatusText.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include <QLabel>
@@ -291,6 +292,9 @@ void WorkerTest::windowOperation()
     std::atomic<bool> onWorkerThread{false};
     QList<int> results;
     QThread *gui = QThread::currentThread();
+    // What the line said before; this operation's result step shows nothing.
+    ShowStatusText(owner.status, QStringLiteral("设置画面布局成功!"), true);
+    const QString before = owner.status->styleSheet();
     owner.worker->run(
         &controller, QStringLiteral("设置画面布局"),
         [&] {
@@ -327,6 +331,10 @@ void WorkerTest::windowOperation()
     QVERIFY(!owner.worker->timer()->isActive());
     QVERIFY(owner.progress->isHidden());
     QVERIFY(!owner.status->isHidden());
+    // The earlier success stays as it was shown: a failure that the result
+    // step does not report never turns an old text red.
+    QCOMPARE(owner.status->text(), QStringLiteral("设置画面布局成功!"));
+    QCOMPARE(owner.status->styleSheet(), before);
     QCOMPARE(painter.count(), 2);
     QCOMPARE(painter.at(1).at(0).toBool(), false);
     QCOMPARE(WorkerActivity::instance().busyOwners(), 0);
