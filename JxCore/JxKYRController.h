@@ -444,8 +444,15 @@ public:
     // password) through a temporary file renamed over the old one. 0, or 1004
     // when it cannot be written; the previous file is then unchanged.
     int Save(const std::wstring &path);
+    // The bytes of the controller file Save writes (the tree of slot 22 as
+    // SaveXmlFile writes it), made without building the tree.
+    std::string FileBytes();
+    // The root element "jxkyr" with all its content (slot 22 and FileBytes
+    // write through it).
+    void WriteFile(XmlSink &out);
     // Fills a "kyr" element.
     void WriteKyrSection(boost::property_tree::wptree &element);
+    void WriteKyrSection(XmlSink &out);
     // Applies a file's "kyr" element to this controller; 6000 without one.
     int ReadKyrSection(const boost::property_tree::wptree &root);
 

@@ -20,6 +20,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 #include "Protocol/Common/XmlFile.h"
+#include "Protocol/Common/XmlSink.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,7 +32,6 @@ namespace {
 
 const wchar_t kRootName[] = L"jxkyr";
 const wchar_t kKyrName[] = L"kyr";
-const wchar_t kAttrs[] = L"<xmlattr>";
 const wchar_t kUnknownModel[] = L"Unknown";
 
 // The model a file falls back to when neither its device type nor its model
@@ -89,21 +89,6 @@ const wchar_t *boolText(bool value)
     return value ? L"true" : L"false";
 }
 
-// Appends a child element holding text, keeping the order of writing.
-wptree &appendChild(wptree &parent, const wchar_t *name, const std::wstring &text = std::wstring())
-{
-    return parent.push_back(wptree::value_type(name, wptree(text)))->second;
-}
-
-void appendAttr(wptree &element, const wchar_t *name, const std::wstring &text)
-{
-    auto it = element.find(kAttrs);
-    wptree &attrs = it != element.not_found()
-                        ? it->second
-                        : element.push_front(wptree::value_type(kAttrs, wptree()))->second;
-    attrs.push_back(wptree::value_type(name, wptree(text)));
-}
-
 // Elements among the children of a list element that carry records: comments
 // and the attribute set are not records, and neither are other names.
 template <class F>
@@ -112,6 +97,19 @@ void forEachNamed(const wptree &list, const wchar_t *name, F &&f)
     for (const auto &entry : list)
         if (entry.first == name)
             f(entry.second);
+}
+
+// A list element holding one child per record, written only for records.
+template <class T>
+void writeList(XmlSink &out, const wchar_t *listName, const wchar_t *itemName,
+               const std::vector<std::unique_ptr<T>> &records)
+{
+    if (records.empty())
+        return;
+    out.BeginElement(listName);
+    for (const auto &record : records)
+        out.Child(itemName, *record);
+    out.EndElement();
 }
 
 // The "kyr" attribute values a file holds, with the given defaults.
@@ -279,61 +277,73 @@ int JxKYRController::ReadKyrSection(const wptree &root)
 
 void JxKYRController::WriteRecord(wptree &tree)
 {
-    wptree &root = appendChild(tree, kRootName);
-    appendChild(root, L"Controller_Name", Controller_Name);
-    appendChild(root, L"Address", std::to_wstring(Address));
-    appendChild(root, L"Protocol", std::to_wstring(GetProtocol()));
-    appendChild(root, L"Controller_Type", std::to_wstring(Controller_Type));
-    appendChild(root, L"BarCode", BarCode);
-    appendChild(root, L"PID", PID);
-    appendChild(root, L"CommMode", std::to_wstring(CommMode));
-    appendChild(root, L"NetMode", std::to_wstring(NetMode));
-    appendChild(root, L"NetLocalIP", NetLocalIP);
-    appendChild(root, L"APLocalIP", APLocalIP);
+    XmlSink sink(tree);
+    WriteFile(sink);
+}
+
+std::string JxKYRController::FileBytes()
+{
+    std::string bytes;
+    XmlSink sink(bytes);
+    WriteFile(sink);
+    return bytes;
+}
+
+void JxKYRController::WriteFile(XmlSink &out)
+{
+    out.BeginElement(kRootName);
+    out.TextElement(L"Controller_Name", Controller_Name);
+    out.NumberElement(L"Address", Address);
+    out.NumberElement(L"Protocol", GetProtocol());
+    out.NumberElement(L"Controller_Type", Controller_Type);
+    out.TextElement(L"BarCode", BarCode);
+    out.TextElement(L"PID", PID);
+    out.NumberElement(L"CommMode", CommMode);
+    out.NumberElement(L"NetMode", NetMode);
+    out.TextElement(L"NetLocalIP", NetLocalIP);
+    out.TextElement(L"APLocalIP", APLocalIP);
     if (net) {
-        wptree &node = appendChild(root, L"net");
-        net->Save(node);
-        appendChild(node, L"BroadUsable", boolText(net->BroadUsable));
-        appendChild(node, L"TcpUsable", boolText(net->TcpUsable));
+        out.BeginElement(L"net");
+        net->Write(out);
+        out.TextElement(L"BroadUsable", boolText(net->BroadUsable));
+        out.TextElement(L"TcpUsable", boolText(net->TcpUsable));
+        out.EndElement();
     }
     if (serial)
-        serial->Save(appendChild(root, L"serial"));
+        out.Child(L"serial", *serial);
     if (ap)
-        ap->Save(appendChild(root, L"ap"));
-    WriteKyrSection(appendChild(root, kKyrName));
+        out.Child(L"ap", *ap);
+    out.BeginElement(kKyrName);
+    WriteKyrSection(out);
+    out.EndElement();
+    out.EndElement();
 }
 
 void JxKYRController::WriteKyrSection(wptree &element)
 {
-    appendAttr(element, L"USB_PicTime", std::to_wstring(USB_PicTime));
-    appendAttr(element, L"CycleList_State", std::to_wstring(CycleList_State));
-    appendAttr(element, L"TestPattern", std::to_wstring(TestPattern));
-    appendAttr(element, L"LCDLanguage", std::to_wstring(LCDLanguage));
-    appendAttr(element, L"LCDBrightness", std::to_wstring(LCDBrightness));
-    appendAttr(element, L"LOGO_Type", std::to_wstring(LOGO_Type));
-    appendAttr(element, L"Keyboard_Lock", boolText(Keyboard_Lock));
-    appendAttr(element, L"WIFI_Hide", boolText(WIFI_Hide));
-    appendAttr(element, L"UserMode_Ord", std::to_wstring(UserMode_Ord));
-    appendAttr(element, L"VGA_X", std::to_wstring(VGA_X));
-    appendAttr(element, L"VGA_Y", std::to_wstring(VGA_Y));
+    XmlSink sink(element);
+    WriteKyrSection(sink);
+}
+
+void JxKYRController::WriteKyrSection(XmlSink &out)
+{
+    out.NumberAttribute(L"USB_PicTime", USB_PicTime);
+    out.NumberAttribute(L"CycleList_State", CycleList_State);
+    out.NumberAttribute(L"TestPattern", TestPattern);
+    out.NumberAttribute(L"LCDLanguage", LCDLanguage);
+    out.NumberAttribute(L"LCDBrightness", LCDBrightness);
+    out.NumberAttribute(L"LOGO_Type", LOGO_Type);
+    out.Attribute(L"Keyboard_Lock", boolText(Keyboard_Lock));
+    out.Attribute(L"WIFI_Hide", boolText(WIFI_Hide));
+    out.NumberAttribute(L"UserMode_Ord", UserMode_Ord);
+    out.NumberAttribute(L"VGA_X", VGA_X);
+    out.NumberAttribute(L"VGA_Y", VGA_Y);
 
     if (CurrentMode)
-        CurrentMode->Save(appendChild(element, L"CurrentMode"));
-    if (!UserModes.empty()) {
-        wptree &list = appendChild(element, L"UserModes");
-        for (const auto &mode : UserModes)
-            mode->Save(appendChild(list, L"UserMode"));
-    }
-    if (!Tasks.empty()) {
-        wptree &list = appendChild(element, L"Tasks");
-        for (const auto &task : Tasks)
-            task->Save(appendChild(list, L"Task"));
-    }
-    if (!CycleLists.empty()) {
-        wptree &list = appendChild(element, L"CycleLists");
-        for (const auto &cycle : CycleLists)
-            cycle->Save(appendChild(list, L"CycleList"));
-    }
+        out.Child(L"CurrentMode", *CurrentMode);
+    writeList(out, L"UserModes", L"UserMode", UserModes);
+    writeList(out, L"Tasks", L"Task", Tasks);
+    writeList(out, L"CycleLists", L"CycleList", CycleLists);
 }
 
 int JxKYRController::Save(const std::wstring &path)
@@ -355,10 +365,8 @@ int JxKYRController::Save(const std::wstring &path)
             }
         }
 
-        wptree tree;
-        WriteRecord(tree);
         // The file holds the WiFi module's password: owner access only.
-        return SaveXmlFile(tree, target, true) ? RC_OK : RC_FILE_OPEN_FAILED;
+        return SaveXmlBytes(FileBytes(), target, true) ? RC_OK : RC_FILE_OPEN_FAILED;
     } catch (...) {
         return RC_FILE_OPEN_FAILED;
     }

@@ -8,6 +8,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 #include "Protocol/Common/XmlFile.h"
+#include "Protocol/Common/XmlSink.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/property_tree/exceptions.hpp>
@@ -126,16 +127,15 @@ int readControllerFile(const std::wstring &path, wptree &tree, const wptree *&ro
     return root ? RC_OK : RC_NOT_CONTROLLER_FILE;
 }
 
-// The digest of the controller file a controller's state gives; nothing
-// when it cannot be written out.
-std::optional<Md5::DigestBytes> stateDigest(JxKYRController &controller)
+// The controller file a controller's state gives; nothing when it cannot be
+// written out.
+std::optional<std::string> fileState(JxKYRController &controller)
 {
-    wptree tree;
-    controller.WriteRecord(tree);
-    std::string bytes;
-    if (!XmlFileBytes(tree, bytes))
+    try {
+        return controller.FileBytes();
+    } catch (const std::exception &) {
         return std::nullopt;
-    return Md5::Of(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    }
 }
 
 // ---- what a damaged project file still tells ----------------------------------------
@@ -360,6 +360,7 @@ JxKYRProject::JxKYRProject(const wptree &tree) : m_wstrProjectDir(g_wstrProjectD
     const auto items = tree.get_child_optional(L"project.kyritems");
     if (!items)
         return;
+    std::optional<std::string> standIn;
     for (const auto &child : *items) {
         if (lowerCase(child.first) != kItemElement)
             continue;
@@ -367,14 +368,15 @@ JxKYRProject::JxKYRProject(const wptree &tree) : m_wstrProjectDir(g_wstrProjectD
         const std::wstring custname = child.second.get(L"<xmlattr>.custname", std::wstring());
         // The id names a file: anything but a UUID could point elsewhere.
         if (IsKYRItemId(id))
-            LoadItem(id, custname);
+            LoadItem(id, custname, standIn);
     }
     // No file loaded: a stand-in is current, so the operator can set it up.
     if (!GetCurController() && !m_listItems.empty())
         m_pCurController.store(m_listItems.back()->controller.get());
 }
 
-void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname)
+void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname,
+                            std::optional<std::string> &standIn)
 {
     const std::wstring path = KYRControllerFilePath(m_wstrProjectDir, id);
     int problem = RC_OK;
@@ -387,7 +389,11 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
         NoteProblem(KYRFileProblem::Controller, path, problem);
         KYRItem *item = AppendItem(std::make_unique<JxKYRController>(), id, custname, false);
         item->fileProblem = problem;
-        item->keptState = stateDigest(*item->controller);
+        // Every stand-in is a fresh default controller, and gives the same
+        // file as the others (id and custom name are not in it).
+        if (!standIn)
+            standIn = fileState(*item->controller);
+        item->keptState = standIn;
         return;
     }
     const int model = DeviceCatalogProblem() != RC_OK ? DeviceCatalogProblem()
@@ -400,7 +406,7 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
     if (DeviceCatalogProblem() == RC_OK && model != RC_FILE_MISSING)
         NoteProblem(KYRFileProblem::Model, ModelConfigPath(item->controller->Controller_Name), model);
     // Loaded without its limits: written again only once it changed.
-    item->keptState = stateDigest(*item->controller);
+    item->keptState = fileState(*item->controller);
 }
 
 void JxKYRProject::NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code)
@@ -508,19 +514,23 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         if (!makeFolder(dir + kControllerFolder))
             keepFirst(RC_FILE_OPEN_FAILED);
 
-        wptree tree;
-        wptree &items = tree.put_child(L"project.kyritems", wptree());
+        std::string bytes;
+        XmlSink file(bytes);
+        file.BeginElement(L"project");
+        file.BeginElement(L"kyritems");
         for (const auto &item : m_listItems) {
             if (!IsKYRItemId(item->id)) {
                 keepFirst(RC_FILE_OPEN_FAILED);
                 continue;
             }
             keepFirst(SaveItem(*item, dir));
-            wptree device;
-            device.put(L"<xmlattr>.custname", item->custname);
-            device.put(L"<xmlattr>.id", item->id);
-            items.push_back(wptree::value_type(kItemElement, device));
+            file.BeginElement(kItemElement);
+            file.Attribute(L"custname", item->custname);
+            file.Attribute(L"id", item->id);
+            file.EndElement();
         }
+        file.EndElement();
+        file.EndElement();
         // The project file that could not be read is kept under another
         // name before this one takes its place.
         struct stat st{};
@@ -536,7 +546,7 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
             m_wstrUnreadableProjectFile.clear();
         // Written even when a controller file failed: an old controller file
         // that could not be replaced is still whole and still listed.
-        if (!SaveXmlFile(tree, path))
+        if (!SaveXmlBytes(bytes, path))
             keepFirst(RC_FILE_OPEN_FAILED);
     } catch (const std::exception &) {
         keepFirst(RC_FILE_OPEN_FAILED);
@@ -550,7 +560,7 @@ int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
     if (item.keptState) {
         // Unchanged since it was loaded without its file or its limits: the
         // file on disk is all there is, and stays as it is.
-        if (stateDigest(*item.controller) == item.keptState)
+        if (fileState(*item.controller) == item.keptState)
             return RC_OK;
         if (item.fileProblem != RC_OK && dir == m_wstrProjectDir && fileExists(path) && !MoveAside(path))
             return RC_FILE_OPEN_FAILED;

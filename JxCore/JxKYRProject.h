@@ -59,7 +59,6 @@
 // what it cannot use, the other operations answer a result code.
 
 #include "JxCore/JxKYRController.h"
-#include "Protocol/Common/Md5.h"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -87,10 +86,9 @@ struct KYRItem
     // controller is then a default one standing in for it.
     int fileProblem = 0;
     // For a controller whose file must not be written from the state it was
-    // loaded in (a stand-in, or one not fitted to its model): the digest of
-    // the file that state gives. A save skips the file while the controller
-    // still gives it.
-    std::optional<Md5::DigestBytes> keptState;
+    // loaded in (a stand-in, or one not fitted to its model): the file that
+    // state gives. A save skips the file while the controller still gives it.
+    std::optional<std::string> keptState;
 };
 
 // A file that could not be read whole, and why.
@@ -230,8 +228,8 @@ private:
     KYRItem *AppendItem(std::unique_ptr<JxKYRController> controller, const std::wstring &id,
                         const std::wstring &custname, bool makeCurrent = true);
     // One kyrdevice entry of a project file tree, as the tree constructor
-    // reads it.
-    void LoadItem(const std::wstring &id, const std::wstring &custname);
+    // reads it. standIn: the file a stand-in gives, once one was made.
+    void LoadItem(const std::wstring &id, const std::wstring &custname, std::optional<std::string> &standIn);
     // Adds a problem, each file once.
     void NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code);
     // Writes the controller file of one item (see SaveKYRProject); 0 or 1004.

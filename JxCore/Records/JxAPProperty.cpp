@@ -1,6 +1,7 @@
 #include "JxCore/Records/JxAPProperty.h"
 
 #include "JxCore/Records/JxSettingsNode.h"
+#include "Protocol/Common/XmlSink.h"
 
 using namespace settingsnode;
 
@@ -39,13 +40,18 @@ JxAPProperty::JxAPProperty(const boost::property_tree::wptree &node)
 
 void JxAPProperty::Save(boost::property_tree::wptree &node) const
 {
-    addKey(node, L"apssid", apssid);
-    addKey(node, L"apsecret", apsecret);
-    addKey(node, L"appassword", appassword);
-    addKey(node, L"apchannel", apchannel);
-    addKey(node, L"apip", apip);
-    addKey(node, L"apport", apport);
+    WriteToTree(*this, node);
+}
+
+void JxAPProperty::Write(XmlSink &out) const
+{
+    addKey(out, L"apssid", apssid);
+    addKey(out, L"apsecret", apsecret);
+    addKey(out, L"appassword", appassword);
+    addKey(out, L"apchannel", apchannel);
+    addKey(out, L"apip", apip);
+    addKey(out, L"apport", apport);
     if (baudrate > 0)
-        addKey(node, L"baudrate", baudrate);
-    addKey(node, L"apenable", apenable);
+        addKey(out, L"baudrate", baudrate);
+    addKey(out, L"apenable", apenable);
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+class XmlSink;
+
 class JxAPProperty
 {
 public:
@@ -22,6 +24,7 @@ public:
     // Appends the keys, in file order, to a fresh node; "baudrate" only when
     // it is above 0.
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 
     std::wstring apssid = L"JX-WiFi";
     int apsecret = 0;             // security mode number

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+class XmlSink;
+
 class JxKYRDeviceCaps;
 struct SplicRange;   // splice range of the current LED size (limit records)
 struct SignalInfo;   // width, height and frame rate of a live signal
@@ -64,6 +66,7 @@ public:
     // XML form.
     explicit JxKYROCH(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };
 
 // ---------------------------------------------------------------------------
@@ -88,6 +91,7 @@ public:
     explicit JxKYROutput(const boost::property_tree::wptree &node);
     void Load(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };
 
 // ---------------------------------------------------------------------------
@@ -128,6 +132,7 @@ public:
     explicit JxKYRSource(const boost::property_tree::wptree &node);
     void Load(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };
 
 // ---------------------------------------------------------------------------
@@ -172,6 +177,7 @@ public:
     explicit JxKYRWindow(const boost::property_tree::wptree &node);
     void Load(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };
 
 // ---------------------------------------------------------------------------
@@ -200,6 +206,7 @@ public:
     explicit JxKYRCrop(const boost::property_tree::wptree &node);
     void Load(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };
 
 // ---------------------------------------------------------------------------
@@ -280,6 +287,7 @@ public:
     explicit JxKYRModeParas(const boost::property_tree::wptree &node);
     void Load(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 
 private:
     void CopyScalarsFrom(const JxKYRModeParas &other);
@@ -321,6 +329,7 @@ public:
     explicit JxKYRUserMode(const boost::property_tree::wptree &node);
     void Load(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };
 
 // ---------------------------------------------------------------------------
@@ -351,6 +360,7 @@ public:
     explicit JxKYRTask(const boost::property_tree::wptree &node);
     void Load(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };
 
 // ---------------------------------------------------------------------------
@@ -371,6 +381,7 @@ public:
     // XML form.
     explicit JxKYRCycleItem(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };
 
 // One timed-switch list: an ordered list of owned items, any length.
@@ -391,4 +402,5 @@ public:
     // XML form.
     explicit JxKYRCycleList(const boost::property_tree::wptree &node);
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 };

@@ -8,13 +8,13 @@
 #include "JxCore/Records/JxKYRSourceType.h"
 #include "Protocol/Common/Crc32.h"
 #include "Protocol/Common/JxHelpers.h"
+#include "Protocol/Common/XmlSink.h"
 
 #include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace pt = boost::property_tree;
 
@@ -71,25 +71,11 @@ bool ParseBool(const std::wstring &raw, bool &value)
     return true;
 }
 
-// An empty entry called name, made once per name and thread: a tree holds
-// copies of its entries, so building each entry anew (its name, its empty
-// subtree) for every attribute written doubled the allocations of a save,
-// which is most of what writing a parameter set costs.
-// name must be a string literal: entries are kept by its address.
-const pt::wptree::value_type &EmptyEntry(const wchar_t *name)
-{
-    thread_local std::unordered_map<const wchar_t *, pt::wptree::value_type> entries;
-    auto it = entries.find(name);
-    if (it == entries.end())
-        it = entries.emplace(name, pt::wptree::value_type(name, pt::wptree())).first;
-    return it->second;
-}
-
 const pt::wptree *FindAttr(const pt::wptree *attrs, const wchar_t *name)
 {
     if (!attrs)
         return nullptr;
-    auto it = attrs->find(EmptyEntry(name).first);
+    auto it = attrs->find(XmlEmptyEntry(name).first);
     return it == attrs->not_found() ? nullptr : &it->second;
 }
 
@@ -128,28 +114,6 @@ const pt::wptree *AttrsOf(const pt::wptree &node)
 {
     auto it = node.find(kAttrs);
     return it == node.not_found() ? nullptr : &it->second;
-}
-
-// Appends an empty child called name and returns it.
-pt::wptree &AppendEntry(pt::wptree &node, const wchar_t *name)
-{
-    return node.push_back(EmptyEntry(name))->second;
-}
-
-// The attribute set of an element being written, made when missing.
-pt::wptree &AttrsFor(pt::wptree &node)
-{
-    auto it = node.find(EmptyEntry(kAttrs).first);
-    if (it != node.not_found())
-        return it->second;
-    return AppendEntry(node, kAttrs);
-}
-
-void WriteAttr(pt::wptree &attrs, const wchar_t *name, std::wstring text)
-{
-    auto it = attrs.find(EmptyEntry(name).first);
-    pt::wptree &attr = it != attrs.not_found() ? it->second : AppendEntry(attrs, name);
-    attr.data().swap(text);
 }
 
 // ---- attribute tables ----------------------------------------------------------------
@@ -220,21 +184,21 @@ void ReadAttrs(R &r, const pt::wptree *attrs, const Attr<R> (&table)[N], Mode mo
 }
 
 template <typename R, std::size_t N>
-void WriteAttrs(const R &r, pt::wptree &attrs, const Attr<R> (&table)[N])
+void WriteAttrs(const R &r, XmlSink &out, const Attr<R> (&table)[N])
 {
     for (const Attr<R> &a : table) {
         switch (a.kind) {
         case Kind::U16:
-            WriteAttr(attrs, a.name, std::to_wstring(r.*a.u16));
+            out.NumberAttribute(a.name, r.*a.u16);
             break;
         case Kind::U32:
-            WriteAttr(attrs, a.name, std::to_wstring(r.*a.u32));
+            out.NumberAttribute(a.name, r.*a.u32);
             break;
         case Kind::Bool:
-            WriteAttr(attrs, a.name, r.*a.flag ? L"true" : L"false");
+            out.Attribute(a.name, r.*a.flag ? L"true" : L"false");
             break;
         case Kind::Text:
-            WriteAttr(attrs, a.name, r.*a.text);
+            out.Attribute(a.name, r.*a.text);
             break;
         }
     }
@@ -367,11 +331,6 @@ uint16_t UpdateId(const pt::wptree &node, const wchar_t *name)
                              std::to_string(line) + ")");
 }
 
-pt::wptree &AppendChild(pt::wptree &node, const wchar_t *name)
-{
-    return AppendEntry(node, name);
-}
-
 bool IsDataSeparator(wchar_t c)
 {
     return c == L' ' || c == L',' || c == L'\uFF0C';
@@ -411,20 +370,29 @@ std::vector<uint8_t> ParseUserModeDataText(const std::wstring &text)
             break;
         }
     std::vector<uint8_t> bytes;
-    if (!ParseHexBytes(text.substr(0, cut), bytes, KYR_USERMODE_DATA_SIZE))
+    if (!ParseHexBytes(text.data(), cut, bytes, KYR_USERMODE_DATA_SIZE))
         bytes.clear(); // cannot happen after the cut; stay empty rather than guess
     return bytes;
 }
 
+namespace {
+
+// How many bytes of the image the file holds.
+uint32_t StoredDataLength(const JxKYRUserMode &mode)
+{
+    return std::min<uint32_t>(mode.UserMode_DataLen, KYR_USERMODE_DATA_SIZE);
+}
+
+} // namespace
+
 std::wstring UserModeDataText(const JxKYRUserMode &mode)
 {
-    const std::size_t length = std::min<std::size_t>(mode.UserMode_DataLen, KYR_USERMODE_DATA_SIZE);
-    return BytesToHexString(mode.UserMode_Data.data(), length, L" ");
+    return BytesToHexString(mode.UserMode_Data.data(), StoredDataLength(mode), L" ");
 }
 
 uint32_t UserModeDataCrc(const JxKYRUserMode &mode)
 {
-    const uint32_t length = std::min<uint32_t>(mode.UserMode_DataLen, KYR_USERMODE_DATA_SIZE);
+    const uint32_t length = StoredDataLength(mode);
     return length == 0 ? 0 : CalcCrc32(mode.UserMode_Data.data(), length);
 }
 
@@ -441,7 +409,12 @@ JxKYROCH::JxKYROCH(const pt::wptree &node)
 
 void JxKYROCH::Save(pt::wptree &node) const
 {
-    WriteAttrs(*this, AttrsFor(node), kOchAttrs);
+    WriteToTree(*this, node);
+}
+
+void JxKYROCH::Write(XmlSink &out) const
+{
+    WriteAttrs(*this, out, kOchAttrs);
 }
 
 JxKYROutput::JxKYROutput(const pt::wptree &node)
@@ -462,7 +435,12 @@ void JxKYROutput::Load(const pt::wptree &node)
 
 void JxKYROutput::Save(pt::wptree &node) const
 {
-    WriteAttrs(*this, AttrsFor(node), kOutputAttrs);
+    WriteToTree(*this, node);
+}
+
+void JxKYROutput::Write(XmlSink &out) const
+{
+    WriteAttrs(*this, out, kOutputAttrs);
 }
 
 // ---- window -----------------------------------------------------------------------------
@@ -485,7 +463,12 @@ void JxKYRWindow::Load(const pt::wptree &node)
 
 void JxKYRWindow::Save(pt::wptree &node) const
 {
-    WriteAttrs(*this, AttrsFor(node), kWindowAttrs);
+    WriteToTree(*this, node);
+}
+
+void JxKYRWindow::Write(XmlSink &out) const
+{
+    WriteAttrs(*this, out, kWindowAttrs);
 }
 
 // ---- source -------------------------------------------------------------------------------
@@ -519,10 +502,14 @@ void JxKYRSource::Load(const pt::wptree &node)
 
 void JxKYRSource::Save(pt::wptree &node) const
 {
-    pt::wptree &attrs = AttrsFor(node);
-    WriteAttrs(*this, attrs, kSourceAttrs);
+    WriteToTree(*this, node);
+}
+
+void JxKYRSource::Write(XmlSink &out) const
+{
+    WriteAttrs(*this, out, kSourceAttrs);
     if (SourceTypeHasEdid(Source_Type))
-        WriteAttrs(*this, attrs, kSourceEdidAttrs);
+        WriteAttrs(*this, out, kSourceEdidAttrs);
 }
 
 // ---- crop ---------------------------------------------------------------------------------
@@ -544,7 +531,12 @@ void JxKYRCrop::Load(const pt::wptree &node)
 
 void JxKYRCrop::Save(pt::wptree &node) const
 {
-    WriteAttrs(*this, AttrsFor(node), kCropAttrs);
+    WriteToTree(*this, node);
+}
+
+void JxKYRCrop::Write(XmlSink &out) const
+{
+    WriteAttrs(*this, out, kCropAttrs);
 }
 
 // ---- parameter set ------------------------------------------------------------------------
@@ -623,19 +615,25 @@ void JxKYRModeParas::Load(const pt::wptree &node)
 
 void JxKYRModeParas::Save(pt::wptree &node) const
 {
-    WriteAttrs(*this, AttrsFor(node), kModeAttrs);
+    WriteToTree(*this, node);
+}
+
+void JxKYRModeParas::Write(XmlSink &out) const
+{
+    WriteAttrs(*this, out, kModeAttrs);
     if (m_pOCH)
-        m_pOCH->Save(AppendChild(node, L"OCH"));
+        out.Child(L"OCH", *m_pOCH);
     for (const auto &o : m_vecOutput)
-        o->Save(AppendChild(node, L"Output"));
+        out.Child(L"Output", *o);
     for (const auto &w : m_vecWindow)
-        w->Save(AppendChild(node, L"Window"));
+        out.Child(L"Window", *w);
     for (const auto &s : m_vecSource)
-        s->Save(AppendChild(node, L"Source"));
+        out.Child(L"Source", *s);
     for (std::size_t i = 0; i < m_vecCrop.size(); ++i) {
-        pt::wptree &crop = AppendChild(node, L"Crop");
-        WriteAttr(AttrsFor(crop), L"Crop_ID", std::to_wstring(i));
-        m_vecCrop[i]->Save(crop);
+        out.BeginElement(L"Crop");
+        out.NumberAttribute(L"Crop_ID", static_cast<long long>(i));
+        m_vecCrop[i]->Write(out);
+        out.EndElement();
     }
 }
 
@@ -712,13 +710,18 @@ void JxKYRUserMode::Load(const pt::wptree &node)
 
 void JxKYRUserMode::Save(pt::wptree &node) const
 {
-    pt::wptree &attrs = AttrsFor(node);
-    WriteAttr(attrs, L"UserMode_ID", std::to_wstring(UserMode_ID));
-    WriteAttr(attrs, L"UserMode_CustName", UserMode_CustName);
-    WriteAttr(attrs, L"UserMode_Status", UserMode_Status ? L"true" : L"false");
-    WriteAttr(attrs, L"UserMode_DataCRC32", std::to_wstring(UserModeDataCrc(*this)));
-    WriteAttr(attrs, L"UserMode_RAMAddr", std::to_wstring(UserMode_RAMAddr));
-    node.put_child(pt::wptree::path_type(L"UserMode_Data", L'\0'), pt::wptree(UserModeDataText(*this)));
+    WriteToTree(*this, node);
+}
+
+void JxKYRUserMode::Write(XmlSink &out) const
+{
+    out.NumberAttribute(L"UserMode_ID", UserMode_ID);
+    out.Attribute(L"UserMode_CustName", UserMode_CustName);
+    out.Attribute(L"UserMode_Status", UserMode_Status ? L"true" : L"false");
+    out.NumberAttribute(L"UserMode_DataCRC32", UserModeDataCrc(*this));
+    out.NumberAttribute(L"UserMode_RAMAddr", UserMode_RAMAddr);
+    // UserModeDataText, without making the text when bytes are written.
+    out.SetHexTextElement(L"UserMode_Data", UserMode_Data.data(), StoredDataLength(*this));
 }
 
 // ---- task, timed-switch list --------------------------------------------------------------
@@ -741,7 +744,12 @@ void JxKYRTask::Load(const pt::wptree &node)
 
 void JxKYRTask::Save(pt::wptree &node) const
 {
-    WriteAttrs(*this, AttrsFor(node), kTaskAttrs);
+    WriteToTree(*this, node);
+}
+
+void JxKYRTask::Write(XmlSink &out) const
+{
+    WriteAttrs(*this, out, kTaskAttrs);
 }
 
 JxKYRCycleItem::JxKYRCycleItem(const pt::wptree &node)
@@ -755,7 +763,12 @@ JxKYRCycleItem::JxKYRCycleItem(const pt::wptree &node)
 
 void JxKYRCycleItem::Save(pt::wptree &node) const
 {
-    WriteAttrs(*this, AttrsFor(node), kCycleItemAttrs);
+    WriteToTree(*this, node);
+}
+
+void JxKYRCycleItem::Write(XmlSink &out) const
+{
+    WriteAttrs(*this, out, kCycleItemAttrs);
 }
 
 JxKYRCycleList::JxKYRCycleList(const pt::wptree &node)
@@ -771,6 +784,11 @@ JxKYRCycleList::JxKYRCycleList(const pt::wptree &node)
 
 void JxKYRCycleList::Save(pt::wptree &node) const
 {
+    WriteToTree(*this, node);
+}
+
+void JxKYRCycleList::Write(XmlSink &out) const
+{
     for (const auto &item : m_vecItem)
-        item->Save(AppendChild(node, L"CycleList"));
+        out.Child(L"CycleList", *item);
 }

@@ -1,6 +1,7 @@
 #include "JxCore/Records/JxNetProperty.h"
 
 #include "JxCore/Records/JxSettingsNode.h"
+#include "Protocol/Common/XmlSink.h"
 
 using namespace settingsnode;
 
@@ -38,14 +39,19 @@ JxNetProperty::JxNetProperty(const boost::property_tree::wptree &node)
 
 void JxNetProperty::Save(boost::property_tree::wptree &node) const
 {
-    addKey(node, L"socketmode", socketmode ? 1 : 0);
-    addKey(node, L"macaddress", macaddress);
-    addKey(node, L"ip", ip);
-    addKey(node, L"subnetmask", subnetmask);
-    addKey(node, L"gateway", gateway);
-    addKey(node, L"port", port);
+    WriteToTree(*this, node);
+}
+
+void JxNetProperty::Write(XmlSink &out) const
+{
+    addKey(out, L"socketmode", socketmode ? 1 : 0);
+    addKey(out, L"macaddress", macaddress);
+    addKey(out, L"ip", ip);
+    addKey(out, L"subnetmask", subnetmask);
+    addKey(out, L"gateway", gateway);
+    addKey(out, L"port", port);
     if (!customip.empty()) {
-        addKey(node, L"customip", customip);
-        addKey(node, L"customport", customport);
+        addKey(out, L"customip", customip);
+        addKey(out, L"customport", customport);
     }
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class XmlSink;
+
 class JxNetProperty
 {
 public:
@@ -20,6 +22,7 @@ public:
 
     // Appends the keys, in file order, to a fresh node.
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 
     bool socketmode = false;
     std::wstring macaddress;      // "AA-BB-CC-DD-EE-FF", filled by the network search

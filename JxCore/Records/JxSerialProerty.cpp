@@ -1,6 +1,7 @@
 #include "JxCore/Records/JxSerialProerty.h"
 
 #include "JxCore/Records/JxSettingsNode.h"
+#include "Protocol/Common/XmlSink.h"
 
 using namespace settingsnode;
 
@@ -32,7 +33,12 @@ JxSerialProerty::JxSerialProerty(const boost::property_tree::wptree &node)
 
 void JxSerialProerty::Save(boost::property_tree::wptree &node) const
 {
-    addKey(node, L"serialport", serialport);
-    addKey(node, L"baudrate", baudrate);
-    addKey(node, L"screenno", screenno);
+    WriteToTree(*this, node);
+}
+
+void JxSerialProerty::Write(XmlSink &out) const
+{
+    addKey(out, L"serialport", serialport);
+    addKey(out, L"baudrate", baudrate);
+    addKey(out, L"screenno", screenno);
 }

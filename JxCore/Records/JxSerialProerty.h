@@ -7,6 +7,8 @@
 
 #include <string>
 
+class XmlSink;
+
 class JxSerialProerty
 {
 public:
@@ -18,6 +20,7 @@ public:
 
     // Appends "serialport", "baudrate" and "screenno" to a fresh node.
     void Save(boost::property_tree::wptree &node) const;
+    void Write(XmlSink &out) const;   // the same element, into any sink
 
     int screenno = 1;
     std::wstring serialport;      // a device path on Linux, such as /dev/ttyUSB0

@@ -3,6 +3,8 @@
 // children of a settings node count as keys, how an integer key is read and
 // how a key is appended. Internal to the records; not part of any other API.
 
+#include "Protocol/Common/XmlSink.h"
+
 #include <boost/property_tree/ptree.hpp>
 
 #include <climits>
@@ -58,14 +60,14 @@ inline int intOr(const Node &child, int fallback)
 }
 
 // Appends a key as a new child, keeping the order in which keys are written.
-inline void addKey(Node &node, const wchar_t *key, const std::wstring &value)
+inline void addKey(XmlSink &out, const wchar_t *key, const std::wstring &value)
 {
-    node.push_back(Node::value_type(key, Node(value)));
+    out.TextElement(key, value);
 }
 
-inline void addKey(Node &node, const wchar_t *key, int value)
+inline void addKey(XmlSink &out, const wchar_t *key, int value)
 {
-    addKey(node, key, std::to_wstring(value));
+    out.NumberElement(key, value);
 }
 
 } // namespace settingsnode

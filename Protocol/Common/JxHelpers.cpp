@@ -41,6 +41,31 @@ bool isHexSeparator(wchar_t c)
     return c == L' ' || c == L',' || c == kFullWidthComma;
 }
 
+// The low byte of what strtoul base 16 gives for "0x" followed by the low 8
+// bits of each character of a piece: the hex digits up to the first other
+// character (none: 0), ULONG_MAX (64 bits) when they do not fit.
+uint8_t hexPieceByte(const wchar_t *piece, size_t length)
+{
+    uint64_t value = 0;
+    bool overflow = false;
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t c = static_cast<uint32_t>(piece[i]) & 0xFF;
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        if ((value >> 60) != 0)
+            overflow = true;
+        value = value * 16 + digit;
+    }
+    return overflow ? 0xFF : static_cast<uint8_t>(value & 0xFF);
+}
+
 bool isListSeparator(wchar_t c)
 {
     return c == L' ' || c == L',' || c == kFullWidthComma || c == L'.';
@@ -124,11 +149,18 @@ std::wstring BytesToHexString(const uint8_t *bytes, size_t count, const std::wst
     std::wstring out;
     if (bytes == nullptr || count == 0)
         return out;
-    out.reserve(count * (2 + separator.size()));
+    // Sized once and filled in place: a user mode's image is thousands of bytes.
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    const size_t gap = separator.size();
+    out.resize(count * 2 + (count - 1) * gap);
+    wchar_t *p = &out[0];
     for (size_t i = 0; i < count; ++i) {
-        if (i != 0)
-            out += separator;
-        out += ByteToHexWString(bytes[i]);
+        if (i != 0) {
+            separator.copy(p, gap);
+            p += gap;
+        }
+        *p++ = digits[bytes[i] >> 4];
+        *p++ = digits[bytes[i] & 0x0F];
     }
     return out;
 }
@@ -158,16 +190,29 @@ uint32_t HexToUInt(const std::string &text)
 
 bool ParseHexBytes(const std::wstring &text, std::vector<uint8_t> &out, size_t maxCount)
 {
+    return ParseHexBytes(text.data(), text.size(), out, maxCount);
+}
+
+bool ParseHexBytes(const wchar_t *text, size_t length, std::vector<uint8_t> &out, size_t maxCount)
+{
     out.clear();
-    const std::vector<std::wstring> tokens = splitTokens(text, isHexSeparator);
-    if (tokens.size() > maxCount)
+    if (length == 0)
+        return true;
+    size_t pieces = 1;
+    for (size_t i = 0; i < length; ++i)
+        pieces += isHexSeparator(text[i]) ? 1 : 0;
+    if (pieces > maxCount)
         return false;
-    out.reserve(tokens.size());
-    for (const std::wstring &token : tokens) {
-        std::string narrow = "0x";
-        for (wchar_t c : token)
-            narrow.push_back(static_cast<char>(static_cast<uint32_t>(c) & 0xFF));
-        out.push_back(static_cast<uint8_t>(std::strtoul(narrow.c_str(), nullptr, 16) & 0xFF));
+    // Read in place, piece by piece: a user mode's image is thousands of
+    // pieces, and a text and a conversion call for each cost most of loading
+    // a controller file.
+    out.reserve(pieces);
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i == length || isHexSeparator(text[i])) {
+            out.push_back(hexPieceByte(text + start, i - start));
+            start = i + 1;
+        }
     }
     return true;
 }

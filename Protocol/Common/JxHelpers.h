@@ -48,6 +48,8 @@ uint32_t HexToUInt(const std::string &text);
 // with out empty, since a stored text that long is damaged. Otherwise true
 // and out holds exactly one byte per token.
 bool ParseHexBytes(const std::wstring &text, std::vector<uint8_t> &out, size_t maxCount);
+// The same for the first length characters at text.
+bool ParseHexBytes(const wchar_t *text, size_t length, std::vector<uint8_t> &out, size_t maxCount);
 
 // Splits text at blanks, ",", "，" and "." (adjacent separators enclose an
 // empty token); each token is an optional "+" or "-" and then decimal digits

@@ -117,9 +117,27 @@ std::string EncodeUtf8Bytes(const wchar_t *data, size_t length)
     if (data == nullptr)
         return out;
     out.reserve(length);
-    for (size_t i = 0; i < length; ++i)
-        appendUtf8(out, static_cast<uint32_t>(data[i]));
+    AppendUtf8Bytes(out, data, length);
     return out;
+}
+
+void AppendUtf8Bytes(std::string &out, const wchar_t *data, size_t length)
+{
+    if (data == nullptr || length == 0)
+        return;
+    // Plain ASCII, the bulk of every file we write, is copied in one go up to
+    // the first other character.
+    const size_t start = out.size();
+    out.resize(start + length);
+    char *ascii = &out[start];
+    size_t i = 0;
+    for (; i < length && static_cast<uint32_t>(data[i]) < 0x80; ++i)
+        ascii[i] = static_cast<char>(data[i]);
+    if (i == length)
+        return;
+    out.resize(start + i);
+    for (; i < length; ++i)
+        appendUtf8(out, static_cast<uint32_t>(data[i]));
 }
 
 std::wstring AnsiToWide(const std::string &text)

@@ -30,6 +30,8 @@ std::string WideToUtf8(const std::wstring &text);
 // every byte of the input).
 std::wstring DecodeUtf8Bytes(const char *data, size_t length, bool *illFormed = nullptr);
 std::string EncodeUtf8Bytes(const wchar_t *data, size_t length);
+// EncodeUtf8Bytes appended to out.
+void AppendUtf8Bytes(std::string &out, const wchar_t *data, size_t length);
 
 // The replacement character that stands for anything that cannot be converted.
 constexpr wchar_t kReplacementChar = 0xFFFD;

@@ -4,6 +4,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 
+#include <boost/property_tree/detail/xml_parser_read_rapidxml.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <cerrno>
@@ -186,6 +187,23 @@ bool withinXmlDepth(const std::wstring &text)
     return true;
 }
 
+// The tree Boost.PropertyTree's XML reader (read_xml without flags) gives
+// for text: its own parser and its own conversion of the parsed nodes, run
+// on the decoded text in place. read_xml would first copy the text through a
+// stream into a buffer of its own, character by character, which cost more
+// than parsing it. text is used up; a parse error is thrown as the parser's.
+void parseXmlText(std::wstring &text, boost::property_tree::wptree &tree)
+{
+    namespace rapidxml = boost::property_tree::detail::rapidxml;
+    text.push_back(L'\0');
+    rapidxml::xml_document<wchar_t> document;
+    document.parse<rapidxml::parse_comment_nodes>(&text[0]);
+    boost::property_tree::wptree parsed;
+    for (rapidxml::xml_node<wchar_t> *node = document.first_node(); node; node = node->next_sibling())
+        boost::property_tree::xml_parser::read_xml_node(node, parsed, 0);
+    tree.swap(parsed);
+}
+
 } // namespace
 
 int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText textRule)
@@ -208,11 +226,10 @@ int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, Xm
             return RC_FILE_NOT_UTF8;
         if (!withinXmlDepth(text))
             return RC_FILE_NOT_XML;
-        std::wistringstream in(std::move(text));
         boost::property_tree::wptree loaded;
         try {
-            boost::property_tree::read_xml(in, loaded);
-        } catch (const boost::property_tree::ptree_error &) {
+            parseXmlText(text, loaded);
+        } catch (const boost::property_tree::detail::rapidxml::parse_error &) {
             return RC_FILE_NOT_XML;
         }
         // Character data outside every element: taken by the reader as the
@@ -252,10 +269,17 @@ bool XmlFileBytes(const boost::property_tree::wptree &tree, std::string &bytes)
 bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &path, bool ownerOnly)
 {
     try {
-        if (path.empty())
-            return false;
         std::string bytes;
-        if (!XmlFileBytes(tree, bytes))
+        return XmlFileBytes(tree, bytes) && SaveXmlBytes(bytes, path, ownerOnly);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SaveXmlBytes(const std::string &bytes, const std::wstring &path, bool ownerOnly)
+{
+    try {
+        if (path.empty())
             return false;
         return ReplaceFileContents(WideToUtf8(path), bytes.data(), bytes.size(), ownerOnly)
                == FileReplaceResult::Done;

@@ -53,3 +53,7 @@ bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &p
 
 // The bytes SaveXmlFile writes for tree; false when the writer fails.
 bool XmlFileBytes(const boost::property_tree::wptree &tree, std::string &bytes);
+
+// Writes bytes made beforehand (XmlFileBytes, or an XmlSink writing bytes) the way
+// SaveXmlFile writes its tree's. False on any failure; never throws.
+bool SaveXmlBytes(const std::string &bytes, const std::wstring &path, bool ownerOnly = false);

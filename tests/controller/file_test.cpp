@@ -379,6 +379,49 @@ private slots:
         QCOMPARE(fileContent(*back), fileContent(*c));
     }
 
+    // A save writes the controller's bytes without building its tree: they
+    // are the bytes of the tree slot 22 writes, for every family, for a
+    // controller without settings records, and for values the writer must
+    // escape or mend.
+    void savedBytesAreTheTreeWritten_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("odd");
+        QTest::newRow("base, every field") << KYR_PROTOCOL_BASE << 27730 << false;
+        QTest::newRow("second family") << KYR_PROTOCOL_RW << 20752 << false;
+        QTest::newRow("third family") << KYR_PROTOCOL_DN << 21008 << false;
+        QTest::newRow("fourth family, odd values") << KYR_PROTOCOL_Z << 27730 << true;
+    }
+    void savedBytesAreTheTreeWritten()
+    {
+        QFETCH(int, protocol);
+        QFETCH(int, type);
+        QFETCH(bool, odd);
+        std::unique_ptr<JxKYRController> c = freshOf(protocol, static_cast<uint16_t>(type));
+        fillEverything(*c);
+        if (odd) {
+            c->serial.reset();
+            c->Controller_Name = std::wstring(L"  ");
+            c->BarCode = std::wstring(L"a\0<b>", 5);
+            c->ap->apssid = L" ";
+            c->CurrentMode->GetWindow(0)->Window_CustName = std::wstring(L"'\"&\0", 4);
+            c->CurrentMode->m_pOCH = std::make_unique<JxKYROCH>();
+            c->UserModes[0]->SetData(nullptr, 0);
+            std::vector<uint8_t> full(4096, 0x5A);
+            c->UserModes[1]->SetData(full.data(), full.size());
+            c->CycleLists.push_back(std::make_unique<JxKYRCycleList>());
+        }
+        Node tree;
+        c->WriteRecord(tree);
+        std::string expected;
+        QVERIFY(XmlFileBytes(tree, expected));
+        QCOMPARE(QByteArray::fromStdString(c->FileBytes()), QByteArray::fromStdString(expected));
+        const QString file = path(QString("bytes%1.jxvpct").arg(protocol));
+        QCOMPARE(c->Save(w(file)), RC_OK);
+        QCOMPARE(QByteArray::fromStdString(readBytes(file)), QByteArray::fromStdString(expected));
+    }
+
     void seventyUserModesLoadAsSixtyFour()
     {
         JxKYRController c(27730, 0, 0, false);

@@ -489,6 +489,33 @@ private slots:
         QCOMPARE(standIn.fileProblem, RC_OK);
     }
 
+    // Two stand-ins start out alike; the operator sets up one of them, and
+    // only its file is moved aside and written again.
+    void onlyTheChangedStandInIsWritten()
+    {
+        const QStringList ids = saveThreeProcessors();
+        const QString path = appPath("project/default.jxvppr");
+        auto fileOf = [this, &ids](int i) { return appPath("project/kyrcontroller/" + ids[i] + ".jxvpct"); };
+        QVERIFY(testsupport::damageFile(fileOf(0), testsupport::kDamageKinds[0]));
+        QVERIFY(testsupport::damageFile(fileOf(2), testsupport::kDamageKinds[1]));
+        const QByteArray first = readFile(fileOf(0));
+        const QByteArray third = readFile(fileOf(2));
+        const quint64 thirdInode = inodeOf(fileOf(2));
+
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
+        QCOMPARE(project->GetItemCount(), size_t(3));
+        KYRItem &changed = *project->GetItems().front();
+        QVERIFY(changed.fileProblem != RC_OK && project->GetItems().back()->fileProblem != RC_OK);
+        changed.controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
+        QCOMPARE(project->GetMovedAside().size(), size_t(1));
+        QCOMPARE(q(project->GetMovedAside().front().first), fileOf(0));
+        QVERIFY(readFile(q(project->GetMovedAside().front().second)) == first);
+        QVERIFY(JxKYRProject::LoadKYR(w(fileOf(0))));
+        QVERIFY(readFile(fileOf(2)) == third);
+        QCOMPARE(inodeOf(fileOf(2)), thirdInode);
+    }
+
     // A model capability file (or the catalogue) that cannot be read: the
     // controllers of the model keep what their files hold - no fitting to
     // the empty record such a file would give - and their files are not

@@ -1,10 +1,12 @@
 #include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/JxHelpers.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/XmlSink.h"
 #include "support/TestSupport.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,6 +32,7 @@ using testsupport::toHex;
 
 Q_DECLARE_METATYPE(std::vector<uint8_t>)
 Q_DECLARE_METATYPE(std::vector<uint16_t>)
+Q_DECLARE_METATYPE(std::function<void(XmlSink &)>)
 
 namespace {
 
@@ -167,6 +173,14 @@ private slots:
         QTest::newRow("tab does not separate") << "AB\t01" << "AB";
         QTest::newRow("not hex") << "zz 7" << "00 07";
         QTest::newRow("lower case") << "ab cd" << "AB CD";
+        // Read as strtoul reads "0x" and the piece: 64 bits at most, then
+        // the largest value; the low 8 bits of each character count.
+        QTest::newRow("16 digits keep the low byte") << "1122334455667788" << "88";
+        QTest::newRow("17 digits overflow to FF") << "11223344556677880" << "FF";
+        QTest::newRow("leading zeros are no overflow") << "000000000000000000000000AB" << "AB";
+        QTest::newRow("character read by its low byte") << QString(QChar(0x141)) + "1" << "A1";
+        QTest::newRow("low byte NUL ends the digits") << "1" + QString(QChar(0x100)) + "2" << "01";
+        QTest::newRow("sign after 0x is no digit") << "-5 +5" << "00 00";
     }
     void parseHexBytes()
     {
@@ -394,6 +408,148 @@ private slots:
         wptree loaded;
         QVERIFY(LoadXmlFile(path, loaded));
         QVERIFY(loaded == tree);
+    }
+
+    // What a record writes through an XmlSink: the bytes it writes directly
+    // are those SaveXmlFile writes for the tree the same calls build.
+    void xmlSinkBytesAreTheTreeWritten_data()
+    {
+        using Write = std::function<void(XmlSink &)>;
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QByteArray>("bytes");
+        const std::wstring nul(L"a\0b", 3);
+        QTest::newRow("nesting, attributes, texts")
+            << Write([](XmlSink &x) {
+                   x.BeginElement(L"jxkyr");
+                   x.TextElement(L"Name", L"KYR-T32");
+                   x.NumberElement(L"Protocol", -1);
+                   x.TextElement(L"PID", L"");
+                   x.BeginElement(L"kyr");
+                   x.NumberAttribute(L"VGA_X", -12);
+                   x.Attribute(L"Lock", L"true");
+                   x.BeginElement(L"CurrentMode");
+                   x.NumberAttribute(L"LED_W", 1920);
+                   x.EndElement();
+                   x.BeginElement(L"Empty");
+                   x.EndElement();
+                   x.EndElement();
+                   x.EndElement();
+               })
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<jxkyr>\n\t<Name>KYR-T32</Name>\n"
+                          "\t<Protocol>-1</Protocol>\n\t<PID/>\n\t<kyr VGA_X=\"-12\" Lock=\"true\">\n"
+                          "\t\t<CurrentMode LED_W=\"1920\"/>\n\t\t<Empty/>\n\t</kyr>\n</jxkyr>\n");
+        QTest::newRow("references, blanks, NUL")
+            << Write([nul](XmlSink &x) {
+                   x.BeginElement(L"r");
+                   x.Attribute(L"a", L"<&>\"'");
+                   x.Attribute(L"blanks", L"   ");
+                   x.Attribute(L"one", L" ");
+                   x.Attribute(L"inner", L" x ");
+                   x.Attribute(L"nul", nul);
+                   x.TextElement(L"t", L"  ");
+                   x.TextElement(L"u", nul + L"<");
+                   x.EndElement();
+               })
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"&lt;&amp;&gt;&quot;&apos;\" "
+                          "blanks=\"&#32;  \" one=\"&#32;\" inner=\" x \" nul=\"a&#0;b\">\n"
+                          "\t<t>&#32; </t>\n\t<u>a&#0;b&lt;</u>\n</r>\n");
+        QTest::newRow("characters beyond ASCII")
+            << Write([](XmlSink &x) {
+                   x.BeginElement(L"r");
+                   x.Attribute(L"name", codePoints({0x89C6, 0x9891}));
+                   x.TextElement(L"smile", codePoints({0x41, 0x1F600}));
+                   x.TextElement(L"lone", codePoints({0xD800, 0x110000}));
+                   x.EndElement();
+               })
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r name=\"\xE8\xA7\x86\xE9\xA2\x91\">\n"
+                          "\t<smile>A\xF0\x9F\x98\x80</smile>\n\t<lone>\xEF\xBF\xBD\xEF\xBF\xBD</lone>\n</r>\n");
+        QTest::newRow("hex data")
+            << Write([](XmlSink &x) {
+                   const uint8_t data[] = {0x0A, 0xFF, 0x10};
+                   x.BeginElement(L"UserMode");
+                   x.SetHexTextElement(L"UserMode_Data", data, 3);
+                   x.SetHexTextElement(L"None", data, 0);
+                   x.EndElement();
+               })
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<UserMode>\n"
+                          "\t<UserMode_Data>0A FF 10</UserMode_Data>\n\t<None/>\n</UserMode>\n");
+    }
+    void xmlSinkBytesAreTheTreeWritten()
+    {
+        using Write = std::function<void(XmlSink &)>;
+        QFETCH(Write, write);
+        QFETCH(QByteArray, bytes);
+        wptree tree;
+        XmlSink treeSink(tree);
+        write(treeSink);
+        QVERIFY(treeSink.Complete());
+        std::string fromTree;
+        QVERIFY(XmlFileBytes(tree, fromTree));
+        std::string direct;
+        XmlSink byteSink(direct);
+        write(byteSink);
+        QVERIFY(byteSink.Complete());
+        QCOMPARE(QByteArray::fromStdString(direct), QByteArray::fromStdString(fromTree));
+        QCOMPARE(QByteArray::fromStdString(direct), bytes);
+    }
+
+    // Filling a tree the caller made: a name already there takes the new
+    // value in its place, the hex text replaces a child of its name, other
+    // children are appended. Bytes have no such tree: an attribute after a
+    // child, or an end without an element, is refused.
+    void xmlSinkOnATreeAndOutOfOrder()
+    {
+        wptree node;
+        node.put(L"<xmlattr>.a", L"old");
+        node.put(L"Data", L"old");
+        XmlSink tree(node);
+        tree.Attribute(L"b", L"new b");
+        tree.NumberAttribute(L"a", 7);
+        const uint8_t data[] = {0x01};
+        tree.SetHexTextElement(L"Data", data, 1);
+        tree.TextElement(L"Data", L"second");
+        QCOMPARE(node.get_child(L"<xmlattr>").size(), size_t(2));
+        QVERIFY(node.get_child(L"<xmlattr>").front().first == L"a");
+        QVERIFY(node.get<std::wstring>(L"<xmlattr>.a") == L"7");
+        QCOMPARE(node.count(L"Data"), size_t(2));
+        QVERIFY(node.get<std::wstring>(L"Data") == L"01");
+        QVERIFY_EXCEPTION_THROWN(tree.EndElement(), std::logic_error);
+
+        std::string bytes;
+        XmlSink out(bytes);
+        QVERIFY_EXCEPTION_THROWN(out.Attribute(L"a", L"no element"), std::logic_error);
+        out.BeginElement(L"r");
+        out.TextElement(L"child", L"1");
+        QVERIFY_EXCEPTION_THROWN(out.NumberAttribute(L"late", 1), std::logic_error);
+        QVERIFY(!out.Complete());
+        out.EndElement();
+        QVERIFY(out.Complete());
+        QVERIFY_EXCEPTION_THROWN(out.EndElement(), std::logic_error);
+    }
+
+    // The reader parses the decoded text in place with the tree library's
+    // own parser and node conversion: the tree is the one read_xml gives.
+    void xmlReadIsTheTreeReadersTree_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("declaration, comments, attributes")
+            << QByteArray("<?xml version=\"1.0\"?><!--top--><r a=\"1\" b='x &amp; y'><c>t</c><!--in--><d/></r>");
+        QTest::newRow("references and CDATA") << QByteArray("<r><t>&lt;&#65;&#x4E2D;</t><u><![CDATA[<raw>]]></u></r>");
+        QTest::newRow("doctype and instruction") << QByteArray("<!DOCTYPE r><?pi x?><r><e k=\"\"/></r>");
+        QTest::newRow("text of a leaf keeps its blanks") << QByteArray("<r><t>  a \t b  </t></r>");
+    }
+    void xmlReadIsTheTreeReadersTree()
+    {
+        QFETCH(QByteArray, xml);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/r.xml";
+        QVERIFY(writeFile(path, xml));
+        wptree read;
+        QCOMPARE(ReadXmlFile(path.toStdWString(), read), RC_OK);
+        std::wistringstream in(QString::fromUtf8(xml).toStdWString());
+        wptree expected;
+        boost::property_tree::read_xml(in, expected);
+        QVERIFY(read == expected);
     }
 
     void xmlLoadFailuresLeaveTreeUntouched_data()
