@@ -10,10 +10,12 @@
 // file keeps at most 64 user modes and has a parameter set and a model
 // record; everything the program does with a controller's records short of
 // sending them (user-mode images decoded, the record-only queries, the
-// layout editor, the register encoder) is safe on it; and an opened
-// controller saves, and from then on opening and saving is a fixed point,
-// so a file does not drift from save to save (one whose access point has a
-// baud rate of 0 or less changes once more, as the file format has it).
+// layout editor, the register encoder) is safe on it; the file a save
+// writes (made without a tree) is the controller's tree as the XML writer
+// writes it; and an opened controller saves, and from then on opening and
+// saving is a fixed point, so a file does not drift from save to save (one
+// whose access point has a baud rate of 0 or less changes once more, as the
+// file format has it).
 
 #include "FuzzController.h"
 #include "FuzzSupport.h"
@@ -21,9 +23,11 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
+#include "Protocol/Common/XmlFile.h"
 
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using fuzz::FuzzInput;
@@ -42,6 +46,12 @@ void open(const std::string &path)
     }
     fuzz::note("LoadKYR: protocol", c->GetProtocol());
     fuzz::useControllerRecords(*c);
+
+    boost::property_tree::wptree tree;
+    c->WriteRecord(tree);
+    std::string fromTree;
+    FUZZ_CHECK(XmlFileBytes(tree, fromTree));
+    FUZZ_CHECK(c->FileBytes() == fromTree);
 
     // Saved and opened again, it saves the same file; a controller whose
     // access point has a baud rate the file does not carry settles one save

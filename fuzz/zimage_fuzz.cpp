@@ -23,16 +23,15 @@
 #include "JxCore/JxZController.h"
 #include "JxCore/Records/JxKYRParameter.h"
 #include "Protocol/Common/ResultCodes.h"
-
-#include <boost/property_tree/xml_parser.hpp>
+#include "Protocol/Common/XmlSink.h"
 
 #include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
-using boost::property_tree::wptree;
 using fuzz::FuzzInput;
 
 namespace {
@@ -95,11 +94,17 @@ bool distinctSourceIds(const JxKYRModeParas &p)
     return true;
 }
 
-wptree written(const JxKYRModeParas &p)
+// The set as the controller file writes it. Compared as the file's bytes,
+// not as trees: the writer gives equal bytes exactly for equal trees, and
+// building two trees per run to compare them cost most of the run.
+std::string written(const JxKYRModeParas &p)
 {
-    wptree tree;
-    p.Save(tree);
-    return tree;
+    std::string bytes;
+    XmlSink out(bytes);
+    out.BeginElement(L"CurrentMode");
+    p.Write(out);
+    out.EndElement();
+    return bytes;
 }
 
 // The decoded set as the controller's current mode, used as the program
@@ -143,13 +148,10 @@ void plainImage(JxZController &c, FuzzInput &in, std::unique_ptr<JxKYRModeParas>
     auto again = std::make_unique<JxKYRModeParas>(decoded.get());
     JxKYRModeParas *q = again.get();
     FUZZ_CHECK(c.DecodeRegisterImage(address, image.data(), length, &q) == RC_OK);
-    const wptree first = written(*decoded), second = written(*again);
+    const std::string first = written(*decoded), second = written(*again);
     if (first != second) {
-        // Say which values moved: the trees are long.
-        boost::property_tree::write_xml(std::wcerr, first);
-        std::wcerr << L"\n---- decoded again ----\n";
-        boost::property_tree::write_xml(std::wcerr, second);
-        std::wcerr << std::endl;
+        // Say which values moved: the sets are long.
+        std::cerr << first << "\n---- decoded again ----\n" << second << std::endl;
     }
     FUZZ_CHECK(first == second);
     workOn(c, decoded);
