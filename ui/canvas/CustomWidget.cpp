@@ -481,19 +481,26 @@ void CustomWidget::paintWindowTexts(const WinShow_Info &rec, WindowPainter::Wind
         WindowPainter::drawCentredText(m_painter, rec.show_Rect, QString::number(rec.index + 1), numberFont);
         return;
     }
-    if (!m_simpleText) {
-        WindowPainter::drawCanvasTitleBar(m_painter, rec, m_editable, m_icons, m_titleFont, cache.titleBar);
-        const QRect &s = rec.show_Rect;
-        const WindowPainter::TextBlockCache &block = WindowPainter::cachedTextBlock(
-            cache.textBlock, rec.texts, QSize(s.width() - 6, s.height() - 30), rec.mirror,
-            WindowPainter::MarkPlacement::BelowText, m_titleFont, m_icons[CanvasStyle::IconBlack],
-            m_icons[CanvasStyle::IconFreeze]);
-        if (!block.image.isNull())
-            m_painter.drawPixmap(QPoint(s.left() + 6, s.top() + 30) + block.offset, block.image);
-    } else {
+    if (m_simpleText) {
         WindowPainter::drawCentredText(m_painter, rec.show_Rect, rec.name, numberFont);
+        WindowPainter::drawTurnedName(m_painter, rec, m_nameFont);
+        return;
     }
-    WindowPainter::drawTurnedName(m_painter, rec, m_nameFont);
+    WindowPainter::drawCanvasTitleBar(m_painter, rec, m_editable, m_icons, m_titleFont, cache.titleBar);
+    const QRect &s = rec.show_Rect;
+    const WindowPainter::TextBlockCache &block = WindowPainter::cachedTextBlock(
+        cache.textBlock, rec.texts, QSize(s.width() - 6, s.height() - 30), rec.mirror,
+        WindowPainter::MarkPlacement::BelowText, m_titleFont, m_icons[CanvasStyle::IconBlack],
+        m_icons[CanvasStyle::IconFreeze]);
+    QRect texts;
+    if (!block.image.isNull()) {
+        texts = QRect(QPoint(s.left() + 6, s.top() + 30) + block.offset, block.image.size());
+        m_painter.drawPixmap(texts.topLeft(), block.image);
+    }
+    // The name goes where it covers none of the window's own texts.
+    const WindowPainter::NamePlaceCache &name = WindowPainter::placedName(cache.name, rec, texts, m_nameFont, this);
+    if (name.shown)
+        WindowPainter::drawTurnedName(m_painter, rec, m_nameFont, name);
 }
 
 void CustomWidget::paintLedOutAreas(const JxKYRModeParas *mode)

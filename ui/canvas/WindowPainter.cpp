@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextOption>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -288,15 +289,85 @@ void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, 
     painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter, text);
 }
 
+namespace {
+
+void drawNameAt(QPainter &painter, const QString &name, int angle, const QFont &font, const QPoint &centre,
+                const QSize &box)
+{
+    painter.save();
+    painter.translate(centre);
+    painter.rotate(angle);
+    drawCentredText(painter, QRect(-box.width() / 2, -box.height() / 2, box.width(), box.height()), name, font);
+    painter.restore();
+}
+
+} // namespace
+
 void drawTurnedName(QPainter &painter, const WinShow_Info &record, const QFont &font)
 {
     const QRect bounds = CanvasGeometry::handlePolygon(record.handlePoints).boundingRect();
-    painter.save();
-    painter.translate(bounds.center());
-    painter.rotate(record.angle);
-    drawCentredText(painter, QRect(-bounds.width() / 2, -bounds.height() / 2, bounds.width(), bounds.height()),
-                    record.name, font);
-    painter.restore();
+    drawNameAt(painter, record.name, record.angle, font, bounds.center(), bounds.size());
+}
+
+void drawTurnedName(QPainter &painter, const WinShow_Info &record, const QFont &font, const NamePlaceCache &place)
+{
+    drawNameAt(painter, record.name, record.angle, font, place.centre, place.bounds.size());
+}
+
+const NamePlaceCache &placedName(NamePlaceCache &cache, const WinShow_Info &record, const QRect &texts,
+                                 const QFont &font, QPaintDevice *device)
+{
+    // The handle points' bounds, as their polygon's, without making one.
+    const HandlePoints &points = record.handlePoints;
+    int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (std::size_t i = 1; i < 8; ++i) {
+        left = std::min(left, points[i].x());
+        right = std::max(right, points[i].x());
+        top = std::min(top, points[i].y());
+        bottom = std::max(bottom, points[i].y());
+    }
+    const QRect bounds(QPoint(left, top), QPoint(right, bottom));
+    const QRect &s = record.show_Rect;
+    if (cache.valid && cache.name == record.name && cache.window == s && cache.bounds == bounds &&
+        cache.angle == record.angle && cache.texts == texts)
+        return cache;
+    cache.valid = true;
+    cache.name = record.name;
+    cache.window = s;
+    cache.bounds = bounds;
+    cache.angle = record.angle;
+    cache.texts = texts;
+
+    // The name's ink centred on the origin as drawCentredText lays it out,
+    // with a pixel or two to spare for rounding and antialiasing.
+    const QFontMetrics fm(font, device);
+    const QRectF ink = QRectF(fm.boundingRect(record.name))
+                           .translated(-fm.horizontalAdvance(record.name) / 2.0, -fm.height() / 2.0 + fm.ascent())
+                           .adjusted(-2, -2, 2, 2);
+    auto inkAt = [&ink, &record](const QPoint &centre) {
+        QTransform t;
+        t.translate(centre.x(), centre.y());
+        t.rotate(record.angle);
+        return t.mapRect(ink).toAlignedRect();
+    };
+
+    const QRect bar(s.left(), s.top(), s.width(), kTitleBarReach);
+    const QPoint middle = bounds.center();
+    const QRect atMiddle = inkAt(middle);
+    if (!atMiddle.intersects(bar) && !atMiddle.intersects(texts)) {
+        cache.shown = true;
+        cache.centre = middle;
+        return cache;
+    }
+    // Below the texts, inside the frame lines (up to 5 pixels in from the
+    // window's edges when it is selected).
+    constexpr int kFrame = 5;
+    const int bandTop = std::max(bar.bottom(), texts.isEmpty() ? bar.bottom() : texts.bottom()) + 1;
+    const QRect band(QPoint(s.left() + kFrame, bandTop), QPoint(s.right() - kFrame, s.bottom() - kFrame));
+    const QPoint below(middle.x(), band.center().y());
+    cache.shown = band.isValid() && band.contains(inkAt(below));
+    cache.centre = below;
+    return cache;
 }
 
 } // namespace WindowPainter

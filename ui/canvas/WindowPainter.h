@@ -52,10 +52,25 @@ struct TitleBarCache
     QPixmap image;
 };
 
+// Where a window's centred name stands (see placedName), and the inputs it
+// was worked out from.
+struct NamePlaceCache
+{
+    bool valid = false;
+    QString name;
+    QRect window;  // show_Rect
+    QRect bounds;  // bounding rectangle of the handle points 0..7
+    int angle = 0;
+    QRect texts;   // drawn part of the text block, in canvas pixels
+    bool shown = false;
+    QPoint centre;
+};
+
 struct WindowPaintCache
 {
     TitleBarCache titleBar;
     TextBlockCache textBlock;
+    NamePlaceCache name;
 };
 
 // The window's polygon of handle points 0..7 filled with its palette colour
@@ -107,5 +122,24 @@ void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, 
 // The record's name in white, centred on the bounding rectangle of its handle
 // points 0..7 and turned about that centre by its angle.
 void drawTurnedName(QPainter &painter, const WinShow_Info &record, const QFont &font);
+
+// The name as placed by placedName.
+void drawTurnedName(QPainter &painter, const WinShow_Info &record, const QFont &font, const NamePlaceCache &place);
+
+// The top of a canvas window that its title bar may take, selected (bar at
+// T + 4, 30 high) or not: the name keeps clear of it in either state, so
+// selecting a window never moves its name.
+constexpr int kTitleBarReach = 34;
+
+// Where the centred name of a window with a title bar and a text block goes,
+// through a cache. `texts` is the drawn part of the text block on the canvas
+// (empty when nothing of it is drawn). At the centre of the handle points
+// when the name meets neither the title bar nor those texts there; else
+// centred in the free band of the window below both, when it fits there;
+// else nowhere: a short window's lines would be unreadable under a white
+// name, and the title bar and the window list still name the window.
+// `device` is the one painted on, for the name's metrics.
+const NamePlaceCache &placedName(NamePlaceCache &cache, const WinShow_Info &record, const QRect &texts,
+                                 const QFont &font, QPaintDevice *device);
 
 } // namespace WindowPainter

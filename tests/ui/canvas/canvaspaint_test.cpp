@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPaintEvent>
 
+#include <climits>
+
 using namespace canvastest;
 
 namespace {
@@ -50,6 +52,8 @@ private slots:
     void outOfRangeFillsNothing();
     void levelZeroIsDrawnInFrontAndTakesTheClick();
     void textsOfAWindowBehindStayOutOfTheOneInFront();
+    void centredNameKeepsClearOfTheTexts_data();
+    void centredNameKeepsClearOfTheTexts();
     void longNamesEndBeforeTheBarIcons();
     void paletteIndexSixAndAboveIsBlack();
     void outputFramesOnlyFromTwoOutputs_data();
@@ -263,6 +267,78 @@ void CanvasPaintTest::textsOfAWindowBehindStayOutOfTheOneInFront()
     const QImage swapped = grabImage(*canvas);
     saveArtifact(swapped, QStringLiteral("canvas_overlap_texts_swapped"));
     QVERIFY(swapped.copy(overlap) != after.copy(overlap));
+}
+
+// Where the centred name stands beside the window's own texts: at the centre
+// of a window big enough, below the text lines when it would cross them
+// there and there is room, nowhere when there is none. It never covers a
+// text line.
+enum class NamePlace { Centre, Below, Nowhere };
+
+void CanvasPaintTest::centredNameKeepsClearOfTheTexts_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<int>("mirror");
+    QTest::addColumn<int>("place");
+    QTest::newRow("big: at the centre") << QRect(50, 50, 450, 300) << 0 << int(NamePlace::Centre);
+    QTest::newRow("crossing the lines, room below") << QRect(50, 50, 300, 160) << 0 << int(NamePlace::Below);
+    QTest::newRow("mirrored left to right, room below") << QRect(50, 50, 300, 160) << 1 << int(NamePlace::Below);
+    QTest::newRow("three lines high") << QRect(50, 50, 300, 100) << 0 << int(NamePlace::Nowhere);
+}
+
+void CanvasPaintTest::centredNameKeepsClearOfTheTexts()
+{
+    QFETCH(QRect, window);
+    QFETCH(int, mirror);
+    QFETCH(int, place);
+    Processor p(1000, 600);
+    JxKYRSource &hdmi = p.addSource(0, 2);
+    hdmi.Signal_W = 1920;
+    hdmi.Signal_H = 1080;
+    hdmi.Signal_Freq = 60;
+    JxKYRWindow &w = p.addWindow(window.x(), window.y(), window.width(), window.height(), 0);
+    w.Window_CustName = L"会议室";
+    w.Window_Rotation = static_cast<uint16_t>(mirror);
+    auto canvas = makeCanvas(p, 100);
+    const QImage named = grabImage(*canvas);
+    saveArtifact(named, QStringLiteral("canvas_centred_name_") + QTest::currentDataTag());
+    canvas->setWindowName(0, QString());
+    const QImage unnamed = grabImage(*canvas);
+
+    // Below the title bar: the rows holding text lines, and the pixels the
+    // name changes.
+    const QRect body(window.left(), window.top() + 34, window.width(), window.height() - 34);
+    int lineTop = INT_MAX, lineBottom = -1;
+    QRect name;
+    for (int y = body.top(); y <= body.bottom(); ++y)
+        for (int x = body.left(); x <= body.right(); ++x) {
+            if (qGray(unnamed.pixel(x, y)) < 90) {
+                lineTop = std::min(lineTop, y);
+                lineBottom = std::max(lineBottom, y);
+            }
+            if (named.pixel(x, y) != unnamed.pixel(x, y))
+                name |= QRect(x, y, 1, 1);
+        }
+    QVERIFY(lineBottom >= 0);
+    QVERIFY2(name.isEmpty() || name.top() > lineBottom || name.bottom() < lineTop,
+             qPrintable(QStringLiteral("name %1..%2 over lines %3..%4")
+                            .arg(name.top()).arg(name.bottom()).arg(lineTop).arg(lineBottom)));
+    switch (static_cast<NamePlace>(place)) {
+    case NamePlace::Centre:
+        QVERIFY(!name.isEmpty());
+        QVERIFY(std::abs(name.center().x() - window.center().x()) <= 3);
+        QVERIFY(std::abs(name.center().y() - window.center().y()) <= 3);
+        break;
+    case NamePlace::Below:
+        QVERIFY(!name.isEmpty());
+        QVERIFY(name.top() > lineBottom);
+        QVERIFY(name.bottom() < window.bottom() - 3);
+        QVERIFY(std::abs(name.center().x() - window.center().x()) <= 3);
+        break;
+    case NamePlace::Nowhere:
+        QVERIFY2(name.isEmpty(), qPrintable(QStringLiteral("name at %1,%2").arg(name.x()).arg(name.y())));
+        break;
+    }
 }
 
 void CanvasPaintTest::longNamesEndBeforeTheBarIcons()

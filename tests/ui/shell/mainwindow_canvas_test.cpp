@@ -374,6 +374,22 @@ private slots:
             for (int x = nameEnd - 2; x < nameEnd; ++x)
                 darkBeforeIcon += qGray(image.pixel(x, y)) < 128;
         QCOMPARE(darkBeforeIcon, 0);
+        // No window's white centred name lies over its own text lines.
+        for (int w = 0; w < 16; ++w) {
+            const QRect body = windows[w].show_Rect.adjusted(6, 34, -6, -6);
+            int whiteOnLines = 0;
+            for (int y = body.top(); y <= body.bottom(); ++y) {
+                bool line = false;
+                int white = 0;
+                for (int x = body.left(); x <= body.right(); ++x) {
+                    const QRgb px = image.pixel(x, y);
+                    line = line || qGray(px) < 90;
+                    white += qRed(px) >= 250 && qGreen(px) >= 250 && qBlue(px) >= 250;
+                }
+                whiteOnLines += line ? white : 0;
+            }
+            QVERIFY2(whiteOnLines == 0, qPrintable(QString("window %1: %2 white pixels").arg(w).arg(whiteOnLines)));
+        }
         SaveArtifact(m_window.get(), "mainwindow_sixteen_windows_1280x768");
         SaveArtifact(canvas(), "mainwindow_sixteen_windows_canvas");
     }
