@@ -22,6 +22,11 @@ void Dig_tip_notnull::setTipText(bool clearAll)
                                   : QString::fromUtf8("当前用户模式非空，保存将会覆盖此用户模式\n数据，是否继续？"));
 }
 
+void Dig_tip_notnull::setQuestion(const QString &text)
+{
+    ui->label_2->setText(text);
+}
+
 void Dig_tip_notnull::on_pushButton_save_clicked()
 {
     emit comfire();

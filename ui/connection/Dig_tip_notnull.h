@@ -21,6 +21,8 @@ public:
 
     // true: "确定清空所有用户模式？"; false: the overwrite warning.
     void setTipText(bool clearAll);
+    // Any other question.
+    void setQuestion(const QString &text);
 
     Ui::Dig_tip_notnull *form() const { return ui; }
 

@@ -140,15 +140,20 @@ void MainWindow::saveuseid(int index)
         [this, slot](int result) {
             if (!m_pController || slot >= m_pController->UserModes.size())
                 return;
-            // A slot that could not be re-read may hold a mode stored since
-            // the last read: the overwrite question comes then too.
             if (result == RC_OK && !m_pController->UserModes[slot]->UserMode_Status) {
                 saveUserMode();
                 return;
             }
             auto *prompt = new Dig_tip_notnull;
             prompt->setWindowTitle(Text("保存用户模式"));
-            prompt->setTipText(false);
+            // A slot that could not be re-read may hold a mode stored since
+            // the last read: the operator decides, told that its contents
+            // are unknown rather than that it is in use.
+            if (result == RC_OK)
+                prompt->setTipText(false);
+            else
+                prompt->setQuestion(Text("读取用户模式") + QString::number(slot + 1) +
+                                    Text("失败，无法确认其是否为空，是否仍然保存？"));
             connect(prompt, &Dig_tip_notnull::comfire, this, &MainWindow::saveUserMode);
             prompt->show();
         });

@@ -106,6 +106,21 @@ class MainWindowUserModesTest : public QObject
         return OpenTopLevel<User_preview>();
     }
 
+    // 确定 or 取消 on the save question, and whatever that starts done.
+    void answer(Dig_tip_notnull *prompt, bool confirm)
+    {
+        (confirm ? prompt->form()->pushButton_save : prompt->form()->pushButton_cancel)->click();
+        QVERIFY(FinishWorkers());
+        SettleEvents();
+    }
+
+    // What the processor is sent to store the live setup in user mode
+    // `slot` (0-based).
+    static QStringList storeWrites(int slot)
+    {
+        return {QStringLiteral("write 364 2 = 0%1 00").arg(slot + 1), QStringLiteral("apply")};
+    }
+
     // The user-mode menu of the list's heading label.
     QMenu *headingMenu()
     {
@@ -290,20 +305,14 @@ void MainWindowUserModesTest::saveAsksBeforeOverwriting()
         QCOMPARE(prompt->windowTitle(), QStringLiteral("保存用户模式"));
         QCOMPARE(prompt->form()->label_2->text(),
                  QStringLiteral("当前用户模式非空，保存将会覆盖此用户模式\n数据，是否继续？"));
+        answer(prompt, confirm);
         if (!confirm) {
-            prompt->form()->pushButton_cancel->click();
-            QVERIFY(FinishWorkers());
-            SettleEvents();
             // Only the slot was read again.
             QCOMPARE(m_bench.processor.changes(), QStringList());
             QVERIFY(emu::userModeData(dev(), 1) == before);
         } else {
-            prompt->form()->pushButton_save->click();
-            QVERIFY(FinishWorkers());
-            SettleEvents();
             QCOMPARE(status(), QStringLiteral("保存用户模式2成功！! "));
-            QCOMPARE(m_bench.processor.changes(),
-                     (QStringList{QStringLiteral("write 364 2 = 02 00"), QStringLiteral("apply")}));
+            QCOMPARE(m_bench.processor.changes(), storeWrites(1));
             QCOMPARE(emu::userModeMark(dev(), 1), emu::kUserModeMarkStored);
             QVERIFY(emu::userModeData(dev(), 1) == live);
         }
@@ -341,15 +350,34 @@ void MainWindowUserModesTest::saveIntoAnEmptySlotAsksNothing()
     SaveArtifact(ui->label_tishi, QStringLiteral("mainwindow_status_failure"));
 
     // A slot whose re-read fails may have been stored meanwhile: the
-    // question comes first and nothing is written before it is answered.
-    dev().clearLog();
-    dev().addFault(emu::Fault::status(9).forCommand(0x61));
-    ui->pushButton_save_user->click();
-    QVERIFY(FinishWorkers());
-    clickSlot(OpenTopLevel<saveUserDate>(), 2);
-    QTRY_VERIFY(OpenTopLevel<Dig_tip_notnull>());
-    QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
-    QVERIFY(m_bench.processor.changes().isEmpty());
+    // question comes first, says that the slot could not be read, and
+    // nothing is written before it is answered; 取消 writes nothing, 确定
+    // saves.
+    for (bool confirm : {false, true}) {
+        dev().clearLog();
+        dev().addFault(emu::Fault::status(9).forCommand(0x61));
+        ui->pushButton_save_user->click();
+        QVERIFY(FinishWorkers());
+        clickSlot(OpenTopLevel<saveUserDate>(), 2);
+        QTRY_VERIFY(OpenTopLevel<Dig_tip_notnull>());
+        Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
+        QCOMPARE(prompt->windowTitle(), QStringLiteral("保存用户模式"));
+        QCOMPARE(prompt->form()->label_2->text(),
+                 QStringLiteral("读取用户模式3失败，无法确认其是否为空，是否仍然保存？"));
+        QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
+        QVERIFY(m_bench.processor.changes().isEmpty());
+        if (!confirm)
+            SaveArtifact(prompt, QStringLiteral("mainwindow_save_unreadable_slot"));
+        answer(prompt, confirm);
+        if (!confirm) {
+            QVERIFY(m_bench.processor.changes().isEmpty());
+            QVERIFY(emu::userModeMark(dev(), 2) != emu::kUserModeMarkStored);
+        } else {
+            QCOMPARE(status(), QStringLiteral("保存用户模式3成功！! "));
+            QCOMPARE(m_bench.processor.changes(), storeWrites(2));
+            QCOMPARE(emu::userModeMark(dev(), 2), emu::kUserModeMarkStored);
+        }
+    }
 }
 
 // In the popup the arrow keys only move the current tile: nothing is stored
