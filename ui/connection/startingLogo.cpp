@@ -24,6 +24,10 @@ constexpr int kPreviewHeight = 375;
 constexpr QRect kProgressPlace(10, 503, 310, 24);
 // What the progress line calls the load.
 constexpr const char *kLoadLabel = "设置Logo开机";
+constexpr const char *kPickerTitle = "选择开机Logo图片";
+constexpr const char *kChosenTypeFilter = "开机Logo图片 (%1)";
+constexpr const char *kAllTypesFilter = "全部支持的类型 (%1)";
+constexpr const char *kAnyFileFilter = "所有文件 (*)";
 
 // Why a picture cannot be the boot logo, as the check and the load report it.
 constexpr CodeText kCheckTexts[] = {
@@ -57,6 +61,23 @@ QPixmap LogoPreview(const QPixmap &picture)
     if (picture.width() > kPreviewWidth && picture.height() > kPreviewHeight)
         return picture.scaled(kPreviewWidth, kPreviewHeight, Qt::KeepAspectRatio, Qt::FastTransformation);
     return picture;
+}
+
+QString LogoPickerFilter(const QStringList &types, const QString &chosen)
+{
+    auto patterns = [](const QStringList &list) {
+        QStringList out;
+        for (const QString &type : list)
+            out << QStringLiteral("*.") + type;
+        return out.join(QLatin1Char(' '));
+    };
+    if (types.isEmpty() && chosen.isEmpty())
+        return QString::fromUtf8(kAnyFileFilter);
+    const QString lead = chosen.isEmpty() ? types.first() : chosen;
+    const QString first = QString::fromUtf8(kChosenTypeFilter).arg(patterns({lead}));
+    if (types.size() < 2)
+        return first;
+    return first + QStringLiteral(";;") + QString::fromUtf8(kAllTypesFilter).arg(patterns(types));
 }
 
 startingLogo::startingLogo(JxKYRController *controller, QWidget *parent)
@@ -102,8 +123,11 @@ void startingLogo::preview(const JxPicture &picture)
 
 void startingLogo::on_pushButtonopen_clicked()
 {
-    const QString filter = QStringLiteral("Project File (*.") + ui->comboBox->currentText() + QStringLiteral(")");
-    const QString path = PickOpenFile(this, tr("Open Project"), QStringLiteral("./"), filter);
+    QStringList types;
+    for (const std::wstring &type : m_fileTypes)
+        types << WStringToQString(type);
+    const QString path = PickOpenFile(this, QString::fromUtf8(kPickerTitle), QStringLiteral("./"),
+                                      LogoPickerFilter(types, ui->comboBox->currentText()));
     m_strLOGO_FileName = path;
     qCDebug(lcDialogs) << "fileName~~~~~~" << path;
     if (path.isEmpty() || !m_pController)

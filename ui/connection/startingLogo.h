@@ -7,6 +7,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -24,6 +25,11 @@ class WorkerOwner;
 // The preview of a picture in the 500 x 375 box: scaled down, keeping its
 // aspect ratio, only when it is wider and higher than the box.
 QPixmap LogoPreview(const QPixmap &picture);
+
+// The filter of the picture picker: the type chosen in the dialog first,
+// then every type the model allows when it allows more than one; any file
+// when no type is known.
+QString LogoPickerFilter(const QStringList &types, const QString &chosen);
 
 class startingLogo : public QWidget
 {

@@ -433,7 +433,8 @@ private slots:
         RecordingInformation information;
         RecordingFilePicker picker(path);
         click(ui->pushButtonopen);
-        QCOMPARE(picker.requests[0].filter, QString("Project File (*.png)"));
+        QCOMPARE(picker.requests[0].caption, QString("选择开机Logo图片"));
+        QCOMPARE(picker.requests[0].filter, QString("开机Logo图片 (*.png);;全部支持的类型 (*.bmp *.png)"));
         QCOMPARE(information.texts(), QStringList());
         QCOMPARE(ui->label_pixmap->pixmap(Qt::ReturnByValue).size(), QSize(40, 30));
         SaveArtifact(dialog, "startinglogo_preview");
@@ -524,6 +525,42 @@ private slots:
         click(ui->pushButton_save);
         QTRY_COMPARE(information.texts().last(), QString("该视频处理器不在连接状态"));
         QCOMPARE(dev().requestCount(), size_t(0));
+    }
+
+    // The picker offers the type chosen in the dialog, then all the model
+    // allows; with no type known, any file.
+    void logoPickerFilter_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("second of two chosen")
+            << QStringList({"bmp", "png"}) << "png" << "开机Logo图片 (*.png);;全部支持的类型 (*.bmp *.png)";
+        QTest::newRow("first of two chosen")
+            << QStringList({"bmp", "png"}) << "bmp" << "开机Logo图片 (*.bmp);;全部支持的类型 (*.bmp *.png)";
+        QTest::newRow("the one type") << QStringList({"bmp"}) << "bmp" << "开机Logo图片 (*.bmp)";
+        QTest::newRow("nothing chosen") << QStringList({"jpg", "bmp"}) << ""
+                                        << "开机Logo图片 (*.jpg);;全部支持的类型 (*.jpg *.bmp)";
+        QTest::newRow("no type known") << QStringList() << "" << "所有文件 (*)";
+    }
+    void logoPickerFilter()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QString, chosen);
+        QTEST(LogoPickerFilter(types, chosen), "filter");
+    }
+
+    // Without a processor the dialog knows no type: the picker still opens,
+    // titled for the logo, on any file.
+    void logoPickerWithoutProcessor()
+    {
+        QPointer<startingLogo> dialog = new startingLogo(nullptr, nullptr);
+        RecordingFilePicker picker(QString("/nonexistent/logo.png"));
+        click(dialog->form()->pushButtonopen);
+        QCOMPARE(picker.requests.size(), 1);
+        QCOMPARE(picker.requests[0].caption, QString("选择开机Logo图片"));
+        QCOMPARE(picker.requests[0].filter, QString("所有文件 (*)"));
+        dialog->close();
     }
 
     // Only a picture larger than the box both ways is scaled down.
