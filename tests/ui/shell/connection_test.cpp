@@ -435,7 +435,7 @@ private slots:
         c->ap->apip = L"10.10.100.77";
         c->serial->serialport = L"/dev/ttyS3";
         c->CurrentMode->Birghtness = 47;
-        const QPixmap connectedShot = m_window->grab();
+        const QPixmap connectedShot = GrabForArtifact(m_window.get());
         closeWindow();
         m_emu.reset();   // the processor is gone
 
@@ -480,7 +480,7 @@ private slots:
             checkDeviceBoxNotConnected();
             if (start == 0) {
                 SaveArtifact(w, QStringLiteral("main_not_connected"));
-                SaveArtifactPair(connectedShot, w->grab(), QStringLiteral("main_connected_beside_not_connected"));
+                SaveArtifactPair(connectedShot, GrabForArtifact(w), QStringLiteral("main_connected_beside_not_connected"));
             }
             closeWindow();
         }

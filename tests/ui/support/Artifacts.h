@@ -2,7 +2,9 @@
 // Screenshots of the windows a test checks, for a reviewer to open beside
 // the form they should match: build/test-artifacts/<name>.png.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
@@ -10,11 +12,20 @@
 
 #include <algorithm>
 
+// The widget as the operator sees it: a label whose text a test has just set
+// is laid out once its layout's request is handled, so the picture is taken
+// after that rather than with the text clipped to the old text's width.
+inline QPixmap GrabForArtifact(QWidget *widget)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return widget->grab();
+}
+
 inline QString SaveArtifact(QWidget *widget, const QString &name)
 {
     QDir().mkpath(QStringLiteral(KYR_TEST_ARTIFACTS));
     const QString path = QStringLiteral(KYR_TEST_ARTIFACTS "/") + name + QStringLiteral(".png");
-    widget->grab().save(path);
+    GrabForArtifact(widget).save(path);
     return path;
 }
 
