@@ -502,12 +502,19 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
 
 int JxKYRProject::SaveKYRProject(const std::wstring &path)
 {
+    m_saveFailures.clear();
     if (m_listItems.empty())
         return RC_OK;
     int result = RC_OK;
     auto keepFirst = [&result](int rc) {
         if (result == RC_OK && rc != RC_OK)
             result = rc;
+    };
+    // The operator is told which file could not be written, not only that
+    // the project could not.
+    auto failed = [this, &keepFirst](KYRFileProblem::Kind kind, const std::wstring &file, int rc) {
+        keepFirst(rc);
+        m_saveFailures.push_back(KYRFileProblem{kind, file, rc});
     };
     try {
         const std::wstring dir = folderOf(path);
@@ -523,7 +530,9 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
                 keepFirst(RC_FILE_OPEN_FAILED);
                 continue;
             }
-            keepFirst(SaveItem(*item, dir));
+            const int saved = SaveItem(*item, dir);
+            if (saved != RC_OK)
+                failed(KYRFileProblem::Controller, KYRControllerFilePath(dir, item->id), saved);
             file.BeginElement(kItemElement);
             file.Attribute(L"custname", item->custname);
             file.Attribute(L"id", item->id);
@@ -539,7 +548,7 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
                                  std::uint64_t(st.st_dev) == m_unreadableDevice &&
                                  std::uint64_t(st.st_ino) == m_unreadableInode;
         if (overDamaged && !MoveAside(path)) {
-            keepFirst(RC_FILE_OPEN_FAILED);
+            failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
             return result;
         }
         if (overDamaged)
@@ -547,9 +556,9 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         // Written even when a controller file failed: an old controller file
         // that could not be replaced is still whole and still listed.
         if (!SaveXmlBytes(bytes, path))
-            keepFirst(RC_FILE_OPEN_FAILED);
+            failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
     } catch (const std::exception &) {
-        keepFirst(RC_FILE_OPEN_FAILED);
+        failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
     }
     return result;
 }

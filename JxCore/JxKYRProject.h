@@ -165,6 +165,10 @@ public:
     // model file), with why; code 0 when the last connect had no such
     // failure. Read it on the GUI thread after the worker's result.
     KYRFileProblem GetConnectProblem() const { return m_connectProblem; }
+    // The files the last SaveKYRProject could not write (the project file,
+    // controller files), each with the result code of its save; empty after
+    // a save that wrote everything.
+    const std::vector<KYRFileProblem> &GetSaveFailures() const { return m_saveFailures; }
 
     // ---- items -----------------------------------------------------------------------
     // Adds an item with a new controller of the family the catalogue gives the
@@ -250,6 +254,7 @@ private:
     std::vector<std::pair<std::wstring, std::wstring>> m_movedAside;
     std::size_t m_nMovedAsideTaken = 0;
     KYRFileProblem m_connectProblem;
+    std::vector<KYRFileProblem> m_saveFailures;
     // The project file that could not be read (empty when it could), with
     // its identity on disk then: the first save to that same file moves it
     // aside.

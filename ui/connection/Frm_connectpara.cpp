@@ -471,7 +471,7 @@ void Frm_connectpara::closeEvent(QCloseEvent *event)
         if (!moved.isEmpty())
             ShowInformation(nullptr, moved);
         if (result != RC_OK)
-            ShowInformation(nullptr, Text("保存工程文件失败！(%1)\n%2").arg(result).arg(path));
+            ShowInformation(nullptr, SaveFailureNotice(result, QStringToWString(path), m_pProject->GetSaveFailures()));
     } else {
         emit KYRConnectedChange();
     }

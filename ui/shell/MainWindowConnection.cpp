@@ -476,7 +476,7 @@ bool MainWindow::saveProjectForClose()
         if (result == RC_OK)
             return true;
         const int answer = AskChoice(this, Text(kNoticeTitle),
-                                     Text("保存工程文件失败！(%1)\n%2").arg(result).arg(path),
+                                     SaveFailureNotice(result, QStringToWString(path), g_pProject->GetSaveFailures()),
                                      {Text("重试"), Text("不保存退出"), Text("取消")});
         if (answer == 0)
             continue;

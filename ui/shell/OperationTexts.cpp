@@ -75,10 +75,31 @@ QString FileProblemReason(int code)
     return text ? Utf8(text) : Utf8(kFileProblemOther).arg(code);
 }
 
+namespace {
+
+QString KindPathReason(const KYRFileProblem &problem, const QString &reason)
+{
+    return FileKindName(problem.kind) + Utf8("：") + QString::fromStdWString(problem.path) + Utf8("（") + reason +
+           Utf8("）");
+}
+
+} // namespace
+
 QString FileProblemLine(const KYRFileProblem &problem)
 {
-    return FileKindName(problem.kind) + Utf8("：") + QString::fromStdWString(problem.path) + Utf8("（") +
-           FileProblemReason(problem.code) + Utf8("）");
+    return KindPathReason(problem, FileProblemReason(problem.code));
+}
+
+QString SaveFailureNotice(int result, const std::wstring &projectPath, const std::vector<KYRFileProblem> &failures)
+{
+    QStringList lines{Utf8(kSaveFailedHeader).arg(result)};
+    if (failures.empty())
+        lines << QString::fromStdWString(projectPath);
+    for (const KYRFileProblem &failure : failures) {
+        const char *reason = Lookup(kSaveProblemTexts, failure.code);
+        lines << KindPathReason(failure, reason ? Utf8(reason) : FileProblemReason(failure.code));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString FileProblemShortLine(const KYRFileProblem &problem)

@@ -138,6 +138,14 @@ QString FileProblemShortLine(const KYRFileProblem &problem);
 QString UnreadableFilesNotice(const std::vector<KYRFileProblem> &problems);
 // The status line at start for these files; empty without any.
 QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems);
+// The box after a save that could not write every file: this line with the
+// save's result code, then per file "<kind>：<path>（<why>）" (the project
+// path alone when the save named no file).
+constexpr const char *kSaveFailedHeader = "保存工程文件失败！(%1)";
+constexpr CodeText kSaveProblemTexts[] = {
+    {RC_FILE_OPEN_FAILED, "文件无法写入"},
+};
+QString SaveFailureNotice(int result, const std::wstring &projectPath, const std::vector<KYRFileProblem> &failures);
 // The box after a save renamed these files aside (old path, new path),
 // each with why it could not be read; empty when none was.
 QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,

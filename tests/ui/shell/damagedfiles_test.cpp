@@ -224,6 +224,34 @@ private slots:
         }
     }
 
+    // A controller file that cannot be written at the close is the file the
+    // operator is told of, with why - not the project file, which was
+    // written, as were the other processors' files.
+    void unwritableControllerFileIsNamedAtClose()
+    {
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        RecordingInformation boxes;
+        auto window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QCoreApplication::processEvents();
+        // Something that is no file where the middle processor's file belongs.
+        const QString blocked = controllerFile(ids[1]);
+        QVERIFY(QFile::remove(blocked));
+        QVERIFY(QDir().mkdir(blocked));
+        QVERIFY(QFile::remove(m_app->projectPath()));
+
+        RecordingChoice choice({1});   // 不保存退出
+        QVERIFY(window->close());
+        QCOMPARE(choice.asked.size(), 1);
+        const QString text = choice.asked.front().text;
+        QVERIFY2(text.startsWith(Text("保存工程文件失败！(1004)\n")), qPrintable(text));
+        QVERIFY2(text.contains(Text("视频处理器配置文件：") + blocked + Text("（文件无法写入）")), qPrintable(text));
+        QVERIFY2(!text.contains(m_app->projectPath()), qPrintable(text));
+        QStringList saved = ListedIds(m_app->projectPath());
+        QCOMPARE(saved, ids);
+    }
+
     // Ordinary files start without a word about files.
     void ordinaryFilesSayNothing()
     {
