@@ -263,9 +263,16 @@ std::vector<std::pair<std::wstring, std::wstring>> salvageEntries(const std::wst
 std::string fileHead(const std::wstring &path)
 {
     std::string bytes;
-    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // As every file of ours is read: never held by a named pipe, only a
+    // regular file is read.
+    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return bytes;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return bytes;
+    }
     char chunk[65536];
     while (bytes.size() < kMaxXmlFileBytes) {
         const ssize_t n = ::read(fd, chunk, std::min<std::size_t>(sizeof chunk, kMaxXmlFileBytes - bytes.size()));

@@ -22,7 +22,10 @@ namespace {
 // result code of ReadXmlFile that says why not.
 int readWholeFile(const std::string &path, std::string &out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a named pipe or a device under a file's name would hold
+    // the open until someone writes to it. What is no regular file is
+    // refused below; reading a regular file ignores the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? RC_FILE_MISSING : RC_FILE_OPEN_FAILED;
     struct stat st{};

@@ -33,7 +33,14 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,6 +257,74 @@ private slots:
         QVERIFY2(!text.contains(m_app->projectPath()), qPrintable(text));
         QStringList saved = ListedIds(m_app->projectPath());
         QCOMPARE(saved, ids);
+    }
+
+    // A named pipe where a file of ours belongs (left by a tool, or a
+    // mistake) is no file to read: the start goes on at once and names it,
+    // instead of waiting for someone to write to the pipe.
+    void namedPipeInsteadOfFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"project file", "controller file", "model capability file"})
+            QTest::newRow(file) << QString(file);
+    }
+    void namedPipeInsteadOfFile()
+    {
+        QFETCH(QString, file);
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        const QString pipePath = file == "project file"      ? m_app->projectPath()
+                                 : file == "controller file" ? controllerFile(ids[1])
+                                                             : m_app->file("Configuration/KYR-T32.xml");
+        QVERIFY(QFile::remove(pipePath));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
+        // Should the start wait on the pipe after all, a writer that opens
+        // and closes it lets it go on, late, so the test fails rather than hangs.
+        std::atomic<bool> stop{false};
+        std::thread unblocker([&stop, pipePath] {
+            const QByteArray name = QFile::encodeName(pipePath);
+            for (int waited = 0; !stop; waited += 50) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (waited < 3000)
+                    continue;
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        InitDeviceCatalog(QStringToWString(m_app->path() + "/"));
+
+        RecordingInformation boxes;
+        QElapsedTimer started;
+        started.start();
+        auto window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_COMPARE(boxes.shown.size(), 1);
+        const qint64 elapsed = started.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        stop = true;
+        unblocker.join();
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        const QString text = boxes.shown.front().text;
+        QVERIFY2(text.contains(pipePath + Text("（文件无法打开）")), qPrintable(text));
+        QCOMPARE(int(g_pProject->GetItemCount()), 3);
+
+        QVERIFY(window->close());
+        window.reset();
+        QStringList saved = ListedIds(m_app->projectPath());
+        saved.sort();
+        QStringList expected = ids;
+        expected.sort();
+        QCOMPARE(saved, expected);
+        // The pipe is still there, in place or renamed aside.
+        const QDir folder = QFileInfo(pipePath).dir();
+        const QStringList names = folder.entryList({QFileInfo(pipePath).fileName() + "*"}, QDir::System | QDir::Files);
+        int pipes = 0;
+        for (const QString &name : names) {
+            struct stat st{};
+            if (::lstat(QFile::encodeName(folder.filePath(name)).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+                ++pipes;
+        }
+        QVERIFY2(pipes == 1, qPrintable(names.join(',')));
     }
 
     // Ordinary files start without a word about files.
