@@ -165,13 +165,32 @@ bool syncFolder(const std::string &folder)
     return synced;
 }
 
+// The file a symbolic link at path leads to; path itself when it is no
+// link, or one that leads nowhere (that link is then replaced by the file).
+std::string linkTarget(const std::string &path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 } // namespace
 
-FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size,
+FileReplaceResult ReplaceFileContents(const std::string &linkOrFile, const void *data, size_t size,
                                       const FileReplaceOptions &options)
 {
-    if (path.empty() || (data == nullptr && size != 0))
+    if (linkOrFile.empty() || (data == nullptr && size != 0))
         return FileReplaceResult::CannotCreate;
+    // A file reached through a symbolic link is replaced where the link
+    // points: renaming over the link itself would turn it into a file of its
+    // own, and whatever else reaches the file would keep the old content.
+    const std::string path = linkTarget(linkOrFile);
 
     struct stat existing{};
     bool exists = false;

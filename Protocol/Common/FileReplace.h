@@ -39,7 +39,8 @@ struct FileReplaceOptions
 };
 
 // Writes size bytes of data to a new temporary file in path's folder,
-// renames it over path and removes leftovers of earlier saves (above).
+// renames it over path and removes leftovers of earlier saves (above). A
+// symbolic link at path stays a link: the file it leads to is replaced.
 //
 // On CannotCreate nothing was written. On Failed the temporary file is
 // removed and path keeps its old content, unless only the folder's sync

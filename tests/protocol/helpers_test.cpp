@@ -723,6 +723,49 @@ private slots:
         QCOMPARE(entries(), 1);
     }
 
+    // A file the operator reaches through a symbolic link (a project kept
+    // elsewhere, say) is saved where the link points: the link stays, the
+    // file behind it gets the content, and neither folder keeps a
+    // temporary file. A link that leads nowhere gives way to the file.
+    void replaceThroughASymbolicLink_data() { replaceKeepsModeAndCleansUp_data(); }
+    void replaceThroughASymbolicLink()
+    {
+        QFETCH(bool, xml);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("kept"));
+        const QString target = dir.path() + "/kept/file";
+        const QString link = dir.path() + "/link";
+        const auto save = [&](const std::string &content) {
+            if (xml) {
+                wptree tree;
+                tree.put(L"a", std::wstring(content.begin(), content.end()));
+                return SaveXmlFile(tree, link.toStdWString(), true);
+            }
+            return WriteBufferToFile(reinterpret_cast<const uint8_t *>(content.data()), content.size(),
+                                     link.toStdString());
+        };
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        QVERIFY(QFile::link("kept/file", link));
+
+        QVERIFY(save("new"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(readFile(target).contains("new"));
+        QCOMPARE(readFile(link), readFile(target));
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+        QCOMPARE(QDir(dir.path() + "/kept").entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+        QVERIFY(QFile::remove(target));
+        QVERIFY(save("again"));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QVERIFY(readFile(link).contains("again"));
+    }
 
     // Why a file does not read, before its bytes are taken for XML: the
     // size first (a huge file is not read at all), then the encoding, then
