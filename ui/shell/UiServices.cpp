@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 const char kNoticeTitle[] = "提示";
 
@@ -45,6 +46,14 @@ public:
     }
 };
 
+// The extension of the first "*.ext" pattern of filter; empty when it has none.
+QString FilterExtension(const QString &filter)
+{
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("\\*\\.([A-Za-z0-9_]+)")).match(filter);
+    return found.hasMatch() ? found.captured(1) : QString();
+}
+
 class QtFilePicker final : public FilePickerService
 {
 public:
@@ -56,7 +65,13 @@ public:
     QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
                          const QString &filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+        QFileDialog dialog(parent, caption, directory, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(FilterExtension(filter));
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
     }
 };
 

@@ -68,6 +68,10 @@ void ShowInformation(QWidget *parent, const QString &title, const QString &text)
 bool AskConfirmation(QWidget *parent, const QString &title, const QString &text);
 int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons);
 QString PickOpenFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+// The name typed without an extension gets the first one the filter
+// offers ("Project File(*.jxvpct)": ".jxvpct"), before the picker asks about
+// replacing a file of that name, so what is saved is found again by the
+// same filter when it is opened.
 QString PickSaveFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 
 // The title of every notice.

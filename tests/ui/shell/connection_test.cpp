@@ -36,6 +36,8 @@
 #include <QTreeView>
 #include <QSemaphore>
 #include <QTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -748,6 +750,51 @@ private slots:
         worker->release.release();
         QTRY_VERIFY(!m_window->workerRunning() && m_window->isEnabled());   // the result has been handled
         QVERIFY(m_window->currentController() == c);
+    }
+
+    // The export through the real picker: a name typed without an extension
+    // is saved with the filter's, so the import's picker (which lists only
+    // that extension) finds it again; a name that has it is kept as typed.
+    void exportedNameGetsTheExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "backup" << "backup.jxvpct";
+        QTest::newRow("the proposed kind of name") << "KYR-T32 2026-12-13 05-11-00" << "KYR-T32 2026-12-13 05-11-00.jxvpct";
+        QTest::newRow("with the extension") << "hall.jxvpct" << "hall.jxvpct";
+    }
+    void exportedNameGetsTheExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        connectedWindow();
+        // The picker is answered as the operator does: the name typed, then
+        // Enter. Whatever goes wrong, it is closed, so the test cannot hang.
+        QString offered;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
+                return;
+            offered = name->text();
+            name->setText(m_app->file(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        guard.start(5000);
+        m_window->slot_configM_export();
+        // The picker offered the proposed name.
+        QVERIFY2(offered.startsWith(QStringLiteral("KYR-T32 ")), qPrintable(offered));
+        QVERIFY2(QFileInfo(m_app->file(saved)).size() > 0, qPrintable(QDir(m_app->path()).entryList().join(',')));
+        if (typed != saved)
+            QVERIFY(!QFileInfo::exists(m_app->file(typed)));
+        const std::unique_ptr<JxKYRController> back = JxKYRProject::LoadKYR(QStringToWString(m_app->file(saved)));
+        QVERIFY(back);
     }
 
     // Export: a cancelled picker says so; a path that cannot be written (below
