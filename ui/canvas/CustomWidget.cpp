@@ -627,9 +627,7 @@ void CustomWidget::mousePressEvent(QMouseEvent *event)
             return;
         switch (button) {
         case HoverButton::Settings:
-            // Not a nested event loop inside the mouse handler.
-            if (m_menu)
-                m_menu->popup(event->globalPos());
+            popupMenu(event->globalPos());
             break;
         case HoverButton::Edit:
             emit winEditSignal();
@@ -801,8 +799,25 @@ void CustomWidget::keyPressEvent(QKeyEvent *event)
 
 void CustomWidget::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (m_menu)
-        m_menu->popup(event->globalPos());
+    popupMenu(event->globalPos());
+}
+
+void CustomWidget::popupMenu(const QPoint &globalPos)
+{
+    if (!m_menu)
+        return;
+    // The open menu takes the pointer, so the release of the press that
+    // opened it never reaches the canvas: no drag may go on under the menu
+    // once it closes, and the owner is told now which window the menu acts
+    // on, so its list and panel show that window.
+    const QRect before = overlayBounds();
+    m_dragging = false;
+    m_moved = false;
+    updateOverlay(before);
+    if (validIndex(m_selected) && m_windows[m_selected].texts.active)
+        emit SelectArea(m_selected);
+    // Not a nested event loop inside the mouse handler.
+    m_menu->popup(globalPos);
 }
 
 void CustomWidget::dragEnterEvent(QDragEnterEvent *event)

@@ -108,6 +108,7 @@ private:
     void setHoverState(const QCursor &cursor, const QString &tip);
     QRect overlayBounds() const;
     void updateOverlay(const QRect &before);
+    void popupMenu(const QPoint &globalPos);
     bool commitEdit(int index, const QRect &edited, bool isMove);
     bool windowMayPaint(const WinShow_Info &record, const QRegion &region) const;
 

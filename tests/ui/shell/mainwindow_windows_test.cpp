@@ -2,6 +2,7 @@
 // the real window offscreen with an emulated processor behind it: what the
 // processor receives, what the records hold and what the operator sees.
 
+#include "ui/canvas/CanvasEditRules.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/Frm_addpic.h"
 #include "ui/canvas/PictureLayout.h"
@@ -309,6 +310,64 @@ private slots:
         QCOMPARE(mode().m_vecWindow[2]->Window_HotSpare, uint16_t(0));
         QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份失败！! "));
         QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置当前画面热备份失败！")});
+    }
+
+    // The canvas menu opened on a window other than the selected one, by a
+    // right click on it or by its settings button. The open menu takes the
+    // pointer, so the press's release never reaches the canvas: the list and
+    // the panel show the window the menu acts on, and once the menu is
+    // closed the pointer moves nothing.
+    void menuOnAnotherWindow_data()
+    {
+        QTest::addColumn<bool>("rightClick");
+        QTest::newRow("right click") << true;
+        QTest::newRow("settings button") << false;
+    }
+
+    void menuOnAnotherWindow()
+    {
+        QFETCH(bool, rightClick);
+        open("mainwindow/uiw6.txt", kSixWindows);
+        CustomWidget *canvas = m_window->canvas();
+        emit canvas->SelectArea(5);
+        const QVector<WinShow_Info> start = canvas->getWindows();
+        const QRect own = start.at(2).show_Rect;
+        auto uncovered = [&](const QPoint &p) {
+            for (int i : {0, 5})
+                if (start.at(i).show_Rect.contains(p))
+                    return false;
+            return own.contains(p);
+        };
+        QPoint at = CanvasEditRules::hoverButtonBox(CanvasEditRules::HoverButton::Settings, own).center();
+        if (rightClick)
+            at = own.center();
+        QVERIFY(uncovered(at));
+
+        const Qt::MouseButton button = rightClick ? Qt::RightButton : Qt::LeftButton;
+        QMouseEvent press(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at), button, button, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &press);
+        if (rightClick) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+            QApplication::sendEvent(canvas, &menu);
+        }
+        QVERIFY(m_window->canvasMenu()->isVisible());
+        QCOMPARE(m_window->selectedWindow(), uint16_t(2));
+        QCOMPARE(ui->lineEdit_picname->text(), T("画面3"));
+        int checked = -1;
+        listTexts(&checked);
+        QCOMPARE(checked, 1);
+
+        m_window->canvasMenu()->hide();
+        const QPoint away = at + QPoint(40, 30);
+        QMouseEvent move(QEvent::MouseMove, away, canvas->mapToGlobal(away), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QVERIFY(canvas->cursor().shape() != Qt::CrossCursor);
+        SaveArtifact(canvas, QStringLiteral("mainwindow_canvas_after_menu"));
+        QVERIFY(FinishWorkers());
+        for (int i = 0; i < start.size(); ++i)
+            QCOMPARE(canvas->getWindows().at(i).show_Rect, start.at(i).show_Rect);
+        QVERIFY(m_processor.changes().isEmpty());
     }
 
     // Window 0 stays open; another window closes on the processor and leaves
