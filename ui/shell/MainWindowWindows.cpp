@@ -237,7 +237,7 @@ void MainWindow::initWinList()
         auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, list->viewport());
         button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
         button->setPixmap(WindowTile(i), false);
-        button->setText(WindowTexts::windowName(window, i));
+        button->setName(WindowTexts::windowName(window, i));
         button->setCheckable(true);
         button->setTextLayout(false);
         m_pWinButtonGroup->addButton(button, i);
@@ -420,6 +420,8 @@ void MainWindow::initWinAttributes()
     ui->lineEdit_picname->ensurePolished();
     ui->spinBox->ensurePolished();
     ui->lineEdit_picname->setText(WindowTexts::windowName(*window, m_winid));
+    // A name longer than the field shows its beginning, not its end.
+    ui->lineEdit_picname->setCursorPosition(0);
     if (window->Window_Rotation <= 3)
         setMirrorImages(window->Window_Rotation);
     ui->label_butouming->setText(QString::number(window->Window_Transparent));

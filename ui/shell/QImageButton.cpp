@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QPainter>
 
+#include <algorithm>
+
 const char kTileButtonStyle[] =
     "QPushButton{border:0px solid blue;background:white;}"
     "QPushButton:hover{border:0px;background-color:rgba(220, 220, 220, 255);}"
@@ -119,4 +121,25 @@ void QImageUsermode::setTextLayout(bool centred)
 {
     if (m_labels.text && !centred)
         m_labels.text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void QImageUsermode::setName(const QString &name)
+{
+    QLabel *label = textLabel();
+    if (!label)
+        return;
+    // Measured in the font the label is shown in (the style sheet's); a name
+    // cut at the label's edge could read as another one ("用户模式1" of 10).
+    // The label may reach beyond the tile's right edge: only the part of it
+    // inside the tile shows.
+    label->ensurePolished();
+    const int room = std::max(std::min(label->width(), width() - label->x()), 0);
+    // A name whose ink fits stays whole, even where its advance reaches a
+    // pixel or two further.
+    const QFontMetrics metrics = label->fontMetrics();
+    const QString shown = metrics.tightBoundingRect(name).right() < room
+                              ? name
+                              : metrics.elidedText(name, Qt::ElideRight, room);
+    label->setText(shown);
+    setToolTip(shown == name ? QString() : name);
 }

@@ -61,6 +61,9 @@ public:
     void setPixmap(const QPixmap &pixmap, bool inUse);
     // false: the text label aligned left and top.
     void setTextLayout(bool centred);
+    // The tile's name, ending in "…" where it is wider than the text label,
+    // and then shown whole as the tile's tooltip.
+    void setName(const QString &name);
 
     static QPixmap withBadge(const QPixmap &pixmap, bool inUse);
 };

@@ -68,7 +68,7 @@ QImageUsermode *MakeUserModeTile(const QPixmap &picture, bool inUse, const QStri
     tile->setGeometries(10, 2, 102, 72, textGeometry.x(), textGeometry.y(), textGeometry.width(),
                         textGeometry.height());
     tile->setPixmap(picture, inUse);
-    tile->setText(name);
+    tile->setName(name);
     tile->setCheckable(true);
     tile->setTextLayout(false);
     tile->setStyleSheet(QString::fromLatin1(kTileButtonStyle));

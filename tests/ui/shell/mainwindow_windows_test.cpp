@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
@@ -426,6 +427,44 @@ private slots:
         QVERIFY(m_processor.changes().contains("write 904 8 = 00 00 00 00 80 07 38 04"));
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器当前选中画面全屏成功！ "));
         QCOMPARE(m_window->canvas()->getWindows().at(1).original_Rect, QRect(0, 0, 1920, 1080));
+    }
+
+    // A window name longer than its tile and the panel's name field: the
+    // tile shows its beginning ending in "…" with the whole name as its
+    // tooltip, the field shows its beginning; a short name stays whole.
+    void longWindowNamesStayReadable()
+    {
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        const QString name = T("MainStageLeftCameraFeed主舞台");
+        emit m_window->canvas()->SelectArea(1);
+        CanvasAction(*m_window, "重命名")->trigger();
+        QVERIFY(FinishWorkers());
+        auto *dialog = OpenTopLevel<RenameDialog>();
+        QVERIFY(dialog);
+        dialog->form()->lineEdit->setText(name);
+        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+        QCOMPARE(m_window->canvas()->getWindows().at(1).name, name);
+
+        for (int i = 0; i < ui->listPicArea->count(); ++i) {
+            auto *tile = qobject_cast<QImageButton *>(ui->listPicArea->itemWidget(ui->listPicArea->item(i)));
+            QVERIFY(tile);
+            const QLabel *label = tile->textLabel();
+            const QString shown = label->text();
+            // What shows lies inside the tile.
+            QVERIFY2(label->x() + label->fontMetrics().horizontalAdvance(shown) <= tile->width(), qPrintable(shown));
+            if (i == 1) {
+                QVERIFY2(shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1)), qPrintable(shown));
+                QCOMPARE(tile->toolTip(), name);
+            } else {
+                QCOMPARE(shown, T("画面%1").arg(i + 1));
+                QVERIFY(tile->toolTip().isEmpty());
+            }
+        }
+        QCOMPARE(ui->lineEdit_picname->text(), name);
+        QCOMPARE(ui->lineEdit_picname->cursorPosition(), 0);
+        SaveArtifact(ui->frameright, QStringLiteral("mainwindow_window_list_long_name"));
     }
 
     // A window edit whose processor holds a name list that does not read:
