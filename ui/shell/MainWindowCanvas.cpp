@@ -174,15 +174,33 @@ void MainWindow::winFullScreen(bool full)
     JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
+    // An edit the processor did not take leaves the record (and with it the
+    // canvas) as it was, unless the re-read after it has put the processor's
+    // own rectangle there.
+    const QRect before(window->Window_X, window->Window_Y, window->Window_W, window->Window_H);
+    const uint16_t index = m_winid;
+    auto keepUnlessReread = [this, index, before](const QRect &sent) {
+        JxKYRWindow *still = index < ShownWindowCount(m_pController) ? m_pController->CurrentMode->GetWindow(index)
+                                                                      : nullptr;
+        if (!still || QRect(still->Window_X, still->Window_Y, still->Window_W, still->Window_H) != sent)
+            return;
+        still->Window_X = static_cast<uint16_t>(before.x());
+        still->Window_Y = static_cast<uint16_t>(before.y());
+        still->Window_W = static_cast<uint16_t>(before.width());
+        still->Window_H = static_cast<uint16_t>(before.height());
+    };
     if (full) {
         const JxKYRModeParas &mode = *m_pController->CurrentMode;
         window->Window_X = 0;
         window->Window_Y = 0;
         window->Window_W = mode.LED_W;
         window->Window_H = mode.LED_H;
-        const uint16_t index = m_winid;
+        const QRect sent(0, 0, mode.LED_W, mode.LED_H);
         runDeviceOperation(Text("设置视频处理器当前选中画面全屏"),
-                           [index](JxKYRController *c) { return c->SetWinRect(index); }, [this](int r) {
+                           [index](JxKYRController *c) { return c->SetWinRect(index); },
+                           [this, keepUnlessReread, sent](int r) {
+                               if (r != RC_OK)
+                                   keepUnlessReread(sent);
                                emit winEditSignal(r == RC_OK);
                                showResult(r, "设置视频处理器当前选中画面全屏成功！ ", "设置视频处理器当前选中画面全屏失败！ ");
                                if (r == RC_OK)
@@ -202,9 +220,11 @@ void MainWindow::winFullScreen(bool full)
     window->Window_H = static_cast<uint16_t>(led.height());
     // The processor takes the rectangle on the worker; the canvas keeps
     // the dragged window where it was dropped meanwhile.
-    const uint16_t index = m_winid;
     runDeviceOperation(Text("编辑视频处理器当前选中画面参数"),
-                       [index](JxKYRController *c) { return c->SetWinRect(index); }, [this](int r) {
+                       [index](JxKYRController *c) { return c->SetWinRect(index); },
+                       [this, keepUnlessReread, led](int r) {
+                           if (r != RC_OK)
+                               keepUnlessReread(led);
                            emit winEditSignal(r == RC_OK);
                            if (r == RC_OK)
                                slot_namelist_failed(m_pController->NameListResult);

@@ -13,6 +13,7 @@
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
+#include "ui/support/MouseEvents.h"
 #include "ui/support/WindowTests.h"
 
 #include "ui_Frm_addpic.h"
@@ -465,6 +466,44 @@ private slots:
         QCOMPARE(ui->lineEdit_picname->text(), name);
         QCOMPARE(ui->lineEdit_picname->cursorPosition(), 0);
         SaveArtifact(ui->frameright, QStringLiteral("mainwindow_window_list_long_name"));
+    }
+
+    // A window edit the processor never takes because the link drops: the
+    // records and the canvas keep the window where the processor has it, for
+    // a drag on the canvas and for full screen alike.
+    void editLostWithTheLink_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("drag") << false;
+        QTest::newRow("full screen") << true;
+    }
+
+    void editLostWithTheLink()
+    {
+        QFETCH(bool, fullScreen);
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        CustomWidget *canvas = m_window->canvas();
+        emit canvas->SelectArea(1);   // level 0: the window in front
+        const QRect led = canvas->getWindows().at(1).original_Rect;
+        const QRect shown = canvas->getWindows().at(1).show_Rect;
+        QVERIFY(led != QRect(0, 0, mode().LED_W, mode().LED_H));
+
+        dev().addFault(emu::Fault::dropConnection().forCommand(0x60).always());
+        if (fullScreen) {
+            emit canvas->winFullScreen(true);
+        } else {
+            mouse::press(canvas, shown.center());
+            mouse::dragTo(canvas, shown.center() + QPoint(10, 8));
+            mouse::dragTo(canvas, shown.center() + QPoint(20, 15));
+            mouse::release(canvas, shown.center() + QPoint(20, 15));
+        }
+        QVERIFY(FinishWorkers());
+        QCOMPARE(ui->label_tishi->text(), fullScreen ? T("设置视频处理器当前选中画面全屏失败！ ")
+                                                     : T("编辑视频处理器当前选中画面参数失败! "));
+        const JxKYRWindow &w = *mode().m_vecWindow[1];
+        QCOMPARE(QRect(w.Window_X, w.Window_Y, w.Window_W, w.Window_H), led);
+        QCOMPARE(canvas->getWindows().at(1).original_Rect, led);
+        QCOMPARE(canvas->getWindows().at(1).show_Rect, shown);
     }
 
     // A window edit whose processor holds a name list that does not read:
