@@ -42,8 +42,15 @@ void MainWindow::slot_win_parea_close(int closeid)
     runDeviceOperation(Text("关闭当前视频处理器选中画面"), [index](JxKYRController *c) { return c->SetWinStatus(index); },
                        [this, closeid](int r) {
                            showResult(r, "关闭当前视频处理器选中画面成功！! ", "关闭当前视频处理器选中画面失败！! ");
-                           if (m_pCanvas)
+                           if (r != RC_OK) {
+                               // The processor still shows the window: so do
+                               // the records, the list and the canvas.
+                               if (closeid < ShownWindowCount(m_pController))
+                                   m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)]
+                                       ->Window_Status = 1;
+                           } else if (m_pCanvas) {
                                m_pCanvas->setWindowClosed(closeid);
+                           }
                            initWinList();
                            if (m_pCanvas)
                                m_pCanvas->selectWindow(m_winid);
