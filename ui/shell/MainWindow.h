@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class MainWindow;
@@ -338,6 +339,7 @@ private:
     JxKYRWindow *selectedWindowRecord() const;
     // A level move of the selected window, then the levels to the processor.
     void moveWindowLevel(void (JxKYRController::*move)(uint16_t), int layerImages);
+    void restoreWindowLevels(const std::vector<uint16_t> &levels);
     void setLayerImages(int set);
     void setMirrorImages(uint16_t mode);
     void setMirror(uint16_t mode);

@@ -76,6 +76,14 @@ QPixmap WindowTile(int index)
     return tile;
 }
 
+std::vector<uint16_t> WindowLevels(const JxKYRModeParas &mode)
+{
+    std::vector<uint16_t> levels;
+    for (const auto &window : mode.m_vecWindow)
+        levels.push_back(window->Window_Level);
+    return levels;
+}
+
 } // namespace
 
 void MainWindow::rebuildWindowList()
@@ -488,13 +496,25 @@ void MainWindow::setMirror(uint16_t mode)
     JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
+    const uint16_t before = window->Window_Rotation;
     if (m_pCanvas)
         m_pCanvas->setWindowMirror(m_winid, mode);
     window->Window_Rotation = mode;
     setMirrorImages(mode);
     const uint16_t index = m_winid;
     runDeviceOperation(Text("设置当前选中画面的镜像"), [index](JxKYRController *c) { return c->SetWinRotation(index); },
-                       [this](int r) { showResult(r, "设置当前选中画面的镜像成功！! ", "设置当前选中画面的镜像失败！! "); });
+                       [this, index, before](int r) {
+                           showResult(r, "设置当前选中画面的镜像成功！! ", "设置当前选中画面的镜像失败！! ");
+                           // The processor kept its mirror mode: so do the
+                           // record, the panel and the canvas.
+                           JxKYRWindow *still = selectedWindowRecord();
+                           if (r == RC_OK || !still || m_winid != index)
+                               return;
+                           still->Window_Rotation = before;
+                           if (m_pCanvas && before <= 3)
+                               m_pCanvas->setWindowMirror(index, before);
+                           setMirrorImages(before <= 3 ? before : kNoMirrorMode);
+                       });
 }
 
 void MainWindow::slot_acM_normal()
@@ -521,6 +541,7 @@ void MainWindow::moveWindowLevel(void (JxKYRController::*move)(uint16_t), int la
 {
     if (!selectedWindowRecord())
         return;
+    const std::vector<uint16_t> before = WindowLevels(*m_pController->CurrentMode);
     // The controller normalises the levels before it moves one.
     (m_pController->*move)(m_winid);
     ui->spinBox->setValue(selectedWindowRecord()->Window_Level);
@@ -529,7 +550,11 @@ void MainWindow::moveWindowLevel(void (JxKYRController::*move)(uint16_t), int la
     SelectArea(kept);
     setLayerImages(layerImages);
     runDeviceOperation(Text("设置当前选中画面的层级"), [](JxKYRController *c) { return c->SetWinLevels(); },
-                       [this](int r) { showResult(r, "设置当前选中画面的层级成功！! ", "设置当前选中画面的层级失败！! "); });
+                       [this, before](int r) {
+                           showResult(r, "设置当前选中画面的层级成功！! ", "设置当前选中画面的层级失败！! ");
+                           if (r != RC_OK)
+                               restoreWindowLevels(before);
+                       });
 }
 
 void MainWindow::slot_parea_front()
@@ -556,16 +581,33 @@ void MainWindow::on_spinBox_editingFinished()
 {
     if (!selectedWindowRecord())
         return;
+    const std::vector<uint16_t> before = WindowLevels(*m_pController->CurrentMode);
     m_pController->SetWinLevel(m_winid, static_cast<uint16_t>(ui->spinBox->value()));
     ui->spinBox->setValue(selectedWindowRecord()->Window_Level);
     const uint16_t kept = m_winid;
     initWinListshow();
     SelectArea(kept);
     runDeviceOperation(Text("设置当前选中画面的层级"), [](JxKYRController *c) { return c->SetWinLevels(); },
-                       [this](int r) {
+                       [this, before](int r) {
                            showResult(r, "设置当前选中画面的层级成功! ", "设置当前选中画面的层级失败! ",
                                       "通讯协议不支持该命令! ");
+                           if (r != RC_OK)
+                               restoreWindowLevels(before);
                        });
+}
+
+// The processor kept its window levels: so do the records, the canvas's
+// order and the panel.
+void MainWindow::restoreWindowLevels(const std::vector<uint16_t> &levels)
+{
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode || mode->m_vecWindow.size() != levels.size())
+        return;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        mode->m_vecWindow[i]->Window_Level = levels[i];
+    const uint16_t kept = m_winid;
+    initWinListshow();
+    SelectArea(kept);
 }
 
 void MainWindow::on_horizontalSlider_sliderReleased()
@@ -574,17 +616,26 @@ void MainWindow::on_horizontalSlider_sliderReleased()
     if (!window)
         return;
     const int value = ui->horizontalSlider->value();
+    const uint16_t before = window->Window_Transparent;
     ui->label_butouming->setText(QString::number(value));
     window->Window_Transparent = static_cast<uint16_t>(value);
     const uint16_t index = m_winid;
     runDeviceOperation(Text("设置当前选中画面的透明度"),
-                       [index](JxKYRController *c) { return c->SetWinTransparent(index); }, [this, value](int r) {
+                       [index](JxKYRController *c) { return c->SetWinTransparent(index); },
+                       [this, value, index, before](int r) {
                            if (r == RC_OK) {
                                ui->label_butouming->setText(QString::number(value));
                                showStatus(Text("设置当前选中画面的透明度成功! "), true);
-                           } else {
-                               showStatus(Text("设置当前选中画面的透明度失败! "), false);
+                               return;
                            }
+                           // The processor kept its transparency: so do the
+                           // record and the panel.
+                           if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index) {
+                               still->Window_Transparent = before;
+                               ui->horizontalSlider->setValue(before);
+                               ui->label_butouming->setText(QString::number(before));
+                           }
+                           showStatus(Text("设置当前选中画面的透明度失败! "), false);
                        });
 }
 

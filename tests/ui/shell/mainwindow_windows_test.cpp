@@ -238,10 +238,52 @@ private slots:
     {
         open("mainwindow/uiw3.txt", kThreeWindows);
         emit m_window->canvas()->SelectArea(0);
+        const QString before = Levels(mode());
         m_processor.refuseWrites(4);
         CanvasAction(*m_window, "置顶")->trigger();
         QVERIFY(FinishWorkers());
         QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级失败！! "));
+        // The records, the panel and the canvas keep the processor's levels.
+        QCOMPARE(Levels(mode()), before);
+        QCOMPARE(ui->spinBox->value(), int(mode().m_vecWindow[0]->Window_Level));
+        QCOMPARE(m_window->selectedWindow(), uint16_t(0));
+
+        ui->spinBox->setValue(0);
+        emit ui->spinBox->editingFinished();
+        QVERIFY(FinishWorkers());
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的层级失败! "));
+        QCOMPARE(Levels(mode()), before);
+        QCOMPARE(ui->spinBox->value(), int(mode().m_vecWindow[0]->Window_Level));
+    }
+
+    // A mirror mode or a transparency the processor refuses: the record, the
+    // panel and the canvas keep what the processor still has.
+    void mirrorAndTransparencyRefused()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);
+        emit m_window->canvas()->SelectArea(2);
+        const uint16_t mirror = mode().m_vecWindow[2]->Window_Rotation;
+        const uint16_t transparency = mode().m_vecWindow[2]->Window_Transparent;
+        QCOMPARE(mirror, uint16_t(0));
+        const QString normalSheet = ui->lbl_mirror_normal->styleSheet();
+        const QString horSheet = ui->lbl_mirror_hor->styleSheet();
+        m_processor.refuseWrites(2);
+
+        m_window->mirrorMenu()->actions().at(1)->trigger();   // 水平
+        QVERIFY(FinishWorkers());
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的镜像失败！! "));
+        QCOMPARE(mode().m_vecWindow[2]->Window_Rotation, mirror);
+        QCOMPARE(m_window->canvas()->getWindows().at(2).mirror, int(mirror));
+        QCOMPARE(ui->lbl_mirror_normal->styleSheet(), normalSheet);
+        QCOMPARE(ui->lbl_mirror_hor->styleSheet(), horSheet);
+
+        ui->horizontalSlider->setValue(transparency + 7);
+        emit ui->horizontalSlider->sliderReleased();
+        QVERIFY(FinishWorkers());
+        QCOMPARE(ui->label_tishi->text(), T("设置当前选中画面的透明度失败! "));
+        QCOMPARE(mode().m_vecWindow[2]->Window_Transparent, transparency);
+        QCOMPARE(ui->horizontalSlider->value(), int(transparency));
+        QCOMPARE(ui->label_butouming->text(), QString::number(transparency));
     }
 
     // Black screen: bit 0 of the window's flag word, then the apply; a status
@@ -392,6 +434,32 @@ private slots:
         QCOMPARE(listTexts(), (QStringList{T("画面1"), T("画面6")}));
         QCOMPARE(m_window->selectedWindow(), uint16_t(5));
         QVERIFY(!m_window->canvas()->getWindows().at(2).texts.active);
+    }
+
+    // A close the processor refuses, or never hears of because the link
+    // drops, leaves the window open in the records, the list and the canvas.
+    void closeNotTaken_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused") << true;
+        QTest::newRow("link drops") << false;
+    }
+
+    void closeNotTaken()
+    {
+        QFETCH(bool, refused);
+        open("mainwindow/uiw6.txt", kSixWindows);
+        emit m_window->canvas()->SelectArea(2);
+        if (refused)
+            m_processor.refuseWrites(2);
+        else
+            dev().addFault(emu::Fault::dropConnection().forCommand(0x60).always());
+        CanvasAction(*m_window, "关闭")->trigger();
+        QVERIFY(FinishWorkers());
+        QCOMPARE(ui->label_tishi->text(), T("关闭当前视频处理器选中画面失败！! "));
+        QCOMPARE(mode().m_vecWindow[2]->Window_Status, uint16_t(1));
+        QCOMPARE(listTexts(), (QStringList{T("画面1"), T("画面3"), T("画面6")}));
+        QVERIFY(m_window->canvas()->getWindows().at(2).texts.active);
     }
 
     // Renaming, transparency, full screen and the end of a mouse edit.
