@@ -844,13 +844,16 @@ void CustomWidget::dropEvent(QDropEvent *event)
         return;
     }
     event->acceptProposedAction();
-    if (!validIndex(m_selected)) {
+    if (!m_stopped)
+        rebuildLayerOrder();
+    // The window under the drop takes the source, also when a click beside
+    // the windows had ended the selection: the owner would otherwise give it
+    // to the window it selected last.
+    const int picked = pickWindow(event->pos());
+    if (!validIndex(m_selected) && picked < 0) {
         emit dropevent();
         return;
     }
-    if (!m_stopped)
-        rebuildLayerOrder();
-    const int picked = pickWindow(event->pos());
     if (picked >= 0)
         selectWindow(picked);
     emit SelectArea(m_selected);

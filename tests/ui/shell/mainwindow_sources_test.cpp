@@ -352,6 +352,30 @@ private slots:
         QCOMPARE(m_window->canvas()->getWindows().at(0).texts.sourceText, T("VGA"));
     }
 
+    // A click beside the windows ends the canvas's selection; a source then
+    // dropped onto a window goes to that window, not to the one selected
+    // before the click.
+    void dropAfterAClickBesideTheWindows()
+    {
+        open("mainwindow/uiw6.txt", kSixWindows);   // windows 0, 2 and 5: the bottom-left quarter is free
+        CustomWidget *canvas = m_window->canvas();
+        QCOMPARE(m_window->selectedWindow(), uint16_t(5));
+        const QPoint beside(canvas->getWindows().at(0).show_Rect.center().x(),
+                            canvas->getWindows().at(5).show_Rect.center().y());
+        for (int w : {0, 2, 5})
+            QVERIFY(!canvas->getWindows().at(w).show_Rect.contains(beside));
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, beside);
+        QCOMPARE(canvas->selectedIndex(), -1);
+
+        ui->treeView->setCurrentIndex(row(3));
+        std::unique_ptr<QMimeData> dragged(ui->treeView->model()->mimeData({row(3)}));
+        drop(0, dragged.get());
+        QCOMPARE(m_window->selectedWindow(), uint16_t(0));
+        QCOMPARE(m_processor.changes(), (QStringList{"write 8e8 2 = 03 00", "apply"}));
+        QCOMPARE(m_window->canvas()->getWindows().at(0).texts.sourceText, T("VGA"));
+        QCOMPARE(m_window->canvas()->getWindows().at(5).texts.sourceText, T("DP"));
+    }
+
     // A new crop through the menu and the dialog: the clamps on leaving a
     // field, the confirmed rectangle on the processor, the new name in its
     // list; then the crop table is full.

@@ -364,14 +364,21 @@ private slots:
     void menuOnAnotherWindow_data()
     {
         QTest::addColumn<bool>("rightClick");
-        QTest::newRow("right click") << true;
-        QTest::newRow("settings button") << false;
+        QTest::addColumn<bool>("fixedLayout");   // windows that cannot be dragged: the press only selects
+        QTest::newRow("right click") << true << false;
+        QTest::newRow("settings button") << false << false;
+        QTest::newRow("right click, fixed layout") << true << true;
     }
 
     void menuOnAnotherWindow()
     {
         QFETCH(bool, rightClick);
+        QFETCH(bool, fixedLayout);
         open("mainwindow/uiw6.txt", kSixWindows);
+        if (fixedLayout) {
+            mode().Window_Mode = 1;
+            m_window->showController(m_controller.get());
+        }
         CustomWidget *canvas = m_window->canvas();
         emit canvas->SelectArea(5);
         const QVector<WinShow_Info> start = canvas->getWindows();
