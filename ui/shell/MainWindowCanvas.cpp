@@ -279,13 +279,17 @@ void MainWindow::parea_backup_type()
     JxKYRWindow *window = selectedWindowRecord();
     if (!action || !window)
         return;
+    const uint16_t before = window->Window_HotSpare;
     window->Window_HotSpare = static_cast<uint16_t>(action->data().toInt());
     const uint16_t index = m_winid;
     runDeviceOperation(Text("设置当前画面热备份"), [index](JxKYRController *c) { return c->SetWinHotSpare(index); },
-                       [this](int r) {
+                       [this, index, before](int r) {
                            if (r != RC_OK) {
-                               if (JxKYRWindow *still = selectedWindowRecord())
-                                   still->Window_HotSpare = 0;
+                               // The processor keeps its backup source (not
+                               // none): so does the record, as the canvas
+                               // still shows it.
+                               if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index)
+                                   still->Window_HotSpare = before;
                                showStatus(Text("设置当前画面热备份失败！! "), false);
                                ShowInformation(nullptr, Text("设置当前画面热备份失败！"));
                                return;

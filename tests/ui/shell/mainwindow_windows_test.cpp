@@ -348,10 +348,15 @@ private slots:
         emit backup->aboutToShow();
         QVERIFY(backup->actions().at(4)->isChecked());
 
+        // Refused: the window keeps the backup the processor still has, in
+        // the record, the canvas and the menu's mark.
         m_processor.refuseWrites(2);
         backup->actions().at(1)->trigger();
         QVERIFY(FinishWorkers());
-        QCOMPARE(mode().m_vecWindow[2]->Window_HotSpare, uint16_t(0));
+        QCOMPARE(mode().m_vecWindow[2]->Window_HotSpare, uint16_t(4));
+        QCOMPARE(m_window->canvas()->getWindows().at(2).texts.hotBackupText, T("热备份: VGA"));
+        emit backup->aboutToShow();
+        QVERIFY(backup->actions().at(4)->isChecked());
         QCOMPARE(ui->label_tishi->text(), T("设置当前画面热备份失败！! "));
         QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置当前画面热备份失败！")});
     }
