@@ -74,11 +74,16 @@ void MainWindow::slot_renameFinished(const QString &name)
     JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
+    const std::wstring before = window->Window_CustName;
     window->Window_CustName = QStringToWString(name);
     const uint16_t index = m_winid;
     runDeviceOperation(Text("画面名称重命名"), [index](JxKYRController *c) { return c->RenameKYRItem(2, index); },
-                       [this, index, name](int r) {
+                       [this, index, name, before](int r) {
                            if (r != RC_OK) {
+                               // The processor keeps the old name: so does the
+                               // record, which the next list would show.
+                               if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index)
+                                   still->Window_CustName = before;
                                showStatus(Text("画面名称重命名失败! "), false);
                                return;
                            }

@@ -474,6 +474,29 @@ private slots:
         QVERIFY(m_window->canvas()->getWindows().at(2).texts.active);
     }
 
+    // A new name the processor does not take: the record keeps the old one,
+    // so views rebuilt from the records later do not show the refused one.
+    void renameRefused()
+    {
+        open("mainwindow/uiw3.txt", kThreeWindows);
+        emit m_window->canvas()->SelectArea(1);
+        const QString old = listTexts().at(1);
+        m_processor.spoilNameList(true);
+        CanvasAction(*m_window, "重命名")->trigger();
+        QVERIFY(FinishWorkers());
+        auto *dialog = OpenTopLevel<RenameDialog>();
+        QVERIFY(dialog);
+        dialog->form()->lineEdit->setText(T("会议室"));
+        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+        QCOMPARE(ui->label_tishi->text(), T("画面名称重命名失败! "));
+        QCOMPARE(QString::fromStdWString(mode().m_vecWindow[1]->Window_CustName), QString());
+        m_window->showController(m_controller.get());
+        QCOMPARE(listTexts().at(1), old);
+        QCOMPARE(m_window->canvas()->getWindows().at(1).name, old);
+    }
+
     // Renaming, transparency, full screen and the end of a mouse edit.
     void renameTransparencyAndGeometry()
     {
