@@ -181,6 +181,13 @@ public:
     // that step's failure. The edit returns the rectangle's own result, so
     // a window can report the two apart. Not stored in the controller file.
     int NameListResult = 0;
+    // The re-read of the parameter block that follows a single-window write
+    // (SetWinRect, SetWinStatus, SetWinRecord): its result, or -1 when the
+    // last such write made none. 0 means the records hold what the
+    // processor holds now, whatever the write's own answer was (a write
+    // whose answer was lost may still have been taken). Not stored in the
+    // controller file.
+    int RereadResult = -1;
 
     // ---- construction ---------------------------------------------------------------
     // The default controller of an empty project: device type 0, model

@@ -31,6 +31,7 @@ namespace {
 template <class Write>
 int windowOperation(JxZController &c, uint16_t winIndex, bool reread, Write write)
 {
+    c.RereadResult = -1;
     if (!c.Connected)
         return RC_NOT_CONNECTED;
     if (!c.CurrentMode || !c.CurrentMode->GetWindow(winIndex))
@@ -41,7 +42,7 @@ int windowOperation(JxZController &c, uint16_t winIndex, bool reread, Write writ
         return rc;
     rc = write(*func, *c.CurrentMode->m_vecWindow[winIndex]);
     if (reread)
-        c.ReadKYRParas(func.get());
+        c.RereadResult = c.ReadKYRParas(func.get());
     return rc;
 }
 

@@ -164,7 +164,7 @@ void Frm_addpic::on_pushButton_cpmfire_clicked()
     if (m_bNew)
         confirmNew(nameChanged, before);
     else
-        confirmEdit(nameChanged);
+        confirmEdit(nameChanged, before);
 }
 
 void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
@@ -192,9 +192,16 @@ void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
             m_nAddResult = result;
             if (result != 0) {
                 // A refused add must not leave an open window in the records
-                // that the processor does not have.
-                if (JxKYRWindow *refused = WindowOf(m_pController, m_nWinIndex))
-                    *refused = before;
+                // that the processor does not have. When the re-read after it
+                // worked, the records hold what the processor has (an add whose
+                // answer was lost may have been taken); only the name, which
+                // was never sent, goes back.
+                if (JxKYRWindow *refused = WindowOf(m_pController, m_nWinIndex)) {
+                    if (m_pController->RereadResult == RC_OK)
+                        refused->Window_CustName = before.Window_CustName;
+                    else
+                        *refused = before;
+                }
                 emit sendWinData(false);
             } else if (!nameChanged) {
                 emit sendWinData(true);
@@ -205,7 +212,7 @@ void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
         });
 }
 
-void Frm_addpic::confirmEdit(bool nameChanged)
+void Frm_addpic::confirmEdit(bool nameChanged, const JxKYRWindow &before)
 {
     // The rectangle and the name go together: the edit's result is the
     // rectangle's, the name list's comes apart. A changed name is the
@@ -221,9 +228,18 @@ void Frm_addpic::confirmEdit(bool nameChanged)
             *named = controller->NameListResult;
             return result;
         },
-        [this, nameChanged, named](int result) {
+        [this, nameChanged, named, before](int result) {
             m_nEditResult = result;
             if (result != 0) {
+                // A rectangle the processor did not take, with nothing read
+                // since, leaves the window where it was.
+                JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
+                if (window && m_pController->RereadResult != RC_OK) {
+                    window->Window_X = before.Window_X;
+                    window->Window_Y = before.Window_Y;
+                    window->Window_W = before.Window_W;
+                    window->Window_H = before.Window_H;
+                }
                 emit winEdit(false);
             } else if (nameChanged) {
                 emit winNameEdit(true, *named == 0);

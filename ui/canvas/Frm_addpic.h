@@ -64,7 +64,7 @@ private:
     // them and shows the result.
     void clampAxis(QSpinBox *position, QSpinBox *size, uint16_t &pos, uint16_t &len, Clamp clamp);
     void confirmNew(bool nameChanged, const JxKYRWindow &before);
-    void confirmEdit(bool nameChanged);
+    void confirmEdit(bool nameChanged, const JxKYRWindow &before);
 
     Ui::Frm_addpic *ui;
     JxKYRController *m_pController;

@@ -42,14 +42,18 @@ void MainWindow::slot_win_parea_close(int closeid)
     runDeviceOperation(Text("关闭当前视频处理器选中画面"), [index](JxKYRController *c) { return c->SetWinStatus(index); },
                        [this, closeid](int r) {
                            showResult(r, "关闭当前视频处理器选中画面成功！! ", "关闭当前视频处理器选中画面失败！! ");
-                           if (r != RC_OK) {
-                               // The processor still shows the window: so do
-                               // the records, the list and the canvas.
-                               if (closeid < ShownWindowCount(m_pController))
-                                   m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)]
-                                       ->Window_Status = 1;
-                           } else if (m_pCanvas) {
-                               m_pCanvas->setWindowClosed(closeid);
+                           if (closeid < ShownWindowCount(m_pController)) {
+                               JxKYRWindow &window =
+                                   *m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)];
+                               // Not taken, and nothing read since: the
+                               // processor still shows the window, so do the
+                               // records, the list and the canvas. A re-read
+                               // after a refused or lost close says what the
+                               // processor shows.
+                               if (r != RC_OK && m_pController->RereadResult != RC_OK)
+                                   window.Window_Status = 1;
+                               if (m_pCanvas && window.Window_Status == 0)
+                                   m_pCanvas->setWindowClosed(closeid);
                            }
                            initWinList();
                            if (m_pCanvas)
@@ -188,13 +192,14 @@ void MainWindow::winFullScreen(bool full)
         return;
     // An edit the processor did not take leaves the record (and with it the
     // canvas) as it was, unless the re-read after it has put the processor's
-    // own rectangle there.
+    // own rectangle there (which may be the sent one, when only the answer
+    // was lost).
     const QRect before(window->Window_X, window->Window_Y, window->Window_W, window->Window_H);
     const uint16_t index = m_winid;
-    auto keepUnlessReread = [this, index, before](const QRect &sent) {
+    auto keepUnlessReread = [this, index, before]() {
         JxKYRWindow *still = index < ShownWindowCount(m_pController) ? m_pController->CurrentMode->GetWindow(index)
                                                                       : nullptr;
-        if (!still || QRect(still->Window_X, still->Window_Y, still->Window_W, still->Window_H) != sent)
+        if (!still || m_pController->RereadResult == RC_OK)
             return;
         still->Window_X = static_cast<uint16_t>(before.x());
         still->Window_Y = static_cast<uint16_t>(before.y());
@@ -207,12 +212,11 @@ void MainWindow::winFullScreen(bool full)
         window->Window_Y = 0;
         window->Window_W = mode.LED_W;
         window->Window_H = mode.LED_H;
-        const QRect sent(0, 0, mode.LED_W, mode.LED_H);
         runDeviceOperation(Text("设置视频处理器当前选中画面全屏"),
                            [index](JxKYRController *c) { return c->SetWinRect(index); },
-                           [this, keepUnlessReread, sent](int r) {
+                           [this, keepUnlessReread](int r) {
                                if (r != RC_OK)
-                                   keepUnlessReread(sent);
+                                   keepUnlessReread();
                                emit winEditSignal(r == RC_OK);
                                showResult(r, "设置视频处理器当前选中画面全屏成功！ ", "设置视频处理器当前选中画面全屏失败！ ");
                                if (r == RC_OK)
@@ -234,9 +238,9 @@ void MainWindow::winFullScreen(bool full)
     // the dragged window where it was dropped meanwhile.
     runDeviceOperation(Text("编辑视频处理器当前选中画面参数"),
                        [index](JxKYRController *c) { return c->SetWinRect(index); },
-                       [this, keepUnlessReread, led](int r) {
+                       [this, keepUnlessReread](int r) {
                            if (r != RC_OK)
-                               keepUnlessReread(led);
+                               keepUnlessReread();
                            emit winEditSignal(r == RC_OK);
                            if (r == RC_OK)
                                slot_namelist_failed(m_pController->NameListResult);

@@ -265,6 +265,42 @@ private slots:
         QCOMPARE(QString::fromStdWString(mode().m_vecWindow[1]->Window_CustName), name);
     }
 
+    // A record or rectangle whose answer says it failed: lost with the link
+    // (nothing read since), the window stays as it was; taken by the
+    // processor all the same (as when only the answer is lost), the re-read
+    // shows it, and the window is as the processor has it. A new window's
+    // name, never sent, is not kept.
+    void writeNotAnswered_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("add, link drops") << true << false;
+        QTest::newRow("add, taken, answer says failed") << true << true;
+        QTest::newRow("edit, link drops") << false << false;
+        QTest::newRow("edit, taken, answer says failed") << false << true;
+    }
+    void writeNotAnswered()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(bool, taken);
+        const int index = isNew ? 2 : 1;
+        const JxKYRWindow before = *mode().m_vecWindow[index];
+        if (taken)
+            m_bench.dev().addFault(emu::Fault::status(1).forCommand(0x60).always());
+        else
+            m_bench.dev().addFault(emu::Fault::dropConnection().forCommand(0x60).always());
+        openDialog(index, isNew);
+        typeInto(ui()->spb_y, 300);
+        if (isNew)
+            ui()->edt_name->setText(Utf8("讲台"));
+        confirm();
+        QCOMPARE(Calls(isNew ? *m_added : *m_edited), (QList<QVariantList>{{false}}));
+        const JxKYRWindow &after = *mode().m_vecWindow[index];
+        QCOMPARE(after.Window_Y, taken ? uint16_t(300) : before.Window_Y);
+        QCOMPARE(after.Window_Status, taken ? uint16_t(1) : before.Window_Status);
+        QCOMPARE(after.Window_CustName, before.Window_CustName);
+    }
+
     // A window without a name of its own shows "画面" and its number; a
     // confirm that leaves the field alone does not store that text.
     void unnamedWindowKeepsNoName()

@@ -75,6 +75,11 @@ QString LevelWords(const QString &levels)
 
 } // namespace
 
+// How a window write fails: refused (not applied), the link drops, or
+// applied with an answer that says it failed (as when the answer is
+// lost): then the re-read after it shows what the processor holds.
+enum class WriteFailure { Refused, LinkDrops, TakenAnswerFailed };
+
 class MainWindowWindowsTest : public QObject
 {
     Q_OBJECT
@@ -109,6 +114,16 @@ class MainWindowWindowsTest : public QObject
                 *checked = i;
         }
         return texts;
+    }
+
+    void failWindowWrites(WriteFailure how)
+    {
+        if (how == WriteFailure::Refused)
+            m_processor.refuseWrites(2);
+        else if (how == WriteFailure::LinkDrops)
+            dev().addFault(emu::Fault::dropConnection().forCommand(0x60).always());
+        else
+            dev().addFault(emu::Fault::status(1).forCommand(0x60).always());
     }
 
 private slots:
@@ -452,26 +467,27 @@ private slots:
     // drops, leaves the window open in the records, the list and the canvas.
     void closeNotTaken_data()
     {
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("refused") << true;
-        QTest::newRow("link drops") << false;
+        QTest::addColumn<int>("how");
+        QTest::newRow("refused") << int(WriteFailure::Refused);
+        QTest::newRow("link drops") << int(WriteFailure::LinkDrops);
+        QTest::newRow("taken, answer says failed") << int(WriteFailure::TakenAnswerFailed);
     }
 
     void closeNotTaken()
     {
-        QFETCH(bool, refused);
+        QFETCH(int, how);
+        const bool taken = how == int(WriteFailure::TakenAnswerFailed);
         open("mainwindow/uiw6.txt", kSixWindows);
         emit m_window->canvas()->SelectArea(2);
-        if (refused)
-            m_processor.refuseWrites(2);
-        else
-            dev().addFault(emu::Fault::dropConnection().forCommand(0x60).always());
+        failWindowWrites(WriteFailure(how));
         CanvasAction(*m_window, "关闭")->trigger();
         QVERIFY(FinishWorkers());
         QCOMPARE(ui->label_tishi->text(), T("关闭当前视频处理器选中画面失败！! "));
-        QCOMPARE(mode().m_vecWindow[2]->Window_Status, uint16_t(1));
-        QCOMPARE(listTexts(), (QStringList{T("画面1"), T("画面3"), T("画面6")}));
-        QVERIFY(m_window->canvas()->getWindows().at(2).texts.active);
+        // The records, the list and the canvas show what the processor shows.
+        QCOMPARE(mode().m_vecWindow[2]->Window_Status, uint16_t(taken ? 0 : 1));
+        QCOMPARE(listTexts(), taken ? (QStringList{T("画面1"), T("画面6")})
+                                    : (QStringList{T("画面1"), T("画面3"), T("画面6")}));
+        QCOMPARE(m_window->canvas()->getWindows().at(2).texts.active, !taken);
     }
 
     // A new name the processor does not take: the record keeps the old one,
@@ -577,13 +593,17 @@ private slots:
     void editLostWithTheLink_data()
     {
         QTest::addColumn<bool>("fullScreen");
-        QTest::newRow("drag") << false;
-        QTest::newRow("full screen") << true;
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("drag") << false << false;
+        QTest::newRow("full screen") << true << false;
+        QTest::newRow("drag, taken, answer says failed") << false << true;
+        QTest::newRow("full screen, taken, answer says failed") << true << true;
     }
 
     void editLostWithTheLink()
     {
         QFETCH(bool, fullScreen);
+        QFETCH(bool, taken);
         open("mainwindow/uiw3.txt", kThreeWindows);
         CustomWidget *canvas = m_window->canvas();
         emit canvas->SelectArea(1);   // level 0: the window in front
@@ -591,7 +611,7 @@ private slots:
         const QRect shown = canvas->getWindows().at(1).show_Rect;
         QVERIFY(led != QRect(0, 0, mode().LED_W, mode().LED_H));
 
-        dev().addFault(emu::Fault::dropConnection().forCommand(0x60).always());
+        failWindowWrites(taken ? WriteFailure::TakenAnswerFailed : WriteFailure::LinkDrops);
         if (fullScreen) {
             emit canvas->winFullScreen(true);
         } else {
@@ -604,9 +624,18 @@ private slots:
         QCOMPARE(ui->label_tishi->text(), fullScreen ? T("设置视频处理器当前选中画面全屏失败！ ")
                                                      : T("编辑视频处理器当前选中画面参数失败! "));
         const JxKYRWindow &w = *mode().m_vecWindow[1];
-        QCOMPARE(QRect(w.Window_X, w.Window_Y, w.Window_W, w.Window_H), led);
-        QCOMPARE(canvas->getWindows().at(1).original_Rect, led);
-        QCOMPARE(canvas->getWindows().at(1).show_Rect, shown);
+        const QRect record(w.Window_X, w.Window_Y, w.Window_W, w.Window_H);
+        if (!taken) {
+            QCOMPARE(record, led);
+            QCOMPARE(canvas->getWindows().at(1).original_Rect, led);
+            QCOMPARE(canvas->getWindows().at(1).show_Rect, shown);
+            return;
+        }
+        // The re-read brought the processor's rectangle, which is the edit.
+        QVERIFY(record != led);
+        if (fullScreen)
+            QCOMPARE(record, QRect(0, 0, mode().LED_W, mode().LED_H));
+        QCOMPARE(canvas->getWindows().at(1).original_Rect, record);
     }
 
     // A window edit whose processor holds a name list that does not read:
