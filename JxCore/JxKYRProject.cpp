@@ -389,10 +389,10 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
     int problem = RC_OK;
     std::unique_ptr<JxKYRController> controller = LoadKYR(path, &problem);
     if (!controller) {
-        // A missing file has nothing to keep; any other keeps its item and
-        // its bytes, with a default controller in its place.
-        if (problem == RC_FILE_MISSING)
-            return;
+        // The item is kept, with a default controller in its place, and so
+        // are the file's bytes where there are any: a file that is missing
+        // or does not read costs the operator neither the processor's entry
+        // nor its name.
         NoteProblem(KYRFileProblem::Controller, path, problem);
         KYRItem *item = AppendItem(std::make_unique<JxKYRController>(), id, custname, false);
         item->fileProblem = problem;

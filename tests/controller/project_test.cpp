@@ -216,8 +216,8 @@ private slots:
     // and names, with a default controller standing in for each; the last
     // one is current when no file loaded. Connecting it answers 5000 without
     // a word on the link (it has no link). Saving lists them and leaves
-    // their files exactly as they are. An entry whose file is missing, or
-    // that has no id, gives no item.
+    // their files exactly as they are (a missing one is not made). An entry
+    // without an id gives no item.
     void projectOfUnreadableEntries()
     {
         const QString dir = appPath("p/");
@@ -242,14 +242,14 @@ private slots:
 
         JxKYRProject *project = JxKYRProject::LoadKYRProject(w(dir + "p.jxvppr"));
         QCOMPARE(q(g_wstrProjectDir), dir);
-        QCOMPARE(project->GetItemCount(), size_t(3));
+        QCOMPARE(project->GetItemCount(), size_t(4));
         QStringList names;
         for (const auto &item : project->GetItems())
             names << q(item->custname) + "=" + QString::number(item->fileProblem);
-        QCOMPARE(names, QStringList({"not xml=1010", "other root=7000", "protocol 7=1011"}));
+        QCOMPARE(names, QStringList({"not xml=1010", "other root=7000", "protocol 7=1011", "no file=1002"}));
         QVERIFY(project->GetCurController() == project->GetItems().back()->controller.get());
-        QCOMPARE(project->GetItems().back()->id, w(c));
-        QCOMPARE(project->GetFileProblems().size(), size_t(3));
+        QCOMPARE(project->GetItems().back()->id, w(d));
+        QCOMPARE(project->GetFileProblems().size(), size_t(4));
         QCOMPARE(q(project->GetFileProblems().front().path), dir + "kyrcontroller/" + a + ".jxvpct");
         QCOMPARE(project->ConnectCurKYR(), RC_NO_INTERFACE);
         QCOMPARE(device().requestCount(), size_t(0));
@@ -260,7 +260,10 @@ private slots:
         QCOMPARE(readFile(dir + "kyrcontroller/" + c + ".jxvpct"), protocol7);
         QVERIFY(project->GetMovedAside().empty());
         const QString saved = QString::fromUtf8(readFile(dir + "p.jxvppr"));
-        QVERIFY2(saved.contains("custname=\"other root\" id=\"" + b + "\"") && !saved.contains(d), qPrintable(saved));
+        QVERIFY2(saved.contains("custname=\"other root\" id=\"" + b + "\"") &&
+                     saved.contains("custname=\"no file\" id=\"" + d + "\""),
+                 qPrintable(saved));
+        QVERIFY(!QFile::exists(dir + "kyrcontroller/" + d + ".jxvpct"));
 
         // Removing such an item keeps its file.
         project->RemoveKYR(w(a));

@@ -231,6 +231,32 @@ private slots:
         }
     }
 
+    // A controller file gone from the folder: the operator is told, and the
+    // processor's entry and name stay in the project through the close
+    // (no file is made up for it).
+    void missingControllerFileKeepsItsEntry()
+    {
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        const QString gone = controllerFile(ids[1]);
+        QVERIFY(QFile::remove(gone));
+
+        RecordingInformation boxes;
+        auto window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_COMPARE(boxes.shown.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.shown.front().text.contains(Text("视频处理器配置文件：") + gone + Text("（文件不存在）")),
+                 qPrintable(boxes.shown.front().text));
+        QCOMPARE(int(g_pProject->GetItemCount()), 3);
+
+        QVERIFY(window->close());
+        window.reset();
+        QCOMPARE(ListedIds(m_app->projectPath()), ids);
+        QVERIFY(QString::fromUtf8(ReadFile(m_app->projectPath())).contains(QString("custname=\"%1\"").arg(kNames[1])));
+        QVERIFY(!QFile::exists(gone));
+    }
+
     // A controller file that cannot be written at the close is the file the
     // operator is told of, with why - not the project file, which was
     // written, as were the other processors' files.
