@@ -155,18 +155,24 @@ void User_preview::on_listWidget_currentRowChanged(int currentRow)
 {
     if (!m_mapRows.contains(currentRow) || !m_pController)
         return;
-    m_nCurrentIndex = m_mapRows.value(currentRow);
+    const int index = m_mapRows.value(currentRow);
 
     bool valid = false;
     JxKYRModeParas *read = nullptr;
-    const int rc = m_pController->GetKYRUserModeParas(static_cast<uint16_t>(m_nCurrentIndex), valid, read);
+    const int rc = m_pController->GetKYRUserModeParas(static_cast<uint16_t>(index), valid, read);
     std::unique_ptr<JxKYRModeParas> record(read);
-    if (rc != 0)
-        return;
-    if (!valid || !record) {
+    if (rc != 0 || !valid || !record) {
+        // A mode that cannot be shown does not become current (the main
+        // window opens no preview for such a mode either): the list goes back
+        // to the mode on display, the one "调用" recalls. A click selects its
+        // row after the change is reported, so that is undone once more when
+        // the click is through.
+        selectShownRow();
+        QMetaObject::invokeMethod(this, &User_preview::selectShownRow, Qt::QueuedConnection);
         ShowInformation(nullptr, Text("用户模式不存在或者用户模式无参数! "));
         return;
     }
+    m_nCurrentIndex = index;
     // The canvas reads the old record until it goes.
     deleteCanvas();
     m_pParas = std::move(record);
@@ -177,6 +183,12 @@ void User_preview::on_listWidget_currentRowChanged(int currentRow)
     initPreviewCanvas();
     initWinInfo();
     initTableWin();
+}
+
+void User_preview::selectShownRow()
+{
+    const QSignalBlocker block(ui->listWidget);
+    ui->listWidget->setCurrentRow(m_mapRows.key(m_nCurrentIndex, -1));
 }
 
 void User_preview::initPreviewCanvas()

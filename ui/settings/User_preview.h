@@ -66,6 +66,8 @@ protected:
 
 private:
     void initUserModeListWight();
+    // Makes the row of the mode on display the list's only selected row.
+    void selectShownRow();
     void initPreviewCanvas();
     void initWinInfo();
     void initTableWin();

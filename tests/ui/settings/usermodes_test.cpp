@@ -96,6 +96,8 @@ private slots:
     void previewSelectsTheGivenMode();
     void previewWithoutUserModes();
     void previewRecallsTheShownMode();
+    void previewKeepsTheShownModeWhenTheChosenOneDoesNotRead_data();
+    void previewKeepsTheShownModeWhenTheChosenOneDoesNotRead();
     void previewSnapshotStaysInMemory();
     void openingAndClosingLeavesNothingBehind();
 
@@ -411,6 +413,57 @@ void UserModesTest::previewRecallsTheShownMode()
     SettleEvents();
     QVERIFY(!preview);
     QCOMPARE(m_bench.dev().requestCount(), size_t(0));
+}
+
+// Mode 2 was listed but no longer reads when the operator clicks it: its
+// local copy lost the stored mark (the call succeeds without a record), or
+// the slot is gone from the controller's list (the call fails). The preview
+// says so and stays on mode 4: what is drawn, what the list highlights and
+// what "调用" recalls stay the same mode.
+void UserModesTest::previewKeepsTheShownModeWhenTheChosenOneDoesNotRead_data()
+{
+    QTest::addColumn<bool>("slotGone");
+    QTest::newRow("stored mark lost") << false;
+    QTest::newRow("slot gone") << true;
+}
+void UserModesTest::previewKeepsTheShownModeWhenTheChosenOneDoesNotRead()
+{
+    QFETCH(bool, slotGone);
+    RecordingInformation boxes;
+    QPointer<User_preview> preview = openPreview(3);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    const Ui::User_preview &f = *preview->form();
+    QCOMPARE(f.listWidget->currentRow(), 1);
+    const JxKYRModeParas *shown = preview->shownRecord();
+    PaintWinShow *canvas = preview->canvas();
+
+    if (slotGone)
+        ctrl()->UserModes.resize(1);
+    else
+        ctrl()->UserModes[1]->UserMode_Data[0] = 0xFF;
+    QListWidget *list = f.listWidget;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    SettleEvents();
+
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("用户模式不存在或者用户模式无参数! ")});
+    // Highlighted: the row of mode 4, and only it.
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(1)});
+    // Shown: mode 4's record, picture and detail line.
+    QCOMPARE(preview->currentIndex(), 3);
+    QCOMPARE(preview->shownRecord(), shown);
+    QCOMPARE(preview->canvas(), canvas);
+    QCOMPARE(f.label_name->text(), QStringLiteral("ID: 4 名称：用户模式4"));
+    QCOMPARE(f.label_led->text(), QStringLiteral("LED参数: 3840 x 2160"));
+    SaveArtifact(preview, QStringLiteral("userpreview_unreadable_choice"));
+
+    // Recalled: mode 4.
+    QSignalSpy recall(preview.data(), &User_preview::diaoyong);
+    f.pushButton->click();
+    QCOMPARE(recall.count(), 1);
+    QCOMPARE(recall.at(0).at(0).toInt(), 3);
+    SettleEvents();
+    QVERIFY(!preview);
 }
 
 // The enlarged view shows the picture grabbed in memory; no file appears.
