@@ -5,6 +5,7 @@
 #include "JxCore/Records/JxKYRModelCaps.h"
 #include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/JxHelpers.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 #include "Protocol/Common/XmlFile.h"
@@ -263,16 +264,9 @@ std::vector<std::pair<std::wstring, std::wstring>> salvageEntries(const std::wst
 std::string fileHead(const std::wstring &path)
 {
     std::string bytes;
-    // As every file of ours is read: never held by a named pipe, only a
-    // regular file is read.
-    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    int fd = -1;
+    if (OpenRegularFile(WideToUtf8(path), fd) != RC_OK)
         return bytes;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return bytes;
-    }
     char chunk[65536];
     while (bytes.size() < kMaxXmlFileBytes) {
         const ssize_t n = ::read(fd, chunk, std::min<std::size_t>(sizeof chunk, kMaxXmlFileBytes - bytes.size()));

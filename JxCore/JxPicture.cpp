@@ -1,5 +1,9 @@
 #include "JxCore/JxPicture.h"
 
+#include "Protocol/Common/RegularFile.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/TextCodec.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -9,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -172,8 +178,16 @@ bool JxPicture::load(const std::wstring &path, bool sized, uint32_t width, uint3
     m_error.clear();
     m_image.reset();
 
-    QFile file(QString::fromStdWString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A picked name can be a named pipe: opened without blocking, and only
+    // a regular file is read.
+    int fd = -1;
+    if (OpenRegularFile(WideToUtf8(path), fd) != RC_OK) {
+        m_error = L"the file cannot be opened or is no regular file";
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         m_error = file.errorString().toStdWString();
         return false;
     }

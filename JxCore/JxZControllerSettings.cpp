@@ -13,16 +13,19 @@
 
 #include "JxCore/JxZOperation.h"
 #include "Protocol/JxZFunc.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "Protocol/Common/TextCodec.h"
 
 #include <array>
-#include <fstream>
+#include <cerrno>
 #include <iterator>
 #include <limits>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -66,21 +69,28 @@ void repairAudioOutput(JxKYRModeParas &mode)
 // than a device file can be.
 bool readWholeFile(const std::wstring &path, std::vector<uint8_t> &bytes)
 {
-    std::ifstream in(WideToUtf8(path), std::ios::binary);
-    if (!in)
+    int fd = -1;
+    uint64_t size = 0;
+    if (OpenRegularFile(WideToUtf8(path), fd, &size) != RC_OK)
         return false;
+    bool whole = size <= std::numeric_limits<uint32_t>::max();
     try {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (size < 0 || uint64_t(size) > std::numeric_limits<uint32_t>::max())
-            return false;
-        in.seekg(0, std::ios::beg);
-        bytes.resize(static_cast<size_t>(size));
-        in.read(reinterpret_cast<char *>(bytes.data()), size);
-        return in.gcount() == size;
+        if (whole)
+            bytes.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc &) {
-        return false;
+        whole = false;
     }
+    for (size_t done = 0; whole && done < bytes.size();) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            whole = false;
+        else
+            done += size_t(got);
+    }
+    ::close(fd);
+    return whole;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/Common/Crc32.h"
 #include "Protocol/Common/JxHelpers.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxKYRFunc.h"
 #include "Protocol/JxZCommand.h"
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <new>
 #include <vector>
 
@@ -61,6 +61,39 @@ std::string pathBytes(const std::wstring &path)
 {
     return WideToUtf8(path);
 }
+
+// A file opened by OpenRegularFile, closed with its owner.
+struct OpenFile
+{
+    int fd = -1;
+    uint64_t size = 0;
+    OpenFile() = default;
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int open(const std::wstring &path) { return OpenRegularFile(pathBytes(path), fd, &size); }
+
+    // Exactly length bytes from offset; false when the file ends before
+    // them or cannot be read.
+    bool readAt(uint64_t offset, uint8_t *out, size_t length) const
+    {
+        while (length > 0) {
+            const ssize_t got = ::pread(fd, out, length, off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            out += got;
+            offset += uint64_t(got);
+            length -= size_t(got);
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -116,13 +149,14 @@ std::string FirmwareFileName(uint8_t part)
 
 int CheckFirmwareFile(const std::wstring &path, uint16_t deviceType, FirmwareHeaderBytes &header)
 {
-    std::ifstream file(pathBytes(path), std::ios::binary);
-    if (!file)
+    // Picked by the operator: a named pipe under the name must not hold the
+    // dialog, so only a regular file is read.
+    OpenFile file;
+    if (file.open(path) != RC_OK)
         return RC_FILE_OPEN_FAILED;
     FirmwareHeaderBytes bytes{};
-    file.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
     // A file shorter than its header has no device type to compare.
-    if (file.gcount() != std::streamsize(bytes.size()))
+    if (!file.readAt(0, bytes.data(), bytes.size()))
         return RC_FILE_OPEN_FAILED;
     header = bytes;
     // Only a firmware file has a device type to compare.
@@ -155,9 +189,7 @@ private:
 
     JxKYRFunc &m_func;
     JxFirmwareCaps m_caps;
-    std::string m_path;
-    std::ifstream m_file;
-    uint64_t m_size = 0;
+    OpenFile m_file;
     // Device type of the last device information read successfully; it
     // names the read-back copies.
     uint16_t m_lastInfoType = 0;
@@ -166,15 +198,10 @@ private:
 bool JxFirmwareUpgrade::readAt(uint64_t offset, uint64_t length, std::vector<uint8_t> &out)
 {
     out.clear();
-    if (offset + length > m_size)
+    if (offset + length > m_file.size)
         return false;
     out.resize(static_cast<size_t>(length));
-    m_file.clear();
-    m_file.seekg(std::streamoff(offset));
-    if (length == 0)
-        return bool(m_file);
-    m_file.read(reinterpret_cast<char *>(out.data()), std::streamsize(length));
-    return m_file.gcount() == std::streamsize(length);
+    return m_file.readAt(offset, out.data(), out.size());
 }
 
 // The CRC is computed piece by piece, so a file of any size is checked in
@@ -182,11 +209,9 @@ bool JxFirmwareUpgrade::readAt(uint64_t offset, uint64_t length, std::vector<uin
 // part of the CRC is computed instead of read.
 bool JxFirmwareUpgrade::crcOfFirst(uint64_t length, uint32_t &crc)
 {
-    if (length > m_size)
+    if (length > m_file.size)
         return false;
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const int fd = m_file.fd;
     std::vector<uint8_t> piece(kCrcPieceSize);
     uint32_t value = 0;
     uint64_t pos = 0;
@@ -219,7 +244,6 @@ bool JxFirmwareUpgrade::crcOfFirst(uint64_t length, uint32_t &crc)
             pos += uint64_t(got);
         }
     }
-    ::close(fd);
     if (ok)
         crc = value;
     return ok;
@@ -230,15 +254,8 @@ int JxFirmwareUpgrade::Run(const std::wstring &path)
     m_func.m_nBytesDone = 0;
     m_func.m_nBytesTotal = 0;
 
-    m_path = pathBytes(path);
-    m_file.open(m_path, std::ios::binary);
-    if (!m_file)
+    if (m_file.open(path) != RC_OK)
         return RC_FILE_OPEN_FAILED;
-    m_file.seekg(0, std::ios::end);
-    const std::streamoff end = m_file.tellg();
-    if (end < 0)
-        return RC_FILE_OPEN_FAILED;
-    m_size = uint64_t(end);
 
     std::vector<uint8_t> bytes;
     if (!readAt(0, kFirmwareHeaderSize, bytes))
@@ -272,7 +289,7 @@ int JxFirmwareUpgrade::Run(const std::wstring &path)
     bool appFileUpdate = true;
     for (uint16_t i = 0; i < header.segmentCount; ++i) {
         const FirmwareSegment segment = FirmwareSegment::FromBytes(bytes.data() + size_t(i) * kFirmwareSegmentSize);
-        if (segment.End() > m_size)
+        if (segment.End() > m_file.size)
             return RC_FW_SEGMENT;
         covered = std::max(covered, segment.End());
         if (segment.part == FIRMWARE_PART_MCU_FILE) {
@@ -284,7 +301,7 @@ int JxFirmwareUpgrade::Run(const std::wstring &path)
     }
 
     // The CRC-32 trails the data only in a file of exactly E + 4 bytes.
-    if (m_size == covered + 4) {
+    if (m_file.size == covered + 4) {
         uint32_t crc = 0;
         if (!crcOfFirst(covered, crc) || !readAt(covered, 4, bytes))
             return RC_FILE_OPEN_FAILED;

@@ -1,6 +1,7 @@
 #include "Protocol/Common/XmlFile.h"
 
 #include "Protocol/Common/FileReplace.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 
@@ -22,25 +23,19 @@ namespace {
 // result code of ReadXmlFile that says why not.
 int readWholeFile(const std::string &path, std::string &out)
 {
-    // Not blocking: a named pipe or a device under a file's name would hold
-    // the open until someone writes to it. What is no regular file is
-    // refused below; reading a regular file ignores the flag.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? RC_FILE_MISSING : RC_FILE_OPEN_FAILED;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return RC_FILE_OPEN_FAILED;
-    }
+    int fd = -1;
+    uint64_t size = 0;
+    const int opened = OpenRegularFile(path, fd, &size);
+    if (opened != RC_OK)
+        return opened;
     // Asked before a byte is read: a file padded to gigabytes is refused
     // at once.
-    if (uint64_t(st.st_size) > kMaxXmlFileBytes) {
+    if (size > kMaxXmlFileBytes) {
         ::close(fd);
         return RC_FILE_TOO_LARGE;
     }
     std::string data;
-    data.reserve(size_t(st.st_size));
+    data.reserve(size_t(size));
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);

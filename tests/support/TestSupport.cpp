@@ -11,6 +11,7 @@
 #include <QMap>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -18,8 +19,10 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -188,6 +191,31 @@ std::string toHex(const uint8_t *bytes, size_t count)
 std::string toHex(const std::vector<uint8_t> &bytes)
 {
     return toHex(bytes.data(), bytes.size());
+}
+
+NamedPipe::NamedPipe(const QString &path, int graceMs)
+{
+    const QByteArray name = QFile::encodeName(path);
+    m_made = ::mkfifo(name.constData(), 0600) == 0;
+    if (!m_made)
+        return;
+    m_unblocker = std::thread([this, name, graceMs] {
+        for (int waited = 0; !m_stop; waited += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (waited < graceMs)
+                continue;
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+}
+
+NamedPipe::~NamedPipe()
+{
+    m_stop = true;
+    if (m_unblocker.joinable())
+        m_unblocker.join();
 }
 
 } // namespace testsupport

@@ -7,9 +7,11 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace emu {
@@ -70,5 +72,27 @@ const char *const kDamageKinds[] = {"cut in half", "random bytes", "empty", "UTF
 // Descriptors this process has open right now; the same count before and
 // after a test shows it leaked none.
 int openDescriptors();
+
+// A named pipe made where a file is expected, for code that must never wait
+// on one. Should that code block on it after all, a writer opens and closes
+// the pipe every 50 ms once graceMs have passed, which lets a blocked open
+// or read go on, late: the test fails on its timing instead of hanging. The
+// pipe stays when this object goes.
+class NamedPipe
+{
+public:
+    explicit NamedPipe(const QString &path, int graceMs = 3000);
+    ~NamedPipe();
+    NamedPipe(const NamedPipe &) = delete;
+    NamedPipe &operator=(const NamedPipe &) = delete;
+
+    // The pipe could be made.
+    bool made() const { return m_made; }
+
+private:
+    bool m_made = false;
+    std::atomic<bool> m_stop{false};
+    std::thread m_unblocker;
+};
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "JxCore/Records/VersionText.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/JxFirmware.h"
 #include "ui/connection/DialogFrame.h"
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +63,20 @@ constexpr char kUpgradeFailed[] = "升级固件程序失败!";
 QString Utf8(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+// The check answers 1004 both for a file that cannot be opened and for one
+// too short to hold a firmware header; only the first is an open failure to
+// the operator, the second is no firmware file.
+bool cannotBeRead(const QString &path, int checkResult)
+{
+    if (checkResult != RC_FILE_OPEN_FAILED)
+        return false;
+    int fd = -1;
+    if (OpenRegularFile(path.toUtf8().toStdString(), fd) != RC_OK)
+        return true;
+    ::close(fd);
+    return false;
 }
 
 } // namespace
@@ -161,7 +178,7 @@ void Frm_firmware::slot_label_file()
         // Unreadable, or no firmware file at all: its header means nothing,
         // so nothing of it is shown.
         clearHeaderFields();
-        ShowInformation(nullptr, Utf8(m_nCheckResult == RC_FILE_OPEN_FAILED ? kFileOpenFailed : kNotFirmware));
+        ShowInformation(nullptr, Utf8(cannotBeRead(path, m_nCheckResult) ? kFileOpenFailed : kNotFirmware));
         return;
     }
     const FirmwareFileHeader fields = FirmwareFileHeader::FromBytes(header.data());

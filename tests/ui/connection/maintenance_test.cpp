@@ -28,6 +28,7 @@
 #include "ui_startingLogo.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -180,11 +181,16 @@ private slots:
     // A picked file shows the model from the catalogue, the version and time
     // texts up to their padding; only a file of this model can be sent. A
     // file that cannot be read, or is no firmware file, shows nothing of its
-    // bytes: its message, and the fields empty.
+    // bytes: its message, and the fields empty. A file too short for a
+    // firmware header opened fine: it is no firmware file. A named pipe
+    // cannot be read as a file, and is said so at once instead of holding
+    // the dialog until someone writes to it.
     void firmwareFileChoice_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("type");   // 0: a file of text, -1: no file at all
+        // 0: a file of text, -1: no file at all, -2: the first 48 bytes of a
+        // firmware file of this model, -3: a named pipe
+        QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("update");
         QTest::addColumn<QString>("model");
@@ -200,6 +206,10 @@ private slots:
                                                       << false << "" << "" << "";
         QTest::newRow("no firmware file") << "notes.kyr" << 0 << QStringList({"所选文件不是固件文件! "}) << false
                                           << "" << "" << "";
+        QTest::newRow("shorter than its header") << "short.kyr" << -2 << QStringList({"所选文件不是固件文件! "})
+                                                 << false << "" << "" << "";
+        QTest::newRow("a named pipe") << "pipe.kyr" << -3 << QStringList({"文件打开失败! "}) << false << "" << ""
+                                      << "";
     }
     void firmwareFileChoice()
     {
@@ -216,6 +226,16 @@ private slots:
             text[18] = char(kType & 0xFF);
             text[19] = char(kType >> 8);
             QVERIFY(testsupport::writeFile(path.toStdString(), std::vector<uint8_t>(text.begin(), text.end())));
+        } else if (type == -2) {
+            QByteArray whole = fileBytes(firmwareFile("whole.kyr", kType, pattern(64)));
+            QVERIFY(whole.size() > 48);
+            whole.truncate(48);
+            QVERIFY(testsupport::writeFile(path.toStdString(), std::vector<uint8_t>(whole.begin(), whole.end())));
+        }
+        std::unique_ptr<testsupport::NamedPipe> pipe;
+        if (type == -3) {
+            pipe = std::make_unique<testsupport::NamedPipe>(path);
+            QVERIFY(pipe->made());
         }
         QVERIFY(!path.isEmpty());
         QPointer<Frm_firmware> dialog = openFirmware(c);
@@ -229,7 +249,10 @@ private slots:
         }
         RecordingInformation information;
         RecordingFilePicker picker(path);
+        QElapsedTimer picked;
+        picked.start();
         QTest::mouseClick(ui->label_file, Qt::LeftButton);
+        QVERIFY2(picked.elapsed() < 2000, qPrintable(QString::number(picked.elapsed())));
         QCOMPARE(picker.requests.size(), 1);
         QCOMPARE(picker.requests[0].caption, QString("选择固件文件"));
         QCOMPARE(picker.requests[0].filter, QString("固件文件 (*.kyr)"));
@@ -469,6 +492,8 @@ private slots:
         QTest::newRow("one pixel too wide") << "wide.png" << 41 << "LOGO图片的大小不匹配! ";
         QTest::newRow("a type the model lacks") << "logo.jpg" << 40 << "LOGO文件不支持该图片类型! ";
         QTest::newRow("not a picture") << "broken.png" << 0 << "文件打开失败! ";
+        // Neither the check nor the load waits for someone to write to it.
+        QTest::newRow("a named pipe") << "pipe.png" << -1 << "文件打开失败! ";
     }
     void logoRefusals()
     {
@@ -477,7 +502,12 @@ private slots:
         QFETCH(QString, box);
         JxZController &c = controller();
         QString path;
-        if (width == 0) {
+        std::unique_ptr<testsupport::NamedPipe> pipe;
+        if (width < 0) {
+            path = m_dir->filePath(name);
+            pipe = std::make_unique<testsupport::NamedPipe>(path);
+            QVERIFY(pipe->made());
+        } else if (width == 0) {
             path = m_dir->filePath(name);
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -496,13 +526,18 @@ private slots:
         const qint64 shown = ui->label_pixmap->pixmap(Qt::ReturnByValue).cacheKey();
         RecordingInformation information;
         RecordingFilePicker picker(path);
+        QElapsedTimer timer;
+        timer.start();
         click(ui->pushButtonopen);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(information.texts(), QStringList({box}));
         QCOMPARE(ui->label_pixmap->pixmap(Qt::ReturnByValue).cacheKey(), shown);
 
         // The load examines the file again and says why it refuses.
+        timer.restart();
         click(ui->pushButton_save);
         QTRY_COMPARE(information.texts().size(), 2);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!emu::getFile(dev(), "LOGO"));
     }
 

@@ -33,14 +33,9 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -303,21 +298,10 @@ private slots:
                                  : file == "controller file" ? controllerFile(ids[1])
                                                              : m_app->file("Configuration/KYR-T32.xml");
         QVERIFY(QFile::remove(pipePath));
-        QCOMPARE(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
-        // Should the start wait on the pipe after all, a writer that opens
-        // and closes it lets it go on, late, so the test fails rather than hangs.
-        std::atomic<bool> stop{false};
-        std::thread unblocker([&stop, pipePath] {
-            const QByteArray name = QFile::encodeName(pipePath);
-            for (int waited = 0; !stop; waited += 50) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (waited < 3000)
-                    continue;
-                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        });
+        // Should the start wait on the pipe after all, it goes on late, so
+        // the test fails rather than hangs.
+        auto pipe = std::make_unique<testsupport::NamedPipe>(pipePath);
+        QVERIFY(pipe->made());
         InitDeviceCatalog(QStringToWString(m_app->path() + "/"));
 
         RecordingInformation boxes;
@@ -327,8 +311,7 @@ private slots:
         QTRY_COMPARE(boxes.shown.size(), 1);
         const qint64 elapsed = started.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
-        stop = true;
-        unblocker.join();
+        pipe.reset();
         QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         const QString text = boxes.shown.front().text;
         QVERIFY2(text.contains(pipePath + Text("（文件无法打开）")), qPrintable(text));
