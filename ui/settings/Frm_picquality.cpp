@@ -317,6 +317,8 @@ void Frm_picquality::on_pushButton_cancel_2_clicked()
                        } else {
                            showStatus(kResetDone, true);
                            loadControls();
+                           // The read-back brightness reaches the main window's info bar.
+                           emit picqualityBirght();
                        }
                    });
 }

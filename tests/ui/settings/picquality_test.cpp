@@ -392,7 +392,8 @@ private slots:
     }
 
     // The processor restores its defaults and the controls show what the
-    // read-back gives, without sending any of it.
+    // read-back gives, without sending any of it; the main window is told
+    // once, so that its brightness shows the read-back too.
     void resetReloadsFromTheProcessor()
     {
         QVERIFY(openConnected());
@@ -413,7 +414,7 @@ private slots:
         QCOMPARE(ui->comboBox_color->currentIndex(), 2);
         QVERIFY(!ui->spinBox_r->isEnabled());
         QVERIFY(!m_dialog->commitPending());
-        QCOMPARE(brightnessSent.count(), 0);
+        QCOMPARE(brightnessSent.count(), 1);
         QTest::qWait(kTestDelayMs + 50);
         QCOMPARE(changes(), QStringList({"picture-quality defaults"}));
 
@@ -424,7 +425,7 @@ private slots:
         m_dialog->StopTimer();
         QVERIFY(answered());
         QCOMPARE(writes(), QStringList({"write 880 2 = 2D 00"}));
-        QCOMPARE(brightnessSent.count(), 1);
+        QCOMPARE(brightnessSent.count(), 2);
     }
 
     void resetFailures_data()

@@ -249,13 +249,22 @@ private slots:
         QCOMPARE(writes(), QStringList({"write 880 2 = 39 00"}));
         SaveArtifact(dialog, QStringLiteral("mainwindow_picture_dialog"));
 
+        // Restoring the defaults: the info bar shows the brightness read
+        // back, not the one from before.
+        dev().writeRegisters(kBrightness, testsupport::hex("2C 00"));
+        QTest::mouseClick(dialog->form()->pushButton_cancel_2, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QCOMPARE(dialog->form()->label_tishi->text(), T("恢复画质默认参数成功! "));
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 44"));
+        dev().clearLog();
+
         // A change, then the dialog closed at once: still sent, and the
         // dialog goes once the processor has answered.
         QPointer<Frm_picquality> closing = dialog;
         dialog->form()->spinBox_contrast->setValue(12);
         dialog->close();
         QVERIFY(FinishWorkers());
-        QCOMPARE(writes(), QStringList({"write 880 2 = 39 00", "write 882 2 = 0C 00"}));
+        QCOMPARE(writes(), QStringList({"write 882 2 = 0C 00"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!closing);
     }
