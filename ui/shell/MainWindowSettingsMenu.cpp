@@ -280,6 +280,9 @@ void MainWindow::slot_factory_reset()
             return;
         runDeviceOperation(Text("视频处理器DSP参数工厂复位"), [](JxKYRController *c) { return c->FactoryResetDSP(); },
                            [this](int result) {
+                               // The parameters were read back after the reset,
+                               // whatever it gave: every view shows them.
+                               showController(m_pController);
                                if (result == RC_OK) {
                                    showStatus(Text("视频处理器DSP参数工厂复位成功！! "), true);
                                    return;

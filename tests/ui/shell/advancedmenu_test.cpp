@@ -45,6 +45,7 @@ constexpr uint16_t kPlainType = 32102;   // ADV-PLAIN: no feature, no LCD, no VG
 
 constexpr uint8_t kWriteRegisters = 0x60;
 constexpr uint8_t kControlBits = 0xA0;
+constexpr uint32_t kBrightnessRegister = 0x880;
 
 // The entries of a menu as the operator reads them; "-" for a separator.
 QStringList Entries(const QMenu *menu)
@@ -430,7 +431,7 @@ private slots:
 
     // The DSP factory reset asks through the destructive-action prompt with
     // its own warning; cancelling sends nothing and says nothing, confirming
-    // resets the processor.
+    // resets the processor, and the window shows what it reads back then.
     void factoryResetAsksFirst()
     {
         window(&processor(kFullType));
@@ -449,12 +450,15 @@ private slots:
         QCOMPARE(dev().requestCount(), size_t(0));
         QCOMPARE(status(), QString());
 
+        // The brightness the processor has after its reset.
+        dev().writeRegisters(kBrightnessRegister, testsupport::hex("2C 00"));
         trigger({"工厂设置", "工厂复位"});
         prompt = OpenTopLevel<Dig_tip_notnull>();
         QVERIFY(prompt);
         prompt->form()->pushButton_save->click();
         QVERIFY(FinishWorkers());
         QCOMPARE(status(), QString("视频处理器DSP参数工厂复位成功！! "));
+        QCOMPARE(m_window->brightnessButton()->textLabel()->text(), QString("亮度: 44"));
         QCOMPARE(emu::zActions(dev()).front(), emu::ZAction::FactoryReset);
         QVERIFY(m_boxes->shown.isEmpty());
     }
