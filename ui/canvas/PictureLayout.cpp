@@ -9,6 +9,7 @@
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/StatusText.h"
 #include "ui/shell/UiServices.h"
 
 #include "ui/shell/UiText.h"
@@ -123,7 +124,7 @@ PictureLayout::PictureLayout(JxKYRController *controller, QWidget *parent)
         // Only reached by an opener that skipped canOpen: nothing to edit.
         ui->pushButton_apply->setEnabled(false);
         ui->widget_3->setEnabled(false);
-        ui->label_tishi->setText(Text(kNotSupported));
+        ShowStatusText(ui->label_tishi, Text(kNotSupported), false);
         return;
     }
 
@@ -361,7 +362,7 @@ void PictureLayout::ResetWindowLayout()
         return;
     m_pLayout->Reset();
     showWindowInfo();
-    ui->label_tishi->setText(Text("画面参数已复位! "));
+    ShowStatusText(ui->label_tishi, Text("画面参数已复位! "), true);
 }
 
 void PictureLayout::onGroupMemberModelClicked(int id)
@@ -409,7 +410,7 @@ void PictureLayout::on_radioButton_split_clicked()
     uint16_t mode = 1;
     m_pLayout->SetMode(mode);
     setupMode();
-    ui->label_tishi->setText(Text("画面模式已设置为分割模式，并已刷新当前的参数! "));
+    ShowStatusText(ui->label_tishi, Text("画面模式已设置为分割模式，并已刷新当前的参数! "), true);
 }
 
 void PictureLayout::on_radioButton_float_clicked()
@@ -419,7 +420,7 @@ void PictureLayout::on_radioButton_float_clicked()
     uint16_t mode = 2;
     m_pLayout->SetMode(mode);
     setupMode();
-    ui->label_tishi->setText(Text("画面模式已设置为浮动模式，并已刷新当前的参数! "));
+    ShowStatusText(ui->label_tishi, Text("画面模式已设置为浮动模式，并已刷新当前的参数! "), true);
 }
 
 void PictureLayout::on_comboBox_currentIndexChanged(int index)
@@ -429,7 +430,7 @@ void PictureLayout::on_comboBox_currentIndexChanged(int index)
     m_nWinCount = static_cast<uint16_t>(index + 1);
     m_pLayout->SetWindowCount(m_nWinCount);
     refresh();
-    ui->label_tishi->setText(Text("当前画面数量为") + QString::number(m_nWinCount) + Text("，并已重置画面布局 ！"));
+    ShowStatusText(ui->label_tishi, Text("当前画面数量为") + QString::number(m_nWinCount) + Text("，并已重置画面布局 ！"), true);
 }
 
 void PictureLayout::editWindowValue(QSpinBox *spin, uint16_t JxKYRWinLayoutItem::*field, WindowSetter setter)
@@ -480,11 +481,11 @@ void PictureLayout::on_pushButton_apply_clicked()
                    [this](int result) {
                        m_nLastResult = result;
                        if (result == 0) {
-                           ui->label_tishi->setText(Text("设置画面布局成功!"));
+                           ShowStatusText(ui->label_tishi, Text("设置画面布局成功!"), true);
                            emit KYRwindowChange(0, false);
                            close();
                        } else {
-                           ui->label_tishi->setText(Text("设置画面布局失败!"));
+                           ShowStatusText(ui->label_tishi, Text("设置画面布局失败!"), false);
                        }
                    });
 }

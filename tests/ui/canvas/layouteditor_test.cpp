@@ -16,6 +16,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/ConnectedProcessor.h"
+#include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "ui_MainWindow.h"
@@ -257,6 +258,8 @@ private slots:
         QTest::mouseClick(ui()->pushButton_apply, Qt::LeftButton);
         QVERIFY(FinishWorkers());   // the apply runs on the worker
         QCOMPARE(ui()->label_tishi->text(), Utf8("设置画面布局失败!"));
+        // In the failure colour, as every status line shows a failure.
+        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()) > 5);
         QVERIFY(m_editor->isVisible());
         QVERIFY(changes.isEmpty());
         QTest::mouseClick(ui()->pushButton_cancel, Qt::LeftButton);
@@ -288,6 +291,7 @@ private slots:
 
         chooseCount(3);
         QCOMPARE(ui()->label_tishi->text(), Utf8("当前画面数量为3，并已重置画面布局 ！"));
+        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusBlue()) > 5);
         QCOMPARE(ui()->listWidget_win->count(), 3);
         QCOMPARE(m_editor->selectedWindow(), uint16_t(2));
         QCOMPARE(ui()->label_Win_ID->text(), Utf8("画面ID: 3"));
