@@ -1,6 +1,6 @@
 #pragma once
 // The demo-mode form: a device field, a list and two buttons, without
-// behaviour of its own. Made anew at every opening, it deletes itself when
+// behaviour of its own beyond 取消, which closes it. Made anew at every opening, it deletes itself when
 // closed.
 
 #include <QWidget>

@@ -190,11 +190,12 @@ void PromptsTest::devicesListAndDemoForm()
     demo->show();
     QVERIFY(QTest::qWaitForWindowExposed(demo));
     SaveArtifact(demo, QStringLiteral("demo_mode_form"));
-    // Its buttons do nothing: the form stays.
+    // 进入演示模式 does nothing: the form stays; 取消 closes it, and made
+    // for one showing it goes.
     QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-    QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
     QVERIFY(demo->isVisible());
-    demo->close();   // made for one showing: it goes
+    QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
+    QVERIFY(!demo->isVisible());
     QTRY_VERIFY(alive.isNull());
 }
 
