@@ -80,15 +80,34 @@ void Frm_colortest::initButtons()
     }
 }
 
-void Frm_colortest::buttonGroupSlot(int id)
+void Frm_colortest::showSelection(int id)
 {
     const QPixmap unselected = Picture(ResourcePaths::PatternUnselected);
     for (QImageButton *button : m_buttons)
         button->setPixmap(unselected);
-    if (id < 0 || id > 7)
+    // An exclusive group cannot uncheck its last button.
+    m_pGroup->setExclusive(false);
+    for (int i = 0; i < 8; ++i)
+        m_buttons[i]->setChecked(i == id);
+    m_pGroup->setExclusive(true);
+    if (id >= 0 && id <= 7)
+        m_buttons[id]->setPixmap(Picture(ResourcePaths::PatternSelected));
+}
+
+void Frm_colortest::buttonGroupSlot(int id)
+{
+    if (id < 0 || id > 7) {
+        showSelection(-1);
         return;
-    m_buttons[id]->setPixmap(Picture(ResourcePaths::PatternSelected));
-    sendPattern(static_cast<uint16_t>(id + 1), false, kSetFailed);
+    }
+    showSelection(id);
+    // A pattern the processor refused is not shown as chosen: the mark goes
+    // back to the one it took last.
+    sendPattern(static_cast<uint16_t>(id + 1), false, kSetFailed, [this, id](int result) {
+        m_nShownId = result == RC_OK ? id : m_nShownId;
+        if (result != RC_OK)
+            showSelection(m_nShownId);
+    });
 }
 
 void Frm_colortest::on_pushButton_clicked()
@@ -106,7 +125,7 @@ void Frm_colortest::closeEvent(QCloseEvent *event)
     // a pattern from before. The window closes once that is sent, so its box
     // stands alone.
     if (!m_bSwitchedOff && m_pController) {
-        const bool started = sendPattern(0, true, kOffFailed, [this] {
+        const bool started = sendPattern(0, true, kOffFailed, [this](int) {
             m_bSwitchedOff = true;
             close();
         });
@@ -119,18 +138,21 @@ void Frm_colortest::closeEvent(QCloseEvent *event)
 }
 
 bool Frm_colortest::sendPattern(uint16_t pattern, bool boxWithoutParent, const char *failure,
-                                std::function<void()> then)
+                                std::function<void(int)> then)
 {
     if (!m_pController || m_pWorker->refuseWhileRunning(QString::fromUtf8(kWorkerBusyText)))
         return false;
+    const uint16_t before = m_pController->TestPattern;
     m_pController->TestPattern = pattern;
     JxKYRController *controller = m_pController;
     m_pWorker->run(controller, windowTitle(), [controller] { return controller->SetTestPattern(); },
-                   [this, boxWithoutParent, failure, then = std::move(then)](int result) {
-                       if (result != RC_OK)
+                   [this, before, boxWithoutParent, failure, then = std::move(then)](int result) {
+                       if (result != RC_OK) {
+                           m_pController->TestPattern = before;
                            ShowInformation(boxWithoutParent ? nullptr : this, QString::fromUtf8(failure).arg(result));
+                       }
                        if (then)
-                           then();
+                           then(result);
                    });
     return true;
 }

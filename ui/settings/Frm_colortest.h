@@ -39,11 +39,14 @@ private slots:
 
 private:
     void initButtons();
+    // Marks the button of the pattern id, none for -1.
+    void showSelection(int id);
     // Writes pattern into the controller and sends it; a refusal is shown
-    // with the text for what was asked.
-    // then runs once the processor has answered (not when refused).
+    // with the text for what was asked, and the controller keeps the
+    // pattern it had. then runs with the result once the processor has
+    // answered (not when refused).
     bool sendPattern(uint16_t pattern, bool boxWithoutParent, const char *failure,
-                     std::function<void()> then = nullptr);
+                     std::function<void(int)> then = nullptr);
 
     std::unique_ptr<Ui::Frm_colortest> ui;
     QImageButton *m_buttons[8] = {};
@@ -52,4 +55,6 @@ private:
     WorkerOwner *m_pWorker = nullptr;
     // The pattern was switched off on the way to the close.
     bool m_bSwitchedOff = false;
+    // The button of the pattern the processor last took; -1 for none.
+    int m_nShownId = -1;
 };

@@ -254,24 +254,37 @@ private slots:
         QCOMPARE(pattern(), uint16_t(0));
     }
 
-    // The processor's refusals are shown, with the code.
+    // The processor's refusals are shown, with the code; the mark and the
+    // record stay on the pattern the processor took last, or on none.
     void patternRefused()
     {
         JxZController &c = controller();
         QPointer<Frm_colortest> dialog = openPatterns(&c);
+        QButtonGroup *group = dialog->patternGroup();
+        auto shown = [&group](int id) { return Shown(static_cast<QImageButton *>(group->button(id))); };
+        click(group->button(2));   // 蓝, taken
         dev().addFault(emu::Fault::status(4).always());
-        click(dialog->patternGroup()->button(3));
+        click(group->button(3));
         QCOMPARE(m_boxes->texts(), QStringList({"设置测试图失败! (错误码 4)"}));
         QCOMPARE(m_boxes->shown[0].parent, dialog.data());
+        QCOMPARE(pattern(), uint16_t(3));
+        QCOMPARE(c.TestPattern, uint16_t(3));
+        QCOMPARE(group->checkedId(), 2);
+        QCOMPARE(shown(2), Picture(ResourcePaths::PatternSelected));
+        QCOMPARE(shown(3), Picture(ResourcePaths::PatternUnselected));
         dialog->close();
         QVERIFY(FinishWorkers());
         QCOMPARE(m_boxes->texts().last(), QString("关闭测试图失败! (错误码 4)"));
         QVERIFY(m_boxes->shown.last().parent == nullptr);
+        QCOMPARE(c.TestPattern, uint16_t(3));
 
         c.Connected = false;
         dialog = openPatterns(&c);
-        click(dialog->patternGroup()->button(1));
+        group = dialog->patternGroup();
+        click(group->button(1));
         QCOMPARE(m_boxes->texts().last(), QString("设置测试图失败! (错误码 7002)"));
+        QVERIFY(!group->checkedButton());
+        QCOMPARE(shown(1), Picture(ResourcePaths::PatternUnselected));
     }
 
     // ---- VGA correction and fast switch -----------------------------------------------
