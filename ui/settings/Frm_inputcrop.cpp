@@ -162,6 +162,7 @@ void Frm_inputcrop::on_pushButto_comfire_clicked()
             return result;
         },
         [this, named](int result) {
+            m_bConfirmed = true;
             m_nCropResult = result;
             m_nNameListResult = named->first;
             m_nNameResult = named->second;
@@ -198,6 +199,11 @@ void Frm_inputcrop::closeEvent(QCloseEvent *event)
     if (m_bReported)
         return;
     m_bReported = true;
+    // A cancel is no failed edit: it is not reported as one.
+    if (!m_bConfirmed) {
+        emit cropCancelled();
+        return;
+    }
     const bool cropOk = m_nCropResult == RC_OK;
     emit cropEdit(cropOk);
     // A renamed crop reports its name with the edit; otherwise a failed

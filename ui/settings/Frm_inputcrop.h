@@ -49,6 +49,9 @@ public:
 signals:
     // ok: confirmed and the processor took the rectangle.
     void cropEdit(bool ok);
+    // Closed without confirming: nothing was edited (a new crop was
+    // removed again), so there is no result to tell.
+    void cropCancelled();
     // The name field differs from the name shown at loading: cropOk as for
     // cropEdit, nameOk: the processor took the new name.
     void cropNameEdit(bool cropOk, bool nameOk);
@@ -80,6 +83,8 @@ private:
     int m_nSourceId;
     bool m_bNew = true;
     bool m_bReported = false;
+    // The confirm sent the rectangle and the processor answered.
+    bool m_bConfirmed = false;
     int m_nCropResult = 1;
     int m_nNameResult = 1;
     int m_nNameListResult = 0;

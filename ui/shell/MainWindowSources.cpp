@@ -383,6 +383,7 @@ void MainWindow::openCropDialog(bool isNew)
     dialog->setWindowTitle(isNew ? Text("新增截取") : Text("修改截取"));
     connect(dialog, &Frm_inputcrop::cropEdit, this, &MainWindow::cropEdit);
     connect(dialog, &Frm_inputcrop::cropNameEdit, this, &MainWindow::cropNameEdit);
+    connect(dialog, &Frm_inputcrop::cropCancelled, this, &MainWindow::refreshAfterSourceEdit);
     connect(dialog, &Frm_inputcrop::nameListFailed, this, &MainWindow::slot_namelist_failed);
     dialog->show();
     m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;

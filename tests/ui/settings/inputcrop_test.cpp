@@ -160,7 +160,8 @@ private slots:
         QCOMPARE(renamed.at(0).at(1).toBool(), false);   // 7002: not sent
     }
 
-    // Cancel: cropEdit(false); a new crop is removed, an existing one stays.
+    // Cancel, a renamed crop too: no edit reported, only the cancel; a new
+    // crop is removed, an existing one stays.
     void cancel_data()
     {
         QTest::addColumn<bool>("isNew");
@@ -173,11 +174,13 @@ private slots:
         QPointer<Frm_inputcrop> dialog = open(isNew);
         QSignalSpy edits(dialog.data(), &Frm_inputcrop::cropEdit);
         QSignalSpy names(dialog.data(), &Frm_inputcrop::cropNameEdit);
+        QSignalSpy cancels(dialog.data(), &Frm_inputcrop::cropCancelled);
+        dialog->form()->lineEdi_name->setText(QStringLiteral("typed, never sent"));
         dialog->form()->pushButton_cancel->click();
         QTRY_VERIFY(dialog.isNull());
-        QCOMPARE(edits.size(), 1);
-        QCOMPARE(edits.at(0).at(0).toBool(), false);
+        QCOMPARE(edits.size(), 0);
         QCOMPARE(names.size(), 0);
+        QCOMPARE(cancels.size(), 1);
         QCOMPARE(mode().m_vecCrop.at(0)->Crop_Status, !isNew);
     }
 };

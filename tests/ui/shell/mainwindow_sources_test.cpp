@@ -421,8 +421,8 @@ private slots:
         QVERIFY(!OpenTopLevel<Frm_inputcrop>());
     }
 
-    // Cancelling a new crop removes it again, on the processor too; an
-    // existing crop opened and cancelled stays.
+    // Cancelling a new crop removes it again, on the processor too, and is
+    // told as no failure; an existing crop opened and cancelled stays.
     void cancelledCrops()
     {
         open("mainwindow/uiw6.txt", kSixWindows);
@@ -431,12 +431,13 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->form()->lineEdi_name->text(), T("HDMI1 crop 3"));
         QCOMPARE(m_processor.registers(uitest::cropRecord(3), 2), QString("00 82"));
+        ui->label_tishi->setText(QStringLiteral("before"));
         dialog->form()->pushButton_cancel->click();
         QVERIFY(FinishWorkers());
         QCOMPARE(m_processor.registers(uitest::cropRecord(3), 2), QString("00 00"));
         QVERIFY(!mode().m_vecCrop[3]->Crop_Status);
         QCOMPARE(ui->treeView->model()->rowCount(row(0)), 2);
-        QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数失败! "));
+        QCOMPARE(ui->label_tishi->text(), QStringLiteral("before"));
 
         dev().clearLog();
         choose(row(0, 1), "修改截取");
