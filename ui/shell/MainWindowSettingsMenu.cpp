@@ -246,6 +246,8 @@ void MainWindow::slot_advM_tpdevicechange()
 {
     runDeviceOperation(Text("视频处理器切换投屏设备"), [](JxKYRController *c) { return c->SwitchCastDevice(); },
                        [this](int result) {
+                           // The switch reads the parameters back: the views show them.
+                           showController(m_pController);
                            showResult(result, "视频处理器切换投屏设备成功! ", "视频处理器切换投屏设备失败! ",
                                       "通讯协议不支持该功能! ");
                        });

@@ -382,30 +382,36 @@ private slots:
         QTest::addColumn<int>("command");  // the request the processor refuses
         QTest::addColumn<QString>("success");
         QTest::addColumn<QString>("failure");
+        // The action reads the parameters back: the window shows them.
+        QTest::addColumn<bool>("rereads");
         QTest::newRow("clock") << QStringList({"更多", "校时 "}) << -1 << 0x87 << "视频处理器校时成功! "
-                               << "视频处理器校时失败! ";
+                               << "视频处理器校时失败! " << false;
         QTest::newRow("cast device") << QStringList({"投屏设备切换"}) << int(emu::ZAction::SwitchCastDevice)
                                      << int(kControlBits) << "视频处理器切换投屏设备成功! "
-                                     << "视频处理器切换投屏设备失败! ";
+                                     << "视频处理器切换投屏设备失败! " << true;
         QTest::newRow("VGA ADC") << QStringList({"工厂设置", "VGA ADC校正"}) << int(emu::ZAction::CalibrateVgaAdc)
-                                 << int(kControlBits) << "视频处理器VGA ADC校正成功! " << "视频处理器VGA ADC校正失败! ";
+                                 << int(kControlBits) << "视频处理器VGA ADC校正成功! " << "视频处理器VGA ADC校正失败! " << false;
         QTest::newRow("VGA DDC") << QStringList({"工厂设置", "VGA DDC烧写"}) << int(emu::ZAction::WriteVgaDdc)
-                                 << int(kControlBits) << "视频处理器VGA DDC烧写成功! " << "视频处理器VGA DDC烧写失败! ";
+                                 << int(kControlBits) << "视频处理器VGA DDC烧写成功! " << "视频处理器VGA DDC烧写失败! " << false;
         QTest::newRow("EDID reset") << QStringList({"工厂设置", "复位EDID参数"}) << int(emu::ZAction::ResetEdid)
                                     << int(kControlBits) << "视频处理器复位EDID参数成功! "
-                                    << "视频处理器复位EDID参数失败! ";
+                                    << "视频处理器复位EDID参数失败! " << false;
     }
     void actions()
     {
         QFETCH(QStringList, path);
         QFETCH(int, action);
         QFETCH(QString, failure);
+        QFETCH(bool, rereads);
         JxZController &c = processor(kFullType);
         window(&c);
         RecordingConfirmation confirmations(true);
 
+        dev().writeRegisters(kBrightnessRegister, testsupport::hex("2C 00"));
         trigger(path);
         QTEST(status(), "success");
+        if (rereads)
+            QCOMPARE(m_window->brightnessButton()->textLabel()->text(), QString("亮度: 44"));
         if (action < 0)
             QCOMPARE(emu::clockSets(dev()).size(), size_t(1));
         else
