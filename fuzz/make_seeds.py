@@ -610,8 +610,8 @@ def receive_seeds():
     yield 'udp-stale-reply', receive('udp', 'chunked', requests=[[(PROCESSOR_PORT, stale)], [(OTHER_PORT, stale)]])
     yield 'tcp-stale-and-junk', receive('tcp', 'read', requests=[[(0, b'OK\r\n' + stale)]])
     yield 'tcp-broken-then-retry', receive('tcp', 'info', requests=[[(0, start + b'\x01\x02\x5a')], []])
-    yield 'serial-pieces', receive('serial', 'chunked', detail=3,
-                                   requests=[[(0, start[:5]), (0, start[5:] + b'\x10\xf0')], [(0, stale)]])
+    yield 'serial-split', receive('serial', 'chunked', detail=3,
+                                  requests=[[(0, start[:5]), (0, start[5:] + b'\x10\xf0')], [(0, stale)]])
     yield 'text-kept-and-replaced', receive('text', requests=[[(PROCESSOR_PORT, b'OK+GET'),
                                                              (OTHER_PORT, b'ERR+GETVER'),
                                                              (PROCESSOR_PORT, b'ERR+GETVER=0')]])
