@@ -458,7 +458,6 @@ public:
     // write through it).
     void WriteFile(XmlSink &out);
     // Fills a "kyr" element.
-    void WriteKyrSection(boost::property_tree::wptree &element);
     void WriteKyrSection(XmlSink &out);
     // Applies a file's "kyr" element to this controller; 6000 without one.
     int ReadKyrSection(const boost::property_tree::wptree &root);

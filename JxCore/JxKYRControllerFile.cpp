@@ -319,12 +319,6 @@ void JxKYRController::WriteFile(XmlSink &out)
     out.EndElement();
 }
 
-void JxKYRController::WriteKyrSection(wptree &element)
-{
-    XmlSink sink(element);
-    WriteKyrSection(sink);
-}
-
 void JxKYRController::WriteKyrSection(XmlSink &out)
 {
     out.NumberAttribute(L"USB_PicTime", USB_PicTime);
