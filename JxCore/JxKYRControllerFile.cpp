@@ -47,16 +47,10 @@ constexpr uint16_t kNoFamily = 0xFFFF;
 
 // ---- values ------------------------------------------------------------------------
 
-const wptree *child(const wptree &element, const wchar_t *name)
-{
-    const auto it = element.find(name);
-    return it == element.not_found() ? nullptr : &it->second;
-}
-
 // Text of a child element; def when there is none.
 std::wstring childText(const wptree &element, const wchar_t *name, const std::wstring &def)
 {
-    const wptree *node = child(element, name);
+    const wptree *node = XmlChild(element, name);
     return node ? node->data() : def;
 }
 
@@ -72,13 +66,13 @@ wptree asAttribute(const wptree &node)
 
 uint16_t childU16(const wptree &element, const wchar_t *name, uint16_t def)
 {
-    const wptree *node = child(element, name);
+    const wptree *node = XmlChild(element, name);
     return node ? CapAttrU16(asAttribute(*node), L"v", def) : def;
 }
 
 bool childBool(const wptree &element, const wchar_t *name, bool def)
 {
-    const wptree *node = child(element, name);
+    const wptree *node = XmlChild(element, name);
     return node ? CapAttrBool(asAttribute(*node), L"v", def) : def;
 }
 
@@ -186,23 +180,23 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
 
     // A record the file lacks keeps the fresh one; so without a stored
     // serial port the name stays empty and no port is opened by a guess.
-    if (const wptree *node = child(element, L"net")) {
+    if (const wptree *node = XmlChild(element, L"net")) {
         net = std::make_unique<JxNetProperty>(*node);
         net->BroadUsable = childBool(*node, L"BroadUsable", true);
         net->TcpUsable = childBool(*node, L"TcpUsable", false);
     }
-    if (const wptree *node = child(element, L"serial"))
+    if (const wptree *node = XmlChild(element, L"serial"))
         serial = std::make_unique<JxSerialProerty>(*node);
-    if (const wptree *node = child(element, L"ap"))
+    if (const wptree *node = XmlChild(element, L"ap"))
         ap = std::make_unique<JxAPProperty>(*node);
 
-    const wptree *kyr = child(element, kKyrName);
+    const wptree *kyr = XmlChild(element, kKyrName);
     if (kyr)
         readKyrAttributes(*kyr, *this);
 
     // A file that lacks the parameter set gives the model's defaults, as a
     // fresh controller of this family has them.
-    const wptree *current = kyr ? child(*kyr, L"CurrentMode") : nullptr;
+    const wptree *current = kyr ? XmlChild(*kyr, L"CurrentMode") : nullptr;
     if (current)
         CurrentMode = std::make_unique<JxKYRModeParas>(*current);
     else
@@ -215,15 +209,15 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
             UserModes.push_back(std::make_unique<JxKYRUserMode>(i));
         return;
     }
-    if (const wptree *list = child(*kyr, L"UserModes")) {
+    if (const wptree *list = XmlChild(*kyr, L"UserModes")) {
         forEachNamed(*list, L"UserMode", [this](const wptree &node) {
             if (UserModes.size() < KYR_MAX_USER_MODES)
                 UserModes.push_back(std::make_unique<JxKYRUserMode>(node));
         });
     }
-    if (const wptree *list = child(*kyr, L"Tasks"))
+    if (const wptree *list = XmlChild(*kyr, L"Tasks"))
         forEachNamed(*list, L"Task", [this](const wptree &node) { Tasks.push_back(std::make_unique<JxKYRTask>(node)); });
-    if (const wptree *list = child(*kyr, L"CycleLists")) {
+    if (const wptree *list = XmlChild(*kyr, L"CycleLists")) {
         forEachNamed(*list, L"CycleList",
                      [this](const wptree &node) { CycleLists.push_back(std::make_unique<JxKYRCycleList>(node)); });
     }
@@ -233,14 +227,14 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
 
 int JxKYRController::ReadKyrSection(const wptree &root)
 {
-    const wptree *kyr = child(root, kKyrName);
+    const wptree *kyr = XmlChild(root, kKyrName);
     if (!kyr)
         return RC_CONFIG_UNREADABLE;
 
     readKyrAttributes(*kyr, *this);
     CheckKYRSettings();
 
-    if (const wptree *current = child(*kyr, L"CurrentMode")) {
+    if (const wptree *current = XmlChild(*kyr, L"CurrentMode")) {
         if (CurrentMode)
             CurrentMode->Load(*current);
         else
@@ -249,7 +243,7 @@ int JxKYRController::ReadKyrSection(const wptree &root)
     }
 
     // User modes and tasks are matched by id; the lists keep their length.
-    const wptree *userModes = child(*kyr, L"UserModes");
+    const wptree *userModes = XmlChild(*kyr, L"UserModes");
     if (userModes && !UserModes.empty()) {
         forEachNamed(*userModes, L"UserMode", [this](const wptree &node) {
             if (JxKYRUserMode *mode = findById(UserModes, &JxKYRUserMode::UserMode_ID,
@@ -257,14 +251,14 @@ int JxKYRController::ReadKyrSection(const wptree &root)
                 mode->Load(node);
         });
     }
-    const wptree *tasks = child(*kyr, L"Tasks");
+    const wptree *tasks = XmlChild(*kyr, L"Tasks");
     if (tasks && !Tasks.empty()) {
         forEachNamed(*tasks, L"Task", [this](const wptree &node) {
             if (JxKYRTask *task = findById(Tasks, &JxKYRTask::Task_ID, CapAttrU16(node, L"Task_ID", kNoId)))
                 task->Load(node);
         });
     }
-    if (const wptree *cycles = child(*kyr, L"CycleLists")) {
+    if (const wptree *cycles = XmlChild(*kyr, L"CycleLists")) {
         std::vector<std::unique_ptr<JxKYRCycleList>> lists;
         forEachNamed(*cycles, L"CycleList",
                      [&lists](const wptree &node) { lists.push_back(std::make_unique<JxKYRCycleList>(node)); });

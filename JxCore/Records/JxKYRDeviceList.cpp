@@ -104,13 +104,6 @@ const CatalogueEntry *findEntryLocked(uint16_t type, const std::wstring &family)
     return nullptr;
 }
 
-// The first direct child with this name (no path splitting at ".").
-const wptree *firstChild(const wptree &tree, const std::wstring &name)
-{
-    auto it = tree.find(name);
-    return it == tree.not_found() ? nullptr : &it->second;
-}
-
 // Hands a copy of `from` to `out`; out is only changed once the copy is
 // complete (a copy that throws leaves it as it was). False for no tree.
 bool copyOut(const wptree *from, wptree &out)
@@ -255,7 +248,7 @@ const CachedModel *cachedModelLocked(const std::wstring &modelName, int *problem
         }
         g_mapUnreadableConfigs.erase(modelName);
         CachedModel model;
-        if (const wptree *controller = firstChild(*tree, L"Controller"))
+        if (const wptree *controller = XmlChild(*tree, L"Controller"))
             model.caps = std::make_shared<const JxKYRModelCaps>(*controller);
         model.file = std::move(tree);
         it = g_mapConfigCache.emplace(modelName, std::move(model)).first;
@@ -274,7 +267,7 @@ std::shared_ptr<const wptree> cachedConfigLocked(const std::wstring &modelName)
 std::shared_ptr<const wptree> cachedControllerLocked(const std::wstring &modelName)
 {
     std::shared_ptr<const wptree> file = cachedConfigLocked(modelName);
-    const wptree *controller = file ? firstChild(*file, L"Controller") : nullptr;
+    const wptree *controller = file ? XmlChild(*file, L"Controller") : nullptr;
     return controller ? std::shared_ptr<const wptree>(file, controller) : nullptr;
 }
 
@@ -292,11 +285,12 @@ int ModelConfigProblem(const std::wstring &modelName)
         std::lock_guard<std::mutex> lock(g_mutexDeviceConfig);
         int problem = RC_OK;
         const CachedModel *model = cachedModelLocked(modelName, &problem);
-        const wptree *file = model ? model->file.get() : nullptr;
-        if (!file)
+        if (!model)
             return problem;
-        const wptree *controller = firstChild(*file, L"Controller");
-        if (!controller || !firstChild(*controller, L"Common") || !firstChild(*controller, L"KYR"))
+        // The typed records were read with the tree: no Controller element
+        // leaves them null.
+        const JxKYRModelCaps *caps = model->caps.get();
+        if (!caps || !caps->HasCommon || !caps->HasKyr)
             return RC_CONFIG_UNREADABLE;
         return RC_OK;
     } catch (...) {
@@ -352,7 +346,7 @@ std::shared_ptr<const wptree> SharedControllerConfigSection(const std::wstring &
 {
     try {
         std::shared_ptr<const wptree> controller = SharedControllerConfig(modelName);
-        const wptree *section = controller ? firstChild(*controller, childName) : nullptr;
+        const wptree *section = controller ? XmlChild(*controller, childName) : nullptr;
         return section ? std::shared_ptr<const wptree>(controller, section) : nullptr;
     } catch (...) {
         return nullptr;

@@ -6,6 +6,7 @@
 #include "JxCore/Records/JxKYRModelCaps.h"
 
 #include "Protocol/Common/JxHelpers.h"
+#include "Protocol/Common/XmlFile.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,13 +26,6 @@ template <typename T>
 T atLeastOne(T value)
 {
     return value == 0 ? T(1) : value;
-}
-
-// The first child element called name, or null.
-const wptree *childNamed(const wptree &element, const wchar_t *name)
-{
-    const auto it = element.find(name);
-    return it == element.not_found() ? nullptr : &it->second;
 }
 
 // The record fields KYR gives the capability record (see JxKYRDeviceCaps),
@@ -105,7 +99,7 @@ JxKYRModelEdid readEdid(const wptree &e)
     r.EDID_HTotal = CapAttrU16(e, L"EDID_HTotal", 0);
     r.EDID_VTotal = CapAttrU16(e, L"EDID_VTotal", 0);
     // A level's limits default to the element's.
-    if (const wptree *rows = childNamed(e, L"KYR_EDID_Level_List")) {
+    if (const wptree *rows = XmlChild(e, L"KYR_EDID_Level_List")) {
         for (const auto &row : *rows) {
             if (row.first != L"KYR_EDID_Level")
                 continue;
@@ -175,7 +169,7 @@ JxKYRModelBackend readBackend(const wptree &e)
     b.PARA1_Addr = CapAttrU32(e, L"PARA1_Addr", 0);
     b.PARA1_Sector = CapAttrU16(e, L"PARA1_Sector", 0);
     b.FcgHeaderEnabled = CapAttrBool(e, L"FcgHeaderEnabled", true);
-    if (const wptree *fpgas = childNamed(e, L"FPGA_List")) {
+    if (const wptree *fpgas = XmlChild(e, L"FPGA_List")) {
         for (const auto &child : *fpgas) {
             if (child.first != L"FPGA")
                 continue;
@@ -193,7 +187,7 @@ JxKYRModelBackend readBackend(const wptree &e)
 
 JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
 {
-    if (const wptree *common = childNamed(controller, L"Common")) {
+    if (const wptree *common = XmlChild(controller, L"Common")) {
         HasCommon = true;
         Max_Area = CapAttrU32(*common, L"Max_Area", kDefaultMaxArea);
         Max_Width = CapAttrU16(*common, L"Max_Width", kDefaultMaxWidth);
@@ -206,7 +200,7 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
             Max_Height = kDefaultMaxHeight;
     }
 
-    if (const wptree *kyr = childNamed(controller, L"KYR")) {
+    if (const wptree *kyr = XmlChild(controller, L"KYR")) {
         const wptree &k = *kyr;
         HasKyr = true;
         readRecord(k, Max_Width, Max_Height, Record);
@@ -218,7 +212,7 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
             FeatureCodes[i] = CapAttrU16(k, kCodes[i], 0);
         int32_t protocol = 0;
         KyrProtocolIsZero = CapAttrInt(k, L"KYR_Protocol", protocol) && protocol == 0;
-        const wptree *list = childNamed(k, L"Range_Source_List");
+        const wptree *list = XmlChild(k, L"Range_Source_List");
         SourceListParsed = TryParseIntList(list ? list->data() : std::wstring(), SourceList);
         Enable_BarCode = CapAttrU16(k, L"Enable_BarCode", 0);
 
@@ -234,7 +228,7 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
         Range_Win_Level = CapAttrBool(k, L"Range_Win_Level", false);
 
         Range_Splic_List_Type = CapAttrU16(k, L"Range_Splic_List_Type", 0);
-        if (const wptree *splices = childNamed(k, L"KYR_Splic_List")) {
+        if (const wptree *splices = XmlChild(k, L"KYR_Splic_List")) {
             for (const auto &child : *splices)
                 if (child.first == L"KYR_Splic")
                     Splices.push_back(readSplice(child.second, Led.Range_LED_W_Increment, Led.Range_LED_H_Increment));
@@ -243,7 +237,7 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
         Range_Crop_W_Min = atLeastOne(CapAttrU16(k, L"Range_Crop_W_Min", 64));
         Range_Crop_H_Min = atLeastOne(CapAttrU16(k, L"Range_Crop_H_Min", 64));
 
-        if (const wptree *edids = childNamed(k, L"KYR_EDID_List")) {
+        if (const wptree *edids = XmlChild(k, L"KYR_EDID_List")) {
             for (const auto &child : *edids)
                 if (child.first == L"KYR_EDID")
                     Edids.push_back(readEdid(child.second));
@@ -254,7 +248,7 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
         Logo.Width = CapAttrU16(k, L"Range_LOGO_Image_W", 320);
         Logo.Height = CapAttrU16(k, L"Range_LOGO_Image_H", 240);
         Logo.GrayType = CapAttrU16(k, L"Range_LOGO_GrayType", 0);
-        if (const wptree *types = childNamed(k, L"LOGO_FileType_List"))
+        if (const wptree *types = XmlChild(k, L"LOGO_FileType_List"))
             Logo.FileTypes = types->data();
 
         readFirmware(k, Firmware);

@@ -19,6 +19,15 @@ constexpr std::uint64_t kMaxXmlFileBytes = 16 * 1024 * 1024;
 // have such a byte in a comment.
 enum class XmlText { Lenient, ExactUtf8 };
 
+// The first direct child of element called name (no path splitting at
+// "."), or null.
+inline const boost::property_tree::wptree *XmlChild(const boost::property_tree::wptree &element,
+                                                    const std::wstring &name)
+{
+    const auto it = element.find(name);
+    return it == element.not_found() ? nullptr : &it->second;
+}
+
 // Reads the whole file into tree, as LoadXmlFile below, and says why not:
 // 0; 1002 (RC_FILE_MISSING) no such file; 1004 (RC_FILE_OPEN_FAILED) it
 // cannot be opened or read, or is no plain file; 1007 (RC_FILE_TOO_LARGE)
