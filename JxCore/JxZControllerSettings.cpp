@@ -19,7 +19,6 @@
 #include "Protocol/Common/TextCodec.h"
 
 #include <array>
-#include <cerrno>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -80,15 +79,7 @@ bool readWholeFile(const std::wstring &path, std::vector<uint8_t> &bytes)
     } catch (const std::bad_alloc &) {
         whole = false;
     }
-    for (size_t done = 0; whole && done < bytes.size();) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            whole = false;
-        else
-            done += size_t(got);
-    }
+    whole = whole && ReadFileAt(fd, 0, bytes.data(), bytes.size());
     ::close(fd);
     return whole;
 }

@@ -79,20 +79,7 @@ struct OpenFile
 
     // Exactly length bytes from offset; false when the file ends before
     // them or cannot be read.
-    bool readAt(uint64_t offset, uint8_t *out, size_t length) const
-    {
-        while (length > 0) {
-            const ssize_t got = ::pread(fd, out, length, off_t(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            out += got;
-            offset += uint64_t(got);
-            length -= size_t(got);
-        }
-        return true;
-    }
+    bool readAt(uint64_t offset, uint8_t *out, size_t length) const { return ReadFileAt(fd, offset, out, length); }
 };
 
 } // namespace
@@ -233,15 +220,12 @@ bool JxFirmwareUpgrade::crcOfFirst(uint64_t length, uint32_t &crc)
         const uint64_t dataEnd = hole > off_t(pos) ? std::min<uint64_t>(uint64_t(hole), length) : length;
         while (pos < dataEnd) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(dataEnd - pos, piece.size()));
-            const ssize_t got = ::pread(fd, piece.data(), n, off_t(pos));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
+            if (!m_file.readAt(pos, piece.data(), n)) {
                 ok = false; // shorter than it said, or unreadable
                 break;
             }
-            value = UpdateCrc32(value, piece.data(), size_t(got));
-            pos += uint64_t(got);
+            value = UpdateCrc32(value, piece.data(), n);
+            pos += n;
         }
     }
     if (ok)

@@ -23,3 +23,19 @@ int OpenRegularFile(const std::string &path, int &fd, std::uint64_t *size)
         *size = std::uint64_t(st.st_size);
     return RC_OK;
 }
+
+bool ReadFileAt(int fd, std::uint64_t offset, void *out, std::size_t length)
+{
+    auto *to = static_cast<char *>(out);
+    while (length > 0) {
+        const ssize_t got = ::pread(fd, to, length, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        offset += std::uint64_t(got);
+        length -= std::size_t(got);
+    }
+    return true;
+}

@@ -6,6 +6,7 @@
 // blocking, and what is no regular file is refused as a file that cannot be
 // opened.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,3 +16,8 @@
 // be opened or is no regular file. fd is -1 unless the result is 0; the
 // caller closes it.
 int OpenRegularFile(const std::string &path, int &fd, std::uint64_t *size = nullptr);
+
+// Reads exactly length bytes at offset of an open file, going on after a
+// short read or a signal. False when the file ends before them or cannot be
+// read.
+bool ReadFileAt(int fd, std::uint64_t offset, void *out, std::size_t length);
