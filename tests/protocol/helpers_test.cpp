@@ -77,6 +77,19 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// Replaces path's content through one of the two writers that replace a
+// file whole: SaveXmlFile (a tree holding the content) or WriteBufferToFile
+// (which has no owner-only form).
+bool replaceWith(bool xml, const QString &path, const std::string &content, bool ownerOnly = false)
+{
+    if (xml) {
+        wptree tree;
+        tree.put(L"a", std::wstring(content.begin(), content.end()));
+        return SaveXmlFile(tree, path.toStdWString(), ownerOnly);
+    }
+    return WriteBufferToFile(reinterpret_cast<const uint8_t *>(content.data()), content.size(), path.toStdString());
+}
+
 // A process id that no process has any more: a child that has ended.
 pid_t endedPid()
 {
@@ -673,18 +686,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.path() + "/file";
         const auto save = [&](const std::string &content, bool ownerOnly = false) {
-            if (xml) {
-                wptree tree;
-                tree.put(L"a", std::wstring(content.begin(), content.end()));
-                return SaveXmlFile(tree, path.toStdWString(), ownerOnly);
-            }
-            return WriteBufferToFile(reinterpret_cast<const uint8_t *>(content.data()), content.size(),
-                                     path.toStdString());
+            return replaceWith(xml, path, content, ownerOnly);
         };
-        const auto mode = [&] {
-            struct stat st{};
-            return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-        };
+        const auto mode = [&] { return modeOf(path); };
         const auto entries = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(); };
 
         const mode_t umaskNow = ::umask(022);
@@ -735,15 +739,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("kept"));
         const QString target = dir.path() + "/kept/file";
         const QString link = dir.path() + "/link";
-        const auto save = [&](const std::string &content) {
-            if (xml) {
-                wptree tree;
-                tree.put(L"a", std::wstring(content.begin(), content.end()));
-                return SaveXmlFile(tree, link.toStdWString(), true);
-            }
-            return WriteBufferToFile(reinterpret_cast<const uint8_t *>(content.data()), content.size(),
-                                     link.toStdString());
-        };
+        const auto save = [&](const std::string &content) { return replaceWith(xml, link, content, true); };
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("old");
