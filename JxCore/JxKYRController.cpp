@@ -72,7 +72,7 @@ JxKYRController::JxKYRController(uint16_t type, uint16_t variant, uint16_t famil
     DeviceCaps = std::make_unique<JxKYRDeviceCaps>();
     // An unknown model (or one whose file cannot be read) has no elements.
     const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(Controller_Name);
-    const bool loaded = DeviceCaps->Load(model ? *model : JxKYRModelCaps(), variant);
+    const bool loaded = DeviceCaps->Load(model ? *model : JxKYRModelCaps::None(), variant);
     Connected = loaded && connect;
 
     CurrentMode = std::make_unique<JxKYRModeParas>(DeviceCaps.get(), family);

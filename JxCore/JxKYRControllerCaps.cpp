@@ -48,14 +48,12 @@ uint16_t saturatingDiff(uint16_t a, uint16_t b)
     return a > b ? static_cast<uint16_t>(a - b) : 0;
 }
 
-// A model without a file or without a KYR element: its KYR records hold
-// the defaults, as a KYR element without attributes would give them.
-const JxKYRModelCaps kNoModelCaps;
-
-// The KYR element's typed records, those of kNoModelCaps when the model has none.
+// The KYR element's typed records; for a model without a file or without a
+// KYR element, JxKYRModelCaps::None()'s, which hold the defaults as a KYR
+// element without attributes would give them.
 const JxKYRModelCaps &kyrOf(const std::shared_ptr<const JxKYRModelCaps> &model)
 {
-    return model && model->HasKyr ? *model : kNoModelCaps;
+    return model && model->HasKyr ? *model : JxKYRModelCaps::None();
 }
 
 // The model's Backend for the catalogue's FPGA type of a device type, or null.

@@ -177,9 +177,8 @@ JxKYRDeviceCaps::JxKYRDeviceCaps(const std::wstring &modelName, int protocol)
         return;
     try {
         // A missing or unreadable file is a model without Common and KYR.
-        static const JxKYRModelCaps kNoFile;
         const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(modelName);
-        Fill(model ? *model : kNoFile, protocol == 0, CodeRule::Unconditional, 0);
+        Fill(model ? *model : JxKYRModelCaps::None(), protocol == 0, CodeRule::Unconditional, 0);
     } catch (...) {
         // Only an exhausted allocation gets here; the record keeps what it has.
     }

@@ -260,6 +260,12 @@ JxKYRModelCaps::JxKYRModelCaps(const wptree &controller)
             Backends.push_back(readBackend(child.second));
 }
 
+const JxKYRModelCaps &JxKYRModelCaps::None()
+{
+    static const JxKYRModelCaps none;
+    return none;
+}
+
 const JxKYRModelBackend *JxKYRModelCaps::FindBackend(uint16_t fpgaType) const
 {
     for (const JxKYRModelBackend &backend : Backends)

@@ -114,6 +114,9 @@ class JxKYRModelCaps
 public:
     // The model without a file: no Common, no KYR, no Backend.
     JxKYRModelCaps() = default;
+    // That model, made once, for readers of a model whose file is missing
+    // or unreadable (its KYR records hold the defaults).
+    static const JxKYRModelCaps &None();
     // Reads a Controller element. Never throws but for an exhausted
     // allocation.
     explicit JxKYRModelCaps(const boost::property_tree::wptree &controller);
