@@ -89,12 +89,9 @@ startingLogo::startingLogo(JxKYRController *controller, QWidget *parent)
 
     // The load runs on a worker: the dialog keeps painting while the
     // processor takes its time, and shows how far the transfer is.
-    m_pProgress = new ProgressBarWgt(this);
-    m_pProgress->setGeometry(kProgressPlace);
-    m_pProgress->setText(QString());
-    m_pProgress->setProgress(false, 0, 0.0f);
-    m_pProgress->hide();
-    m_pWorker = new WorkerOwner(this, nullptr, m_pProgress, nullptr);
+    m_pWorker = WorkerOwner::withProgressLine(this, kProgressPlace);
+    // The owner's line: the form has none of its own.
+    m_pProgress = findChild<ProgressBarWgt *>(QString(), Qt::FindDirectChildrenOnly);
 
     if (m_pController)
         m_pController->GetLogoLimits(m_limits, m_fileTypes);
