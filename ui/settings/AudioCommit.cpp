@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRController.h"
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/PopupSends.h"
+#include "ui/shell/KYRThread.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -66,25 +67,38 @@ void AudioCommit::commit()
     m_pTimer->stop();
     if (!m_pController)
         return;
+    DeviceSend send = soundSend(
+        [this] {
+            const Sound now = current();
+            // A move turns the sound on: a muted output moved and moved back
+            // still has to hear that, or the records say "on" while the
+            // processor is mute.
+            return now.volume != m_sent.volume || now.on != m_sent.on;
+        },
+        [this](int result) {
+            emit soundShown(m_wanted.on, m_wanted.volume);
+            emit reported(true, result);
+        });
+    m_pSends->postLatest(m_bCommitQueued, std::move(send));
+}
+
+DeviceSend AudioCommit::soundSend(std::function<bool()> prepare, std::function<void(int)> report)
+{
     JxKYRController *controller = m_pController;
     DeviceSend send;
     send.label = QString::fromUtf8(kAudioSendLabel);
-    send.prepare = [this] {
-        const Sound now = current();
-        // A move turns the sound on: a muted output moved and moved back
-        // still has to hear that, or the records say "on" while the
-        // processor is mute.
-        return now.volume != m_sent.volume || now.on != m_sent.on;
-    };
+    send.prepare = std::move(prepare);
     send.operation = [controller] { return controller->SetAudioVolume(); };
-    send.then = [this](int result) {
+    send.then = [this, report = std::move(report)](int result) {
+        // What was sent is what the next commit compares with; otherwise
+        // moving back to the volume before a mute would not send the sound
+        // on again.
         m_sent = current();
         if (!m_bApplyQueued)
             m_wanted = m_sent;
-        emit soundShown(m_wanted.on, m_wanted.volume);
-        emit reported(true, result);
+        report(result);
     };
-    m_pSends->postLatest(m_bCommitQueued, std::move(send));
+    return send;
 }
 
 void AudioCommit::flush()
@@ -99,25 +113,16 @@ void AudioCommit::toggle()
         return;
     // The send below carries a waiting move as well.
     m_pTimer->stop();
-    JxKYRController *controller = m_pController;
-    DeviceSend send;
-    send.label = QString::fromUtf8(kAudioSendLabel);
-    send.prepare = [this] {
-        const Sound before = current();
-        m_pController->SetCurAudio(!before.on, before.volume);
-        return true;
-    };
-    send.operation = [controller] { return controller->SetAudioVolume(); };
-    send.then = [this](int result) {
-        // What was sent is what the next commit compares with; otherwise
-        // moving back to the volume before the mute would not send the sound
-        // on again.
-        m_sent = current();
-        if (!m_bApplyQueued)
-            m_wanted = m_sent;
-        emit reported(true, result);
-        emit soundShown(m_wanted.on, m_wanted.volume);
-    };
+    DeviceSend send = soundSend(
+        [this] {
+            const Sound before = current();
+            m_pController->SetCurAudio(!before.on, before.volume);
+            return true;
+        },
+        [this](int result) {
+            emit reported(true, result);
+            emit soundShown(m_wanted.on, m_wanted.volume);
+        });
     m_pSends->post(std::move(send));
 }
 

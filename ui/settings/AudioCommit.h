@@ -16,9 +16,11 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 
 class JxKYRController;
 class PopupSends;
+struct DeviceSend;
 class QEvent;
 class QPushButton;
 class QSlider;
@@ -69,6 +71,10 @@ signals:
 private:
     // Puts the operator's last move into the records when no send reads them.
     void applyWanted();
+    // The send of the records' sound (the commit's and the mute's): prepare
+    // writes what goes out; once answered, the records' sound is the last
+    // sent and report tells of it.
+    DeviceSend soundSend(std::function<bool()> prepare, std::function<void(int)> report);
 
     JxKYRController *m_pController;
     PopupSends *m_pSends;
