@@ -104,8 +104,9 @@ void Frm_colortest::buttonGroupSlot(int id)
     // A pattern the processor refused is not shown as chosen: the mark goes
     // back to the one it took last.
     sendPattern(static_cast<uint16_t>(id + 1), false, kSetFailed, [this, id](int result) {
-        m_nShownId = result == RC_OK ? id : m_nShownId;
-        if (result != RC_OK)
+        if (result == RC_OK)
+            m_nShownId = id;
+        else
             showSelection(m_nShownId);
     });
 }
