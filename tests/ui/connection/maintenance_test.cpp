@@ -49,13 +49,6 @@ int fixedYear()
     return 2026;
 }
 
-// A click, and the device operation it started run to its result.
-void click(QAbstractButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(FinishWorkers());
-}
-
 std::vector<uint8_t> pattern(size_t size)
 {
     std::vector<uint8_t> bytes(size);
@@ -295,7 +288,7 @@ private slots:
             QCOMPARE(ui->lineEdit_model->text(), QString());
         }
         QVERIFY(ui->pushButton_update->isEnabled());
-        click(ui->pushButton_update);
+        ClickAndFinish(ui->pushButton_update);
         QCOMPARE(ui->label_tishi->text(), QString("请先选择固件文件! "));
         QVERIFY(ui->label_tishi->isVisible() && ui->pb_update->isHidden());
         QVERIFY(uitest::CountNear(ui->label_tishi, uitest::StatusRed()) >= 20);
@@ -358,7 +351,7 @@ private slots:
         QPointer<Frm_firmware> dialog = openFirmware(c);
         RecordingFilePicker picker(firmwareFile("fw.kyr", kType, pattern(8)));
         QTest::mouseClick(dialog->form()->label_file, Qt::LeftButton);
-        click(dialog->form()->pushButton_update);
+        ClickAndFinish(dialog->form()->pushButton_update);
         QTRY_COMPARE(dialog->form()->label_tishi->text(), QString("当前通讯模式不支持该功能!"));
         QVERIFY(uitest::CountNear(dialog->form()->label_tishi, uitest::StatusRed()) >= 20);
         QVERIFY(!dialog->workerOwner()->running());
@@ -374,7 +367,7 @@ private slots:
         dev().addFault(emu::Fault::silence().forUnit(emu::UnitDsp).always());
         QPointer<Frm_firmware> dialog = openFirmware(c);
         auto *ui = dialog->form();
-        click(ui->pushButton_query);
+        ClickAndFinish(ui->pushButton_query);
         QCOMPARE(ui->textEdit->toPlainText(), QString("设备类型：MNT-Z\n设备ID：1\n"
                                                       "MCU: \n版本号：V05.03.02 2024-06-15\n固件区：出厂固件区\n"
                                                       "DSP: 未知\n"
@@ -391,7 +384,7 @@ private slots:
         JxZController &c = controller();
         c.Connected = false;
         QPointer<Frm_firmware> dialog = openFirmware(c);
-        click(dialog->form()->pushButton_query);
+        ClickAndFinish(dialog->form()->pushButton_query);
         QCOMPARE(dialog->form()->textEdit->toPlainText(), QString("设备类型：MNT-Z\n设备ID：1\n"));
         QCOMPARE(dialog->form()->label_tishi->text(), QString("查询版本号失败！"));
         QCOMPARE(dev().requestCount(), size_t(0));
@@ -455,14 +448,14 @@ private slots:
         ui->comboBox->setCurrentIndex(1);
         RecordingInformation information;
         RecordingFilePicker picker(path);
-        click(ui->pushButtonopen);
+        ClickAndFinish(ui->pushButtonopen);
         QCOMPARE(picker.requests[0].caption, QString("选择开机Logo图片"));
         QCOMPARE(picker.requests[0].filter, QString("开机Logo图片 (*.png);;全部支持的类型 (*.bmp *.png)"));
         QCOMPARE(information.texts(), QStringList());
         QCOMPARE(ui->label_pixmap->pixmap(Qt::ReturnByValue).size(), QSize(40, 30));
         SaveArtifact(dialog, "startinglogo_preview");
 
-        click(ui->pushButton_save);
+        ClickAndFinish(ui->pushButton_save);
         // The load runs on the worker, its progress line shown meanwhile.
         QVERIFY(!dialog->isEnabled() || !information.texts().isEmpty());
         QTRY_COMPARE(information.texts(), QStringList({"       设置Logo开机成功！      "}));
@@ -521,21 +514,21 @@ private slots:
         auto *ui = dialog->form();
         {
             RecordingFilePicker picker(good);
-            click(ui->pushButtonopen);
+            ClickAndFinish(ui->pushButtonopen);
         }
         const qint64 shown = ui->label_pixmap->pixmap(Qt::ReturnByValue).cacheKey();
         RecordingInformation information;
         RecordingFilePicker picker(path);
         QElapsedTimer timer;
         timer.start();
-        click(ui->pushButtonopen);
+        ClickAndFinish(ui->pushButtonopen);
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(information.texts(), QStringList({box}));
         QCOMPARE(ui->label_pixmap->pixmap(Qt::ReturnByValue).cacheKey(), shown);
 
         // The load examines the file again and says why it refuses.
         timer.restart();
-        click(ui->pushButton_save);
+        ClickAndFinish(ui->pushButton_save);
         QTRY_COMPARE(information.texts().size(), 2);
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!emu::getFile(dev(), "LOGO"));
@@ -549,15 +542,15 @@ private slots:
         RecordingInformation information;
         {
             RecordingFilePicker cancelled;
-            click(ui->pushButtonopen);
+            ClickAndFinish(ui->pushButtonopen);
         }
-        click(ui->pushButton_save);
+        ClickAndFinish(ui->pushButton_save);
         QCOMPARE(information.texts(), QStringList({"请选择开机Logo的路径！"}));
 
         c.Connected = false;
         RecordingFilePicker picker(picture("LOGO.png", 40, 30, "PNG"));
-        click(ui->pushButtonopen);
-        click(ui->pushButton_save);
+        ClickAndFinish(ui->pushButtonopen);
+        ClickAndFinish(ui->pushButton_save);
         QTRY_COMPARE(information.texts().last(), QString("该视频处理器不在连接状态"));
         QCOMPARE(dev().requestCount(), size_t(0));
     }
@@ -591,7 +584,7 @@ private slots:
     {
         QPointer<startingLogo> dialog = new startingLogo(nullptr, nullptr);
         RecordingFilePicker picker(QString("/nonexistent/logo.png"));
-        click(dialog->form()->pushButtonopen);
+        ClickAndFinish(dialog->form()->pushButtonopen);
         QCOMPARE(picker.requests.size(), 1);
         QCOMPARE(picker.requests[0].caption, QString("选择开机Logo图片"));
         QCOMPARE(picker.requests[0].filter, QString("所有文件 (*)"));
@@ -658,7 +651,7 @@ private slots:
         QCOMPARE(box->form()->label->text(), VersionTextFor(ProgramBuildDate()));
         QCOMPARE(box->form()->pushButton->text(), QString("关闭"));
         SaveArtifact(box, "kyrversion");
-        click(box->form()->pushButton);
+        ClickAndFinish(box->form()->pushButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
     }

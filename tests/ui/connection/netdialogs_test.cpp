@@ -35,13 +35,6 @@ namespace {
 
 constexpr uint16_t kType = 32001;   // MNT-Z of the maintenance fixture catalogue
 
-// A click, and the device operation it started run to its result.
-void click(QAbstractButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(FinishWorkers());
-}
-
 } // namespace
 
 // QSKIP must stand in the test function itself to end it.
@@ -168,7 +161,7 @@ private slots:
         QPointer<dig_ipconfig> dialog = dig_ipconfig::open(&c, this, [&changes] { ++changes; });
         auto *ui = dialog->form();
 
-        click(ui->pushButton_ser);
+        ClickAndFinish(ui->pushButton_ser);
         QCOMPARE(ui->lineEdit_ip->text(), QString("10.1.2.3"));
         QCOMPARE(ui->lineEdit_mask->text(), QString("255.255.0.0"));
         QCOMPARE(ui->lineEdit_gateway->text(), QString("10.1.0.1"));
@@ -179,7 +172,7 @@ private slots:
 
         dev().addFault(emu::Fault::status(6).forCommand(0xA4));
         ui->lineEdit_ip->setText("10.1.2.99");
-        click(ui->pushButton_ser);
+        ClickAndFinish(ui->pushButton_ser);
         QCOMPARE(ui->lineEdit_ip->text(), QString("10.1.2.99"));
         QCOMPARE(ui->label_tishi->text(), QString("网络检索失败！"));
         QCOMPARE(ui->label_tishi->styleSheet(), QString("color: #ff5038;"));
@@ -213,14 +206,14 @@ private slots:
         QPointer<dig_ipconfig> dialog = dig_ipconfig::open(&c, this, [&changes] { ++changes; });
         auto *ui = dialog->form();
         if (searchFirst) {
-            click(ui->pushButton_ser);
+            ClickAndFinish(ui->pushButton_ser);
             QCOMPARE(ui->lineEdit_port->value(), 1024);
         }
         const size_t before = dev().requestCount();
         ui->lineEdit_ip->setText("192.168.7.20");
         ui->lineEdit_mask->setText("255.255.255.0");
         ui->lineEdit_gateway->setText("192.168.7.1");
-        click(ui->pushButton_send);
+        ClickAndFinish(ui->pushButton_send);
 
         const bool sent = searchFirst && confirm;
         QCOMPARE(dev().requestCount(), before + (sent ? 1 : 0));
@@ -260,12 +253,12 @@ private slots:
         RecordingConfirmation confirmation(true);
         QPointer<dig_ipconfig> dialog = dig_ipconfig::open(&c, this, nullptr);
         auto *ui = dialog->form();
-        click(ui->pushButton_ser);
+        ClickAndFinish(ui->pushButton_ser);
         const size_t before = dev().requestCount();
         ui->lineEdit_ip->clear();
         QTest::keyClicks(ui->lineEdit_ip, "10.1.2");
         QCOMPARE(ui->lineEdit_ip->text(), QString("10.1.2"));
-        click(ui->pushButton_send);
+        ClickAndFinish(ui->pushButton_send);
         QCOMPARE(ui->label_tishi->text(), QString("网络发送失败！"));
         QCOMPARE(dev().requestCount(), before);
         QVERIFY(confirmation.asked.isEmpty());
@@ -343,7 +336,7 @@ private slots:
         NEED_PRIVATE_NETWORK();
         JxKYRController &c = wifiController(3, 6, L"Hall-A");
         QPointer<dig_wificonfig> dialog = dig_wificonfig::open(&c, this, nullptr);
-        click(dialog->form()->pushButton_send);
+        ClickAndFinish(dialog->form()->pushButton_send);
         QCOMPARE(texts(), QStringList({"AT+SETDATA=2,1,Hall-A,3,pw-9,6,192.168.4.1,5008"}));
         QCOMPARE(dialog->form()->label_tishi->text(), QString("网络发送成功！"));
         const emu::WifiModuleConfig module = emu::wifiModule(dev());
@@ -352,7 +345,7 @@ private slots:
         QCOMPARE(c.ap->apchannel, 6);
 
         // A search reads the same channel back.
-        click(dialog->form()->pushButton_search);
+        ClickAndFinish(dialog->form()->pushButton_search);
         QCOMPARE(dialog->form()->lineEdit_Channel->currentText(), QString("2437MHz(Channel 6)"));
         QCOMPARE(dialog->form()->label_tishi->text(), QString("网络检索成功！"));
     }
@@ -387,7 +380,7 @@ private slots:
         auto *ui = dialog->form();
         ui->lineEdit_name->setText(ssid);
         ui->lineEdit_pass->setText(password);
-        click(ui->pushButton_send);
+        ClickAndFinish(ui->pushButton_send);
         QTEST(ui->label_tishi->text(), "text");
         QCOMPARE(ui->label_tishi->styleSheet(), QString("color: #ff5038;"));
         QTest::qWait(50);
@@ -411,7 +404,7 @@ private slots:
         JxKYRController &c = wifiController(0, 1, L"Zone-1");
         RecordingConfirmation confirmation(confirm);
         QPointer<dig_wificonfig> dialog = dig_wificonfig::open(&c, this, nullptr);
-        click(dialog->form()->pushButton_send);
+        ClickAndFinish(dialog->form()->pushButton_send);
         QCOMPARE(confirmation.asked.size(), 1);
         QVERIFY(confirmation.asked[0].text.contains("Z"));
         QCOMPARE(texts(), confirm ? QStringList({"AT+SETDATA=2,1,Zone-1,0,pw-9,1,192.168.4.1,5008"}) : QStringList());
@@ -432,7 +425,7 @@ private slots:
         RecordingConfirmation confirmation(confirm);
         RecordingInformation information;
         QPointer<dig_wificonfig> dialog = dig_wificonfig::open(&c, this, nullptr);
-        click(dialog->form()->pushButton_factory);
+        ClickAndFinish(dialog->form()->pushButton_factory);
         QCOMPARE(confirmation.asked.size(), 1);
         QCOMPARE(texts(), confirm ? QStringList({"AT+RESTORE"}) : QStringList());
         QCOMPARE(emu::wifiRestores(dev()), size_t(confirm ? 1 : 0));
@@ -447,14 +440,14 @@ private slots:
         JxKYRController &c = wifiController(0, 1, L"Hall");
         QPointer<dig_wificonfig> dialog = dig_wificonfig::open(&c, this, nullptr);
         auto *ui = dialog->form();
-        click(ui->pushButton_restart);
+        ClickAndFinish(ui->pushButton_restart);
         QCOMPARE(texts(), QStringList({"AT+RST"}));
         QCOMPARE(emu::wifiRestarts(dev()), size_t(1));
         QCOMPARE(ui->label_tishi->text(), QString("WIFI模块重启成功！"));
         QCOMPARE(ui->label_tishi->styleSheet(), QString("color: #1175D9;"));
 
         emu::setWifiError(dev(), "RST", true);
-        click(ui->pushButton_restart);
+        ClickAndFinish(ui->pushButton_restart);
         QCOMPARE(emu::wifiRestarts(dev()), size_t(1));
         QCOMPARE(ui->label_tishi->text(), QString("WIFI模块重启失败！"));
         QCOMPARE(ui->label_tishi->styleSheet(), QString("color: #ff5038;"));
@@ -473,13 +466,13 @@ private slots:
         QPointer<dig_wificonfig> dialog = dig_wificonfig::open(&c, this, [&changes] { ++changes; });
         auto *ui = dialog->form();
         ui->lineEdit_name->setText("Typed");
-        click(ui->pushButton_version);
+        ClickAndFinish(ui->pushButton_version);
         QVERIFY2(ui->textEdit->toPlainText().startsWith("WiFi模块：Typed\n版本号：V03.10.07 "),
                  qPrintable(ui->textEdit->toPlainText()));
         QCOMPARE(ui->label_tishi->text(), QString("查询WIFI固件版本成功！"));
 
         emu::setWifiError(dev(), "CHECKDATA", true);
-        click(ui->pushButton_search);
+        ClickAndFinish(ui->pushButton_search);
         QCOMPARE(ui->label_tishi->text(), QString("网络检索失败！"));
         QCOMPARE(ui->lineEdit_name->text(), QString("Typed"));
         QCOMPARE(changes, 0);

@@ -41,13 +41,6 @@ namespace {
 constexpr uint16_t kType = 32101;   // ADV-FULL of the fixture catalogue
 constexpr uint32_t kTestPatternRegister = 0x360;
 
-// A click, and what it sends to the processor (on the worker) answered.
-void click(QAbstractButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(FinishWorkers());
-}
-
 QImage Picture(const char *path)
 {
     return QImage(QString::fromUtf8(path)).convertToFormat(QImage::Format_ARGB32);
@@ -219,20 +212,20 @@ private slots:
         QCOMPARE(dev().requestCount(), size_t(0));
         QButtonGroup *group = dialog->patternGroup();
 
-        click(group->button(6));   // 竖线
+        ClickAndFinish(group->button(6));   // 竖线
         QCOMPARE(pattern(), uint16_t(7));
         QCOMPARE(c.TestPattern, uint16_t(7));
         QCOMPARE(Shown(static_cast<QImageButton *>(group->button(6))), Picture(ResourcePaths::PatternSelected));
         SaveArtifact(dialog, "frm_colortest_vertical_lines");
 
-        click(group->button(0));   // 红
+        ClickAndFinish(group->button(0));   // 红
         QCOMPARE(pattern(), uint16_t(1));
         QCOMPARE(Shown(static_cast<QImageButton *>(group->button(0))), Picture(ResourcePaths::PatternSelected));
         QCOMPARE(Shown(static_cast<QImageButton *>(group->button(6))), Picture(ResourcePaths::PatternUnselected));
         QCOMPARE(group->checkedId(), 0);
 
         if (byButton)
-            click(dialog->form()->pushButton);
+            ClickAndFinish(dialog->form()->pushButton);
         else
             dialog->close();
         // The close waits for the pattern to be switched off.
@@ -262,9 +255,9 @@ private slots:
         QPointer<Frm_colortest> dialog = openPatterns(&c);
         QButtonGroup *group = dialog->patternGroup();
         auto shown = [&group](int id) { return Shown(static_cast<QImageButton *>(group->button(id))); };
-        click(group->button(2));   // 蓝, taken
+        ClickAndFinish(group->button(2));   // 蓝, taken
         dev().addFault(emu::Fault::status(4).always());
-        click(group->button(3));
+        ClickAndFinish(group->button(3));
         QCOMPARE(m_boxes->texts(), QStringList({"设置测试图失败! (错误码 4)"}));
         QCOMPARE(m_boxes->shown[0].parent, dialog.data());
         QCOMPARE(pattern(), uint16_t(3));
@@ -281,7 +274,7 @@ private slots:
         c.Connected = false;
         dialog = openPatterns(&c);
         group = dialog->patternGroup();
-        click(group->button(1));
+        ClickAndFinish(group->button(1));
         QCOMPARE(m_boxes->texts().last(), QString("设置测试图失败! (错误码 7002)"));
         QVERIFY(!group->checkedButton());
         QCOMPARE(shown(1), Picture(ResourcePaths::PatternUnselected));
@@ -314,14 +307,14 @@ private slots:
         // The program sends no VGA correction: 自动调整 and 保存 say where it
         // is done, and nothing reaches the processor.
         const QString where = QString::fromUtf8("VGA校正请在视频处理器自身的菜单中进行，本软件不发送VGA校正参数！");
-        click(ui->pushButton_zidong);
-        click(ui->pushButton_save);
+        ClickAndFinish(ui->pushButton_zidong);
+        ClickAndFinish(ui->pushButton_save);
         QCOMPARE(m_boxes->texts(), QStringList({where, where}));
         QVERIFY(form->isVisible());
         QCOMPARE(dev().requestCount(), size_t(0));
         // 取消 closes the form, which goes with its closing.
         QPointer<Frm_vgacorrect> guard = form;
-        click(ui->pushButton_cancel);
+        ClickAndFinish(ui->pushButton_cancel);
         QVERIFY(!guard || !guard->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
@@ -431,13 +424,13 @@ private slots:
         SaveArtifact(form, "frm_jihuadingshi_tasks");
 
         // The read-back and apply buttons bring no rows.
-        click(ui->pushButton_4);
-        click(ui->pushButton_4);
-        click(ui->pushButton_2);
+        ClickAndFinish(ui->pushButton_4);
+        ClickAndFinish(ui->pushButton_4);
+        ClickAndFinish(ui->pushButton_2);
         QCOMPARE(ui->tb_jihua->rowCount(), 0);
         QCOMPARE(ui->tb_dingshi->rowCount(), 0);
 
-        click(ui->btn_dingshi);
+        ClickAndFinish(ui->btn_dingshi);
         QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_dingshi);
         QVERIFY(ui->btn_dingshi->isChecked() && !ui->btn_jihua->isChecked());
         QCOMPARE(ui->label_dingshi_tip->text(), QString("当前视频处理器不支持定时切换！"));
@@ -448,14 +441,14 @@ private slots:
                 found << b->textLabel()->text();
         QCOMPARE(found, QStringList({"添加列表", "清空列表"}));
         SaveArtifact(form, "frm_jihuadingshi_timers");
-        click(ui->btn_jihua);
+        ClickAndFinish(ui->btn_jihua);
         QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_jihua);
 
         // The bottom "回读" and "取消" open the add forms, keeping the last.
-        click(ui->pushButton);
+        ClickAndFinish(ui->pushButton);
         QPointer<Frm_jihua_add> task = form->lastTaskForm();
         QVERIFY(task && task->isVisible() && task->parentWidget() == nullptr);
-        click(ui->pushButton_3);
+        ClickAndFinish(ui->pushButton_3);
         QPointer<Frm_dingshi_add> entry = form->lastEntryForm();
         QVERIFY(entry && entry->isVisible() && entry->parentWidget() == nullptr);
         CheckDeletedOnClose(task);
@@ -516,22 +509,22 @@ private slots:
         SaveArtifact(form, "frm_jihua_add");
 
         // A page button becomes checkable with its first click.
-        click(ui->btn_singalmode);
+        ClickAndFinish(ui->btn_singalmode);
         QCOMPARE(ui->stackedWidget->currentIndex(), 1);
         QVERIFY(ui->btn_singalmode->isCheckable() && !ui->btn_singalmode->isChecked());
-        click(ui->btn_singalmode);
+        ClickAndFinish(ui->btn_singalmode);
         QVERIFY(ui->btn_singalmode->isChecked());
-        click(ui->btn_usermode);
+        ClickAndFinish(ui->btn_usermode);
         QCOMPARE(ui->stackedWidget->currentIndex(), 0);
         QVERIFY(ui->btn_usermode->isChecked() && !ui->btn_singalmode->isChecked());
         SaveArtifact(form, "frm_jihua_add_usermode");
-        click(ui->btn_listtimer);
+        ClickAndFinish(ui->btn_listtimer);
         QCOMPARE(ui->stackedWidget->currentIndex(), 3);
         SaveArtifact(form, "frm_jihua_add_list");
 
         // Apply and cancel have no action: the form stays.
-        click(ui->pushButton_2);
-        click(ui->pushButton_3);
+        ClickAndFinish(ui->pushButton_2);
+        ClickAndFinish(ui->pushButton_3);
         QVERIFY(form->isVisible());
         CheckDeletedOnClose(form);
     }
@@ -553,8 +546,8 @@ private slots:
         for (QComboBox *box : form->findChildren<QComboBox *>())
             QCOMPARE(box->count(), 0);
         SaveArtifact(form, "frm_dingshi_add");
-        click(form->form()->pushButton_2);
-        click(form->form()->pushButton_3);
+        ClickAndFinish(form->form()->pushButton_2);
+        ClickAndFinish(form->form()->pushButton_3);
         QVERIFY(form->isVisible());
         CheckDeletedOnClose(form);
     }

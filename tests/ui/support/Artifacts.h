@@ -21,10 +21,16 @@ inline QPixmap GrabForArtifact(QWidget *widget)
     return widget->grab();
 }
 
-inline QString SaveArtifact(QWidget *widget, const QString &name)
+// Where the picture called name goes, its folder made.
+inline QString ArtifactPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral(KYR_TEST_ARTIFACTS));
-    const QString path = QStringLiteral(KYR_TEST_ARTIFACTS "/") + name + QStringLiteral(".png");
+    return QStringLiteral(KYR_TEST_ARTIFACTS "/") + name + QStringLiteral(".png");
+}
+
+inline QString SaveArtifact(QWidget *widget, const QString &name)
+{
+    const QString path = ArtifactPath(name);
     GrabForArtifact(widget).save(path);
     return path;
 }
@@ -39,8 +45,7 @@ inline QString SaveArtifactPair(const QPixmap &left, const QPixmap &right, const
     painter.drawPixmap(0, 0, left);
     painter.drawPixmap(left.width() + 16, 0, right);
     painter.end();
-    QDir().mkpath(QStringLiteral(KYR_TEST_ARTIFACTS));
-    const QString path = QStringLiteral(KYR_TEST_ARTIFACTS "/") + name + QStringLiteral(".png");
+    const QString path = ArtifactPath(name);
     both.save(path);
     return path;
 }

@@ -9,8 +9,10 @@
 
 #include "emulator/Emulator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdint>
@@ -64,6 +66,14 @@ inline bool FinishWorkers(int timeoutMs = 20000)
         SettleEvents();
     } while (KYRThread::LiveCount() > 0 && clock.elapsed() < timeoutMs);
     return KYRThread::LiveCount() == 0;
+}
+
+// A click, and the device operation it started (on a worker) run to its
+// result.
+inline void ClickAndFinish(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(FinishWorkers());
 }
 
 // Closes every window a test left open and lets those that delete themselves go.
