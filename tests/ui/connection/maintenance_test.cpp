@@ -455,9 +455,11 @@ private slots:
         QCOMPARE(ui->label_pixmap->pixmap(Qt::ReturnByValue).size(), QSize(40, 30));
         SaveArtifact(dialog, "startinglogo_preview");
 
-        ClickAndFinish(ui->pushButton_save);
+        QTest::mouseClick(ui->pushButton_save, Qt::LeftButton);
         // The load runs on the worker, its progress line shown meanwhile.
-        QVERIFY(!dialog->isEnabled() || !information.texts().isEmpty());
+        QVERIFY(!dialog->isEnabled());
+        QVERIFY(dialog->progressLine()->isVisible());
+        QVERIFY(FinishWorkers());
         QTRY_COMPARE(information.texts(), QStringList({"       设置Logo开机成功！      "}));
         QVERIFY(dialog->isEnabled());
         QVERIFY(dialog->progressLine()->isHidden());
