@@ -137,7 +137,6 @@ KYRThread::~KYRThread()
 
 void KYRThread::startInTurn(bool ownerEndsTurn)
 {
-    m_bOwnerEndsTurn = ownerEndsTurn;
     m_nTurn = DeviceTurns::instance().take();
     if (!ownerEndsTurn) {
         // Also for a subclass whose run does not end it itself.

@@ -99,7 +99,6 @@ private:
     WorkerOperation m_operation;
     // The place in the turns; 0 when started without one.
     uint64_t m_nTurn = 0;
-    bool m_bOwnerEndsTurn = false;
     std::atomic<bool> m_bTurnEnded{false};
 
     static std::atomic<int> s_nLive;
