@@ -2,6 +2,7 @@
 
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ResultCodes.h"
 
 namespace CanvasControllerAccess {
 
@@ -40,6 +41,16 @@ void clampWindowRect(const JxKYRController *controller, ClampOrder order, uint16
         ClampWinX(r, x, w);
         ClampWinY(r, y, h);
     }
+}
+
+void keepRectUnlessReread(const JxKYRController *controller, JxKYRWindow *window, const JxKYRWindow &before)
+{
+    if (!controller || !window || controller->RereadResult == RC_OK)
+        return;
+    window->Window_X = before.Window_X;
+    window->Window_Y = before.Window_Y;
+    window->Window_W = before.Window_W;
+    window->Window_H = before.Window_H;
 }
 
 } // namespace CanvasControllerAccess

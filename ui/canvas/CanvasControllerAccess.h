@@ -9,6 +9,7 @@
 
 class JxKYRController;
 class JxKYRModeParas;
+class JxKYRWindow;
 
 namespace CanvasControllerAccess {
 
@@ -28,5 +29,11 @@ QString signalText(JxKYRController *controller, int index);
 enum class ClampOrder { SizeFirst, PositionFirst };
 void clampWindowRect(const JxKYRController *controller, ClampOrder order, uint16_t &x, uint16_t &y, uint16_t &w,
                      uint16_t &h);
+
+// After a rectangle the processor did not take: window (null: none) gets
+// before's rectangle back, unless the re-read after the refusal put the
+// processor's own there (which may be the sent one, when only the answer was
+// lost).
+void keepRectUnlessReread(const JxKYRController *controller, JxKYRWindow *window, const JxKYRWindow &before);
 
 } // namespace CanvasControllerAccess

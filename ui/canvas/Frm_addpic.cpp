@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRCustName.h"
+#include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
@@ -233,13 +234,8 @@ void Frm_addpic::confirmEdit(bool nameChanged, const JxKYRWindow &before)
             if (result != 0) {
                 // A rectangle the processor did not take, with nothing read
                 // since, leaves the window where it was.
-                JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
-                if (window && m_pController->RereadResult != RC_OK) {
-                    window->Window_X = before.Window_X;
-                    window->Window_Y = before.Window_Y;
-                    window->Window_W = before.Window_W;
-                    window->Window_H = before.Window_H;
-                }
+                CanvasControllerAccess::keepRectUnlessReread(m_pController, WindowOf(m_pController, m_nWinIndex),
+                                                             before);
                 emit winEdit(false);
             } else if (nameChanged) {
                 emit winNameEdit(true, *named == 0);

@@ -285,6 +285,12 @@ private:
     // thread. False (after the busy box) while a worker runs.
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
+    // After an operation the processor refused: failure in the status line,
+    // then the processor's own parameters read again on the worker (that
+    // read's result is not shown) and showViews rebuilds the views from
+    // them, failure shown again. False when the read could not start (after
+    // the busy box): the caller rebuilds the views now.
+    bool rereadAfterRefusal(const QString &label, const QString &failure, std::function<void()> showViews);
     // An entry of the settings menus on the worker: one operation, its text
     // in the status line (named in the progress line by that text's action).
     void runSettingAction(int (JxKYRController::*operation)(), const char *success, const char *failure);
@@ -335,8 +341,12 @@ private:
     void initWinAttributes();
     // The window list anew, the selected window selected again.
     void rebuildWindowList();
+    // The record of the window the views show at index, or null when there
+    // is none (m_winid may be stale after a connect to a model with fewer
+    // windows, an index kept across a worker likewise).
+    JxKYRWindow *windowRecord(uint16_t index) const;
     // The selected window's record, or null when m_winid names no window.
-    JxKYRWindow *selectedWindowRecord() const;
+    JxKYRWindow *selectedWindowRecord() const { return windowRecord(m_winid); }
     // A level move of the selected window, then the levels to the processor.
     void moveWindowLevel(void (JxKYRController::*move)(uint16_t), int layerImages);
     void restoreWindowLevels(const std::vector<uint16_t> &levels);

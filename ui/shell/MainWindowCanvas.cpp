@@ -7,6 +7,7 @@
 
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/Frm_addpic.h"
 #include "ui/canvas/PictureLayout.h"
@@ -40,19 +41,17 @@ void MainWindow::slot_win_parea_close(int closeid)
     m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)]->Window_Status = 0;
     const auto index = static_cast<uint16_t>(closeid);
     runDeviceOperation(Text("关闭当前视频处理器选中画面"), [index](JxKYRController *c) { return c->SetWinStatus(index); },
-                       [this, closeid](int r) {
+                       [this, closeid, index](int r) {
                            showResult(r, "关闭当前视频处理器选中画面成功！! ", "关闭当前视频处理器选中画面失败！! ");
-                           if (closeid < ShownWindowCount(m_pController)) {
-                               JxKYRWindow &window =
-                                   *m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(closeid)];
+                           if (JxKYRWindow *window = windowRecord(index)) {
                                // Not taken, and nothing read since: the
                                // processor still shows the window, so do the
                                // records, the list and the canvas. A re-read
                                // after a refused or lost close says what the
                                // processor shows.
                                if (r != RC_OK && m_pController->RereadResult != RC_OK)
-                                   window.Window_Status = 1;
-                               if (m_pCanvas && window.Window_Status == 0)
+                                   window->Window_Status = 1;
+                               if (m_pCanvas && window->Window_Status == 0)
                                    m_pCanvas->setWindowClosed(closeid);
                            }
                            initWinList();
@@ -190,58 +189,37 @@ void MainWindow::winFullScreen(bool full)
     JxKYRWindow *window = selectedWindowRecord();
     if (!window)
         return;
-    // An edit the processor did not take leaves the record (and with it the
-    // canvas) as it was, unless the re-read after it has put the processor's
-    // own rectangle there (which may be the sent one, when only the answer
-    // was lost).
-    const QRect before(window->Window_X, window->Window_Y, window->Window_W, window->Window_H);
-    const uint16_t index = m_winid;
-    auto keepUnlessReread = [this, index, before]() {
-        JxKYRWindow *still = index < ShownWindowCount(m_pController) ? m_pController->CurrentMode->GetWindow(index)
-                                                                      : nullptr;
-        if (!still || m_pController->RereadResult == RC_OK)
-            return;
-        still->Window_X = static_cast<uint16_t>(before.x());
-        still->Window_Y = static_cast<uint16_t>(before.y());
-        still->Window_W = static_cast<uint16_t>(before.width());
-        still->Window_H = static_cast<uint16_t>(before.height());
-    };
+    QRect led;
     if (full) {
         const JxKYRModeParas &mode = *m_pController->CurrentMode;
-        window->Window_X = 0;
-        window->Window_Y = 0;
-        window->Window_W = mode.LED_W;
-        window->Window_H = mode.LED_H;
-        runDeviceOperation(Text("设置视频处理器当前选中画面全屏"),
-                           [index](JxKYRController *c) { return c->SetWinRect(index); },
-                           [this, keepUnlessReread](int r) {
-                               if (r != RC_OK)
-                                   keepUnlessReread();
-                               emit winEditSignal(r == RC_OK);
-                               showResult(r, "设置视频处理器当前选中画面全屏成功！ ", "设置视频处理器当前选中画面全屏失败！ ");
-                               if (r == RC_OK)
-                                   slot_namelist_failed(m_pController->NameListResult);
-                           });
-        return;
+        led = QRect(0, 0, mode.LED_W, mode.LED_H);
+    } else {
+        if (!m_pCanvas)
+            return;
+        const QVector<WinShow_Info> records = m_pCanvas->getWindows();
+        if (m_winid >= records.size())
+            return;
+        led = records.at(m_winid).original_Rect;
     }
-    if (!m_pCanvas)
-        return;
-    const QVector<WinShow_Info> records = m_pCanvas->getWindows();
-    if (m_winid >= records.size())
-        return;
-    const QRect led = records.at(m_winid).original_Rect;
+    // An edit the processor did not take leaves the record (and with it the
+    // canvas) as it was, unless the re-read after it has put the processor's
+    // own rectangle there.
+    const JxKYRWindow before = *window;
     window->Window_X = static_cast<uint16_t>(led.left());
     window->Window_Y = static_cast<uint16_t>(led.top());
     window->Window_W = static_cast<uint16_t>(led.width());
     window->Window_H = static_cast<uint16_t>(led.height());
-    // The processor takes the rectangle on the worker; the canvas keeps
-    // the dragged window where it was dropped meanwhile.
-    runDeviceOperation(Text("编辑视频处理器当前选中画面参数"),
+    const uint16_t index = m_winid;
+    // The processor takes the rectangle on the worker; the canvas keeps a
+    // dragged window where it was dropped meanwhile.
+    runDeviceOperation(full ? Text("设置视频处理器当前选中画面全屏") : Text("编辑视频处理器当前选中画面参数"),
                        [index](JxKYRController *c) { return c->SetWinRect(index); },
-                       [this, keepUnlessReread](int r) {
+                       [this, full, index, before](int r) {
                            if (r != RC_OK)
-                               keepUnlessReread();
+                               CanvasControllerAccess::keepRectUnlessReread(m_pController, windowRecord(index), before);
                            emit winEditSignal(r == RC_OK);
+                           if (full)
+                               showResult(r, "设置视频处理器当前选中画面全屏成功！ ", "设置视频处理器当前选中画面全屏失败！ ");
                            if (r == RC_OK)
                                slot_namelist_failed(m_pController->NameListResult);
                        });
@@ -268,13 +246,8 @@ void MainWindow::KYRwinChangeSlot(int result, bool bcancel)
         SelectArea(m_winid);
     };
     if (result != RC_OK) {
-        showStatus(Text("设置画面布局失败! "), false);
-        // The processor's own layout is read again (its result is not shown).
-        if (runDeviceOperation(Text("设置画面布局"), [](JxKYRController *c) { return c->RefreshKYRParas(); },
-                               [this, showLayout](int) {
-                                   showStatus(Text("设置画面布局失败! "), false);
-                                   showLayout();
-                               }))
+        // The processor's own layout is read again.
+        if (rereadAfterRefusal(Text("设置画面布局"), Text("设置画面布局失败! "), showLayout))
             return;
     } else if (!bcancel) {
         showStatus(Text("设置画面布局成功! "), true);

@@ -206,6 +206,16 @@ bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKY
     return true;
 }
 
+bool MainWindow::rereadAfterRefusal(const QString &label, const QString &failure, std::function<void()> showViews)
+{
+    showStatus(failure, false);
+    return runDeviceOperation(label, [](JxKYRController *c) { return c->RefreshKYRParas(); },
+                              [this, failure, showViews = std::move(showViews)](int) {
+                                  showStatus(failure, false);
+                                  showViews();
+                              });
+}
+
 void MainWindow::configconnect()
 {
     if (!g_pProject)

@@ -113,15 +113,8 @@ void MainWindow::showLedResult(int result, bool bcancel, const char *okText, con
         SelectArea(kept);
     };
     if (result != 0) {
-        showStatus(Text(failText), false);
-        // The views show what the processor kept, not what was refused:
-        // read again on the worker.
-        if (runDeviceOperation(Text(failText).section(Text("失败"), 0, 0) + Text("失败"),
-                               [](JxKYRController *c) { return c->RefreshKYRParas(); },
-                               [this, failText, showScreen](int) {
-                                   showStatus(Text(failText), false);
-                                   showScreen();
-                               }))
+        // The views show what the processor kept, not what was refused.
+        if (rereadAfterRefusal(Text(failText).section(Text("失败"), 0, 0) + Text("失败"), Text(failText), showScreen))
             return;
     } else if (!bcancel) {
         showStatus(Text(okText), true);

@@ -93,12 +93,11 @@ void MainWindow::rebuildWindowList()
     SelectArea(kept);
 }
 
-JxKYRWindow *MainWindow::selectedWindowRecord() const
+JxKYRWindow *MainWindow::windowRecord(uint16_t index) const
 {
-    // After a connect to a model with fewer windows m_winid may be stale.
-    if (m_winid >= ShownWindowCount(m_pController))
+    if (index >= ShownWindowCount(m_pController))
         return nullptr;
-    return m_pController->CurrentMode->GetWindow(m_winid);
+    return m_pController->CurrentMode->GetWindow(index);
 }
 
 void MainWindow::createselcetform()
