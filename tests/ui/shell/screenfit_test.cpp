@@ -101,6 +101,9 @@ class ScreenFitTest : public QObject
         m_window->resize(client);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The start-up connect and its read run on the worker once the
+        // window is shown: the user modes are there only after it ends.
+        QVERIFY(FinishWorkers());
         SettleEvents();
         QVERIFY(ctrl() && ctrl()->Connected);
     }
