@@ -2,6 +2,7 @@
 
 #include "Protocol/CommandSupport.h"
 #include "Protocol/Common/DebugLog.h"
+#include "Protocol/Common/ExchangeGate.h"
 #include "Protocol/Common/Ipv4.h"
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/Common/ResultCodes.h"
@@ -187,8 +188,8 @@ int JxKYRCommand::exchange(uint8_t command, const uint8_t *head, uint32_t headLe
     const uint32_t attempts = uint32_t(m_usRetries) + 1;
     for (uint32_t n = 0; n < attempts; ++n) {
         result = attempt(packet, command, frameLength, reply);
-        if (result == RC_OK)
-            return RC_OK;
+        if (result == RC_OK || result == RC_OPERATION_STOPPED)
+            return result;
         if (result == kUnframedReply)
             return RC_TRANSPORT_ERROR; // garbage is not worth a second try
     }
@@ -205,6 +206,8 @@ int JxKYRCommand::attempt(const JxBackendPacket &packet, uint8_t command, uint32
     // reply to this request says nothing about the processor's answer, so
     // it is dropped like another request's reply and reading goes on.
     const bool datagrams = m_pPeer->PeerType() == PEER_TYPE_UDP;
+    if (const int gate = BeginExchange())
+        return gate;
     uint32_t received = JxExchangeBuffers::kReceiveCapacity;
     int result = m_pPeer->SendRecv(buffers.frame, frameLength, buffers.receive, received, m_nTimeout);
     // Set when another request's reply was dropped: the attempt then ends
@@ -275,6 +278,8 @@ int JxKYRCommand::SendRaw(const uint8_t *packet, uint32_t length, std::vector<ui
     uint32_t frameLength = 0;
     BuildFrame(packet, length, buffers.frame, frameLength);
 
+    if (const int gate = BeginExchange())
+        return gate;
     uint32_t received = JxExchangeBuffers::kReceiveCapacity;
     const int result = m_pPeer->SendRecv(buffers.frame, frameLength, buffers.receive, received, m_nTimeout);
     if (result != RC_OK)

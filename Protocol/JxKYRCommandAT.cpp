@@ -4,6 +4,7 @@
 #include "Protocol/JxKYRCommand.h"
 
 #include "Protocol/JxWifiModule.h"
+#include "Protocol/Common/ExchangeGate.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 
@@ -59,6 +60,8 @@ int exchangeText(JxPeer *peer, int timeoutSeconds, const std::string &text, std:
         return RC_BAD_TEXT;
     if (peer == nullptr)
         return RC_NO_INTERFACE;
+    if (const int gate = BeginExchange())
+        return gate;
 
     const int64_t owedUntil = g_textAnswerOwedUntil.exchange(0);
     const int64_t now = ticks(Clock::now());

@@ -39,6 +39,8 @@ constexpr int RC_AT_UNEXPECTED = 5012;           // WiFi module answered somethi
 constexpr int RC_BAD_IP_ADDRESS = 5014;
 constexpr int RC_BAD_TEXT = 5015;                // text refused before sending: a separator or control
                                                  // character inside a field, or a command over 1023 bytes
+constexpr int RC_OPERATION_STOPPED = 5020;       // the operator stopped the operation before this exchange;
+                                                 // nothing was sent
 constexpr int RC_BLOCK_BAD_MARK = 5100;          // stored block without its 0xAAAA mark
 constexpr int RC_REPLY_DATA_SHORT = 5101;        // reply (or device file) length not as required
 constexpr int RC_NOTHING_TO_WRITE = 5102;

@@ -8,6 +8,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "JxCore/JxKYRController.h"
+#include "Protocol/Common/ExchangeGate.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/settings/volumeMenu.h"
 #include "ui/shell/AppStartup.h"
@@ -64,6 +65,8 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
 {
     if (m_options.appDir.isEmpty())
         m_options.appDir = g_strAppDir;
+    // The window's thread is the one that must never wait on a processor.
+    MarkGuiThread();
 
     ui->setupUi(this);
 
