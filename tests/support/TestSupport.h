@@ -44,6 +44,13 @@ std::vector<uint8_t> hex(const std::string &text);
 std::string toHex(const std::vector<uint8_t> &bytes);
 std::string toHex(const uint8_t *bytes, size_t count);
 
+// A GIF of one frame: a logical screen of screenWidth x screenHeight, its
+// first frame at (left, top) and frameWidth x frameHeight, two colours and
+// a few bytes of picture data (a reader fills the rest of the frame). 35
+// bytes, whatever sizes it declares.
+std::vector<uint8_t> gifPicture(uint16_t screenWidth, uint16_t screenHeight, uint16_t left, uint16_t top,
+                                uint16_t frameWidth, uint16_t frameHeight);
+
 // The 16-byte device information record a processor answers: device type at
 // bytes 2..3 (little-endian), hardware kind 1 at byte 4, variant at byte 5.
 std::vector<uint8_t> deviceInfoRecord(uint16_t type, uint8_t variant = 0);
@@ -74,25 +81,38 @@ const char *const kDamageKinds[] = {"cut in half", "random bytes", "empty", "UTF
 int openDescriptors();
 
 // A named pipe made where a file is expected, for code that must never wait
-// on one. Should that code block on it after all, a writer opens and closes
-// the pipe every 50 ms once graceMs have passed, which lets a blocked open
-// or read go on, late: the test fails on its timing instead of hanging. The
-// pipe stays when this object goes.
+// on one. Should that code block on it after all (an open or a read that
+// waits for a writer), a writer opens and closes the pipe every 50 ms once
+// graceMs have passed: the blocked code goes on, late, and readerWaited()
+// tells the test, which fails on that instead of hanging. graceMs is a hang
+// guard, long enough that code which opens the pipe without waiting (and
+// closes it again at once) is done with it by then. The pipe stays when
+// this object goes.
 class NamedPipe
 {
 public:
-    explicit NamedPipe(const QString &path, int graceMs = 3000);
+    explicit NamedPipe(const QString &path, int graceMs = 20000);
     ~NamedPipe();
     NamedPipe(const NamedPipe &) = delete;
     NamedPipe &operator=(const NamedPipe &) = delete;
 
     // The pipe could be made.
     bool made() const { return m_made; }
+    // A reader had the pipe open when the writer came: someone waited on it.
+    bool readerWaited() const { return m_readerWaited; }
 
 private:
     bool m_made = false;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_readerWaited{false};
     std::thread m_unblocker;
 };
+
+// Bytes the calling thread has read from files, pipes and sockets so far
+// (read and pread, as the kernel counts them), leaving out what this function
+// itself reads to learn it. The difference of two calls around a piece of
+// code is what that code read, to the byte. -1 when the kernel does not
+// count reads per thread.
+int64_t threadBytesRead();
 
 } // namespace testsupport

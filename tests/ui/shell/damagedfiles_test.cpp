@@ -298,21 +298,18 @@ private slots:
                                  : file == "controller file" ? controllerFile(ids[1])
                                                              : m_app->file("Configuration/KYR-T32.xml");
         QVERIFY(QFile::remove(pipePath));
-        // Should the start wait on the pipe after all, it goes on late, so
-        // the test fails rather than hangs.
+        // Should the start wait on the pipe after all, a writer lets it go
+        // on, late, and the pipe tells: the test fails rather than hangs.
         auto pipe = std::make_unique<testsupport::NamedPipe>(pipePath);
         QVERIFY(pipe->made());
         InitDeviceCatalog(QStringToWString(m_app->path() + "/"));
 
         RecordingInformation boxes;
-        QElapsedTimer started;
-        started.start();
         auto window = uitest::ShowMainWindow(m_app->path(), true);
-        QTRY_COMPARE(boxes.shown.size(), 1);
-        const qint64 elapsed = started.elapsed();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 30000);
+        QVERIFY(!pipe->readerWaited());
         pipe.reset();
-        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         const QString text = boxes.shown.front().text;
         QVERIFY2(text.contains(pipePath + Text("（文件无法打开）")), qPrintable(text));
         QCOMPARE(int(g_pProject->GetItemCount()), 3);
