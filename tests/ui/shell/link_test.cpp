@@ -84,6 +84,9 @@ class LinkTest : public uitest::StartedWindowTest
         m_tcp = m_emu->openTcp();
         QVERIFY(m_tcp >= 0);
         JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
+        // The one processor of the project (not beside a stand-in of none).
+        while (g_pProject->GetItemCount() > 0)
+            g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
         std::wstring id;
         g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
         g_pProject->GetCurController()->net->ip = L"127.0.0.1";
@@ -108,10 +111,14 @@ class LinkTest : public uitest::StartedWindowTest
         m_window.reset();
     }
 
+    // The controller file of the project's processor.
     QString controllerFilePath() const
     {
-        return m_app->file(QStringLiteral("project/kyrcontroller/") +
-                           QString::fromStdWString(g_pProject->GetItems().front()->id) + QStringLiteral(".jxvpct"));
+        for (const auto &item : g_pProject->GetItems())
+            if (item->controller.get() == g_pProject->GetCurController())
+                return m_app->file(QStringLiteral("project/kyrcontroller/") + QString::fromStdWString(item->id) +
+                                   QStringLiteral(".jxvpct"));
+        return QString();
     }
 
     // The requests so far, "command:address[what the emulator did, +
