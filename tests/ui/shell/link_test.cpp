@@ -426,6 +426,14 @@ private slots:
             QTest::keyClick(m_window->windowHandle(), Qt::Key_Right);
         QVERIFY(m_window->workerRunning());   // all four came while the first was written
         QCOMPARE(m_window->canvas()->getWindows().at(w).original_Rect.topLeft(), home + 5 * step);
+        // And it is drawn while the write runs: a canvas that does not paint
+        // shows only the black behind it.
+        const QImage during = m_window->canvas()->grab().toImage();
+        int drawn = 0;
+        for (int y = 0; y < during.height(); y += 4)
+            for (int x = 0; x < during.width(); x += 4)
+                drawn += qGray(during.pixel(x, y)) > 40;
+        QVERIFY2(drawn * 16 > during.width() * during.height() / 2, qPrintable(QString::number(drawn)));
         SaveArtifact(m_window->canvas(), QStringLiteral("main_nudges_during_a_write"));
 
         QVERIFY(FinishWorkers());
