@@ -45,10 +45,15 @@ int JxKYRController::QueryDeviceInfo(DeviceInfo &info, std::wstring &barCode)
         return rc;
     info = read;
     if (modelHasBarCode(DeviceInfoType(read), DeviceInfoVariant(read))) {
-        // A processor that cannot tell its bar code is still identified.
+        // A processor that cannot tell its bar code is still identified. A
+        // stop is another matter: the operator ended the connect here, and
+        // nothing may be bound or read on from it.
         std::wstring code;
-        if (func->ReadBarCode(code) == RC_OK)
+        const int codeRc = func->ReadBarCode(code);
+        if (codeRc == RC_OK)
             barCode = code;
+        else if (codeRc == RC_OPERATION_STOPPED)
+            return codeRc;
     }
     return RC_OK;
 }
