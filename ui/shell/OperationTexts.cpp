@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -52,6 +53,19 @@ QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg)
 {
     const QString text = OperationName(sendType, stage, stepArg);
     return text.isEmpty() ? text : text + QString::fromUtf8(kProgressWaitSuffix);
+}
+
+bool LinkIsGone(int result)
+{
+    return result < 0 || std::find(std::begin(kLinkGoneResults), std::end(kLinkGoneResults), result) !=
+                             std::end(kLinkGoneResults);
+}
+
+QString ConnectStepFailureText(int stage, uint16_t stepArg)
+{
+    // Stage 0 is the whole operation, not a step of it.
+    const QString step = stage == STEP_OPERATION ? QString() : OperationName(SENDTYPE_SEARCH_DEVICES, stage, stepArg);
+    return step.isEmpty() ? step : QString::fromUtf8(kConnectStepFailed).arg(step);
 }
 
 namespace {
@@ -131,6 +145,12 @@ QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems)
     if (problems.size() > 1)
         text += Utf8(kUnreadableFilesMore).arg(problems.size());
     return text;
+}
+
+QString UnlockedFolderNotice(const QString &folder)
+{
+    return Utf8(kUnlockedFolderHeader) + folder + Utf8("（") + Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) +
+           Utf8("）");
 }
 
 QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,

@@ -86,6 +86,27 @@ QString FirmwarePartSuffix(uint16_t part);
 // The progress line: the stage text followed by "中，请等待...", or empty.
 QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg);
 
+// ---- the processor, and leaving while it talks ----------------------------------
+
+// Results after which the processor is taken as unreachable, whatever the
+// operation was: no answer in time, a link refused, closed or broken (the
+// transports' codes below 0), no link that could be opened (5000), not
+// connected (7002), not found (7000). A window then shows it not connected.
+constexpr int kLinkGoneResults[] = {RC_NO_INTERFACE, RC_NOT_CONNECTED, RC_NOT_CONTROLLER_FILE};
+bool LinkIsGone(int result);
+
+// A connect that found the processor but could not read it: the step that
+// failed first (the stage it failed in), then what to do.
+constexpr const char *kConnectStepFailed = "%1失败！请重新连接设备！";
+// Empty for a stage that names no step of the read.
+QString ConnectStepFailureText(int stage, uint16_t stepArg);
+
+// Closing a window while it talks to the processor asks first.
+constexpr const char *kStopAndQuitQuestion = "正在与视频处理器通讯，是否停止并退出？";
+constexpr const char *kStopAndCloseQuestion = "正在与视频处理器通讯，是否停止并关闭当前页面？";
+// The connection dialog closed with other settings than the connection's.
+constexpr const char *kConnectionSettingsChanged = "连接设置已更改，请重新连接设备！";
+
 // ---- files that cannot be read ------------------------------------------------
 // The start (one box, and the status line), the import, the connection
 // dialog and the close name the file and say why; the file itself stays as
@@ -146,6 +167,11 @@ constexpr CodeText kSaveProblemTexts[] = {
     {RC_FILE_OPEN_FAILED, "文件无法写入"},
 };
 QString SaveFailureNotice(int result, const std::wstring &projectPath, const std::vector<KYRFileProblem> &failures);
+// The box at start when the program folder cannot be locked, because it
+// cannot be written: "<header><folder>（文件无法写入）". The program runs;
+// the close will ask what to do when the save fails.
+constexpr const char *kUnlockedFolderHeader = "程序文件夹无法写入，关闭时将无法保存工程：";
+QString UnlockedFolderNotice(const QString &folder);
 // The box after a save renamed these files aside (old path, new path),
 // each with why it could not be read; empty when none was.
 QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,

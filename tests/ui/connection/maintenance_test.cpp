@@ -244,7 +244,7 @@ private slots:
         RecordingFilePicker picker(path);
         QTest::mouseClick(ui->label_file, Qt::LeftButton);
         if (pipe)
-            QVERIFY(!pipe->readerWaited());
+            QCOMPARE(pipe->readersMet(), 0);
         QCOMPARE(picker.requests.size(), 1);
         QCOMPARE(picker.requests[0].caption, QString("选择固件文件"));
         QCOMPARE(picker.requests[0].filter, QString("固件文件 (*.kyr)"));
@@ -541,7 +541,7 @@ private slots:
         QTRY_COMPARE(information.texts().size(), 2);
         QVERIFY(!emu::getFile(dev(), "LOGO"));
         if (pipe)
-            QVERIFY(!pipe->readerWaited());
+            QCOMPARE(pipe->readersMet(), 0);
     }
 
     void logoLoadFailures()

@@ -496,8 +496,8 @@ private slots:
     // Reading all parameters runs on the worker: the progress record names
     // each stage as the worker reaches it (seen at every request the
     // processor gets), the progress line shows the stage the worker waits
-    // in, closing is refused meanwhile and nothing is saved; then the
-    // success text, and a later close saves.
+    // in, a close meanwhile asks and, answered 取消, leaves the read running
+    // and saves nothing; then the success text, and a later close saves.
     void readAllShowsItsProgress()
     {
         connectedWindow();
@@ -507,6 +507,7 @@ private slots:
         // of the requests; the first request of the mode read and of the
         // user-mode reads is held until the window has been looked at.
         std::vector<std::pair<int, int>> stages;
+        RecordingConfirmation keepReading(false);
         {
             uitest::HeldAnswer hold(dev(), [&](const emu::RequestRecord &) {
                 const int stage = LoadProgress(c->Progress.stage);
@@ -538,7 +539,9 @@ private slots:
                 order << text;
         }
         QCOMPARE(order, QStringList({"0/0", "9/0", "804/0", "7/0"}));
-        QCOMPARE(m_boxes->texts(), QStringList{Text("正在通讯中，无法关闭当前软件!")});
+        QCOMPARE(keepReading.asked.size(), 1);
+        QCOMPARE(keepReading.asked.at(0).text, Text("正在与视频处理器通讯，是否停止并退出？"));
+        QVERIFY(m_boxes->texts().isEmpty());
         QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
         QVERIFY(ui()->label_tishi->isVisible() && ui()->pb_update->isHidden());
         QVERIFY(ui()->widgetclient->isEnabled());
@@ -890,6 +893,7 @@ private slots:
             QCOMPARE(choice.asked.size(), 1);
             QVERIFY(choice.asked.at(0).text.startsWith(Text("保存工程文件失败！")));
             QCOMPARE(choice.offered.at(0), (QStringList{Text("重试"), Text("不保存退出"), Text("取消")}));
+            QCOMPARE(choice.cancels.at(0), 2);   // Escape and the box's close are 取消
         }
         {
             RecordingChoice choice({-1});   // the box closed without an answer
@@ -903,7 +907,7 @@ private slots:
                 int asked = 0;
                 ChoiceService *previous = install(this);
                 ~FreeingChoice() override { install(previous); }
-                int choose(QWidget *, const QString &, const QString &, const QStringList &) override
+                int choose(QWidget *, const QString &, const QString &, const QStringList &, int) override
                 {
                     ++asked;
                     QFile::remove(blocker);

@@ -74,9 +74,13 @@ class ResponsivenessTest : public uitest::StartedWindowTest
         QVERIFY(!m_window->isEnabled());
         QVERIFY(ui()->pb_update->isVisible());
         QVERIFY(ui()->label_tishi->isHidden());
-        // A close is refused while the processor is waited for.
-        QVERIFY(!m_window->close());
-        QCOMPARE(m_boxes->texts().last(), QString::fromUtf8("正在通讯中，无法关闭当前软件!"));
+        // A close while the processor is waited for asks; 取消 keeps waiting.
+        {
+            RecordingConfirmation keepWaiting(false);
+            QVERIFY(!m_window->close());
+            QCOMPARE(keepWaiting.asked.size(), 1);
+            QCOMPARE(keepWaiting.asked.at(0).text, QString::fromUtf8("正在与视频处理器通讯，是否停止并退出？"));
+        }
         SaveArtifact(m_window.get(), QStringLiteral("responsive_%1_running").arg(QLatin1String(what)));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kOperationMs);
     }
@@ -159,13 +163,16 @@ private slots:
         QVERIFY(dialog->progressLine()->isVisible());
         QCOMPARE(dialog->progressLine()->textLabel()->text().trimmed(), QString::fromUtf8("设置Logo开机中，请等待..."));
         SaveArtifact(dialog, "responsive_logo_running");
-        // A close while the write runs is refused.
+        // A close while the write runs asks; 取消 lets the write go on.
+        RecordingConfirmation keepWriting(false);
         QVERIFY(!dialog->close());
-        QCOMPARE(m_boxes->texts(), QStringList({QString::fromUtf8(kWorkerCloseBusyText)}));
+        QCOMPARE(keepWriting.asked.size(), 1);
+        QCOMPARE(keepWriting.asked.at(0).text, QString::fromUtf8("正在与视频处理器通讯，是否停止并关闭当前页面？"));
+        QVERIFY(m_boxes->texts().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isEnabled(), kOperationMs);
         expectNoExchangeOnGuiThread("logo write");
         QVERIFY(dialog->progressLine()->isHidden());
-        QCOMPARE(m_boxes->texts().size(), 2);
+        QCOMPARE(m_boxes->texts().size(), 1);
         QVERIFY2(m_boxes->texts().last().startsWith(QString::fromUtf8("设置Logo开机失败!")),
                  qPrintable(m_boxes->texts().last()));
         QVERIFY(dialog->close());
@@ -286,11 +293,22 @@ private slots:
         SaveArtifact(m_window.get(), "responsive_volume_done");
     }
 
-    // A window dragged on the canvas and released while the processor stays
-    // silent: the canvas keeps the window where it was dropped, the edit's
-    // failure is shown once the time-outs have passed.
+    // A window dragged on the canvas and released, or the full-screen
+    // button, while the processor stays silent: the edit's failure is shown
+    // once the time-outs have passed. The processor is then gone for the
+    // window (the not-connected view, no canvas), so each edit starts from a
+    // connected window of its own.
+    void canvasEdit_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("drag") << false << QString::fromUtf8("编辑视频处理器当前选中画面参数失败! ");
+        QTest::newRow("full screen") << true << QString::fromUtf8("设置视频处理器当前选中画面全屏失败！ ");
+    }
     void canvasEdit()
     {
+        QFETCH(bool, fullScreen);
+        QFETCH(QString, failure);
         if (!m_private)
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
         startProcessor();
@@ -311,20 +329,18 @@ private slots:
         m_window->SelectArea(front);   // as a click on its tile does
         const QRect before = canvas->getWindows().at(front).show_Rect;
         silence();
-        mouse::press(canvas, before.center());
-        for (int step = 1; step <= 4; ++step)
-            mouse::dragTo(canvas, before.center() + QPoint(10, 8) * step);
-        mouse::release(canvas, before.center() + QPoint(40, 32));
-        waitForMainWindow("canvas_edit");
-        expectNoExchangeOnGuiThread("canvas edit");
-        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("编辑视频处理器当前选中画面参数失败! "));
-
-        // The full-screen button the same way.
-        dev().clearLog();
-        emit m_window->canvas()->winFullScreen(true);
-        waitForMainWindow("canvas_fullscreen");
-        expectNoExchangeOnGuiThread("canvas full screen");
-        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("设置视频处理器当前选中画面全屏失败！ "));
+        if (fullScreen) {
+            emit canvas->winFullScreen(true);
+        } else {
+            mouse::press(canvas, before.center());
+            for (int step = 1; step <= 4; ++step)
+                mouse::dragTo(canvas, before.center() + QPoint(10, 8) * step);
+            mouse::release(canvas, before.center() + QPoint(40, 32));
+        }
+        waitForMainWindow(fullScreen ? "canvas_fullscreen" : "canvas_edit");
+        expectNoExchangeOnGuiThread(fullScreen ? "canvas full screen" : "canvas edit");
+        QCOMPARE(ui()->label_tishi->text(), failure);
+        QVERIFY(!m_window->currentController()->Connected);
     }
 };
 
