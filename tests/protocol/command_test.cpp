@@ -952,7 +952,9 @@ private slots:
         QVERIFY(peer);
         JxKYRCommand command(peer.get());
         command.AddressMainUnit(1);
-        command.SetTimeout(1);
+        // What is looked at is the pieces, each sent once: a time-out long
+        // enough that a busy machine's slow frame of 64 KiB is not retried.
+        command.SetTimeout(10);
         std::vector<uint8_t> data(70000, 0x5A);
         data[1] = 0xA5;
         data[69999] = 0x11;

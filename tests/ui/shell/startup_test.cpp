@@ -618,7 +618,7 @@ void StartupTest::programStartsAndLeavesTheWorkingDirectoryAlone()
     QTest::qWait(1500);
     QCOMPARE(process.state(), QProcess::Running);
     process.terminate();
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(60000));   // it saves as it ends: a hang guard for a busy machine
 
     QVERIFY(ReadAll(desktop).contains(QStringLiteral("Exec=\"") + program + QStringLiteral("\" %f")));
     QVERIFY(ReadAll(user.xdg() + QStringLiteral("/mime/packages/kyr-vureziv-project.xml")).contains(kDescription));
@@ -883,6 +883,8 @@ void StartupTest::lockOfAKilledStartIsTakenOver()
     {
         ProgramRun killed(user, appDir);
         QVERIFY2(killed.waitForLine(kOwned), killed.output.constData());
+        // The socket comes right after the lock: killed once both are there.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ProgramInstance::SocketPath(appDir)), 60000);
         killed.process.kill();   // SIGKILL: no code of the program runs
         QVERIFY(killed.process.waitForFinished(60000));
     }
