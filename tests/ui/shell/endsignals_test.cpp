@@ -245,18 +245,20 @@ private slots:
     // controller file, and the program ends with status 0. The answer to
     // the fifth request is held until the program has taken the signal, so
     // the connect is surely still reading then, however slow the machine.
+    // (Should the program take longer than the exchange's deadline, it sends
+    // that request once more before the stop: one more, no further.)
     void signalStopsTheRunningConnect()
     {
         prepare();
-        size_t atTheSignal = 0;
+        const size_t atTheSignal = 5;
+        std::atomic<size_t> seen{0};
         {
-            uitest::HeldAnswer hold(m_emu->device(), [&](const emu::RequestRecord &) { return ++atTheSignal == 5; });
+            uitest::HeldAnswer hold(m_emu->device(), [&](const emu::RequestRecord &) { return ++seen == atTheSignal; });
             start(false);
             QTRY_VERIFY2_WITH_TIMEOUT(hold.holding(), m_output.constData(), 60000);
             ::kill(pid_t(m_program->processId()), SIGTERM);
             QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains(kEnding), m_output.constData(), 60000);
         }
-        QCOMPARE(atTheSignal, size_t(5));
         QCOMPARE(ended(), 0);
         QVERIFY2(m_emu->device().requestCount() <= atTheSignal + 1,
                  qPrintable(QStringLiteral("%1 requests at the signal, %2 in all")

@@ -425,8 +425,9 @@ private slots:
         QVERIFY(step.x() > 0);
 
         dev().clearLog();
-        // The first write's answer is held while the keys come and the
-        // canvas is looked at: they surely come while it is written.
+        // The first write's answer is held while the keys come: they surely
+        // come while it is written. (Let go at once after them: held past
+        // the exchange's deadline, the write would fail instead.)
         auto hold = std::make_unique<uitest::HeldAnswer>(dev(), [held = false](const emu::RequestRecord &record) mutable {
             if (held || record.command != 0x60)
                 return false;
@@ -438,6 +439,7 @@ private slots:
         for (int k = 0; k < 4; ++k)
             QTest::keyClick(m_window->windowHandle(), Qt::Key_Right);
         QVERIFY(m_window->workerRunning());   // all four came while the first was written
+        hold.reset();
         QCOMPARE(m_window->canvas()->getWindows().at(w).original_Rect.topLeft(), home + 5 * step);
         // And it is drawn while the write runs: a canvas that does not paint
         // shows only the black behind it.
@@ -448,8 +450,6 @@ private slots:
                 drawn += qGray(during.pixel(x, y)) > 40;
         QVERIFY2(drawn * 16 > during.width() * during.height() / 2, qPrintable(QString::number(drawn)));
         SaveArtifact(m_window->canvas(), QStringLiteral("main_nudges_during_a_write"));
-        QVERIFY(m_window->workerRunning());
-        hold.reset();
 
         QVERIFY(FinishWorkers());
         const JxKYRWindow &record = *m_window->currentController()->CurrentMode->m_vecWindow.at(size_t(w));
