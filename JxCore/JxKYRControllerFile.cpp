@@ -1,7 +1,8 @@
 // The controller file: one XML file per controller (".jxvpct") holding the
-// connection settings, the model identity, the processor-wide settings, the
-// current parameter set, the user modes, the tasks and the timed-switch
-// lists. Written whole by Save, read back by the file constructor (a new
+// connection settings, the model identity, what the processor reported of
+// itself (its variant, limits and source list: "DeviceReport"), the
+// processor-wide settings, the current parameter set, the user modes, the
+// tasks and the timed-switch lists. Written whole by Save, read back by the file constructor (a new
 // controller) or by ReadKyrSection (the processor part applied to an
 // existing controller, as an import does).
 //
