@@ -236,7 +236,11 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
         DeviceCaps->Load(model ? *model : JxKYRModelCaps::None(), DeviceReport->Variant);
         DeviceCaps->ApplyReport(*DeviceReport, family == kNoFamily ? KYR_PROTOCOL_BASE : int(family));
     } else {
-        DeviceCaps = std::make_unique<JxKYRDeviceCaps>(Controller_Name, -1);
+        // A model that keeps no user modes or tasks (KYR_Protocol 0) gave
+        // the new controller none: the start gives none either, so no empty
+        // user modes appear that were never saved.
+        const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(Controller_Name);
+        DeviceCaps = std::make_unique<JxKYRDeviceCaps>(Controller_Name, model && model->KyrProtocolIsZero ? 0 : -1);
     }
     // A controller keeps at most 64 user modes; the record says so too.
     if (DeviceCaps->Range_User_Count > KYR_MAX_USER_MODES)

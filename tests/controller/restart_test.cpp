@@ -127,6 +127,19 @@ class RestartTest : public QObject
         return true;
     }
 
+    // The controller file as an older version wrote it: without the line
+    // that keeps what the processor reported.
+    static bool dropReport(const QString &path)
+    {
+        QByteArray bytes = readFile(path);
+        const int at = bytes.indexOf("\t<DeviceReport ");
+        if (at < 0)
+            return false;
+        bytes.remove(at, bytes.indexOf('\n', at) + 1 - at);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+
     // Whether the file is one a strict XML 1.0 reader takes whole.
     static bool strictXml(const QByteArray &bytes, QString &why)
     {
@@ -222,14 +235,7 @@ private slots:
         project->ReleaseRetiredControllers();
         const std::wstring id = project->GetCurController()->id;
         QCOMPARE(project->SaveKYRProject(projectPath()), RC_OK);
-        QByteArray bytes = readFile(controllerFile(id));
-        const int at = bytes.indexOf("\t<DeviceReport ");
-        QVERIFY(at > 0);
-        bytes.remove(at, bytes.indexOf('\n', at) + 1 - at);
-        QFile file(controllerFile(id));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+        QVERIFY(dropReport(controllerFile(id)));
 
         JxKYRProject *started = JxKYRProject::LoadKYRProject(projectPath());
         const JxKYRController *c = started->GetCurController();
@@ -288,16 +294,24 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("userModes");
-        QTest::newRow("shipped") << "" << "" << 16;
-        QTest::newRow("user-mode count misspelt") << "Range_User_Count=" << "Range_Usre_Count=" << 8;
-        QTest::newRow("user-data code misspelt") << "Enable_UserData=" << "Enable_UsreData=" << 16;
-        QTest::newRow("protocol 0: no user modes") << "KYR_Protocol=\"4\"" << "KYR_Protocol=\"0\"" << 0;
+        QTest::addColumn<bool>("olderFile");   // the start reads a file without the report
+        for (const bool older : {false, true}) {
+            const char *suffix = older ? ", older file" : "";
+            QTest::addRow("shipped%s", suffix) << "" << "" << 16 << older;
+            QTest::addRow("user-mode count misspelt%s", suffix) << "Range_User_Count=" << "Range_Usre_Count=" << 8
+                                                                 << older;
+            QTest::addRow("user-data code misspelt%s", suffix) << "Enable_UserData=" << "Enable_UsreData=" << 16
+                                                                << older;
+            QTest::addRow("protocol 0: no user modes%s", suffix) << "KYR_Protocol=\"4\"" << "KYR_Protocol=\"0\""
+                                                                  << 0 << older;
+        }
     }
     void damagedModelInventsNoUserModes()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(int, userModes);
+        QFETCH(bool, olderFile);
         const QString model = appPath("Configuration/KYR-T12.xml");
         QByteArray text = readFile(model);
         if (!from.isEmpty()) {
@@ -310,6 +324,13 @@ private slots:
         JxKYRProject *project = projectFor(kT12);
         const std::wstring id = project->GetCurController()->id;
         QCOMPARE(int(project->GetCurController()->UserModes.size()), userModes);
+        if (olderFile) {
+            // As an older version saved it: no report of the processor.
+            QCOMPARE(project->SaveKYRProject(projectPath()), RC_OK);
+            QVERIFY(dropReport(controllerFile(id)));
+            project = JxKYRProject::LoadKYRProject(projectPath());   // the first goes
+            QCOMPARE(int(project->GetCurController()->UserModes.size()), userModes);
+        }
         QVERIFY(closeStartClose(project));
         QCOMPARE(int(g_pCurProject->GetCurController()->UserModes.size()), userModes);
         QCOMPARE(readFile(controllerFile(id)).count("<UserMode "), userModes);
