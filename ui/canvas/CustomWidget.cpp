@@ -453,13 +453,21 @@ void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
     if (lines.empty())
         return;
     m_painter.setRenderHint(QPainter::Antialiasing, true);
-    const QPen dashed(QColor(250, 147, 0), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
-    const QPen solid(QColor(250, 147, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    // The last row and column close the grid with solid lines.
-    for (const CanvasGeometry::GridLine &l : lines) {
-        m_painter.setPen(l.solid ? solid : dashed);
-        m_painter.drawLine(l.line);
-    }
+    QPen dashed(QColor(250, 147, 0), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen solid(QColor(250, 147, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    dashed.setCosmetic(true);
+    solid.setCosmetic(true);
+    // The last row and column close the grid with solid lines. Each pen's
+    // lines go to the painter at once: thousands of calls cost more than
+    // the lines.
+    QVector<QLine> dashedLines, solidLines;
+    dashedLines.reserve(int(lines.size()));
+    for (const CanvasGeometry::GridLine &l : lines)
+        (l.solid ? solidLines : dashedLines).append(l.line);
+    m_painter.setPen(dashed);
+    m_painter.drawLines(dashedLines);
+    m_painter.setPen(solid);
+    m_painter.drawLines(solidLines);
 }
 
 void CustomWidget::paintWindows(const QRegion &region)
