@@ -268,8 +268,10 @@ std::vector<std::pair<std::wstring, std::wstring>> salvageEntries(const std::wst
                 custname = value;
             i = close + 1;
         }
+        // A name holding what XML cannot (a NUL, a control, or one written
+        // as a reference) is kept as the next save writes it.
         if (whole && IsKYRItemId(id) && seen.insert(id).second)
-            found.emplace_back(cutItemText(custname), id);
+            found.emplace_back(cutItemText(XmlSafeText(custname)), id);
         pos = i;
     }
     return found;
