@@ -112,7 +112,6 @@ std::wstring JxKYRController::GetLOGOFileType() { return L"bmp"; }
 int JxKYRController::GetWindowSource(JxKYRModeParas **, uint16_t, uint16_t &) { return RC_NOT_SUPPORTED; }
 int JxKYRController::BindWindowSource(JxKYRModeParas **, uint16_t, uint16_t, bool) { return RC_NOT_SUPPORTED; }
 int JxKYRController::GetProtocol() { return KYR_PROTOCOL_BASE; }
-bool JxKYRController::ReservedFlag() { return false; }
 int JxKYRController::SetLCDLanguage() { return RC_NOT_SUPPORTED; }
 int JxKYRController::SetLCDBrightness() { return RC_NOT_SUPPORTED; }
 int JxKYRController::SetKeyboardLock() { return RC_NOT_SUPPORTED; }

@@ -255,8 +255,6 @@ public:
     virtual int BindWindowSource(JxKYRModeParas **paras, uint16_t winIndex, uint16_t id, bool isCrop);
     // Slot 20: the family code: -1 base, 2, 3 or 4.
     virtual int GetProtocol();
-    // Slot 21: false in every class; never called.
-    virtual bool ReservedFlag();
     // Slot 22: puts the root element "jxkyr" with all its content into an
     // empty tree; shared by all families.
     virtual void WriteRecord(boost::property_tree::wptree &tree);

@@ -693,46 +693,6 @@ void JxKYRWinLayout::SetWindowHeight(uint16_t index, uint16_t h)
     SetWindowSize(Axis::Vertical, index, h);
 }
 
-void JxKYRWinLayout::EditSpan(SpanEdit edit, Axis axis, uint16_t index, uint16_t &value)
-{
-    if (index >= m_vecItems.size())
-        return;
-    Num v = value;
-    MoveBudget budget;
-    (this->*edit)(axis, index, v, budget, 0);
-    value = clampU16(v);
-}
-
-void JxKYRWinLayout::MoveWindowLeft(uint16_t index, uint16_t &x)
-{
-    EditSpan(&JxKYRWinLayout::MoveLow, Axis::Horizontal, index, x);
-}
-
-void JxKYRWinLayout::MoveWindowRight(uint16_t index, uint16_t &x)
-{
-    EditSpan(&JxKYRWinLayout::MoveHigh, Axis::Horizontal, index, x);
-}
-
-void JxKYRWinLayout::MoveWindowUp(uint16_t index, uint16_t &y)
-{
-    EditSpan(&JxKYRWinLayout::MoveLow, Axis::Vertical, index, y);
-}
-
-void JxKYRWinLayout::MoveWindowDown(uint16_t index, uint16_t &y)
-{
-    EditSpan(&JxKYRWinLayout::MoveHigh, Axis::Vertical, index, y);
-}
-
-void JxKYRWinLayout::ResizeWindowWidth(uint16_t index, uint16_t &w)
-{
-    EditSpan(&JxKYRWinLayout::ResizeSpan, Axis::Horizontal, index, w);
-}
-
-void JxKYRWinLayout::ResizeWindowHeight(uint16_t index, uint16_t &h)
-{
-    EditSpan(&JxKYRWinLayout::ResizeSpan, Axis::Vertical, index, h);
-}
-
 // ---------------------------------------------------------------------------
 // Automatic arrangement
 

@@ -162,24 +162,11 @@ private:
     struct Blocks;   // result of the block analysis of a relayout
     class MoveBudget;
 
-    // Neighbour-aware moves (split mode and floating windows). The value is
-    // in/out: it receives where the item ended up.
-    void MoveWindowLeft(uint16_t index, uint16_t &x);
-    void MoveWindowRight(uint16_t index, uint16_t &x);
-    void MoveWindowUp(uint16_t index, uint16_t &y);
-    void MoveWindowDown(uint16_t index, uint16_t &y);
-    void ResizeWindowWidth(uint16_t index, uint16_t &w);
-    void ResizeWindowHeight(uint16_t index, uint16_t &h);
-
     void SetWindowPos(Axis axis, uint16_t index, uint16_t value);
     void SetWindowSize(Axis axis, uint16_t index, uint16_t value);
     void MoveLow(Axis axis, std::size_t index, int64_t &pos, MoveBudget &budget, int depth);
     void MoveHigh(Axis axis, std::size_t index, int64_t &pos, MoveBudget &budget, int depth);
     void ResizeSpan(Axis axis, std::size_t index, int64_t &size, MoveBudget &budget, int depth);
-    // Runs one of the three above from the top, with a fresh budget, on a
-    // 16-bit in/out value (the neighbour-aware moves share this).
-    using SpanEdit = void (JxKYRWinLayout::*)(Axis, std::size_t, int64_t &, MoveBudget &, int);
-    void EditSpan(SpanEdit edit, Axis axis, uint16_t index, uint16_t &value);
     bool IsNeighbour(std::size_t index, std::size_t other) const;
     bool SharesCross(Axis axis, const JxKYRWinLayoutItem &a, const JxKYRWinLayoutItem &b) const;
     void SetSpan(Axis axis, std::size_t index, int64_t pos, int64_t size);

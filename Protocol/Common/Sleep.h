@@ -12,3 +12,13 @@ void SleepMs(uint32_t ms);
 // 0 does not sleep at all. Meant for tests and benchmarks.
 void SetSleepScalePercent(uint32_t percent);
 uint32_t SleepScalePercent();
+
+// What the calling thread has asked SleepMs for since it started, and what
+// it slept of that (after the scale), in milliseconds: a test sees that a
+// pause is there, and that it was shortened, without timing it.
+struct SleepTally
+{
+    uint64_t askedMs = 0;
+    uint64_t sleptMs = 0;
+};
+SleepTally ThreadSleepTally();

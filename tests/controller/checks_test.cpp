@@ -10,12 +10,11 @@
 #include "Protocol/Common/ResultCodes.h"
 
 #include "controller/checks_fixture.h"
+#include "support/FirmwareFileWriter.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
 #include <QtTest>
-
-#include <chrono>
 
 #include <sys/resource.h>
 
@@ -692,24 +691,67 @@ private slots:
 
         struct rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        const auto start = std::chrono::steady_clock::now();
         JxPicture huge;
         const int result = ctl->CheckLOGOPicture(path.toStdWString(), limits, huge);
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         struct rusage after{};
         getrusage(RUSAGE_SELF, &after);
         QCOMPARE(result, RC_LOGO_SIZE);
         QVERIFY(huge.SizeDiffers() && !huge.GetImage());
-        QVERIFY2(took.count() < 50000, qPrintable(QString("%1 us").arg(took.count())));
         QVERIFY2(after.ru_maxrss - before.ru_maxrss < 20 * 1024,
                  qPrintable(QString("peak memory grew by %1 KiB").arg(after.ru_maxrss - before.ru_maxrss)));
-        qInfo("35-byte GIF of 10799 x 22560 refused in %lld us, peak memory +%ld KiB", (long long)took.count(),
-              after.ru_maxrss - before.ru_maxrss);
 
         QVERIFY(!huge.Load(path.toStdWString()));
         QCOMPARE(QString::fromStdWString(huge.GetLastError()), QString("the picture is too large"));
         getrusage(RUSAGE_SELF, &after);
         QVERIFY(after.ru_maxrss - before.ru_maxrss < 20 * 1024);
+    }
+
+    // The picture a GIF's reader makes for the first frame is its logical
+    // screen grown to hold that frame: a frame that reaches beyond the
+    // screen, or a screen of 0, is such a picture, whatever size the reader
+    // names beforehand. Against a model's logo of 40 x 30, that picture's
+    // size is compared before anything is decoded (the refusal names it); a
+    // frame on its screen passes. Without limits, a frame far beyond the
+    // screen is refused as too large to decode.
+    void gifFrameBeyondItsScreen_data()
+    {
+        QTest::addColumn<QVector<int>>("gif");   // screen w, h; frame left, top, w, h
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("frame on its screen") << QVector<int>{40, 30, 0, 0, 40, 30} << int(RC_OK) << "";
+        QTest::newRow("frame within its screen") << QVector<int>{40, 30, 10, 5, 20, 10} << int(RC_OK) << "";
+        QTest::newRow("frame 10 pixels right of the screen")
+            << QVector<int>{40, 30, 10, 0, 40, 30} << int(RC_LOGO_SIZE) << "the picture is 50 x 30";
+        QTest::newRow("frame 1 pixel below the screen")
+            << QVector<int>{40, 30, 0, 1, 40, 30} << int(RC_LOGO_SIZE) << "the picture is 40 x 31";
+        QTest::newRow("frame of 20000 x 20000 on a screen of 40 x 30")
+            << QVector<int>{40, 30, 0, 0, 20000, 20000} << int(RC_LOGO_SIZE) << "the picture is 20000 x 20000";
+        QTest::newRow("screen 0 wide, frame taller than the screen")
+            << QVector<int>{0, 30, 0, 0, 40, 300} << int(RC_LOGO_SIZE) << "the picture is 40 x 300";
+        QTest::newRow("screen 0 x 0, frame away from the corner")
+            << QVector<int>{0, 0, 10, 10, 40, 30} << int(RC_LOGO_SIZE) << "the picture is 50 x 40";
+        QTest::newRow("screen 0 x 0, frame of the logo's size") << QVector<int>{0, 0, 0, 0, 40, 30} << int(RC_OK) << "";
+    }
+    void gifFrameBeyondItsScreen()
+    {
+        QFETCH(QVector<int>, gif);
+        QFETCH(int, result);
+        QFETCH(QString, why);
+        const QString path = m_pictures.filePath("frame.gif");
+        QVERIFY(testsupport::writeFile(path.toStdString(),
+                                       testsupport::gifPicture(uint16_t(gif[0]), uint16_t(gif[1]), uint16_t(gif[2]),
+                                                               uint16_t(gif[3]), uint16_t(gif[4]), uint16_t(gif[5]))));
+        auto ctl = makeController(kPlain);
+        JxPicture picture;
+        QCOMPARE(ctl->CheckLOGOPicture(path.toStdWString(), logoLimits(40, 30, L"gif"), picture), result);
+        QCOMPARE(QString::fromStdWString(picture.GetLastError()), why);
+        QCOMPARE(picture.GetImage() != nullptr, result == RC_OK);
+        if (result == RC_OK)
+            QCOMPARE(QSize(int(picture.GetWidth()), int(picture.GetHeight())), QSize(40, 30));
+        if (gif[4] == 20000) {
+            QVERIFY(!picture.Load(path.toStdWString()));
+            QCOMPARE(QString::fromStdWString(picture.GetLastError()), QString("the picture is too large"));
+        }
     }
 
     // A logo file far larger than its picture can be (a PNG of the right

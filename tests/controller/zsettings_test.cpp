@@ -437,7 +437,8 @@ private slots:
         dev().setObserver({});
         QVERIFY(percent > 30);   // the read reports its progress
 
-        // A picture longer than the caller's buffer is not read (F7).
+        // A picture longer than the caller's buffer is not read: the length
+        // the processor reports is checked before any of it is fetched.
         dev().clearLog();
         length = 39999;
         first = second = 9;

@@ -500,8 +500,6 @@ private slots:
         JxKYRCommand command(&peer);
         command.AddressMainUnit(1);
         nextSequence(0x30);
-        QElapsedTimer timer;
-        timer.start();
         if (write) {
             QCOMPARE(command.WriteMemory(0x300, 2, hex("0A 0B").data()), RC_OK);
             QCOMPARE(toHex(device().readRegisters(0x300, 2)), std::string("0A 0B"));
@@ -510,7 +508,8 @@ private slots:
             QCOMPARE(command.ReadDeviceInfo(info), RC_OK);
             QCOMPARE(toHex(info.data(), info.size()), std::string(kRecord));
         }
-        QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
+        // One request: an attempt that had run into its time-out would
+        // have sent the frame again.
         QCOMPARE(device().requestCount(), size_t(1));
     }
 
@@ -953,7 +952,9 @@ private slots:
         QVERIFY(peer);
         JxKYRCommand command(peer.get());
         command.AddressMainUnit(1);
-        command.SetTimeout(1);
+        // What is looked at is the pieces, each sent once: a time-out long
+        // enough that a busy machine's slow frame of 64 KiB is not retried.
+        command.SetTimeout(10);
         std::vector<uint8_t> data(70000, 0x5A);
         data[1] = 0xA5;
         data[69999] = 0x11;
@@ -1079,27 +1080,39 @@ private slots:
     }
 
     // The 50 ms pause after each piece and erase step goes through the
-    // shortenable sleep: three pieces and two erase steps pause 250 ms at the
-    // real scale, and not at all at scale 0.
+    // shortenable sleep: three pieces and two erase steps ask for 250 ms,
+    // which pass at the real scale and not at all at scale 0.
     void piecePause()
     {
         auto command = mainUnitCommand();
         std::vector<uint8_t> buffer(10);
-        auto run = [&] {
+        struct Run
+        {
+            bool ok = false;
+            qint64 ms = 0;
+            SleepTally paused;
+        };
+        auto run = [&](uint32_t scale) {
+            SetSleepScalePercent(scale);
+            const SleepTally before = ThreadSleepTally();
             QElapsedTimer timer;
             timer.start();
-            if (command->ReadMemoryChunked(4, 0x1000, 10, buffer.data()) != RC_OK ||
-                command->EraseSectors(0x0, 2) != RC_OK)
-                return qint64(-1);
-            return timer.elapsed();
+            Run r;
+            r.ok = command->ReadMemoryChunked(4, 0x1000, 10, buffer.data()) == RC_OK &&
+                   command->EraseSectors(0x0, 2) == RC_OK;
+            r.ms = timer.elapsed();
+            const SleepTally after = ThreadSleepTally();
+            r.paused = {after.askedMs - before.askedMs, after.sleptMs - before.sleptMs};
+            return r;
         };
-        SetSleepScalePercent(100);
-        const qint64 real = run();
-        SetSleepScalePercent(0);
-        const qint64 shortened = run();
-        QVERIFY2(real >= 250, qPrintable(QString::number(real)));
-        QVERIFY2(shortened >= 0 && shortened < real - 150,
-                 qPrintable(QString("%1 / %2").arg(real).arg(shortened)));
+        const Run real = run(100);
+        const Run shortened = run(0);
+        QVERIFY(real.ok && shortened.ok);
+        QCOMPARE(real.paused.askedMs, uint64_t(250));
+        QCOMPARE(real.paused.sleptMs, uint64_t(250));
+        QVERIFY2(real.ms >= 250, qPrintable(QString::number(real.ms)));
+        QCOMPARE(shortened.paused.askedMs, uint64_t(250));
+        QCOMPARE(shortened.paused.sleptMs, uint64_t(0));
     }
 
     void eraseSectors_data()

@@ -23,7 +23,6 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -570,11 +569,12 @@ private slots:
                                                                      + LoadProgress(m_progress.stepArg));
         });
         g_ucPacketSeq = 0;
-        QElapsedTimer timer;
-        timer.start();
+        const SleepTally before = ThreadSleepTally();
         QCOMPARE(upgrade(fileLayout(segments)), RC_OK);
         // The 8-second wait for the card's reboot went through the shortened sleep.
-        QVERIFY2(timer.elapsed() < 7000, qPrintable(QString::number(timer.elapsed())));
+        const SleepTally after = ThreadSleepTally();
+        QVERIFY2(after.askedMs - before.askedMs >= 8000, qPrintable(QString::number(after.askedMs - before.askedMs)));
+        QCOMPARE(after.sleptMs - before.sleptMs, uint64_t(0));
         dev().setObserver(nullptr);
 
         const QStringList expected = {

@@ -18,7 +18,6 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include <chrono>
 #include <csignal>
 #include <functional>
 #include <sstream>
@@ -877,21 +876,28 @@ private slots:
         QCOMPARE(LoadXmlFile(path.toStdWString(), tree), lenient == RC_OK);
     }
 
-    // A file one byte over 16 MiB is refused by its size, at once: nothing
-    // of it is read (here: holes of a file of 100 MB as well).
+    // A file one byte over 16 MiB is refused by its size: not a byte of it
+    // is read (here: holes of a file of 100 MB as well). The kernel's count
+    // of the bytes this thread reads shows it; the same file at four bytes,
+    // read whole, shows that the count sees the reads of ReadXmlFile.
     void xmlTooLargeIsNotRead()
     {
         QTemporaryDir dir;
         const QString path = dir.path() + "/big.xml";
         QVERIFY(writeFile(path, "<a/>"));
+        QVERIFY2(testsupport::threadBytesRead() >= 0, "the kernel counts no bytes read per thread here");
+        // The result of ReadXmlFile and the bytes it read.
+        auto read = [&] {
+            wptree tree;
+            const int64_t before = testsupport::threadBytesRead();
+            const int result = ReadXmlFile(path.toStdWString(), tree);
+            return std::make_pair(result, testsupport::threadBytesRead() - before);
+        };
+        QCOMPARE(read(), std::make_pair(int(RC_OK), int64_t(4)));
         QFile file(path);
         for (qint64 size : {qint64(kMaxXmlFileBytes) + 1, qint64(100) * 1024 * 1024}) {
             QVERIFY(file.resize(size));
-            wptree tree;
-            const auto start = std::chrono::steady_clock::now();
-            QCOMPARE(ReadXmlFile(path.toStdWString(), tree), RC_FILE_TOO_LARGE);
-            const auto took = std::chrono::steady_clock::now() - start;
-            QVERIFY(took < std::chrono::milliseconds(50));
+            QCOMPARE(read(), std::make_pair(int(RC_FILE_TOO_LARGE), int64_t(0)));
         }
     }
 
@@ -941,11 +947,20 @@ private slots:
 
     // Files of the program's own making that hold nothing secret (the file
     // association) take 0666 less the umask, new or not.
+    void fileModeFromUmask_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("027") << 027 << 0640;
+        QTest::newRow("002") << 002 << 0664;
+    }
     void fileModeFromUmask()
     {
+        QFETCH(int, umask);
+        QFETCH(int, mode);
         QTemporaryDir dir;
         const QString path = dir.path() + "/kyr.desktop";
-        const mode_t before = ::umask(027);
+        const mode_t before = ::umask(mode_t(umask));
         FileReplaceOptions options;
         options.mode = FileModeRule::FromUmask;
         options.durable = false;
@@ -953,13 +968,13 @@ private slots:
         QVERIFY(ReplaceFileContents(path.toStdString(), content.data(), content.size(), options) ==
                 FileReplaceResult::Done);
         const int fresh = modeOf(path);
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
         QVERIFY(ReplaceFileContents(path.toStdString(), content.data(), content.size(), options) ==
                 FileReplaceResult::Done);
         const int rewritten = modeOf(path);
         ::umask(before);
-        QCOMPARE(fresh, 0640);
-        QCOMPARE(rewritten, 0640);
+        QCOMPARE(fresh, mode);
+        QCOMPARE(rewritten, mode);
         QCOMPARE(readFile(path), QByteArray("[Desktop Entry]\n"));
     }
 

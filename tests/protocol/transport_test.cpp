@@ -15,8 +15,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -33,6 +35,9 @@ using testsupport::openDescriptors;
 using testsupport::toHex;
 
 namespace {
+
+// Hang guard of an exchange with a time-out of 1 s: ten times what it waits.
+constexpr qint64 kHangGuardMs = 10000;
 
 // Device information request to the main unit of device address 1, sequence 1.
 const char *const kRequest = "A5 A5 A5 A5 A5 A5 A5 A5 01 F1 10 F0 10 01 08 00 00 82 8B 5A";
@@ -59,14 +64,14 @@ uint16_t closedTcpPort()
 }
 
 // Stands in front of the emulator's TCP port and lets a connection complete
-// only late: its accept queue (backlog 0) is filled by one idle connection,
-// so the host's handshake is dropped until the filler is taken off the queue
-// and the host's SYN is sent again (about a second later). Then it relays
-// bytes both ways.
+// only once the test releases it: its accept queue (backlog 0) is filled by
+// one idle connection, so the host's handshake is dropped until the filler
+// is taken off the queue and the host's SYN is sent again (about a second
+// later). Then it relays bytes both ways.
 class LateAcceptRelay
 {
 public:
-    LateAcceptRelay(uint16_t targetPort, int releaseAfterMs)
+    explicit LateAcceptRelay(uint16_t targetPort)
         : m_targetPort(targetPort)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -80,27 +85,45 @@ public:
         m_port = ntohs(addr.sin_port);
         m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ::connect(m_filler, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        m_thread = std::thread([this, releaseAfterMs] { run(releaseAfterMs); });
+        m_thread = std::thread([this] { run(); });
     }
     ~LateAcceptRelay()
     {
+        release();
         m_stop = true;
         m_thread.join();
         ::close(m_filler);
         ::close(m_listen);
     }
     uint16_t port() const { return m_port; }
+    // Takes the filler off the queue: the next SYN gets through.
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    // Connections relayed to the emulator.
+    int served() const { return m_served; }
 
 private:
-    void run(int releaseAfterMs)
+    void run()
     {
-        ::poll(nullptr, 0, releaseAfterMs);
+        {
+            std::unique_lock<std::mutex> guard(m_mutex);
+            m_changed.wait(guard, [this] { return m_released; });
+        }
         const int filler = ::accept(m_listen, nullptr, nullptr);
         ::close(filler);
         pollfd p {m_listen, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0)
+        // Until the host's SYN comes again (about a second later), or the
+        // relay goes.
+        while (!m_stop && ::poll(&p, 1, 100) <= 0) {
+        }
+        if (m_stop)
             return;
         const int client = ::accept(m_listen, nullptr, nullptr);
+        ++m_served;
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr {};
         addr.sin_family = AF_INET;
@@ -131,6 +154,10 @@ private:
     uint16_t m_port = 0;
     int m_listen = -1;
     int m_filler = -1;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    std::atomic<int> m_served{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -407,7 +434,7 @@ private slots:
         const Exchange e = exchange(*peer, hex(kRequest), 65536, 1);
         QCOMPARE(e.result, RC_TRANSPORT_ERROR);
         QCOMPARE(toHex(received(e)), std::string("A5 A5 4F 4B 2B"));
-        QVERIFY2(e.elapsedMs >= 1000 && e.elapsedMs < 2500, qPrintable(QString::number(e.elapsedMs)));
+        QVERIFY2(e.elapsedMs >= 1000 && e.elapsedMs < kHangGuardMs, qPrintable(QString::number(e.elapsedMs)));
     }
 
     // A reply must be complete within its time-out counted from the
@@ -465,7 +492,7 @@ private slots:
         const Exchange e = exchange(*peer, hex(kRequest), 65536, 1);
         QCOMPARE(e.result, RC_TRANSPORT_ERROR);
         QCOMPARE(e.length, 0u);
-        QVERIFY2(e.elapsedMs >= 1000 && e.elapsedMs < 2500, qPrintable(QString::number(e.elapsedMs)));
+        QVERIFY2(e.elapsedMs >= 1000 && e.elapsedMs < kHangGuardMs, qPrintable(QString::number(e.elapsedMs)));
     }
 
     // A buffer that fills up before any 0x5A ends the exchange with -1, and
@@ -566,13 +593,13 @@ private slots:
         QCOMPARE(toHex(received(e)), toHex(hex(kReply)));
     }
 
+    // A refused connect is told by the socket at once. A connect that had
+    // waited out its time-out would be no failure (the first exchange waits
+    // for the connection then), so the result shows it was not waited out.
     void tcpRefusedConnectFails()
     {
         JxTcpPeer peer;
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(peer.Connect("127.0.0.1", closedTcpPort(), 2), RC_TRANSPORT_ERROR);
-        QVERIFY(timer.elapsed() < 1000);
         QVERIFY(!peer.IsOpen());
         uint32_t length = 64;
         uint8_t buffer[64];
@@ -610,31 +637,36 @@ private slots:
     }
 
     // The connect gives up waiting before the processor takes the
-    // connection; the first exchange waits for it and goes through.
+    // connection (the relay lets none complete until the connect has
+    // returned); the first exchange waits for it and goes through.
     void tcpLateAcceptStillConnects()
     {
-        LateAcceptRelay relay(m_emulator->port(m_tcp), 300);
+        LateAcceptRelay relay(m_emulator->port(m_tcp));
         JxTcpPeer peer;
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(peer.Connect("127.0.0.1", relay.port(), 0), RC_OK);
-        QVERIFY(timer.elapsed() < 500);
+        QVERIFY(peer.IsOpen());
+        relay.release();
         const Exchange e = exchange(peer, hex(kRequest), 65536, 2);
         QCOMPARE(e.result, RC_OK);
         QCOMPARE(toHex(received(e)), toHex(hex(kReply)));
-        // Only the SYN sent again after about a second got through.
-        qInfo("late connection served after %lld ms", timer.elapsed());
-        QVERIFY2(timer.elapsed() >= 500 && timer.elapsed() < 3500, qPrintable(QString::number(timer.elapsed())));
+        // Only the SYN sent again (after about a second) got through, so the
+        // exchange waited for the connection.
+        QVERIFY2(timer.elapsed() >= 500, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(relay.served(), 1);
     }
 
+    // A connection the processor closes ends the exchange at once: with a
+    // time-out of a minute, the exchange ends long before it.
     void tcpDroppedConnection()
     {
         device().addFault(emu::Fault::dropConnection());
         auto peer = openPeer("tcp");
         QVERIFY(peer);
-        Exchange e = exchange(*peer, hex(kRequest), 65536, 1);
+        Exchange e = exchange(*peer, hex(kRequest), 65536, 60);
         QCOMPARE(e.result, RC_TRANSPORT_ERROR);
-        QVERIFY(e.elapsedMs < 1000);
+        QVERIFY2(e.elapsedMs < 60000, qPrintable(QString::number(e.elapsedMs)));
         // The connection stays gone for the rest of the operation.
         e = exchange(*peer, hex(kRequest), 65536, 1);
         QCOMPARE(e.result, RC_TRANSPORT_ERROR);

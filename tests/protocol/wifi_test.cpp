@@ -267,19 +267,26 @@ private slots:
         std::unique_ptr<JxPeer> link(peer());
         JxKYRCommand cmd(link.get());
         cmd.SetTimeout(1);
-        auto run = [&] {
+        auto run = [&](uint32_t scale, SleepTally &paused) {
+            SetSleepScalePercent(scale);
+            const SleepTally before = ThreadSleepTally();
             QElapsedTimer timer;
             timer.start();
-            if (cmd.ATRestart() != RC_OK)
-                return qint64(-1);
-            return timer.elapsed();
+            const int result = cmd.ATRestart();
+            const qint64 ms = timer.elapsed();
+            const SleepTally after = ThreadSleepTally();
+            paused = {after.askedMs - before.askedMs, after.sleptMs - before.sleptMs};
+            return result == RC_OK ? ms : qint64(-1);
         };
-        SetSleepScalePercent(100);
-        const qint64 real = run();
-        SetSleepScalePercent(0);
-        const qint64 shortened = run();
-        QVERIFY2(real >= 450 && shortened >= 0 && shortened <= real - 400,
-                 qPrintable(QString("%1 / %2").arg(real).arg(shortened)));
+        SleepTally atReal, atZero;
+        const qint64 real = run(100, atReal);
+        const qint64 shortened = run(0, atZero);
+        QVERIFY2(real >= 450 && shortened >= 0, qPrintable(QString("%1 / %2").arg(real).arg(shortened)));
+        // The pause, and the link's own short ones around it.
+        QVERIFY2(atReal.askedMs >= 500, qPrintable(QString::number(atReal.askedMs)));
+        QCOMPARE(atReal.sleptMs, atReal.askedMs);
+        QCOMPARE(atZero.askedMs, atReal.askedMs);
+        QCOMPARE(atZero.sleptMs, uint64_t(0));
     }
 
     void noAnswer()

@@ -12,6 +12,9 @@
 #include <QMap>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -24,6 +27,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -199,6 +203,22 @@ std::string toHex(const std::vector<uint8_t> &bytes)
     return toHex(bytes.data(), bytes.size());
 }
 
+std::vector<uint8_t> gifPicture(uint16_t screenWidth, uint16_t screenHeight, uint16_t left, uint16_t top,
+                                uint16_t frameWidth, uint16_t frameHeight)
+{
+    char sizes[64];
+    std::snprintf(sizes, sizeof sizes, "%02X %02X %02X %02X ", screenWidth & 0xFF, screenWidth >> 8,
+                  screenHeight & 0xFF, screenHeight >> 8);
+    char frame[64];
+    std::snprintf(frame, sizeof frame, "%02X %02X %02X %02X %02X %02X %02X %02X ", left & 0xFF, left >> 8,
+                  top & 0xFF, top >> 8, frameWidth & 0xFF, frameWidth >> 8, frameHeight & 0xFF, frameHeight >> 8);
+    // "GIF89a", the screen, a global table of two colours (flags 80, black
+    // and white), the image descriptor (2C) with the frame, no local table,
+    // LZW code size 2, one data block of two bytes, its end, the trailer.
+    return hex(std::string("47 49 46 38 39 61 ") + sizes + "80 00 00 00 00 00 FF FF FF 2C " + frame +
+               "00 02 02 4C 01 00 3B");
+}
+
 NamedPipe::NamedPipe(const QString &path, int graceMs)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -225,6 +245,40 @@ NamedPipe::~NamedPipe()
     m_stop = true;
     if (m_unblocker.joinable())
         m_unblocker.join();
+}
+
+int64_t threadBytesRead()
+{
+    // What the kernel counts for this thread includes the reads of this
+    // function before; those are taken off again.
+    thread_local int64_t ownReads = 0;
+    const std::string path = "/proc/self/task/" + std::to_string(long(::syscall(SYS_gettid))) + "/io";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[512];
+    ssize_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + got, sizeof text - 1 - size_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    const int64_t counted = [&] {
+        text[got] = '\0';
+        const char *at = std::strstr(text, "rchar:");
+        return at ? int64_t(std::strtoll(at + 6, nullptr, 10)) : int64_t(-1);
+    }();
+    if (counted < 0)
+        return -1;
+    // The bytes of this read are counted once it has returned: after the
+    // figure was made.
+    const int64_t result = counted - ownReads;
+    ownReads += got;
+    return result;
 }
 
 } // namespace testsupport

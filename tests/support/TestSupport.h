@@ -44,6 +44,13 @@ std::vector<uint8_t> hex(const std::string &text);
 std::string toHex(const std::vector<uint8_t> &bytes);
 std::string toHex(const uint8_t *bytes, size_t count);
 
+// A GIF of one frame: a logical screen of screenWidth x screenHeight, its
+// first frame at (left, top) and frameWidth x frameHeight, two colours and
+// a few bytes of picture data (a reader fills the rest of the frame). 35
+// bytes, whatever sizes it declares.
+std::vector<uint8_t> gifPicture(uint16_t screenWidth, uint16_t screenHeight, uint16_t left, uint16_t top,
+                                uint16_t frameWidth, uint16_t frameHeight);
+
 // The 16-byte device information record a processor answers: device type at
 // bytes 2..3 (little-endian), hardware kind 1 at byte 4, variant at byte 5.
 std::vector<uint8_t> deviceInfoRecord(uint16_t type, uint8_t variant = 0);
@@ -83,7 +90,7 @@ int openDescriptors();
 class NamedPipe
 {
 public:
-    explicit NamedPipe(const QString &path, int graceMs = 3000);
+    explicit NamedPipe(const QString &path, int graceMs = 20000);
     ~NamedPipe();
     NamedPipe(const NamedPipe &) = delete;
     NamedPipe &operator=(const NamedPipe &) = delete;
@@ -100,5 +107,12 @@ private:
     std::atomic<int> m_readersMet{0};
     std::thread m_unblocker;
 };
+
+// Bytes the calling thread has read from files, pipes and sockets so far
+// (read and pread, as the kernel counts them), leaving out what this function
+// itself reads to learn it. The difference of two calls around a piece of
+// code is what that code read, to the byte. -1 when the kernel does not
+// count reads per thread.
+int64_t threadBytesRead();
 
 } // namespace testsupport

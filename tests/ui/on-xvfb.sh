@@ -16,7 +16,7 @@ finish() {
 trap finish EXIT
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
 xvfb=$!
-for _ in $(seq 200); do
+for _ in $(seq 1200); do   # up to a minute on a busy machine
   [ -s "$folder/display" ] && break
   kill -0 "$xvfb" 2>/dev/null || { cat "$folder/xvfb.log" >&2; exit 1; }
   sleep 0.05

@@ -168,11 +168,6 @@ void volumeMenu::on_horizontalSlider_valueChanged(int value)
     m_pAudio->slide(static_cast<uint16_t>(value));
 }
 
-void volumeMenu::slidervalueChanged()
-{
-    m_pAudio->commit();
-}
-
 void volumeMenu::on_pushButton_2_clicked()
 {
     m_pAudio->toggle();

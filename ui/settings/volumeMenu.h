@@ -59,7 +59,6 @@ private slots:
     void on_listWidget_itemClicked(QListWidgetItem *item);
     void on_horizontalSlider_valueChanged(int value);
     void on_pushButton_2_clicked();
-    void slidervalueChanged();
 
 protected:
     bool event(QEvent *event) override;

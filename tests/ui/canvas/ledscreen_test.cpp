@@ -13,6 +13,7 @@
 #include "ui/canvas/PictureLayout.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
+#include "ui/support/HeldAnswer.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "ui_Frm_ledpara.h"
@@ -291,23 +292,27 @@ private slots:
     // The close answered 确定 while the screen parameters are sent: the send
     // stops before its next request, the dialog goes without a box, and the
     // main window hears of a send that did not end (it reads the
-    // processor's own values again).
+    // processor's own values again). The answer to the first request is
+    // held while the close asks, so the send is surely under way then.
     void closeStopsTheSend()
     {
-        m_bench.dev().addFault(emu::Fault::delay(300).always());
         RecordingInformation boxes;
         RecordingConfirmation stop(true);
         openSizes();
         QSignalSpy changes(m_sizes.data(), &Frm_ledpara::KYRledChange);
         typeInto(m_sizes->form()->spinBox_width, 1600);
-        QTest::mouseClick(m_sizes->form()->pushButton_confirm, Qt::LeftButton);
-        QVERIFY(m_sizes->edit()->worker()->running());
-        QVERIFY(m_bench.dev().waitForRequests(1, 5000));
-        QVERIFY(!m_sizes->close());
-        const size_t atTheStop = m_bench.dev().requestCount();
+        m_bench.dev().clearLog();
+        size_t seen = 0;
+        {
+            uitest::HeldAnswer hold(m_bench.dev(), [&](const emu::RequestRecord &) { return ++seen == 1; });
+            QTest::mouseClick(m_sizes->form()->pushButton_confirm, Qt::LeftButton);
+            QVERIFY(m_sizes->edit()->worker()->running());
+            QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), 20000);
+            QVERIFY(!m_sizes->close());
+        }
         QCOMPARE(stop.asked.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_sizes || !m_sizes->isVisible(), 10000);
-        QVERIFY(m_bench.dev().requestCount() <= atTheStop + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sizes || !m_sizes->isVisible(), 20000);
+        QCOMPARE(m_bench.dev().requestCount(), size_t(1));   // only the one under way at the stop
         QVERIFY(boxes.texts().isEmpty());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toInt(), RC_OPERATION_STOPPED);

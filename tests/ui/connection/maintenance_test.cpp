@@ -14,6 +14,7 @@
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
+#include "ui/support/HeldAnswer.h"
 #include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 
@@ -28,7 +29,6 @@
 #include "ui_startingLogo.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -242,10 +242,9 @@ private slots:
         }
         RecordingInformation information;
         RecordingFilePicker picker(path);
-        QElapsedTimer picked;
-        picked.start();
         QTest::mouseClick(ui->label_file, Qt::LeftButton);
-        QVERIFY2(picked.elapsed() < 2000, qPrintable(QString::number(picked.elapsed())));
+        if (pipe)
+            QCOMPARE(pipe->readersMet(), 0);
         QCOMPARE(picker.requests.size(), 1);
         QCOMPARE(picker.requests[0].caption, QString("选择固件文件"));
         QCOMPARE(picker.requests[0].filter, QString("固件文件 (*.kyr)"));
@@ -307,28 +306,34 @@ private slots:
         JxZController &c = controller();
         const std::vector<uint8_t> mcuFile = pattern(1500);
         const QString path = firmwareFile("fw.kyr", kType, mcuFile);
-        // Every file request answers late, so the upgrade lasts a while.
-        dev().addFault(emu::Fault::delay(300).forCommand(emu::kFileCommand).always());
 
         QPointer<Frm_firmware> dialog = openFirmware(c);
         auto *ui = dialog->form();
         RecordingFilePicker picker(path);
         QTest::mouseClick(ui->label_file, Qt::LeftButton);
         RecordingInformation information;
-        QTest::mouseClick(ui->pushButton_update, Qt::LeftButton);   // the upgrade runs on
-        QVERIFY(dialog->workerOwner()->running());
-        QVERIFY(!dialog->isEnabled());
-        QVERIFY(ui->label_tishi->isHidden());
+        {
+            // The first file request of the part's upgrade is answered only
+            // once the dialog has been looked at.
+            uitest::HeldAnswer hold(dev(), [&c](const emu::RequestRecord &r) {
+                return r.command == emu::kFileCommand && LoadProgress(c.Progress.stage) == STEP_UPGRADE_PART;
+            });
+            QTest::mouseClick(ui->pushButton_update, Qt::LeftButton);   // the upgrade runs on
+            QVERIFY(dialog->workerOwner()->running());
+            QVERIFY(!dialog->isEnabled());
+            QVERIFY(ui->label_tishi->isHidden());
 
-        QTRY_COMPARE_WITH_TIMEOUT(ui->pb_update->textLabel()->text(), QString("  升级固件程序(MCU文件)中，请等待..."),
-                                  10000);
-        QVERIFY(ui->pb_update->isVisible());
-        SaveArtifact(dialog, "frm_firmware_upgrading");
-        QVERIFY(!dialog->close());
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(information.texts(), QStringList({"正在升级中，无法关闭当前页面!"}));
+            QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(ui->pb_update->textLabel()->text(),
+                                      QString("  升级固件程序(MCU文件)中，请等待..."), 10000);
+            QVERIFY(ui->pb_update->isVisible());
+            SaveArtifact(dialog, "frm_firmware_upgrading");
+            QVERIFY(!dialog->close());
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(information.texts(), QStringList({"正在升级中，无法关闭当前页面!"}));
+        }
 
-        QTRY_COMPARE_WITH_TIMEOUT(ui->label_tishi->text(), QString("升级固件程序成功!"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui->label_tishi->text(), QString("升级固件程序成功!"), 30000);
         QVERIFY(ui->label_tishi->isVisible() && ui->pb_update->isHidden());
         QVERIFY(uitest::CountNear(ui->label_tishi, uitest::StatusBlue()) >= 20);
         QCOMPARE(uitest::CountNear(ui->label_tishi, uitest::StatusRed()), 0);
@@ -489,6 +494,9 @@ private slots:
         QTest::newRow("not a picture") << "broken.png" << 0 << "文件打开失败! ";
         // Neither the check nor the load waits for someone to write to it.
         QTest::newRow("a named pipe") << "pipe.png" << -1 << "文件打开失败! ";
+        // The format comes from the content: a GIF of the logo's size whose
+        // first frame reaches 10 pixels beyond it makes a picture of 50 x 30.
+        QTest::newRow("a GIF whose frame reaches beyond its screen") << "frame.png" << -2 << "LOGO图片的大小不匹配! ";
     }
     void logoRefusals()
     {
@@ -498,10 +506,13 @@ private slots:
         JxZController &c = controller();
         QString path;
         std::unique_ptr<testsupport::NamedPipe> pipe;
-        if (width < 0) {
+        if (width == -1) {
             path = m_dir->filePath(name);
             pipe = std::make_unique<testsupport::NamedPipe>(path);
             QVERIFY(pipe->made());
+        } else if (width == -2) {
+            path = m_dir->filePath(name);
+            QVERIFY(testsupport::writeFile(path.toStdString(), testsupport::gifPicture(40, 30, 10, 0, 40, 30)));
         } else if (width == 0) {
             path = m_dir->filePath(name);
             QFile f(path);
@@ -521,19 +532,16 @@ private slots:
         const qint64 shown = ui->label_pixmap->pixmap(Qt::ReturnByValue).cacheKey();
         RecordingInformation information;
         RecordingFilePicker picker(path);
-        QElapsedTimer timer;
-        timer.start();
         ClickAndFinish(ui->pushButtonopen);
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(information.texts(), QStringList({box}));
         QCOMPARE(ui->label_pixmap->pixmap(Qt::ReturnByValue).cacheKey(), shown);
 
         // The load examines the file again and says why it refuses.
-        timer.restart();
         ClickAndFinish(ui->pushButton_save);
         QTRY_COMPARE(information.texts().size(), 2);
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!emu::getFile(dev(), "LOGO"));
+        if (pipe)
+            QCOMPARE(pipe->readersMet(), 0);
     }
 
     void logoLoadFailures()

@@ -5,6 +5,7 @@
 // its progress, closing, importing and exporting controller files.
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/JxZController.h"
+#include "Protocol/JxProgress.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "ui/canvas/CustomWidget.h"
@@ -17,6 +18,7 @@
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/HeldAnswer.h"
 #include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
@@ -41,6 +43,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,9 @@ class HeldWorker : public KYRThread
 {
 public:
     explicit HeldWorker(JxKYRController *c) : KYRThread(c, SENDTYPE_QUERY_PARAMS) {}
+    // Deleted while its run() still goes, it is waited for while it is
+    // still a HeldWorker (the base's wait comes too late for our run()).
+    ~HeldWorker() override { wait(); }
     QSemaphore release;
 
 protected:
@@ -152,22 +159,11 @@ class ConnectionTest : public uitest::StartedWindowTest
         return path;
     }
 
-    // Runs the read-all button and collects the progress line at every poll.
-    void readAll(QStringList &seen)
+    // Runs the read-all button to its result.
+    void readAll()
     {
-        seen.clear();
-        QTimer *timer = m_window->workerOwner()->timer();
-        // Connected after the window's own slot: runs after each poll.
-        auto probe = connect(timer, &QTimer::timeout, this, [&] {
-            const QString text = ui()->pb_update->textLabel()->text().trimmed();
-            if (!text.isEmpty() && (seen.isEmpty() || seen.last() != text))
-                seen << text;
-        });
         QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
-        if (!m_window->workerRunning())
-            seen << QStringLiteral("<not started>");
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), 30000);
-        disconnect(probe);
     }
 
     // The views of a window whose processor is not connected: no value of
@@ -226,8 +222,7 @@ private slots:
     void readAllKeepsThePanel()
     {
         connectedWindow();
-        QStringList seen;
-        readAll(seen);
+        readAll();
         struct StyleChanges : QObject
         {
             int count = 0;
@@ -244,7 +239,7 @@ private slots:
             w->installEventFilter(&changes);
         const int widgets = QApplication::allWidgets().size();
         for (int i = 0; i < 3; ++i) {
-            readAll(seen);
+            readAll();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
@@ -498,26 +493,52 @@ private slots:
         QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
     }
 
-    // Reading all parameters runs on the worker: the progress line names the
-    // stages at the polls, a close meanwhile asks and, answered 取消, leaves
-    // the read running and saves nothing; then the success text, and a later
-    // close saves.
+    // Reading all parameters runs on the worker: the progress record names
+    // each stage as the worker reaches it (seen at every request the
+    // processor gets), the progress line shows the stage the worker waits
+    // in, a close meanwhile asks and, answered 取消, leaves the read running
+    // and saves nothing; then the success text, and a later close saves.
     void readAllShowsItsProgress()
     {
         connectedWindow();
         QVERIFY(!QFileInfo::exists(m_app->projectPath()));
-        // The processor answers late, so the worker runs through several polls.
-        dev().addFault(emu::Fault::delay(400).forCommand(0x61).times(4));
+        const JxKYRController *c = m_window->currentController();
+        // Stage and step of the progress record at each request, in order
+        // of the requests; the first request of the mode read and of the
+        // user-mode reads is held until the window has been looked at.
+        std::vector<std::pair<int, int>> stages;
         RecordingConfirmation keepReading(false);
-        QTimer::singleShot(300, m_window.get(), [this] {
+        {
+            uitest::HeldAnswer hold(dev(), [&](const emu::RequestRecord &) {
+                const int stage = LoadProgress(c->Progress.stage);
+                stages.emplace_back(stage, int(LoadProgress(c->Progress.stepArg)));
+                const bool first = stages.size() == 1 || stages[stages.size() - 2].first != stage;
+                return first && (stage == STEP_READ_MODE_PARAMS || stage == STEP_READ_USER_MODE);
+            });
+            QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
+            QVERIFY(m_window->workerRunning());
+            const QString modeText = Text("读取当前模式参数中，请等待...");
+            const QRegularExpression userModeText(Text("^读取用户模式\\d*参数中，请等待...$"));
+            QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(ui()->pb_update->textLabel()->text().trimmed(), modeText, 10000);
             QVERIFY(!m_window->close());
             QVERIFY(!QFileInfo::exists(m_app->projectPath()));
-        });
-        QStringList seen;
-        readAll(seen);
-        QVERIFY2(seen.contains(Text("读取当前模式参数中，请等待...")), qPrintable(seen.join(" / ")));
-        QVERIFY2(!seen.filter(QRegularExpression(Text("^读取用户模式\\d*参数中，请等待...$"))).isEmpty(),
-                 qPrintable(seen.join(" / ")));
+            hold.release();
+            QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(userModeText.match(ui()->pb_update->textLabel()->text().trimmed()).hasMatch(),
+                                      qPrintable(ui()->pb_update->textLabel()->text()), 10000);
+            hold.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), 30000);
+        }
+        // The stages in the order of the read: the check of the device (the
+        // operation's own stage), the mode, the user modes, the names.
+        QStringList order;
+        for (const auto &stage : stages) {
+            const QString text = QStringLiteral("%1/%2").arg(stage.first, 0, 16).arg(stage.second);
+            if (order.isEmpty() || order.last() != text)
+                order << text;
+        }
+        QCOMPARE(order, QStringList({"0/0", "9/0", "804/0", "7/0"}));
         QCOMPARE(keepReading.asked.size(), 1);
         QCOMPARE(keepReading.asked.at(0).text, Text("正在与视频处理器通讯，是否停止并退出？"));
         QVERIFY(m_boxes->texts().isEmpty());
@@ -552,8 +573,7 @@ private slots:
         QVERIFY(m_window->currentController()->Connected);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_emu.reset();
-        QStringList seen;
-        readAll(seen);
+        readAll();
         QCOMPARE(ui()->label_tishi->text(), text);
         QVERIFY(!m_window->currentController()->Connected);
         checkDeviceBoxNotConnected();

@@ -300,18 +300,18 @@ private slots:
                                  : file == "controller file" ? controllerFile(ids[1])
                                                              : m_app->file("Configuration/KYR-T32.xml");
         QVERIFY(QFile::remove(pipePath));
-        // Should the start wait on the pipe after all, it goes on late, so
-        // the test fails rather than hangs.
+        // Should the start wait on the pipe after all, a writer lets it go
+        // on, late, and the pipe tells: the test fails rather than hangs.
         auto pipe = std::make_unique<testsupport::NamedPipe>(pipePath);
         QVERIFY(pipe->made());
         InitDeviceCatalog(QStringToWString(m_app->path() + "/"));
 
         RecordingInformation boxes;
         auto window = uitest::ShowMainWindow(m_app->path(), true);
-        QTRY_COMPARE(boxes.shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 1, 30000);
         // Nobody was left waiting to read the pipe, however long the start took.
         const int waited = pipe->readersMet();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 30000);
         pipe.reset();
         QCOMPARE(waited, 0);
         const QString text = boxes.shown.front().text;

@@ -38,6 +38,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 #include <cstring>
@@ -158,6 +159,15 @@ private slots:
             if (top != window.get())
                 top->close();
         SettleEvents();
+        // On an X server the focus leaves a closed window only when the
+        // server says so, which a busy machine delivers late: a popup opened
+        // before then takes that word for its own loss of focus and closes.
+        QTest::qWaitFor(
+            [] {
+                const QWindow *focus = QGuiApplication::focusWindow();
+                return !focus || focus->isVisible();
+            },
+            30000);
     }
 
     void cleanupTestCase()

@@ -7,12 +7,12 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "JxCore/Records/JxKYRParameter.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/support/HeldAnswer.h"
 
 #include "emulator/Emulator.h"
 #include "support/PrivateNetwork.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,6 +29,10 @@
 #include <unistd.h>
 
 namespace {
+
+// The program's diagnostic line as it takes an end signal, written just
+// before it asks every operation to stop.
+const char kEnding[] = "kyr.shell: ending: operations stopped";
 
 QByteArray FileBytes(const QString &path)
 {
@@ -154,7 +158,7 @@ class EndSignalsTest : public QObject
         env.insert(QStringLiteral("HOME"), m_root->path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));   // no MIME update left running
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.worker.debug=true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.worker.debug=true;kyr.shell.debug=true"));
         env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
         // The offscreen platform keeps a few blocks to the end; this test
         // judges the exit status.
@@ -174,6 +178,12 @@ class EndSignalsTest : public QObject
     int endWith(int signal)
     {
         ::kill(pid_t(m_program->processId()), signal);
+        return ended();
+    }
+    // Waits for the program to end; its exit code, or -1 when a signal
+    // ended it.
+    int ended()
+    {
         if (!m_program->waitForFinished(60000))
             return -2;
         m_output += m_program->readAll();
@@ -232,15 +242,24 @@ private slots:
 
     // A signal while the start-up connect still reads: the read stops before
     // its next request, the half-read processor is not written into the
-    // controller file, and the program ends with status 0.
+    // controller file, and the program ends with status 0. The answer to
+    // the fifth request is held until the program has taken the signal, so
+    // the connect is surely still reading then, however slow the machine.
+    // (Should the program take longer than the exchange's deadline, it sends
+    // that request once more before the stop: one more, no further.)
     void signalStopsTheRunningConnect()
     {
         prepare();
-        m_emu->device().addFault(emu::Fault::delay(200).always());
-        start(false);
-        QVERIFY(m_emu->device().waitForRequests(5, 30000));
-        const size_t atTheSignal = m_emu->device().requestCount();
-        QCOMPARE(endWith(SIGTERM), 0);
+        const size_t atTheSignal = 5;
+        std::atomic<size_t> seen{0};
+        {
+            uitest::HeldAnswer hold(m_emu->device(), [&](const emu::RequestRecord &) { return ++seen == atTheSignal; });
+            start(false);
+            QTRY_VERIFY2_WITH_TIMEOUT(hold.holding(), m_output.constData(), 60000);
+            ::kill(pid_t(m_program->processId()), SIGTERM);
+            QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains(kEnding), m_output.constData(), 60000);
+        }
+        QCOMPARE(ended(), 0);
         QVERIFY2(m_emu->device().requestCount() <= atTheSignal + 1,
                  qPrintable(QStringLiteral("%1 requests at the signal, %2 in all")
                                 .arg(atTheSignal)

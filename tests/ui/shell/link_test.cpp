@@ -17,6 +17,7 @@
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/HeldAnswer.h"
 #include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/StartedWindowTest.h"
@@ -31,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -285,7 +287,8 @@ private slots:
     // Closing while all parameters are read asks first. 取消: the read goes
     // on and succeeds, the window stays. 确定: the read stops before its next
     // request (the one under way is answered), no failure is shown, and the
-    // window closes with its save.
+    // window closes with its save. The answer to the fourth request is held
+    // while the close asks, so the read is surely under way then.
     void closeWhileReadingAll_data()
     {
         QTest::addColumn<bool>("stop");
@@ -300,14 +303,17 @@ private slots:
         const QByteArray unread = FileBytes(controllerFilePath());
         QVERIFY(!unread.isEmpty());
         dev().clearLog();
-        dev().addFault(emu::Fault::delay(150).always());
-        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
-        QVERIFY(m_window->workerRunning());
-        QVERIFY(dev().waitForRequests(4, 10000));
-
         RecordingConfirmation answer(stop);
-        QVERIFY(!m_window->close());
-        const size_t atTheStop = dev().requestCount();
+        const size_t atTheStop = 4;
+        size_t seen = 0;
+        {
+            uitest::HeldAnswer hold(dev(), [&](const emu::RequestRecord &) { return ++seen == atTheStop; });
+            QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
+            QVERIFY(m_window->workerRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), uitest::kWindowOperationMs);
+            QVERIFY(!m_window->close());
+        }
+        QVERIFY(seen >= atTheStop);
         QCOMPARE(answer.asked.size(), 1);
         QCOMPARE(answer.asked.at(0).text, Text("正在与视频处理器通讯，是否停止并退出？"));
         QVERIFY(answer.asked.at(0).parent == m_window.get());
@@ -320,7 +326,7 @@ private slots:
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), uitest::kWindowOperationMs);
-        QVERIFY2(dev().requestCount() <= atTheStop + 1,
+        QVERIFY2(dev().requestCount() == atTheStop,
                  qPrintable(QStringLiteral("%1 requests at the stop, %2 in all").arg(atTheStop).arg(dev().requestCount())));
         QVERIFY(m_boxes->texts().isEmpty());
         QVERIFY(ui()->label_tishi->text() != Text("查询视频处理器参数失败!"));
@@ -419,12 +425,21 @@ private slots:
         QVERIFY(step.x() > 0);
 
         dev().clearLog();
-        dev().addFault(emu::Fault::delay(1500).forCommand(0x60).times(1));
+        // The first write's answer is held while the keys come: they surely
+        // come while it is written. (Let go at once after them: held past
+        // the exchange's deadline, the write would fail instead.)
+        auto hold = std::make_unique<uitest::HeldAnswer>(dev(), [held = false](const emu::RequestRecord &record) mutable {
+            if (held || record.command != 0x60)
+                return false;
+            held = true;
+            return true;
+        });
         QTest::keyClick(canvas, Qt::Key_Right);
         QVERIFY(m_window->workerRunning());
         for (int k = 0; k < 4; ++k)
             QTest::keyClick(m_window->windowHandle(), Qt::Key_Right);
         QVERIFY(m_window->workerRunning());   // all four came while the first was written
+        hold.reset();
         QCOMPARE(m_window->canvas()->getWindows().at(w).original_Rect.topLeft(), home + 5 * step);
         // And it is drawn while the write runs: a canvas that does not paint
         // shows only the black behind it.
@@ -454,12 +469,19 @@ private slots:
         fixedAddressWindow();
         const QByteArray unread = FileBytes(controllerFilePath());
         dev().clearLog();
-        dev().addFault(emu::Fault::delay(150).times(8));
-        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
-        QVERIFY(dev().waitForRequests(3, 10000));
-        const size_t atTheStop = dev().requestCount();
-        QVERIFY(m_window->saveForSessionEnd());
-        QVERIFY(dev().requestCount() <= atTheStop + 1);
+        // The answer to the third request is held until the session end has
+        // asked the read to stop: the read is surely under way then.
+        size_t atTheStop = 0;
+        {
+            uitest::HeldAnswer hold(dev(), [&](const emu::RequestRecord &) { return ++atTheStop == 3; });
+            QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), uitest::kWindowOperationMs);
+            // Let go once the session end waits for the stopped read.
+            QTimer::singleShot(0, m_window.get(), [&hold] { hold.release(); });
+            QVERIFY(m_window->saveForSessionEnd());
+        }
+        QCOMPARE(atTheStop, size_t(3));
+        QCOMPARE(dev().requestCount(), atTheStop);
         QVERIFY(!m_window->workerRunning());
         const QByteArray saved = FileBytes(controllerFilePath());
         QVERIFY(!saved.isEmpty() && saved != unread);

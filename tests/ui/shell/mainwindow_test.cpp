@@ -28,6 +28,9 @@ class HeldWorker : public KYRThread
 {
 public:
     HeldWorker() : KYRThread(static_cast<JxKYRController *>(nullptr), SENDTYPE_QUERY_PARAMS) {}
+    // Deleted while its run() still goes, it is waited for while it is
+    // still a HeldWorker (the base's wait comes too late for our run()).
+    ~HeldWorker() override { wait(); }
     QSemaphore release;
 
 protected:

@@ -157,7 +157,9 @@ private slots:
         QCOMPARE(process.state(), QProcess::Running);
         const QByteArray printed = process.readAll();
         process.terminate();
-        QVERIFY(process.waitForFinished(10000));
+        // The end waits for the connect's exchange under way and saves: a
+        // hang guard that fits a busy machine.
+        QVERIFY(process.waitForFinished(60000));
         QVERIFY2(printed.isEmpty(), printed.constData());
         demo.stop();
     }

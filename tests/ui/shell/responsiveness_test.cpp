@@ -1,13 +1,16 @@
 // The window never waits on the processor: while a processor that has gone
-// silent runs every exchange into its time-out, the GUI thread's event loop
-// keeps turning (its largest pause stays under 100 ms), the window shows the
-// operation's progress, and the result is shown once the time-out has
-// passed. End to end through the program's own windows against the
-// emulated processor, which is told to stay silent, in a network namespace
-// of the test's own.
+// silent runs every exchange into its time-out, not one exchange is begun on
+// the GUI thread (the exchange gate counts them), the window shows the
+// operation's progress and refuses to close, and the result is shown once
+// the time-outs have passed. End to end through the program's own windows
+// against the emulated processor, which is told to stay silent, in a network
+// namespace of the test's own. How long the event loop pauses meanwhile is
+// measured by bench_mainwindow_gap_bench, not here: that depends on the
+// machine's load.
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"
 #include "JxCore/JxKYRProject.h"
+#include "Protocol/Common/ExchangeGate.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "ui/canvas/CustomWidget.h"
@@ -22,7 +25,6 @@
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
-#include "ui/support/EventLoopGap.h"
 #include "ui/support/MouseEvents.h"
 #include "ui/support/StartedWindowTest.h"
 
@@ -43,11 +45,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
-// The largest pause the event loop may take while the processor is silent.
-constexpr qint64 kLargestGapMs = 100;
 // Long enough for every time-out and retry of one operation.
 constexpr int kOperationMs = uitest::kWindowOperationMs;
 
@@ -57,10 +58,17 @@ class ResponsivenessTest : public uitest::StartedWindowTest
 {
     Q_OBJECT
 
-    void silence() { dev().addFault(emu::Fault::silence().always()); }
+    // From here the processor answers nothing; what it is asked from now
+    // on, and what the GUI thread begins, is counted.
+    void silence()
+    {
+        dev().addFault(emu::Fault::silence().always());
+        dev().clearLog();
+        ResetGuiThreadExchanges();
+    }
 
-    // Runs until the main window's worker has reported; the gap so far.
-    void waitForMainWindow(uitest::EventLoopGap &gap, const char *what)
+    // Runs until the main window's worker has reported.
+    void waitForMainWindow(const char *what)
     {
         QVERIFY(m_window->workerRunning());
         QVERIFY(!m_window->isEnabled());
@@ -73,50 +81,62 @@ class ResponsivenessTest : public uitest::StartedWindowTest
             QCOMPARE(keepWaiting.asked.size(), 1);
             QCOMPARE(keepWaiting.asked.at(0).text, QString::fromUtf8("正在与视频处理器通讯，是否停止并退出？"));
         }
-        gap.pause();
         SaveArtifact(m_window.get(), QStringLiteral("responsive_%1_running").arg(QLatin1String(what)));
-        gap.resume();
-        // The gap is measured while the processor is waited for: up to the
-        // moment its result reaches the window (the canvas paints again).
-        auto measured = connect(m_window.get(), &MainWindow::stopPainter, &gap, [&gap](bool stop) {
-            if (!stop)
-                gap.pause();
-        });
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kOperationMs);
-        disconnect(measured);
-        gap.resume();
-        qInfo("%s: largest event-loop gap so far %lld ms", what, gap.largest());
     }
 
     // A popup's send against the silent processor: the main window stays
     // usable and shows the send's progress until the result arrives.
-    void waitForPopupSend(uitest::EventLoopGap &gap, const char *what, const char *label)
+    void waitForPopupSend(const char *what, const char *label)
     {
         QVERIFY(m_window->workerOwner()->sending());
         QVERIFY(m_window->isEnabled());
         QVERIFY(!m_window->workerRunning());
         QVERIFY(ui()->pb_update->isVisible());
         QCOMPARE(ui()->pb_update->textLabel()->text().trimmed(), QString::fromUtf8(label) + QString::fromUtf8("中，请等待..."));
-        gap.pause();
         SaveArtifact(m_window.get(), QStringLiteral("responsive_%1_running").arg(QLatin1String(what)));
-        gap.resume();
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerOwner()->sending(), kOperationMs);
         QVERIFY(ui()->pb_update->isHidden());
     }
 
-    void expectSmallGap(uitest::EventLoopGap &gap, const char *what)
+    // The silent processor was asked (its requests ran into their
+    // time-outs on the worker), and none of them was begun on the GUI
+    // thread, however long the machine took.
+    void expectNoExchangeOnGuiThread(const char *what)
     {
-        const qint64 largest = gap.stop();
-        qInfo("%s: largest event-loop gap %lld ms over %d ticks", what, largest, gap.ticks());
-        QVERIFY2(largest < kLargestGapMs, qPrintable(QStringLiteral("%1: %2 ms").arg(what).arg(largest)));
-        QVERIFY(gap.ticks() > 50);   // the silence lasted its time-outs
+        const size_t asked = dev().requestCount();
+        qInfo("%s: %zu requests to the silent processor", what, asked);
+        QVERIFY2(asked > 0, what);
+        QVERIFY2(GuiThreadExchanges() == 0,
+                 qPrintable(QStringLiteral("%1: %2 exchanges begun on the GUI thread").arg(what).arg(GuiThreadExchanges())));
     }
 
 private slots:
     // The protocol's own pauses are not what is measured; the time-outs are.
-    void initTestCase() { enterTestNetwork(); }
+    void initTestCase()
+    {
+        enterTestNetwork();
+        MarkGuiThread();
+    }
     void init() { openAppFolder(); }
     void cleanup() { closeEverything(); }
+
+    // What the tests below rely on: an exchange begun on the GUI thread is
+    // counted, one begun on another thread is not.
+    void guiThreadExchangesAreCounted()
+    {
+        connectedWindow();
+        JxKYRController *c = m_window->currentController();
+        ResetGuiThreadExchanges();
+        int onWorker = -1;
+        std::thread worker([&] { onWorker = c->RefreshKYRParas(); });
+        worker.join();
+        QCOMPARE(onWorker, int(RC_OK));
+        QCOMPARE(GuiThreadExchanges(), uint64_t(0));
+        QCOMPARE(c->RefreshKYRParas(), int(RC_OK));
+        QVERIFY(GuiThreadExchanges() > 0);
+        ResetGuiThreadExchanges();
+    }
 
     // The boot logo write: the dialog shows the transfer's progress and
     // refuses to close until the processor's silence has become the result.
@@ -138,19 +158,11 @@ private slots:
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         silence();
-        uitest::EventLoopGap gap;
-        gap.start();
         QTest::mouseClick(dialog->form()->pushButton_save, Qt::LeftButton);
         QVERIFY(!dialog->isEnabled());
         QVERIFY(dialog->progressLine()->isVisible());
         QCOMPARE(dialog->progressLine()->textLabel()->text().trimmed(), QString::fromUtf8("设置Logo开机中，请等待..."));
-        gap.pause();
         SaveArtifact(dialog, "responsive_logo_running");
-        gap.resume();
-        connect(dialog->workerOwner(), &WorkerOwner::stopPainterRequested, &gap, [&gap](bool stop) {
-            if (!stop)
-                gap.stop();
-        });
         // A close while the write runs asks; 取消 lets the write go on.
         RecordingConfirmation keepWriting(false);
         QVERIFY(!dialog->close());
@@ -158,7 +170,7 @@ private slots:
         QCOMPARE(keepWriting.asked.at(0).text, QString::fromUtf8("正在与视频处理器通讯，是否停止并关闭当前页面？"));
         QVERIFY(m_boxes->texts().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isEnabled(), kOperationMs);
-        expectSmallGap(gap, "logo write");
+        expectNoExchangeOnGuiThread("logo write");
         QVERIFY(dialog->progressLine()->isHidden());
         QCOMPARE(m_boxes->texts().size(), 1);
         QVERIFY2(m_boxes->texts().last().startsWith(QString::fromUtf8("设置Logo开机失败!")),
@@ -175,14 +187,13 @@ private slots:
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
         startProcessor();
         silence();
-        uitest::EventLoopGap gap;
-        gap.start();
         m_window = uitest::ShowMainWindow(m_app->path(), true, false);
         QVERIFY(m_window->isVisible());
         QCOMPARE(ui()->pb_update->textLabel()->text().trimmed(), QString());
-        QTRY_COMPARE(ui()->pb_update->textLabel()->text().trimmed(), QString::fromUtf8("检索视频处理器中，请等待..."));
-        waitForMainWindow(gap, "startup_connect");
-        expectSmallGap(gap, "start-up connect");
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->pb_update->textLabel()->text().trimmed(),
+                                  QString::fromUtf8("检索视频处理器中，请等待..."), kOperationMs);
+        waitForMainWindow("startup_connect");
+        expectNoExchangeOnGuiThread("start-up connect");
         QVERIFY(!m_window->currentController()->Connected);
         QVERIFY(ui()->pb_update->isHidden());
         QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("连接视频处理器失败！请重新连接设备！"));
@@ -197,16 +208,14 @@ private slots:
     {
         connectedWindow();
         silence();
-        uitest::EventLoopGap gap;
-        gap.start();
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "saveuseid", Q_ARG(int, 1)));
-        waitForMainWindow(gap, "usermode_reread");
+        waitForMainWindow("usermode_reread");
         // The slot could not be read again: the overwrite question comes.
         Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
         QVERIFY(prompt);
         emit prompt->comfire();
-        waitForMainWindow(gap, "usermode_save");
-        expectSmallGap(gap, "user-mode save");
+        waitForMainWindow("usermode_save");
+        expectNoExchangeOnGuiThread("user-mode save");
         QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("保存用户模式2失败！! "));
         QCOMPARE(m_boxes->texts().last(), QString::fromUtf8("保存用户模式2失败！"));
     }
@@ -224,19 +233,15 @@ private slots:
         QVERIFY(line);
         QSpinBox *brightness = dialog->form()->spinBox_Birght;
         silence();
-        uitest::EventLoopGap gap;
-        gap.start();
         brightness->setValue(brightness->value() == 10 ? 11 : 10);
         dialog->StopTimer();
         QVERIFY(dialog->sending());
         QVERIFY(dialog->isEnabled());
         QVERIFY(line->isVisible());
         QCOMPARE(line->textLabel()->text().trimmed(), QString::fromUtf8("设置设备亮度中，请等待..."));
-        gap.pause();
         SaveArtifact(dialog, "responsive_picquality_running");
-        gap.resume();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->sending(), kOperationMs);
-        expectSmallGap(gap, "picture-quality send");
+        expectNoExchangeOnGuiThread("picture-quality send");
         QVERIFY(line->isHidden());
         QCOMPARE(dialog->form()->label_tishi->text(), QString::fromUtf8("设置设备亮度失败! "));
         SaveArtifact(dialog, "responsive_picquality_done");
@@ -254,13 +259,11 @@ private slots:
         QVERIFY(popup);
         QSlider *slider = popup->form()->horizontalSlider;
         silence();
-        uitest::EventLoopGap gap;
-        gap.start();
         slider->setValue(slider->value() == 10 ? 11 : 10);
         popup->close();
         QVERIFY(!popup->isVisible());
-        waitForPopupSend(gap, "brightness", "设置视频处理器亮度");
-        expectSmallGap(gap, "brightness send");
+        waitForPopupSend("brightness", "设置视频处理器亮度");
+        expectNoExchangeOnGuiThread("brightness send");
         QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("设置视频处理器亮度失败！"));
         SaveArtifact(m_window.get(), "responsive_brightness_done");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -282,21 +285,30 @@ private slots:
             ++row;
         QVERIFY2(row < list->count(), "the processor needs a second open window");
         silence();
-        uitest::EventLoopGap gap;
-        gap.start();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
         QVERIFY(menu->sending());
-        waitForPopupSend(gap, "volume", "设置视频处理器音频参数");
-        expectSmallGap(gap, "volume send");
+        waitForPopupSend("volume", "设置视频处理器音频参数");
+        expectNoExchangeOnGuiThread("volume send");
         QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("设置视频处理器音频参数失败！"));
         SaveArtifact(m_window.get(), "responsive_volume_done");
     }
 
-    // A window dragged on the canvas and released while the processor stays
-    // silent: the canvas keeps the window where it was dropped, the edit's
-    // failure is shown once the time-outs have passed.
+    // A window dragged on the canvas and released, or the full-screen
+    // button, while the processor stays silent: the edit's failure is shown
+    // once the time-outs have passed. The processor is then gone for the
+    // window (the not-connected view, no canvas), so each edit starts from a
+    // connected window of its own.
+    void canvasEdit_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("drag") << false << QString::fromUtf8("编辑视频处理器当前选中画面参数失败! ");
+        QTest::newRow("full screen") << true << QString::fromUtf8("设置视频处理器当前选中画面全屏失败！ ");
+    }
     void canvasEdit()
     {
+        QFETCH(bool, fullScreen);
+        QFETCH(QString, failure);
         if (!m_private)
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
         startProcessor();
@@ -317,22 +329,18 @@ private slots:
         m_window->SelectArea(front);   // as a click on its tile does
         const QRect before = canvas->getWindows().at(front).show_Rect;
         silence();
-        uitest::EventLoopGap gap;
-        gap.start();
-        mouse::press(canvas, before.center());
-        for (int step = 1; step <= 4; ++step)
-            mouse::dragTo(canvas, before.center() + QPoint(10, 8) * step);
-        mouse::release(canvas, before.center() + QPoint(40, 32));
-        waitForMainWindow(gap, "canvas_edit");
-        expectSmallGap(gap, "canvas edit");
-        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("编辑视频处理器当前选中画面参数失败! "));
-
-        // The full-screen button the same way.
-        gap.start();
-        emit m_window->canvas()->winFullScreen(true);
-        waitForMainWindow(gap, "canvas_fullscreen");
-        expectSmallGap(gap, "canvas full screen");
-        QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("设置视频处理器当前选中画面全屏失败！ "));
+        if (fullScreen) {
+            emit canvas->winFullScreen(true);
+        } else {
+            mouse::press(canvas, before.center());
+            for (int step = 1; step <= 4; ++step)
+                mouse::dragTo(canvas, before.center() + QPoint(10, 8) * step);
+            mouse::release(canvas, before.center() + QPoint(40, 32));
+        }
+        waitForMainWindow(fullScreen ? "canvas_fullscreen" : "canvas_edit");
+        expectNoExchangeOnGuiThread(fullScreen ? "canvas full screen" : "canvas edit");
+        QCOMPARE(ui()->label_tishi->text(), failure);
+        QVERIFY(!m_window->currentController()->Connected);
     }
 };
 

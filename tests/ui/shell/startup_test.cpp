@@ -280,6 +280,7 @@ private slots:
     void initTestCase();
     void dataHome();
     void associationFiles();
+    void associationFilesFollowTheUmask_data();
     void associationFilesFollowTheUmask();
     void associationIsRewrittenAtEveryStart();
     void associationRefusesUnsafeNames();
@@ -352,27 +353,46 @@ void StartupTest::associationFiles()
 }
 
 // The two files are the user's desktop data: their mode is what the umask
-// gives, at every start, whatever they had before.
+// gives (0666 less the umask), at every start, whatever they had before. A
+// umask of 002 leaves group write, as on desktops that give each user a
+// group of their own.
+void StartupTest::associationFilesFollowTheUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("077") << 077 << 0600;
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+}
+
 void StartupTest::associationFilesFollowTheUmask()
 {
+    QFETCH(int, umask);
+    QFETCH(int, mode);
     ScratchUser user;
     const QString desktop = DesktopEntryPath(QStringLiteral("kyr-vureziv-project"));
     const QString mime = MimePackagePath(QStringLiteral("kyr-vureziv-project"));
-    auto mode = [](const QString &path) {
+    // In octal, as a failure shows it.
+    auto modeOf = [](const QString &path) {
         struct stat st{};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 0777, 8)
+                                                                      : QString("none");
     };
-    const mode_t before = ::umask(077);
+    // Written new, then again over files of another mode.
+    const mode_t before = ::umask(mode_t(umask));
     Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
-    const int privateDesktop = mode(desktop), privateMime = mode(mime);
-    ::umask(022);
+    const QString freshDesktop = modeOf(desktop), freshMime = modeOf(mime);
+    const bool changed = ::chmod(QFile::encodeName(desktop).constData(), 0640) == 0 &&
+                         ::chmod(QFile::encodeName(mime).constData(), 0640) == 0;
     Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
-    const int sharedDesktop = mode(desktop), sharedMime = mode(mime);
+    const QString rewrittenDesktop = modeOf(desktop), rewrittenMime = modeOf(mime);
     ::umask(before);
-    QCOMPARE(privateDesktop, 0600);
-    QCOMPARE(privateMime, 0600);
-    QCOMPARE(sharedDesktop, 0644);
-    QCOMPARE(sharedMime, 0644);
+    QVERIFY(changed);
+    const QString expected = QString::number(mode, 8);
+    QCOMPARE(freshDesktop, expected);
+    QCOMPARE(freshMime, expected);
+    QCOMPARE(rewrittenDesktop, expected);
+    QCOMPARE(rewrittenMime, expected);
 }
 
 void StartupTest::associationIsRewrittenAtEveryStart()
@@ -598,7 +618,7 @@ void StartupTest::programStartsAndLeavesTheWorkingDirectoryAlone()
     QTest::qWait(1500);
     QCOMPARE(process.state(), QProcess::Running);
     process.terminate();
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(60000));   // it saves as it ends: a hang guard for a busy machine
 
     QVERIFY(ReadAll(desktop).contains(QStringLiteral("Exec=\"") + program + QStringLiteral("\" %f")));
     QVERIFY(ReadAll(user.xdg() + QStringLiteral("/mime/packages/kyr-vureziv-project.xml")).contains(kDescription));
@@ -863,6 +883,8 @@ void StartupTest::lockOfAKilledStartIsTakenOver()
     {
         ProgramRun killed(user, appDir);
         QVERIFY2(killed.waitForLine(kOwned), killed.output.constData());
+        // The socket comes right after the lock: killed once both are there.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ProgramInstance::SocketPath(appDir)), 60000);
         killed.process.kill();   // SIGKILL: no code of the program runs
         QVERIFY(killed.process.waitForFinished(60000));
     }

@@ -27,6 +27,10 @@ public:
         : KYRThread(static_cast<JxKYRController *>(nullptr), sendType), m_nResult(result)
     {
     }
+    // A worker deleted while its run() still goes (its owner gone, say) is
+    // waited for here, while it is still a HeldWorker: the base's wait
+    // comes too late for a run() of ours.
+    ~HeldWorker() override { wait(); }
     QSemaphore release;
 
 protected:

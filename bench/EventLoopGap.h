@@ -2,7 +2,9 @@
 // The largest pause of the GUI thread's event loop while something runs: a
 // 10 ms timer notes the longest time between two of its ticks. A window that
 // waits on the processor in the GUI thread shows up as a gap as long as the
-// processor's time-out.
+// processor's time-out; work done in the GUI thread after a read shows up as
+// a gap as long as that work. A figure of the machine at that moment, so it
+// is measured by the benchmarks, each beside the same loop left idle.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -10,7 +12,7 @@
 
 #include <algorithm>
 
-namespace uitest {
+namespace bench {
 
 class EventLoopGap : public QObject
 {
@@ -76,4 +78,4 @@ private:
     bool m_bPaused = false;
 };
 
-} // namespace uitest
+} // namespace bench

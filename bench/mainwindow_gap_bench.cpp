@@ -1,0 +1,289 @@
+// The largest pause of the GUI thread's event loop while the main window
+// works with a processor, each beside the same window's event loop left idle
+// for as long in the same run (the baseline: the timer's own jitter and
+// whatever else the machine does at that moment). The window tests assert
+// what does not depend on the machine (no exchange begins on the GUI thread);
+// how long the loop pauses is measured here. Goal: under 100 ms for the
+// waits on a silent processor, warm.
+//
+//  - BM_StartupConnect_Silent: the main window made and shown with the
+//    start-up connect on, the processor silent, until the connect's failure
+//    is shown. The gap includes making the window (the first iteration pays
+//    the process's first window: fonts, style sheet, pictures), reported as
+//    first_gap_ms beside the warm ones.
+//  - BM_ReadAll: the read-all button against the answering processor, to
+//    its result shown; the gap is what applying the result costs the loop.
+//  - BM_BrightnessSend_Silent: the brightness popup's send against a silent
+//    processor, to its failure shown.
+//
+// Each reports gap_ms (largest of the warm iterations), first_gap_ms,
+// idle_gap_ms (largest idle gap over the same times) and gui_exchanges
+// (exchanges begun on the GUI thread: 0 in a working program).
+//
+// Run inside a private network namespace (the broadcasts stay on lo):
+//   unshare -rn bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
+//     QT_QPA_PLATFORM=offscreen build-bench/bench/bench_mainwindow_gap_bench'
+
+#include "EventLoopGap.h"
+
+#include "JxCore/JxKYRController.h"
+#include "JxCore/JxKYRProject.h"
+#include "Protocol/Common/ExchangeGate.h"
+#include "Protocol/Common/Sleep.h"
+#include "ui/settings/Dig_volume.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/support/AppFolder.h"
+#include "ui/support/BroadcastProcessor.h"
+#include "ui/support/ConnectedProcessor.h"
+#include "ui/support/ServiceDoubles.h"
+#include "ui/support/ShownMainWindow.h"
+
+#include "emulator/Emulator.h"
+#include "support/PrivateNetwork.h"
+
+#include "ui_Dig_volume.h"
+#include "ui_MainWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs the event loop (as the program's does, waiting for events) until done
+// holds or timeoutMs have passed; done is asked every 10 ms.
+bool RunUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    poll.start(10);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// The largest gap of the idle loop over ms.
+qint64 IdleGap(qint64 ms)
+{
+    bench::EventLoopGap gap;
+    gap.start();
+    QEventLoop loop;
+    QTimer::singleShot(int(std::max<qint64>(ms, 10)), &loop, &QEventLoop::quit);
+    loop.exec();
+    return gap.stop();
+}
+
+bool WorkerDone(MainWindow &window)
+{
+    return !window.workerRunning() && window.isEnabled();
+}
+
+// The figures of one benchmark over its iterations.
+struct Gaps
+{
+    std::vector<qint64> gaps;
+    qint64 idle = 0;
+    bool failed = false;
+
+    // One iteration: its gap, and the idle loop's over as long.
+    void add(qint64 gap, qint64 ms)
+    {
+        gaps.push_back(gap);
+        idle = std::max(idle, IdleGap(ms));
+    }
+    void report(benchmark::State &state) const
+    {
+        if (gaps.empty())
+            return;
+        state.counters["first_gap_ms"] = double(gaps.front());
+        state.counters["gap_ms"] = gaps.size() > 1 ? double(*std::max_element(gaps.begin() + 1, gaps.end()))
+                                                   : double(gaps.front());
+        state.counters["idle_gap_ms"] = double(idle);
+        state.counters["gui_exchanges"] = double(GuiThreadExchanges());
+    }
+};
+
+void CloseWindow(std::unique_ptr<MainWindow> &window)
+{
+    if (!window)
+        return;
+    RunUntil([&] { return WorkerDone(*window); }, 60000);
+    window->close();
+    window.reset();
+    CloseTopLevelWindows();
+    delete g_pProject;
+    g_pProject = nullptr;
+}
+
+void BM_StartupConnect_Silent(benchmark::State &state)
+{
+    Gaps gaps;
+    ResetGuiThreadExchanges();
+    for (auto _ : state) {
+        TestAppFolder app;
+        std::string error;
+        std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
+        if (!app.ok() || !processor) {
+            state.SkipWithError(app.ok() ? error.c_str() : "no application folder");
+            return;
+        }
+        processor->device().addFault(emu::Fault::silence().always());
+        bench::EventLoopGap gap;
+        QElapsedTimer clock;
+        clock.start();
+        gap.start();
+        std::unique_ptr<MainWindow> window = uitest::ShowMainWindow(app.path(), true, false);
+        const bool done = RunUntil([&] { return WorkerDone(*window); }, 60000);
+        const qint64 largest = gap.stop();
+        const qint64 ms = clock.elapsed();
+        state.PauseTiming();
+        gaps.failed = gaps.failed || !done || window->currentController()->Connected;
+        CloseWindow(window);
+        gaps.add(largest, ms);
+        state.ResumeTiming();
+    }
+    if (gaps.failed)
+        state.SkipWithError("the start-up connect did not run into the silent processor's time-outs");
+    gaps.report(state);
+}
+
+// A window connected at start to the answering processor.
+struct ConnectedWindow
+{
+    TestAppFolder app;
+    std::unique_ptr<emu::Emulator> processor;
+    std::unique_ptr<MainWindow> window;
+    std::string error;
+
+    bool open()
+    {
+        processor = uitest::BroadcastT32(&error);
+        if (!app.ok() || !processor)
+            return false;
+        window = uitest::ShowMainWindow(app.path(), true, false);
+        RunUntil([&] { return WorkerDone(*window); }, 60000);
+        if (!window->currentController() || !window->currentController()->Connected) {
+            error = "the start-up connect did not reach the emulated processor";
+            return false;
+        }
+        return true;
+    }
+    ~ConnectedWindow() { CloseWindow(window); }
+};
+
+void BM_ReadAll(benchmark::State &state)
+{
+    ConnectedWindow connected;
+    if (!connected.open()) {
+        state.SkipWithError(connected.error.c_str());
+        return;
+    }
+    MainWindow &window = *connected.window;
+    Gaps gaps;
+    ResetGuiThreadExchanges();
+    for (auto _ : state) {
+        bench::EventLoopGap gap;
+        QElapsedTimer clock;
+        clock.start();
+        gap.start();
+        QTest::mouseClick(window.form()->pushButton_query_parameters, Qt::LeftButton);
+        const bool done = RunUntil([&] { return WorkerDone(window); }, 60000);
+        const qint64 largest = gap.stop();
+        state.PauseTiming();
+        gaps.failed = gaps.failed || !done || !window.currentController()->Connected;
+        gaps.add(largest, clock.elapsed());
+        state.ResumeTiming();
+    }
+    if (gaps.failed)
+        state.SkipWithError("a read failed");
+    gaps.report(state);
+}
+
+void BM_BrightnessSend_Silent(benchmark::State &state)
+{
+    ConnectedWindow connected;
+    if (!connected.open()) {
+        state.SkipWithError(connected.error.c_str());
+        return;
+    }
+    MainWindow &window = *connected.window;
+    connected.processor->device().addFault(emu::Fault::silence().always());
+    Gaps gaps;
+    ResetGuiThreadExchanges();
+    for (auto _ : state) {
+        QTest::mouseClick(window.brightnessButton(), Qt::LeftButton);
+        Dig_volume *popup = OpenTopLevel<Dig_volume>();
+        if (!popup) {
+            state.SkipWithError("no brightness popup");
+            return;
+        }
+        QSlider *slider = popup->form()->horizontalSlider;
+        bench::EventLoopGap gap;
+        QElapsedTimer clock;
+        clock.start();
+        gap.start();
+        slider->setValue(slider->value() == 10 ? 11 : 10);
+        popup->close();
+        const bool done = RunUntil([&] { return !window.workerOwner()->sending(); }, 60000);
+        const qint64 largest = gap.stop();
+        state.PauseTiming();
+        gaps.failed = gaps.failed || !done;
+        gaps.add(largest, clock.elapsed());
+        SettleEvents();
+        state.ResumeTiming();
+    }
+    if (gaps.failed)
+        state.SkipWithError("a send did not end");
+    gaps.report(state);
+}
+
+BENCHMARK(BM_StartupConnect_Silent)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrightnessSend_Silent)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Broadcasts go to the emulated processor only: in a network of our own.
+    std::string why;
+    if (!testsupport::onlyLoopback() && !testsupport::enterPrivateNetwork({}, &why)) {
+        std::fprintf(stderr, "needs a network namespace of its own: %s\n", why.c_str());
+        return 1;
+    }
+    PrepareProcess();
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetLocaleCodecUtf8();
+    ApplyFontSubstitutions();
+    ApplyStyleSheet(app, QStringLiteral(":/Qss/style.qss"));
+    // The protocol's own pauses are not what is measured; its time-outs are.
+    SetSleepScalePercent(0);
+    RecordingInformation boxes;   // no notice waits for an operator
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
