@@ -41,10 +41,25 @@ boost::filesystem::path fsPath(const std::wstring &path)
     return boost::filesystem::path(WideToUtf8(path));
 }
 
+// Something is at path, be it out of reach (a loop of symbolic links): a
+// save moves that aside too before it writes there.
 bool fileExists(const std::wstring &path)
 {
-    boost::system::error_code ec;
-    return boost::filesystem::exists(fsPath(path), ec) && !ec;
+    return StatFile(WideToUtf8(path)) != RC_FILE_MISSING;
+}
+
+// The file at path as moving it aside takes it: the file a symbolic link
+// leads to, or the link itself when it leads nowhere (a loop). False when
+// there is neither.
+bool identityOf(const std::wstring &path, std::uint64_t &device, std::uint64_t &inode)
+{
+    const std::string name = WideToUtf8(path);
+    struct stat st{};
+    if (::stat(name.c_str(), &st) != 0 && ::lstat(name.c_str(), &st) != 0)
+        return false;
+    device = std::uint64_t(st.st_dev);
+    inode = std::uint64_t(st.st_ino);
+    return true;
 }
 
 // Creates a folder with its missing parents; true when it exists afterwards.
@@ -261,7 +276,14 @@ std::vector<std::pair<std::wstring, std::wstring>> salvageEntries(const std::wst
     return found;
 }
 
-// The start of a file, at most kMaxXmlFileBytes of it.
+// How much of a damaged project file is searched for its entries. The
+// program writes them right after the file's first two tags, one line of
+// some 80 bytes each: a megabyte holds thousands. Reading and decoding no
+// more keeps the start of the program with a damaged file as quick as any
+// other start, however large the file grew.
+constexpr std::size_t kSalvageHeadBytes = 1024 * 1024;
+
+// The start of a file, at most kSalvageHeadBytes of it.
 std::string fileHead(const std::wstring &path)
 {
     std::string bytes;
@@ -269,8 +291,8 @@ std::string fileHead(const std::wstring &path)
     if (OpenRegularFile(WideToUtf8(path), fd) != RC_OK)
         return bytes;
     char chunk[65536];
-    while (bytes.size() < kMaxXmlFileBytes) {
-        const ssize_t n = ::read(fd, chunk, std::min<std::size_t>(sizeof chunk, kMaxXmlFileBytes - bytes.size()));
+    while (bytes.size() < kSalvageHeadBytes) {
+        const long n = ReadFileSome(fd, chunk, std::min<std::size_t>(sizeof chunk, kSalvageHeadBytes - bytes.size()));
         if (n <= 0)
             break;
         bytes.append(chunk, std::size_t(n));
@@ -285,7 +307,7 @@ std::string fileHead(const std::wstring &path)
 wptree recoveredProjectTree(const std::wstring &projectPath, const std::wstring &dir)
 {
     // Decoded only when it may name an item at all (a file of zeros or of
-    // random bytes is not turned into 16 M characters for nothing).
+    // random bytes is not turned into a million characters for nothing).
     const std::string head = fileHead(projectPath);
     const std::string utf16le("k\0y\0r\0d\0e\0v\0i\0c\0e", 17);
     const bool mayName = head.find("kyrdevice") != std::string::npos || head.find(utf16le) != std::string::npos;
@@ -357,7 +379,11 @@ JxKYRProject::JxKYRProject() : m_wstrProjectDir(g_wstrProjectDir)
     AppendItem(std::move(controller), id, std::wstring());
 }
 
-JxKYRProject::JxKYRProject(const wptree &tree) : m_wstrProjectDir(g_wstrProjectDir)
+JxKYRProject::JxKYRProject(const wptree &tree) : JxKYRProject(tree, false)
+{
+}
+
+JxKYRProject::JxKYRProject(const wptree &tree, bool recovered) : m_wstrProjectDir(g_wstrProjectDir)
 {
     const auto items = tree.get_child_optional(L"project.kyritems");
     if (!items)
@@ -370,7 +396,7 @@ JxKYRProject::JxKYRProject(const wptree &tree) : m_wstrProjectDir(g_wstrProjectD
         const std::wstring custname = child.second.get(L"<xmlattr>.custname", std::wstring());
         // The id names a file: anything but a UUID could point elsewhere.
         if (IsKYRItemId(id))
-            LoadItem(id, custname, standIn);
+            LoadItem(id, custname, standIn, recovered);
     }
     // No file loaded: a stand-in is current, so the operator can set it up.
     if (!GetCurController() && !m_listItems.empty())
@@ -378,12 +404,13 @@ JxKYRProject::JxKYRProject(const wptree &tree) : m_wstrProjectDir(g_wstrProjectD
 }
 
 void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname,
-                            std::optional<std::string> &standIn)
+                            std::optional<std::string> &standIn, bool recovered)
 {
     const std::wstring path = KYRControllerFilePath(m_wstrProjectDir, id);
     int problem = RC_OK;
+    std::wstring savedName;
     FileFingerprint read;
-    std::unique_ptr<JxKYRController> controller = LoadKYR(path, &problem, &read);
+    std::unique_ptr<JxKYRController> controller = loadControllerFile(path, problem, &savedName, &read);
     if (!controller) {
         // The item is kept, with a default controller in its place, and so
         // are the file's bytes where there are any: a file that is missing
@@ -401,7 +428,11 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
     }
     const int model = DeviceCatalogProblem() != RC_OK ? DeviceCatalogProblem()
                                                       : ModelConfigProblem(controller->Controller_Name);
-    KYRItem *item = AppendItem(std::move(controller), id, custname);
+    // Rebuilt from the controller files, an entry the damaged project file
+    // no longer names is still called something the operator knows: the
+    // name its controller file holds.
+    const bool named = !custname.empty() || !recovered || savedName.empty() || savedName == L"Unknown";
+    KYRItem *item = AppendItem(std::move(controller), id, named ? custname : savedName);
     item->savedFile = read;
     if (model == RC_OK)
         return;
@@ -470,8 +501,10 @@ JxKYRController *JxKYRProject::GetCurController() const
 JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
 {
     std::unique_ptr<JxKYRProject> project;
-    struct stat st{};
-    if (!path.empty() && ::stat(WideToUtf8(path).c_str(), &st) == 0) {
+    // Only a file that is not there makes a new project: one that is there
+    // but out of reach (a loop of symbolic links, a folder that may not be
+    // searched) is a project file that cannot be read, like any damaged one.
+    if (!path.empty() && StatFile(WideToUtf8(path)) != RC_FILE_MISSING) {
         wptree tree;
         FileFingerprint fingerprint;
         int read = ReadXmlFile(path, tree, XmlText::ExactUtf8, &fingerprint);
@@ -479,8 +512,9 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
         try {
             // A file that does not read: the controller files beside it are
             // the processors.
-            project = std::make_unique<JxKYRProject>(read == RC_OK ? tree
-                                                                   : recoveredProjectTree(path, g_wstrProjectDir));
+            project = read == RC_OK ? std::make_unique<JxKYRProject>(tree)
+                                    : std::unique_ptr<JxKYRProject>(
+                                          new JxKYRProject(recoveredProjectTree(path, g_wstrProjectDir), true));
         } catch (const std::exception &) {
             if (read == RC_OK)
                 read = RC_FILE_OPEN_FAILED;
@@ -493,8 +527,7 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
             project->m_problems.insert(project->m_problems.begin(),
                                        KYRFileProblem{KYRFileProblem::Project, path, read});
             project->m_wstrUnreadableProjectFile = path;
-            project->m_unreadableDevice = st.st_dev;
-            project->m_unreadableInode = st.st_ino;
+            identityOf(path, project->m_unreadableDevice, project->m_unreadableInode);
         }
     }
     if (!project) {
@@ -549,11 +582,9 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         file.EndElement();
         // The project file that could not be read is kept under another
         // name before this one takes its place.
-        struct stat st{};
-        const bool overDamaged = !m_wstrUnreadableProjectFile.empty() &&
-                                 ::stat(WideToUtf8(path).c_str(), &st) == 0 &&
-                                 std::uint64_t(st.st_dev) == m_unreadableDevice &&
-                                 std::uint64_t(st.st_ino) == m_unreadableInode;
+        std::uint64_t device = 0, inode = 0;
+        const bool overDamaged = !m_wstrUnreadableProjectFile.empty() && identityOf(path, device, inode) &&
+                                 device == m_unreadableDevice && inode == m_unreadableInode;
         if (overDamaged && !MoveAside(path)) {
             failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
             return result;
@@ -623,7 +654,12 @@ std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path,
                                                        FileFingerprint *read)
 {
     int ignored = RC_OK;
-    int &why = problem ? *problem : ignored;
+    return loadControllerFile(path, problem ? *problem : ignored, nullptr, read);
+}
+
+std::unique_ptr<JxKYRController> JxKYRProject::loadControllerFile(const std::wstring &path, int &why,
+                                                                  std::wstring *savedName, FileFingerprint *read)
+{
     why = RC_OK;
     if (read)
         *read = FileFingerprint();
@@ -633,6 +669,10 @@ std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path,
         why = readControllerFile(path, tree, root, read);
         if (why != RC_OK)
             return nullptr;
+        // As the file has it: reading the controller may put the
+        // catalogue's model name in its place.
+        if (savedName)
+            *savedName = cutItemText(root->get(L"Controller_Name", std::wstring()));
         // A controller that was never identified (Protocol -1) loads as a base
         // controller, so the operator's connection settings outlive a
         // processor that was switched off.

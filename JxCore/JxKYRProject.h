@@ -37,9 +37,11 @@
 // Files that cannot be read. Nothing of a file the project cannot read
 // whole is lost, and the operator is told which one and why
 // (GetFileProblems):
-// - a project file that does not read leaves the project to be rebuilt from
-//   the controller files beside it (with the names that can still be found
-//   in the damaged file); the damaged file is renamed to
+// - a project file that does not read (or cannot be reached: a loop of
+//   symbolic links) leaves the project to be rebuilt from the controller
+//   files beside it, with the names that can still be found in the first
+//   megabyte of the damaged file, and for the others the model name their
+//   controller file holds; the damaged file is renamed to
 //   <name>.unreadable-<yyyyMMdd-HHmmss> by the first save to it, before the
 //   new one is written;
 // - a controller file that does not read (1002 aside: a missing file has
@@ -128,8 +130,9 @@ public:
     // ---- loading and saving --------------------------------------------------------
     // Loads the project file at path, or - when there is no such file - makes
     // a default project for the folder g_wstrAppDir + "project/" (created
-    // when missing; no file is written). A file that cannot be read gives
-    // the project its folder still holds (see the file comment). The project
+    // when missing; no file is written). A file that cannot be read, or is
+    // there but out of reach, gives the project its folder still holds (see
+    // the file comment). The project
     // g_pCurProject held before is deleted, g_pCurProject (and so g_pProject)
     // becomes the new one and g_wstrProjectDir its folder. Never null. Call it
     // on the GUI thread with no worker running.
@@ -242,7 +245,19 @@ private:
                         const std::wstring &custname, bool makeCurrent = true);
     // One kyrdevice entry of a project file tree, as the tree constructor
     // reads it. standIn: the file a stand-in gives, once one was made.
-    void LoadItem(const std::wstring &id, const std::wstring &custname, std::optional<std::string> &standIn);
+    // recovered: the entries come from a damaged project file and the
+    // controller files beside it; an entry without a custom name takes the
+    // name its controller file holds.
+    void LoadItem(const std::wstring &id, const std::wstring &custname, std::optional<std::string> &standIn,
+                  bool recovered);
+    // A project rebuilt from what a damaged project file and its folder
+    // still tell (see LoadItem).
+    JxKYRProject(const boost::property_tree::wptree &tree, bool recovered);
+    // LoadKYR; savedName (when given) receives the Controller_Name the file
+    // holds, as it holds it, and read the fingerprint of the bytes read.
+    static std::unique_ptr<JxKYRController> loadControllerFile(const std::wstring &path, int &why,
+                                                               std::wstring *savedName,
+                                                               FileFingerprint *read = nullptr);
     // Adds a problem, each file once.
     void NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code);
     // Writes the controller file of one item (see SaveKYRProject); 0 or 1004.

@@ -4,6 +4,7 @@
 
 #include "JxCore/Records/JxKYRDeviceCaps.h"
 #include "JxCore/Records/JxKYRModelCaps.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 #include "Protocol/Common/XmlFile.h"
@@ -228,11 +229,13 @@ const CachedModel *cachedModelLocked(const std::wstring &modelName, int *problem
             return nullptr;
         }
         const std::wstring path = g_wstrAppDir + L"Configuration/" + modelName + L".xml";
+        // A file out of reach (a loop of symbolic links) is there but
+        // cannot be read: named like a damaged one, not passed over as
+        // missing. Nothing is cached for it; the next lookup asks again.
         struct stat st{};
-        if (::stat(WideToUtf8(path).c_str(), &st) != 0) {
-            why = RC_FILE_MISSING;
+        why = StatFile(WideToUtf8(path), &st);
+        if (why != RC_OK)
             return nullptr;
-        }
         // The limits are looked up many times per check: a damaged file is
         // read once, not once per lookup.
         const auto known = g_mapUnreadableConfigs.find(modelName);

@@ -8,7 +8,6 @@
 #include <boost/property_tree/detail/xml_parser_read_rapidxml.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -44,12 +43,10 @@ int readWholeFile(const std::string &path, std::string &out, FileFingerprint *re
     data.reserve(size_t(size));
     char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const long n = ReadFileSome(fd, chunk, sizeof chunk);
         if (n == 0)
             break;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             ::close(fd);
             return RC_FILE_OPEN_FAILED;
         }

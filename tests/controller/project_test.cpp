@@ -12,6 +12,7 @@
 #include "JxCore/JxKYRFamily.h"
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 
@@ -24,10 +25,10 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,7 +75,8 @@ quint64 inodeOf(const QString &path)
 // Why each of the damage kinds makes a file unreadable, in their order.
 const int kDamageCodes[] = {RC_FILE_NOT_XML, RC_FILE_NOT_UTF8, RC_FILE_EMPTY, RC_FILE_NOT_UTF8, RC_FILE_TOO_LARGE};
 
-// Each of the damage kinds of a file, with the result that names it.
+// Each of the damage kinds of a file, with the result that names it; and a
+// file out of reach, a symbolic link that leads to itself.
 void damageRows()
 {
     QTest::addColumn<QString>("kind");
@@ -82,7 +84,19 @@ void damageRows()
     int i = 0;
     for (const char *kind : testsupport::kDamageKinds)
         QTest::newRow(kind) << QString(kind) << kDamageCodes[i++];
+    QTest::newRow("link loop") << "link loop" << RC_FILE_OPEN_FAILED;
 }
+
+// Where a symbolic link leads, as it is written; empty for no link.
+QByteArray linkText(const QString &path)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+}
+
+// The name a controller file of the test's processors holds.
+const QString kSavedName = "KYR-T32";
 
 } // namespace
 
@@ -370,9 +384,12 @@ private slots:
     // ---- files that cannot be read -------------------------------------------------------
 
     // A damaged project file: the processors are the controller files beside
-    // it, with the names the damaged file still tells; the first save moves
-    // the damaged bytes aside (<name>.unreadable-<time>) before it writes the
-    // new file, which then reads as any other.
+    // it, with the names the damaged file still tells, and where it tells
+    // none the name the controller file holds; the first save moves the
+    // damaged bytes aside (<name>.unreadable-<time>) before it writes the
+    // new file, which then reads as any other. A project file out of reach
+    // (a link loop) is such a file, not a missing one: no new processor
+    // takes the place of the ones beside it, and the link is kept aside.
     void damagedProjectFileKeepsItsProcessors_data() { damageRows(); }
     void damagedProjectFileKeepsItsProcessors()
     {
@@ -394,8 +411,12 @@ private slots:
         for (const auto &item : project->GetItems()) {
             loaded << q(item->id);
             const int index = ids.indexOf(q(item->id));
-            // A name is the stored one, or none where the file no longer tells it.
-            QVERIFY(item->custname.empty() || q(item->custname) == kNames[index]);
+            // A name is the stored one, or the controller file's where the
+            // damaged file no longer tells it.
+            QVERIFY2(q(item->custname) == kNames[index] || q(item->custname) == kSavedName,
+                     qPrintable(q(item->custname)));
+            if (kind == "random bytes" || kind == "empty" || kind == "link loop")
+                QCOMPARE(q(item->custname), kSavedName);
             QCOMPARE(item->fileProblem, RC_OK);
             // What the damaged file still tells comes in its order.
             if (kind == "UTF-16" || kind == "20 MiB")
@@ -415,7 +436,10 @@ private slots:
         const QString aside = q(project->GetMovedAside().front().second);
         QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(path) + "\\.unreadable-\\d{8}-\\d{6}$")
                      .match(aside).hasMatch(), qPrintable(aside));
-        QVERIFY(readFile(aside) == damaged);
+        if (kind == "link loop")
+            QCOMPARE(linkText(aside), QByteArray("default.jxvppr"));
+        else
+            QVERIFY(readFile(aside) == damaged);
 
         JxKYRProject *reopened = JxKYRProject::LoadKYRProject(w(path));
         QVERIFY(reopened->GetFileProblems().empty());
@@ -423,23 +447,37 @@ private slots:
         // A second save has nothing more to move.
         QCOMPARE(reopened->SaveKYRProject(w(path)), RC_OK);
         QVERIFY(reopened->GetMovedAside().empty());
-        QCOMPARE(QDir(appPath("project")).entryList({"default.jxvppr.unreadable-*"}).size(), 1);
+        QCOMPARE(QDir(appPath("project"))
+                     .entryList({"default.jxvppr.unreadable-*"}, QDir::AllEntries | QDir::System)
+                     .size(),
+                 1);
     }
 
-    // A project file of 100 MB is refused by its size, before a byte of it
-    // is read.
+    // A project file grown to 100 MB is refused by its size, before a byte
+    // of it is read; the search for the entries it may still tell reads its
+    // first megabyte and no more, so it costs the start no more than any
+    // other file would - and finds the entries there, names and order.
     void hugeProjectFileIsRefusedAtOnce()
     {
-        saveThreeProcessors();
+        const QStringList ids = saveThreeProcessors();
         const QString path = appPath("project/default.jxvppr");
         QFile file(path);
         QVERIFY(file.resize(100 * 1024 * 1024));
-        const auto start = std::chrono::steady_clock::now();
+        // What else the load may read whole: the controller files, and the
+        // model file should it not be cached yet.
+        qint64 others = QFileInfo(appPath("Configuration/KYR-T32.xml")).size();
+        for (const QString &id : ids)
+            others += QFileInfo(appPath("project/kyrcontroller/" + id + ".jxvpct")).size();
+
+        const std::uint64_t before = FileBytesReadOnThisThread();
         JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        QVERIFY2(ms.count() < 1000, qPrintable(QString("%1 ms").arg(ms.count())));
+        const std::uint64_t read = FileBytesReadOnThisThread() - before;
+        QVERIFY2(read <= std::uint64_t(others) + 1024 * 1024, qPrintable(QString("%1 bytes read").arg(read)));
         QCOMPARE(project->GetFileProblems().front().code, RC_FILE_TOO_LARGE);
-        QCOMPARE(project->GetItemCount(), size_t(3));
+        QStringList names;
+        for (const auto &item : project->GetItems())
+            names << q(item->custname);
+        QCOMPARE(names, kNames);
     }
 
     // A damaged controller file keeps its item, id and name; a default
@@ -477,6 +515,8 @@ private slots:
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         QVERIFY(readFile(fileOf(1)) == damaged);
         QCOMPARE(inodeOf(fileOf(1)), inode);
+        if (kind == "link loop")
+            QCOMPARE(linkText(fileOf(1)), (ids[1] + ".jxvpct").toUtf8());
         QCOMPARE(readFile(fileOf(0)), first);
         QCOMPARE(readFile(fileOf(2)), third);
         QVERIFY(project->GetMovedAside().empty());
@@ -487,7 +527,10 @@ private slots:
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         QCOMPARE(project->GetMovedAside().size(), size_t(1));
         QCOMPARE(q(project->GetMovedAside().front().first), fileOf(1));
-        QVERIFY(readFile(q(project->GetMovedAside().front().second)) == damaged);
+        if (kind == "link loop")
+            QCOMPARE(linkText(q(project->GetMovedAside().front().second)), (ids[1] + ".jxvpct").toUtf8());
+        else
+            QVERIFY(readFile(q(project->GetMovedAside().front().second)) == damaged);
         QVERIFY(JxKYRProject::LoadKYR(w(fileOf(1))));
         QCOMPARE(standIn.fileProblem, RC_OK);
     }
@@ -534,7 +577,9 @@ private slots:
         for (const char *kind : testsupport::kDamageKinds)
             QTest::newRow(qPrintable(QString("model file, ") + kind))
                 << QString(kind) << "Configuration/KYR-T32.xml" << kDamageCodes[i++];
+        QTest::newRow("model file, link loop") << "link loop" << "Configuration/KYR-T32.xml" << RC_FILE_OPEN_FAILED;
         QTest::newRow("catalogue, cut in half") << "cut in half" << "Configuration/DeviceList.xml" << RC_FILE_NOT_XML;
+        QTest::newRow("catalogue, link loop") << "link loop" << "Configuration/DeviceList.xml" << RC_FILE_OPEN_FAILED;
     }
     void unreadableModelFileFitsNothing()
     {
@@ -563,14 +608,14 @@ private slots:
             QCOMPARE(int(mode.m_vecOutput.size()), 2);
             QCOMPARE(int(item->controller->UserModes.size()), 32);
         }
+        QFETCH(int, code);
         if (file.endsWith("KYR-T32.xml")) {
             QCOMPARE(project->GetFileProblems().size(), size_t(1));
             QCOMPARE(int(project->GetFileProblems().front().kind), int(KYRFileProblem::Model));
             QCOMPARE(q(project->GetFileProblems().front().path), appPath(file));
-            QFETCH(int, code);
             QCOMPARE(project->GetFileProblems().front().code, code);
         } else {
-            QCOMPARE(DeviceCatalogProblem(), RC_FILE_NOT_XML);
+            QCOMPARE(DeviceCatalogProblem(), code);
         }
 
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
@@ -585,7 +630,10 @@ private slots:
         QVERIFY(inodeOf(fileOf(0)) != inodes[0]);
         QCOMPARE(inodeOf(fileOf(1)), inodes[1]);
         QVERIFY(readFile(appPath(file)) == damaged);
-        QVERIFY(testsupport::damageFile(appPath(file), "empty"));   // the reload must not fit either
+        if (kind == "link loop")
+            QCOMPARE(linkText(appPath(file)), QFileInfo(file).fileName().toUtf8());
+        else
+            QVERIFY(testsupport::damageFile(appPath(file), "empty"));   // the reload must not fit either
         InitDeviceCatalog(appDir());
         const std::unique_ptr<JxKYRController> reread = JxKYRProject::LoadKYR(w(fileOf(0)));
         QVERIFY(reread);

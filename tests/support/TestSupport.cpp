@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <cctype>
@@ -93,6 +94,11 @@ QStringList saveProcessors(const QString &projectPath, const QStringList &names,
 
 bool damageFile(const QString &path, const QString &kind)
 {
+    if (kind == QLatin1String("link loop")) {
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray self = QFile::encodeName(QFileInfo(path).fileName());
+        return QFile::remove(path) && ::symlink(self.constData(), name.constData()) == 0;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
@@ -204,9 +210,12 @@ NamedPipe::NamedPipe(const QString &path, int graceMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (waited < graceMs)
                 continue;
+            // Without a reader a non-blocking open for writing fails.
             const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
+            if (fd >= 0) {
+                ++m_readersMet;
                 ::close(fd);
+            }
         }
     });
 }

@@ -63,8 +63,10 @@ QStringList saveProcessors(const QString &projectPath, const QStringList &names,
 // The ways a file of ours is found damaged: "cut in half", "random bytes"
 // (as many as the file had, from a fixed seed), "empty", "UTF-16" (the text
 // re-encoded as UTF-16 with its byte order mark, as an editor saves it) and
-// "20 MiB" (the file extended to 20 MiB, the content first). False when the
-// file cannot be read or written, or the kind is none of these.
+// "20 MiB" (the file extended to 20 MiB, the content first); also, beside
+// those, "link loop" (the file replaced by a symbolic link that leads to
+// itself, so it can be neither followed nor read). False when the file
+// cannot be read or written, or the kind is none of these.
 bool damageFile(const QString &path, const QString &kind);
 // The kinds in that order.
 const char *const kDamageKinds[] = {"cut in half", "random bytes", "empty", "UTF-16", "20 MiB"};
@@ -76,8 +78,8 @@ int openDescriptors();
 // A named pipe made where a file is expected, for code that must never wait
 // on one. Should that code block on it after all, a writer opens and closes
 // the pipe every 50 ms once graceMs have passed, which lets a blocked open
-// or read go on, late: the test fails on its timing instead of hanging. The
-// pipe stays when this object goes.
+// or read go on, late, and is counted (readersMet): the test fails on that
+// count instead of hanging. The pipe stays when this object goes.
 class NamedPipe
 {
 public:
@@ -88,10 +90,14 @@ public:
 
     // The pipe could be made.
     bool made() const { return m_made; }
+    // How often the writer found someone holding the pipe open for reading
+    // once the grace had passed: someone waited on it.
+    int readersMet() const { return m_readersMet; }
 
 private:
     bool m_made = false;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_readersMet{0};
     std::thread m_unblocker;
 };
 

@@ -14,14 +14,19 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTimer>
 #include <QTranslator>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 QString g_strAppDir;
 
@@ -173,6 +178,28 @@ bool WriteFileRelation(const QString &progId, const QString &executablePath, con
     return mime && desktop;
 }
 
+namespace {
+
+// Waits for the updater without blocking: its exit is collected once the
+// event loop runs, so it does not stay behind as a zombie while the program
+// runs. Only this one child is waited for.
+void CollectWhenDone(pid_t pid)
+{
+    if (!QCoreApplication::instance())
+        return;
+    auto *poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(200);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, pid] {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            poll->deleteLater();
+    });
+    poll->start();
+}
+
+} // namespace
+
 qint64 RefreshMimeDatabase()
 {
     // Without the refreshed database the desktop does not know the new type
@@ -180,13 +207,42 @@ qint64 RefreshMimeDatabase()
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (updater.isEmpty())
         return 0;
-    QProcess process;
-    process.setProgram(updater);
-    process.setArguments({UserDataHome() + QLatin1String("/mime")});
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    return process.startDetached(&pid) ? pid : 0;
+    const QByteArray program = QFile::encodeName(updater);
+    const QByteArray database = QFile::encodeName(UserDataHome() + QLatin1String("/mime"));
+
+    // posix_spawn, not fork: the worker and Qt's own threads may hold a lock
+    // (the allocator's among them) at this moment, and a forked child that
+    // ran any code of ours before its exec could wait on that lock for
+    // ever. posix_spawn runs nothing of ours in the child. The child gets
+    // the default signal dispositions (this process ignores SIGPIPE), no
+    // blocked signals, and /dev/null for its input and output.
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&files) != 0)
+        return 0;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&files);
+        return 0;
+    }
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigfillset(&defaults);
+    bool ready = posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+                 posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+                 posix_spawn_file_actions_adddup2(&files, 1, 2) == 0 &&
+                 posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                 posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+                 posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    pid_t pid = 0;
+    char *const arguments[] = {const_cast<char *>(program.constData()), const_cast<char *>(database.constData()),
+                               nullptr};
+    ready = ready && ::posix_spawn(&pid, program.constData(), &files, &attributes, arguments, environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    if (!ready)
+        return 0;
+    CollectWhenDone(pid);
+    return pid;
 }
 
 void RegisterFileRelation(const QString &progId, const QString &executablePath, const QString &extension,
@@ -251,7 +307,8 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath)
 }
 
 namespace {
-// Starting the refresh forks this process; a zero timer would do that before
+// The refresh is a process of its own that reads and writes the user's MIME
+// database; started a moment after the window, it does not compete with
 // the window's first paint.
 constexpr int kMimeRefreshDelayMs = 1000;
 } // namespace

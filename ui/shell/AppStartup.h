@@ -4,9 +4,10 @@
 // and the core (std::wstring), and the project-file association.
 //
 // main() runs the steps in this order: PrepareProcess (SIGPIPE ignored), create
-// the QApplication, then StartKYRApplication (association, locale codec, fonts,
-// style sheet, application folder, data model, main window shown maximised),
-// then the event loop.
+// the QApplication, claim the program folder (ProgramInstance.h: a second
+// start on the folder ends here), then StartKYRApplication (association,
+// locale codec, fonts, style sheet, application folder, data model, main
+// window shown maximised), then the event loop.
 
 #include <QString>
 
@@ -50,7 +51,8 @@ QString MimeTypeName(const QString &progId);
 // ($XDG_DATA_HOME/mime/packages/<progId>.xml) and a desktop entry that opens
 // such files with the executable ($XDG_DATA_HOME/applications/<progId>.desktop),
 // then starts update-mime-database on the user's MIME database when that
-// program exists (without waiting for it). Failures are not reported
+// program exists (spawned, never forked, and not waited for; its exit is
+// collected once the event loop runs). Failures are not reported
 // (start-up goes on); a ProgID or
 // extension with characters outside [A-Za-z0-9._-] writes nothing.
 // updaterPid, when given, receives the process id of update-mime-database

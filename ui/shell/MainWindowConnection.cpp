@@ -485,9 +485,10 @@ bool MainWindow::saveProjectForClose()
             ShowInformation(this, Text(kNoticeTitle), moved);
         if (result == RC_OK)
             return true;
+        // Escape and the box's close are 取消: the window stays, nothing is lost.
         const int answer = AskChoice(this, Text(kNoticeTitle),
                                      SaveFailureNotice(result, QStringToWString(path), g_pProject->GetSaveFailures()),
-                                     {Text("重试"), Text("不保存退出"), Text("取消")});
+                                     {Text("重试"), Text("不保存退出"), Text("取消")}, 2);
         if (answer == 0)
             continue;
         return answer == 1;

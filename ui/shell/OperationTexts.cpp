@@ -133,6 +133,12 @@ QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems)
     return text;
 }
 
+QString UnlockedFolderNotice(const QString &folder)
+{
+    return Utf8(kUnlockedFolderHeader) + folder + Utf8("（") + Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) +
+           Utf8("）");
+}
+
 QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,
                          const std::vector<KYRFileProblem> &problems)
 {

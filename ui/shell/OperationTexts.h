@@ -146,6 +146,11 @@ constexpr CodeText kSaveProblemTexts[] = {
     {RC_FILE_OPEN_FAILED, "文件无法写入"},
 };
 QString SaveFailureNotice(int result, const std::wstring &projectPath, const std::vector<KYRFileProblem> &failures);
+// The box at start when the program folder cannot be locked, because it
+// cannot be written: "<header><folder>（文件无法写入）". The program runs;
+// the close will ask what to do when the save fails.
+constexpr const char *kUnlockedFolderHeader = "程序文件夹无法写入，关闭时将无法保存工程：";
+QString UnlockedFolderNotice(const QString &folder);
 // The box after a save renamed these files aside (old path, new path),
 // each with why it could not be read; empty when none was.
 QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,

@@ -35,12 +35,17 @@ public:
 class QtChoice final : public ChoiceService
 {
 public:
-    int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons) override
+    int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+               int cancel) override
     {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
         QList<QAbstractButton *> added;
         for (const QString &label : buttons)
             added << box.addButton(label, QMessageBox::ActionRole);
+        // Without an escape button a message box ignores Escape and its
+        // title bar's close.
+        if (cancel >= 0 && cancel < added.size())
+            box.setEscapeButton(added.at(cancel));
         box.exec();
         return added.indexOf(box.clickedButton());
     }
@@ -128,9 +133,9 @@ bool AskConfirmation(QWidget *parent, const QString &title, const QString &text)
     return ConfirmationService::current().confirm(parent, title, text);
 }
 
-int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int cancel)
 {
-    return ChoiceService::current().choose(parent, title, text, buttons);
+    return ChoiceService::current().choose(parent, title, text, buttons, cancel);
 }
 
 QString PickOpenFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)

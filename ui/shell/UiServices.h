@@ -37,12 +37,15 @@ public:
 };
 
 // A question with several answers (button texts in order): the index of the
-// button pressed, -1 when the box was closed without an answer.
+// button pressed, -1 when the box was closed without an answer. cancel is
+// the answer that Escape and the box's own close give (its button is the
+// box's escape button); -1: none, the box waits for a button.
 class ChoiceService
 {
 public:
     virtual ~ChoiceService() = default;
-    virtual int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons) = 0;
+    virtual int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+                       int cancel) = 0;
 
     static ChoiceService &current();
     static ChoiceService *install(ChoiceService *service);
@@ -66,7 +69,8 @@ public:
 void ShowInformation(QWidget *parent, const QString &text);
 void ShowInformation(QWidget *parent, const QString &title, const QString &text);
 bool AskConfirmation(QWidget *parent, const QString &title, const QString &text);
-int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons);
+int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+              int cancel = -1);
 QString PickOpenFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 // The name typed without an extension gets the first one the filter
 // offers ("Project File(*.jxvpct)": ".jxvpct"), before the picker asks about

@@ -3,6 +3,7 @@
 // association passes is not read (the default project opens).
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ProgramInstance.h"
 
 #include <QApplication>
 
@@ -10,7 +11,13 @@ int main(int argc, char *argv[])
 {
     PrepareProcess();
     QApplication app(argc, argv);
+    // One program per program folder: a second start brings the running one
+    // to the front and ends here, before it has written anything.
+    ProgramInstance instance(QCoreApplication::applicationDirPath());
+    if (instance.claim() == ProgramInstance::Claim::OtherRunning)
+        return 0;
     std::unique_ptr<MainWindow> window = StartKYRApplication(app, MainWindowOptions());
+    instance.serve(window.get());
     const int result = app.exec();
     window.reset();
     return result;

@@ -869,6 +869,7 @@ private slots:
             QCOMPARE(choice.asked.size(), 1);
             QVERIFY(choice.asked.at(0).text.startsWith(Text("保存工程文件失败！")));
             QCOMPARE(choice.offered.at(0), (QStringList{Text("重试"), Text("不保存退出"), Text("取消")}));
+            QCOMPARE(choice.cancels.at(0), 2);   // Escape and the box's close are 取消
         }
         {
             RecordingChoice choice({-1});   // the box closed without an answer
@@ -882,7 +883,7 @@ private slots:
                 int asked = 0;
                 ChoiceService *previous = install(this);
                 ~FreeingChoice() override { install(previous); }
-                int choose(QWidget *, const QString &, const QString &, const QStringList &) override
+                int choose(QWidget *, const QString &, const QString &, const QStringList &, int) override
                 {
                     ++asked;
                     QFile::remove(blocker);

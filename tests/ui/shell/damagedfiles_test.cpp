@@ -28,7 +28,9 @@
 
 #include "ui_MainWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
@@ -305,14 +307,13 @@ private slots:
         InitDeviceCatalog(QStringToWString(m_app->path() + "/"));
 
         RecordingInformation boxes;
-        QElapsedTimer started;
-        started.start();
         auto window = uitest::ShowMainWindow(m_app->path(), true);
         QTRY_COMPARE(boxes.shown.size(), 1);
-        const qint64 elapsed = started.elapsed();
+        // Nobody was left waiting to read the pipe, however long the start took.
+        const int waited = pipe->readersMet();
         QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
         pipe.reset();
-        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(waited, 0);
         const QString text = boxes.shown.front().text;
         QVERIFY2(text.contains(pipePath + Text("（文件无法打开）")), qPrintable(text));
         QCOMPARE(int(g_pProject->GetItemCount()), 3);
@@ -334,6 +335,132 @@ private slots:
                 ++pipes;
         }
         QVERIFY2(pipes == 1, qPrintable(names.join(',')));
+    }
+
+    // A file out of reach - a symbolic link that leads to itself - is a
+    // file that cannot be read, not a missing one: the start names it and
+    // keeps every processor; the close leaves the link (in place, or renamed
+    // aside when the project file was rebuilt) and every processor in the
+    // project file. Rebuilt, each processor is named as its controller file
+    // names it.
+    void linkLoopInsteadOfFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"project file", "controller file", "model capability file"})
+            QTest::newRow(file) << QString(file);
+    }
+    void linkLoopInsteadOfFile()
+    {
+        QFETCH(QString, file);
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        const QString loopPath = file == "project file"      ? m_app->projectPath()
+                                 : file == "controller file" ? controllerFile(ids[1])
+                                                             : m_app->file("Configuration/KYR-T32.xml");
+        QVERIFY(testsupport::damageFile(loopPath, "link loop"));
+        InitDeviceCatalog(QStringToWString(m_app->path() + "/"));
+
+        RecordingInformation boxes;
+        auto window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_COMPARE(boxes.shown.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        const QString text = boxes.shown.front().text;
+        QVERIFY2(text.contains(loopPath + Text("（文件无法打开）")), qPrintable(text));
+        QCOMPARE(int(g_pProject->GetItemCount()), 3);
+        for (const auto &item : g_pProject->GetItems()) {
+            const QString name = WStringToQString(item->custname);
+            const QString stored = kNames[ids.indexOf(WStringToQString(item->id))];
+            QVERIFY2(name == (file == "project file" ? QStringLiteral("KYR-T32") : stored), qPrintable(name));
+        }
+
+        QVERIFY(window->close());
+        window.reset();
+        QStringList saved = ListedIds(m_app->projectPath());
+        saved.sort();
+        QStringList expected = ids;
+        expected.sort();
+        QCOMPARE(saved, expected);
+        const QDir folder = QFileInfo(loopPath).dir();
+        const QStringList links =
+            folder.entryList({QFileInfo(loopPath).fileName() + "*"}, QDir::System | QDir::AllEntries);
+        int kept = 0;
+        for (const QString &name : links)
+            if (QFileInfo(folder.filePath(name)).isSymLink())
+                ++kept;
+        QVERIFY2(kept == 1, qPrintable(links.join(',')));
+    }
+
+    // The box that asks what to do when the save at the close fails, as the
+    // operator gets it: Escape and the box's own close are 取消. The window
+    // stays open with everything it had, and a later close saves it all.
+    void saveFailureBoxCancels_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("title bar close") << false;
+    }
+    void saveFailureBoxCancels()
+    {
+        QFETCH(bool, escape);
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        RecordingInformation boxes;
+        auto window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        // A file where the project folder belongs: nothing can be saved.
+        const QString folder = m_app->file("project");
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        // The real box: answered by a key or a close, as the operator would.
+        QString asked, escapeButton;
+        bool ignored = false;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (asked.isEmpty()) {
+                asked = box->text();
+                escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+                SaveArtifact(box, QStringLiteral("save-failure-box"));
+                if (escape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->close();
+                return;
+            }
+            // Still open: the box did not take the key or the close. Answer
+            // 取消 by its button, so the test fails instead of hanging.
+            ignored = true;
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == Text("取消"))
+                    button->click();
+        });
+        answer.start();
+        const bool closed = window->close();
+        answer.stop();
+
+        QVERIFY2(asked.startsWith(Text("保存工程文件失败！")), qPrintable(asked));
+        QCOMPARE(escapeButton, Text("取消"));
+        QVERIFY(!ignored);
+        QVERIFY(!closed);
+        QVERIFY(window->isVisible());
+        QCOMPARE(int(g_pProject->GetItemCount()), 3);
+
+        // The folder is back: the next close saves every processor.
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(window->close());
+        window.reset();
+        QStringList saved = ListedIds(m_app->projectPath());
+        saved.sort();
+        QStringList expected = ids;
+        expected.sort();
+        QCOMPARE(saved, expected);
+        QCOMPARE(boxes.shown.size(), 0);
     }
 
     // Ordinary files start without a word about files.

@@ -1,24 +1,41 @@
 // Start-up: the project-file association in the user's data folder, the
 // locale codec, fonts, style sheet, the application folder and the program
 // itself started as a user would.
+#include "JxCore/JxKYRProject.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/OperationTexts.h"
+#include "ui/shell/ProgramInstance.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ServiceDoubles.h"
+
+#include "support/PrivateNetwork.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFont>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTreeView>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,8 +66,12 @@ public:
         QDir(root.path()).mkpath(QStringLiteral("xdg"));
         QDir(root.path()).mkpath(QStringLiteral("home"));
         QDir(root.path()).mkpath(QStringLiteral("cwd"));
+        // The session's private runtime folder, where the program's socket lives.
+        QDir(root.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_DATA_HOME", xdg().toUtf8());
         qputenv("HOME", home().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime().toUtf8());
         QDir::setCurrent(cwd());
     }
     ~ScratchUser()
@@ -60,11 +81,16 @@ public:
             qputenv("XDG_DATA_HOME", m_oldXdg);
         else
             qunsetenv("XDG_DATA_HOME");
+        if (m_hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
         qputenv("HOME", m_oldHome);
     }
     QString xdg() const { return root.path() + QStringLiteral("/xdg"); }
     QString home() const { return root.path() + QStringLiteral("/home"); }
     QString cwd() const { return root.path() + QStringLiteral("/cwd"); }
+    QString runtime() const { return root.path() + QStringLiteral("/runtime"); }
 
     QTemporaryDir root;
 
@@ -73,6 +99,8 @@ private:
     QByteArray m_oldHome;
     bool m_hadXdg;
     QString m_oldCwd;
+    QByteArray m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    bool m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
 };
 
 const QString kDescription = QStringLiteral("xx 工程文件");
@@ -111,6 +139,137 @@ private:
     QByteArray m_oldPath;
 };
 
+// Everything below a folder, one line per entry: path, mode, size,
+// modification time, inode and, for a file, its content's hash. Two equal
+// snapshots: nothing was written there in between.
+QStringList Snapshot(const QString &dir)
+{
+    QStringList lines;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QByteArray hash;
+        QFile file(path);
+        if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
+            hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+        lines << QStringLiteral("%1 %2 %3 %4.%5 %6 %7")
+                     .arg(QDir(dir).relativeFilePath(path))
+                     .arg(st.st_mode, 0, 8)
+                     .arg(qint64(st.st_size))
+                     .arg(qint64(st.st_mtim.tv_sec))
+                     .arg(qint64(st.st_mtim.tv_nsec))
+                     .arg(quint64(st.st_ino))
+                     .arg(QString::fromLatin1(hash));
+    }
+    lines.sort();
+    return lines;
+}
+
+// A folder the program is installed in, as an operator would have it: the
+// program and the model files, and a project of one processor at an address
+// where nothing listens, so the start-up connect fails at once and nothing
+// is sent beyond this machine.
+bool InstallProgram(const QString &appDir)
+{
+    if (!QDir().mkpath(appDir + QStringLiteral("/Configuration")) ||
+        !QFile::copy(QStringLiteral(KYR_PROGRAM), appDir + QStringLiteral("/KYRVurezivPro")))
+        return false;
+    for (const QString &xml : QDir(QStringLiteral(KYR_CONFIGURATION_DIR)).entryList({QStringLiteral("*.xml")}))
+        if (!QFile::copy(QStringLiteral(KYR_CONFIGURATION_DIR "/") + xml,
+                         appDir + QStringLiteral("/Configuration/") + xml))
+            return false;
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const uint16_t port = closed.serverPort();
+    closed.close();
+    InitDeviceCatalog(QStringToWString(appDir + QLatin1Char('/')));
+    const QStringList ids = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
+                                                        {QStringLiteral("甲")}, 27730, [port](JxKYRController &c, int) {
+        c.net->ip = L"127.0.0.1";
+        c.net->port = port;
+    });
+    delete g_pProject;
+    return ids.size() == 1;
+}
+
+} // namespace
+
+extern "C" const char *__lsan_default_suppressions();
+
+namespace {
+
+// One run of the real program for the scratch user, with the start-up's
+// debug lines on, its output gathered as it comes.
+class ProgramRun
+{
+public:
+    ProgramRun(const ScratchUser &user, const QString &appDir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), user.xdg());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), user.runtime());
+        env.insert(QStringLiteral("HOME"), user.home());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));   // no MIME update left running
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.shell.debug=true"));
+        // A start that ends by itself is checked for leaks, like this test:
+        // with the offscreen platform's own excused (QtOffscreenLeak.cpp).
+        const QString suppressions = user.root.path() + QStringLiteral("/lsan-suppressions");
+        QFile file(suppressions);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write(__lsan_default_suppressions());
+        env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(user.cwd());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
+        process.start(appDir + QStringLiteral("/KYRVurezivPro"), QStringList());
+    }
+    ~ProgramRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    // Waits (a hang guard only) until the program said this.
+    bool waitForLine(const char *text, int guardMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!said(text) && clock.elapsed() < guardMs) {
+            if (process.state() == QProcess::NotRunning)
+                return said(text);
+            QTest::qWait(20);
+        }
+        return said(text);
+    }
+    bool said(const char *text)
+    {
+        output += process.readAll();
+        return output.contains(text);
+    }
+
+    QProcess process;
+    QByteArray output;
+};
+
+const char kOwned[] = "program folder owned";
+const char kAskedToRaise[] = "asked it to come to the front";
+const char kRaised[] = "brought to the front for a second start";
+
+// Forks of this process, counted by the hook that fork() runs; posix_spawn
+// runs none.
+std::atomic<int> g_forks{0};
+void CountFork()
+{
+    ++g_forks;
+}
+
 } // namespace
 
 class StartupTest : public QObject
@@ -118,6 +277,7 @@ class StartupTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void dataHome();
     void associationFiles();
     void associationFilesFollowTheUmask();
@@ -131,7 +291,27 @@ private slots:
     void brokenPipeDoesNotEndTheProgram();   // and no GL integration by default
     void startInProcess();
     void programStartsAndLeavesTheWorkingDirectoryAlone();
+    void mimeRefreshIsSpawnedWithoutFork();
+    void socketPathOfAFolder();
+    void secondClaimRaisesTheFirst();
+    void unwrittenLockIsTakenOver();
+    void strangerOnTheSocketIsIgnored();
+    void folderThatCannotBeLockedIsReported();
+    void secondStartRaisesTheFirstAndWritesNothing();
+    void startsOnTwoFoldersBothRun();
+    void lockOfAKilledStartIsTakenOver();
+
+private:
+    bool m_private = false;
 };
+
+void StartupTest::initTestCase()
+{
+    // The programs these tests start inherit the namespace: nothing they
+    // send leaves the machine.
+    std::string why;
+    m_private = testsupport::enterPrivateNetwork({}, &why);
+}
 
 void StartupTest::dataHome()
 {
@@ -224,7 +404,7 @@ void StartupTest::associationRefusesUnsafeNames()
     Register(QStringLiteral("ok-id"), QStringLiteral("/a/p"), QStringLiteral(".jx/../x"));
     Register(QStringLiteral("ok-id"), QStringLiteral("/a/p\nX-Injected=1"), QStringLiteral(".jxvppr"));
     QVERIFY(EntriesOf(user.xdg()).isEmpty());
-    QVERIFY(EntriesOf(user.root.path()).size() == 3);
+    QCOMPARE(EntriesOf(user.root.path()).size(), 4);   // the scratch user's own folders only
 }
 
 // The Exec value: the program quoted as one argument, whatever its path.
@@ -424,6 +604,285 @@ void StartupTest::programStartsAndLeavesTheWorkingDirectoryAlone()
     QVERIFY(ReadAll(user.xdg() + QStringLiteral("/mime/packages/kyr-vureziv-project.xml")).contains(kDescription));
     QVERIFY2(EntriesOf(user.cwd()).isEmpty(), qPrintable(EntriesOf(user.cwd()).join(QLatin1Char(' '))));
     QCOMPARE(ReadAll(opened), QStringLiteral("not a project"));
+}
+
+// The MIME database refresh is spawned, not forked: no code of ours runs in
+// the child before the updater does, so a lock another thread held at that
+// moment cannot hold the child. The updater runs with its own signal
+// dispositions (SIGPIPE, ignored here, is not passed on) and is collected
+// once it ends.
+void StartupTest::mimeRefreshIsSpawnedWithoutFork()
+{
+    ScratchUser user;
+    const QString bin = user.root.path() + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(bin));
+    // Built-ins of the shell only: PATH holds nothing else.
+    const QString updater = bin + QStringLiteral("/update-mime-database");
+    QFile script(updater);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "while read key value; do [ \"$key\" = SigIgn: ] && echo \"$value\" > \"${0%/*}/ignored\"; done "
+                 "< /proc/$$/status\n"
+                 "echo \"$1\" > \"${0%/*}/ran\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8());
+
+    IgnoreBrokenPipes();   // as the program does: the updater must not inherit it
+    static bool hooked = false;
+    if (!hooked)
+        hooked = ::pthread_atfork(CountFork, nullptr, nullptr) == 0;
+    QVERIFY(hooked);
+    const int forks = g_forks;
+    const qint64 pid = RefreshMimeDatabase();
+    qputenv("PATH", oldPath);
+    QVERIFY(pid > 0);
+    QCOMPARE(g_forks.load(), forks);
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(pid), 10000);
+    QCOMPARE(ReadAll(bin + QStringLiteral("/ran")).trimmed(), user.xdg() + QStringLiteral("/mime"));
+    const qulonglong ignored = ReadAll(bin + QStringLiteral("/ignored")).trimmed().toULongLong(nullptr, 16);
+    QCOMPARE(ignored & (1ull << (SIGPIPE - 1)), 0ull);
+    // Collected by the program, not left a zombie.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 10000);
+}
+
+// The socket of a program folder: in the user's private runtime folder,
+// one name however the folder is written, another for another folder;
+// none where the runtime folder is not the user's alone or the name would
+// not fit a local socket.
+void StartupTest::socketPathOfAFolder()
+{
+    ScratchUser user;
+    const QString a = user.root.path() + QStringLiteral("/a");
+    const QString b = user.root.path() + QStringLiteral("/b");
+    QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+    QVERIFY(QFile::link(a, user.root.path() + QStringLiteral("/to-a")));
+
+    const QString path = ProgramInstance::SocketPath(a);
+    QVERIFY2(path.startsWith(user.runtime() + QLatin1Char('/')), qPrintable(path));
+    QCOMPARE(ProgramInstance::SocketPath(a + QStringLiteral("/")), path);
+    QCOMPARE(ProgramInstance::SocketPath(user.root.path() + QStringLiteral("/to-a")), path);
+    QCOMPARE(ProgramInstance::SocketPath(b + QStringLiteral("/../a")), path);
+    QVERIFY(ProgramInstance::SocketPath(b) != path);
+
+    // Group and others may enter: no socket there.
+    QVERIFY(QFile::setPermissions(user.runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup));
+    QCOMPARE(ProgramInstance::SocketPath(a), QString());
+    // A runtime folder too deep for a socket's name.
+    QString deep = user.root.path() + QStringLiteral("/") + QString(60, QLatin1Char('d'));
+    deep += QStringLiteral("/") + QString(60, QLatin1Char('e'));
+    QVERIFY(QDir().mkpath(deep));
+    QVERIFY(QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", deep.toUtf8());
+    QCOMPARE(ProgramInstance::SocketPath(a), QString());
+    // No runtime folder at all: one of the user's own below TMPDIR, made private.
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", user.root.path().toUtf8());
+    const QString own = ProgramInstance::SocketPath(a);
+    qputenv("TMPDIR", oldTmp);
+    QVERIFY2(own.startsWith(user.root.path() + QStringLiteral("/kyr-vureziv-")), qPrintable(own));
+    QCOMPARE(QFileInfo(QFileInfo(own).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+// In one process, as two starts on one folder: the first owns it, the
+// second finds it taken, asks the first to come to the front and writes
+// nothing. Once the first lets go, the folder can be owned again.
+void StartupTest::secondClaimRaisesTheFirst()
+{
+    ScratchUser user;
+    const QString folder = user.root.path() + QStringLiteral("/app");
+    QVERIFY(QDir().mkpath(folder));
+    QWidget window;
+    window.showMinimized();
+    {
+        ProgramInstance first(folder);
+        QCOMPARE(first.claim(), ProgramInstance::Claim::Owner);
+        first.serve(&window);
+        QSignalSpy raised(&first, &ProgramInstance::raiseRequested);
+        const QStringList before = Snapshot(folder);
+        QVERIFY(QFileInfo::exists(folder + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName)));
+
+        ProgramInstance second(folder);
+        QCOMPARE(second.claim(), ProgramInstance::Claim::OtherRunning);
+        QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 20000);
+        QVERIFY(!window.isMinimized());
+        QCOMPARE(Snapshot(folder), before);
+    }
+    // Let go: the lock file is gone, and the next start owns the folder.
+    QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName)));
+    ProgramInstance again(folder);
+    QCOMPARE(again.claim(), ProgramInstance::Claim::Owner);
+}
+
+// A lock file that names no program - a crash between making it and
+// writing it - does not keep the folder for ever: once older than a start
+// takes to write one, the next start takes it over.
+void StartupTest::unwrittenLockIsTakenOver()
+{
+    ScratchUser user;
+    const QString folder = user.root.path() + QStringLiteral("/app");
+    const QString lock = folder + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
+    QVERIFY(QDir().mkpath(QFileInfo(lock).path()));
+    QFile empty(lock);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    QVERIFY(empty.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    empty.close();
+
+    ProgramInstance instance(folder);
+    QCOMPARE(instance.claim(), ProgramInstance::Claim::Owner);
+    qint64 owner = 0;
+    QString host, app;
+    QVERIFY(QLockFile(lock).getLockInfo(&owner, &host, &app));
+    QCOMPARE(owner, QCoreApplication::applicationPid());
+}
+
+// The socket answers one request, to come to the front, and nothing else:
+// a peer that sends anything else is cut off and nothing happens.
+void StartupTest::strangerOnTheSocketIsIgnored()
+{
+    ScratchUser user;
+    const QString folder = user.root.path() + QStringLiteral("/app");
+    QVERIFY(QDir().mkpath(folder));
+    ProgramInstance owner(folder);
+    QCOMPARE(owner.claim(), ProgramInstance::Claim::Owner);
+    QSignalSpy raised(&owner, &ProgramInstance::raiseRequested);
+    for (const QByteArray &request : {QByteArrayLiteral("open /etc/passwd\n"), QByteArrayLiteral("raisE\n"),
+                                      QByteArray(70000, 'r')}) {
+        QLocalSocket peer;
+        peer.connectToServer(ProgramInstance::SocketPath(folder));
+        QVERIFY(peer.waitForConnected(10000));
+        peer.write(request);
+        peer.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 20000);
+    }
+    QCOMPARE(raised.count(), 0);
+    // Sent in pieces, the one request still counts.
+    QLocalSocket peer;
+    peer.connectToServer(ProgramInstance::SocketPath(folder));
+    QVERIFY(peer.waitForConnected(10000));
+    peer.write("rai");
+    peer.flush();
+    QTest::qWait(50);
+    peer.write("se\n");
+    peer.flush();
+
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 20000);
+}
+
+// A program folder where no lock can be made (here "project" is a file,
+// as a folder that cannot be written would be): the program runs, and once
+// its window is up the operator is told that the project cannot be saved
+// there. Nothing of the folder is changed.
+void StartupTest::folderThatCannotBeLockedIsReported()
+{
+    ScratchUser user;
+    const QString folder = user.root.path() + QStringLiteral("/app");
+    QVERIFY(QDir().mkpath(folder));
+    QFile blocker(folder + QStringLiteral("/project"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+    blocker.close();
+    const QStringList before = Snapshot(folder);
+
+    RecordingInformation boxes;
+    ProgramInstance instance(folder);
+    QCOMPARE(instance.claim(), ProgramInstance::Claim::Unguarded);
+    QCOMPARE(instance.unguardedFolder(), folder + QStringLiteral("/project"));
+    QWidget window;
+    window.show();
+    instance.serve(&window);
+    QTRY_COMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown.front().text, UnlockedFolderNotice(folder + QStringLiteral("/project")));
+    QCOMPARE(boxes.shown.front().text, QStringLiteral("程序文件夹无法写入，关闭时将无法保存工程：") + folder +
+                                           QStringLiteral("/project（文件无法写入）"));
+    QCOMPARE(Snapshot(folder), before);
+}
+
+// The real program started twice on one folder, as an operator's double
+// click twice would: the second start ends by itself with status 0, the
+// first keeps running and is brought to the front (it says so in its debug
+// lines), and the second wrote nothing - neither in the program folder nor
+// in the user's association files.
+void StartupTest::secondStartRaisesTheFirstAndWritesNothing()
+{
+    ScratchUser user;
+    const QString appDir = user.root.path() + QStringLiteral("/app");
+    QVERIFY(InstallProgram(appDir));
+    ProgramRun first(user, appDir);
+    QVERIFY2(first.waitForLine(kOwned), first.output.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(DesktopEntryPath(QString::fromLatin1(kProjectProgId))), 60000);
+    const QStringList folderBefore = Snapshot(appDir);
+    const QStringList userBefore = Snapshot(user.xdg());
+
+    ProgramRun second(user, appDir);
+    QVERIFY2(second.process.waitForFinished(60000), second.output.constData());   // a hang guard only
+    second.said("");
+    QVERIFY2(second.process.exitStatus() == QProcess::NormalExit && second.process.exitCode() == 0,
+             second.output.constData());
+    QVERIFY2(second.output.contains(kAskedToRaise), second.output.constData());
+    QVERIFY2(first.waitForLine(kRaised), first.output.constData());
+    QCOMPARE(first.process.state(), QProcess::Running);
+    QCOMPARE(Snapshot(appDir), folderBefore);
+    QCOMPARE(Snapshot(user.xdg()), userBefore);
+    QCOMPARE(EntriesOf(user.cwd()), QStringList());
+}
+
+// Starts on two folders are two programs: both own their folder and run.
+void StartupTest::startsOnTwoFoldersBothRun()
+{
+    ScratchUser user;
+    const QString one = user.root.path() + QStringLiteral("/one");
+    const QString two = user.root.path() + QStringLiteral("/two");
+    QVERIFY(InstallProgram(one));
+    QVERIFY(InstallProgram(two));
+    ProgramRun first(user, one);
+    ProgramRun second(user, two);
+    QVERIFY2(first.waitForLine(kOwned), first.output.constData());
+    QVERIFY2(second.waitForLine(kOwned), second.output.constData());
+    // Both went on to their windows (the association comes after the
+    // claim) and are still running.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(DesktopEntryPath(QString::fromLatin1(kProjectProgId))), 60000);
+    QTest::qWait(500);
+    QCOMPARE(first.process.state(), QProcess::Running);
+    QCOMPARE(second.process.state(), QProcess::Running);
+    QVERIFY(!first.said(kRaised) && !second.said(kRaised));
+}
+
+// A program killed outright leaves its lock file and its socket behind; the
+// next start on the folder takes both over, and a start after that brings
+// it to the front.
+void StartupTest::lockOfAKilledStartIsTakenOver()
+{
+    ScratchUser user;
+    const QString appDir = user.root.path() + QStringLiteral("/app");
+    QVERIFY(InstallProgram(appDir));
+    const QString lock = appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
+    {
+        ProgramRun killed(user, appDir);
+        QVERIFY2(killed.waitForLine(kOwned), killed.output.constData());
+        killed.process.kill();   // SIGKILL: no code of the program runs
+        QVERIFY(killed.process.waitForFinished(60000));
+    }
+    QVERIFY(QFileInfo::exists(lock));
+    QVERIFY(QFileInfo::exists(ProgramInstance::SocketPath(appDir)));
+
+    ProgramRun next(user, appDir);
+    QVERIFY2(next.waitForLine(kOwned), next.output.constData());
+    qint64 owner = 0;
+    QString host, app;
+    QVERIFY(QLockFile(lock).getLockInfo(&owner, &host, &app));
+    QCOMPARE(owner, next.process.processId());
+
+    ProgramRun third(user, appDir);
+    QVERIFY2(third.process.waitForFinished(60000), third.output.constData());
+    third.said("");
+    QVERIFY2(third.process.exitStatus() == QProcess::NormalExit && third.process.exitCode() == 0,
+             third.output.constData());
+    QVERIFY2(next.waitForLine(kRaised), next.output.constData());
+    QCOMPARE(next.process.state(), QProcess::Running);
 }
 
 QTEST_MAIN(StartupTest)

@@ -68,10 +68,12 @@ public:
     explicit RecordingChoice(QList<int> answers = {}) : answers(answers), m_previous(ChoiceService::install(this)) {}
     ~RecordingChoice() override { ChoiceService::install(m_previous); }
 
-    int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons) override
+    int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+               int cancel) override
     {
         asked.append({parent, title, text});
         offered.append(buttons);
+        cancels.append(cancel);
         const int index = asked.size() - 1;
         return answers.isEmpty() ? -1 : answers.at(qMin(index, answers.size() - 1));
     }
@@ -79,6 +81,7 @@ public:
     QList<int> answers;
     QList<ShownBox> asked;
     QList<QStringList> offered;
+    QList<int> cancels;   // the answer Escape would have given, per question
 
 private:
     ChoiceService *m_previous;
