@@ -45,10 +45,15 @@ int JxKYRController::QueryDeviceInfo(DeviceInfo &info, std::wstring &barCode)
         return rc;
     info = read;
     if (modelHasBarCode(DeviceInfoType(read), DeviceInfoVariant(read))) {
-        // A processor that cannot tell its bar code is still identified.
+        // A processor that cannot tell its bar code is still identified. A
+        // stop is another matter: the operator ended the connect here, and
+        // nothing may be bound or read on from it.
         std::wstring code;
-        if (func->ReadBarCode(code) == RC_OK)
+        const int codeRc = func->ReadBarCode(code);
+        if (codeRc == RC_OK)
             barCode = code;
+        else if (codeRc == RC_OPERATION_STOPPED)
+            return codeRc;
     }
     return RC_OK;
 }
@@ -101,19 +106,34 @@ int JxKYRController::ReadKYRAll()
         StoreProgress(&Progress.stage, code);
         StoreProgress(&Progress.stepArg, 0);
     };
+    // The stage the first failure happened in: the progress record ends on
+    // it, so the window can name the step that failed.
+    int failedStage = STEP_OPERATION;
+    uint16_t failedStep = 0;
+    auto keep = [&](int rc) {
+        if (result == RC_OK && rc != RC_OK) {
+            failedStage = Progress.stage.load(std::memory_order_relaxed);
+            failedStep = Progress.stepArg.load(std::memory_order_relaxed);
+        }
+        keepFirstFailure(result, rc);
+    };
     if (DeviceCaps && DeviceCaps->Enable_FunRAM) {
         stage(STEP_READ_LIMITS);
-        keepFirstFailure(result, ReadDeviceCaps(func.get()));
+        keep(ReadDeviceCaps(func.get()));
     }
     AdaptToCaps();
 
     stage(STEP_READ_MODE_PARAMS);
-    keepFirstFailure(result, ReadKYRParas(func.get()));
+    keep(ReadKYRParas(func.get()));
     stage(STEP_READ_USER_MODE);
-    keepFirstFailure(result, ReadUserModes(func.get()));
+    keep(ReadUserModes(func.get()));
     stage(STEP_READ_CUSTOM_NAMES);
     const int namesRc = ReadKYRCustNames(func.get());
     // A processor that has no name file yet has nothing to read.
-    keepFirstFailure(result, namesRc == RC_FILE_MISSING ? RC_OK : namesRc);
+    keep(namesRc == RC_FILE_MISSING ? RC_OK : namesRc);
+    if (result != RC_OK) {
+        StoreProgress(&Progress.stage, failedStage);
+        StoreProgress(&Progress.stepArg, failedStep);
+    }
     return result;
 }

@@ -63,12 +63,6 @@ void blockHeader(uint8_t out[kBlockHeaderSize], uint32_t address, uint16_t lengt
     out[7] = 0;
 }
 
-int64_t millisecondsUntil(std::chrono::steady_clock::time_point deadline)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-        .count();
-}
-
 // A sub-request: the inner byte, then the payload. False when the payload
 // is missing.
 bool innerRequest(uint8_t inner, const uint8_t *payload, uint32_t payloadLength, std::vector<uint8_t> &request)
@@ -199,7 +193,10 @@ int JxKYRCommand::exchange(uint8_t command, const uint8_t *head, uint32_t headLe
 int JxKYRCommand::attempt(const JxBackendPacket &packet, uint8_t command, uint32_t frameLength, ReplyView &reply)
 {
     const JxExchangeBuffers &buffers = m_pPeer->ExchangeBuffers();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_nTimeout, 0));
+    // One deadline for the attempt: the frames and datagrams that are not
+    // this request's reply are read past within it, never on a fresh
+    // time-out each.
+    const JxDeadline deadline = JxDeadline::InSeconds(m_nTimeout);
     // A stream carries what the processor sends and nothing else. A datagram
     // is a message of its own that anyone on the network may have sent to
     // our port (the request was a broadcast): one that holds no well-formed
@@ -258,11 +255,11 @@ int JxKYRCommand::attempt(const JxBackendPacket &packet, uint8_t command, uint32
         if (!framed && !datagrams)
             return kUnframedReply;
 
-        const int64_t left = millisecondsUntil(deadline);
+        const int left = deadline.LeftMs();
         if (left <= 0)
             return dropped != RC_OK ? dropped : RC_TRANSPORT_ERROR;
         received = JxExchangeBuffers::kReceiveCapacity;
-        result = m_pPeer->Receive(buffers.receive, received, int(left));
+        result = m_pPeer->Receive(buffers.receive, received, left);
     }
 }
 

@@ -132,7 +132,9 @@ public:
     // ---- the exchange -------------------------------------------------------
 
     // Frames the packet (payload may be empty), then up to retries + 1
-    // attempts with the same frame and sequence number. Bytes before a
+    // attempts with the same frame and sequence number; each attempt's
+    // reply must be complete within the time-out of its sending, so a
+    // request waits for replies at most (retries + 1) time-outs. Bytes before a
     // frame's first 0xA5 are skipped; a reply with nothing framed by
     // 0xA5 ... 0x5A ends at once with -1. A framed reply carrying another
     // sequence number (a late or repeated answer to an earlier request) is

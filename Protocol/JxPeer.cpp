@@ -5,6 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+int JxDeadline::LeftMs() const
+{
+    const int64_t left = std::chrono::duration_cast<std::chrono::microseconds>(m_at - Clock::now()).count();
+    if (left <= 0)
+        return 0;
+    return int(std::min<int64_t>((left + 999) / 1000, std::numeric_limits<int>::max()));
+}
 
 const JxExchangeBuffers &JxPeer::ExchangeBuffers()
 {

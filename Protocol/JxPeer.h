@@ -23,6 +23,7 @@
 // processor port: a datagram is one message, never joined to another, so
 // the command engine can drop one that holds no reply of ours and read on.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,6 +43,36 @@ constexpr uint32_t kExchangeReceiveCapacity = 65536;
 // datagram holds at most 65507 bytes.
 constexpr uint32_t kMaxStreamFrameLength = 65536 + 9;
 constexpr uint32_t kMaxDatagramFrameLength = 65507;
+
+// The one rule for every wait on a reply: a reply must be complete within
+// its time-out counted from its request, however its bytes trickle in. A
+// transport's receive loop, the command engine's reading on past frames
+// that are not its reply, and the WiFi text dialogue all wait for what is
+// left of one such deadline, never for a fresh time-out per piece: a
+// processor that sends one byte now and then can no longer hold an
+// operation for longer than its time-out. A retry is a request of its own
+// and gets a deadline of its own.
+class JxDeadline
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // From now; a negative time-out counts as 0.
+    static JxDeadline InSeconds(int seconds) { return InMilliseconds(int64_t(seconds) * 1000); }
+    static JxDeadline InMilliseconds(int64_t ms)
+    {
+        return JxDeadline(Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0));
+    }
+
+    // What is left, in milliseconds rounded up (a wait for it never ends
+    // short of the deadline); 0 once the deadline has passed.
+    int LeftMs() const;
+    bool Passed() const { return Clock::now() >= m_at; }
+
+private:
+    explicit JxDeadline(Clock::time_point at) : m_at(at) {}
+    Clock::time_point m_at;
+};
 
 // Scratch memory of the exchanges on one transport, for the command engine:
 // a request frame (room for any packet stuffed), the receive buffer and the
@@ -67,7 +98,8 @@ public:
 
     // One exchange: discards what is waiting, sends sendLength bytes, then
     // collects the reply into recvBuffer until it ends at a 0x5A or
-    // timeoutSeconds pass.
+    // timeoutSeconds pass after the send (one deadline for all its bytes,
+    // JxDeadline).
     //
     // recvLength: on input the capacity of recvBuffer (nothing is ever written
     // past it); on output the number of bytes collected - on success up to and

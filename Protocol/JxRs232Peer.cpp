@@ -188,8 +188,11 @@ int JxRs232Peer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_
         ::poll(&p, 1, left);
     }
 
+    // The reply's time-out counts from the request, the settling pause
+    // included.
+    const JxDeadline deadline = JxDeadline::InSeconds(timeoutSeconds);
     SleepMs(kPollMs);
-    return collect(recvBuffer, capacity, 0, recvLength, timeoutSeconds * 1000);
+    return collect(recvBuffer, capacity, 0, recvLength, deadline);
 }
 
 int JxRs232Peer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
@@ -199,14 +202,13 @@ int JxRs232Peer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutM
     const int begun = beginReceive(m_hPort >= 0, recvBuffer, recvLength, capacity, count, true);
     if (begun != kReadOn)
         return begun;
-    return collect(recvBuffer, capacity, count, recvLength, timeoutMs);
+    return collect(recvBuffer, capacity, count, recvLength, JxDeadline::InMilliseconds(timeoutMs));
 }
 
 int JxRs232Peer::collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength,
-                         int timeoutMs)
+                         const JxDeadline &deadline)
 {
     const uint32_t chunk = std::max<uint32_t>(m_uReadChunk, 1);
-    const auto start = Clock::now();
     recvLength = count;
     if (count >= capacity)
         return RC_TRANSPORT_ERROR; // no room for any reply
@@ -239,7 +241,8 @@ int JxRs232Peer::collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count,
             if (left > 0)
                 ::poll(nullptr, 0, left);
         }
-        if (elapsedMs(start) > timeoutMs)
+        // However the bytes come, the reply ends with its one deadline.
+        if (deadline.Passed())
             return RC_TRANSPORT_ERROR;
     }
 }

@@ -37,9 +37,9 @@ public:
 
     // Purges both directions, writes the frame, then polls every 10 ms and
     // reads at most one read chunk per poll. The reply ends at the first 0x5A
-    // of a piece; bytes after it are not counted. -1 after timeoutSeconds
-    // without a 0x5A (the bytes stay in the buffer); a failed write gives the
-    // system's error code.
+    // of a piece; bytes after it are not counted. -1 when timeoutSeconds
+    // pass after the write without a 0x5A (the bytes stay in the buffer); a
+    // failed write gives the system's error code.
     int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
                  int timeoutSeconds) override;
     // Goes on polling for the running exchange; the bytes read behind the
@@ -52,9 +52,10 @@ public:
     bool IsOpen() const { return m_hPort >= 0; }
 
 private:
-    // The poll cycle behind the count bytes already in recvBuffer, for at
-    // most timeoutMs.
-    int collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength, int timeoutMs);
+    // The poll cycle behind the count bytes already in recvBuffer, until the
+    // deadline.
+    int collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength,
+                const JxDeadline &deadline);
 
     int m_hPort = -1;
     uint32_t m_uReadChunk;

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -184,7 +183,18 @@ int JxTcpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
         }
         sent += static_cast<uint32_t>(n);
     }
-    return collect(recvBuffer, capacity, 0, recvLength, timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0, false);
+    // The socket's receive time-out is the exchange's: on an established
+    // connection a reply that comes whole takes this one receive.
+    const int timeoutMs = timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0;
+    if (timeoutMs > 0 && timeoutMs != m_nReceiveTimeoutMs) {
+        timeval tv {};
+        tv.tv_sec = timeoutMs / 1000;
+        tv.tv_usec = (timeoutMs % 1000) * 1000;
+        if (setsockopt(m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+            return RC_TRANSPORT_ERROR;
+        m_nReceiveTimeoutMs = timeoutMs;
+    }
+    return collect(recvBuffer, capacity, 0, recvLength, JxDeadline::InMilliseconds(timeoutMs));
 }
 
 int JxTcpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
@@ -194,7 +204,7 @@ int JxTcpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
     const int begun = beginReceive(m_nSocket >= 0, recvBuffer, recvLength, capacity, count, false);
     if (begun != kReadOn)
         return begun;
-    return collect(recvBuffer, capacity, count, recvLength, timeoutMs, true);
+    return collect(recvBuffer, capacity, count, recvLength, JxDeadline::InMilliseconds(timeoutMs));
 }
 
 void JxTcpPeer::discardWaiting(uint8_t *scratch, uint32_t size)
@@ -216,39 +226,39 @@ void JxTcpPeer::discardWaiting(uint8_t *scratch, uint32_t size)
     m_bUnsettled = false;
 }
 
-int JxTcpPeer::collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength, int waitMs,
-                       bool untilDeadline)
+int JxTcpPeer::collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength,
+                       const JxDeadline &deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    // Only a wait for all pieces together needs the clock.
-    const auto deadline = untilDeadline ? Clock::now() + std::chrono::milliseconds(waitMs) : Clock::time_point();
     recvLength = count;
     m_bUnsettled = true; // until a reply ends cleanly
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (count >= capacity)
             return RC_TRANSPORT_ERROR; // full buffer without an end byte
-        int wait = waitMs;
-        if (untilDeadline) {
-            wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-            if (wait <= 0)
-                return RC_TRANSPORT_ERROR;
-        }
+        // Every piece waits only for what is left of the exchange's one
+        // deadline, so a peer that trickles bytes cannot stretch it.
+        const int left = deadline.LeftMs();
+        if (left <= 0 && !first)
+            return RC_TRANSPORT_ERROR; // time-out: the socket stays open
         int flags = 0;
-        if (wait <= 0) {
-            flags = MSG_DONTWAIT; // a receive time-out of 0 would wait for ever
-        } else if (wait != m_nReceiveTimeoutMs) {
-            timeval tv {};
-            tv.tv_sec = wait / 1000;
-            tv.tv_usec = (wait % 1000) * 1000;
-            if (setsockopt(m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+        if (left <= 0 || m_nReceiveTimeoutMs <= 0 || m_nReceiveTimeoutMs > left) {
+            // The socket's own time-out would outlast the deadline (or there
+            // is none): wait for what is left, then take what is there.
+            short revents = 0;
+            const int ready = left > 0 ? pollFor(m_nSocket, POLLIN, left, revents) : 1;
+            if (ready < 0)
                 return RC_TRANSPORT_ERROR;
-            m_nReceiveTimeoutMs = wait;
+            if (ready == 0)
+                return RC_TRANSPORT_ERROR; // time-out: the socket stays open
+            flags = MSG_DONTWAIT;
         }
         const ssize_t n = ::recv(m_nSocket, recvBuffer + count, capacity - count, flags);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return RC_TRANSPORT_ERROR; // time-out: the socket stays open
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (flags == 0)
+                return RC_TRANSPORT_ERROR; // the socket's time-out: the socket stays open
+            continue; // nothing after all: the deadline decides
+        }
         if (n < 0) {
             closeSocket(); // the connection failed (reset, unreachable ...)
             return RC_TRANSPORT_ERROR;

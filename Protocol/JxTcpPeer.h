@@ -8,7 +8,9 @@
 //
 // On an established connection an exchange is one send and one receive
 // with the time-out (the socket's receive time-out, set when it changes);
-// errors of the connection show in those two calls. What may still be
+// errors of the connection show in those two calls. A reply that comes in
+// pieces waits only for what is left of its time-out after each piece, so
+// a peer that trickles bytes cannot stretch the exchange. What may still be
 // waiting from an earlier exchange is read off first only when that exchange
 // ended without a complete reply (time-out, error, bytes behind the reply):
 // after a clean one the connection normally holds nothing, and a stray
@@ -37,9 +39,10 @@ public:
     int Connect(const std::string &remoteAddress, int port, int seconds);
 
     // Sends the frame and collects pieces until one ends with a 0x5A: the
-    // reply ends at the last 0x5A of that piece. Each wait for a piece lasts
-    // at most timeoutSeconds. -1 on time-out, error or closed connection; an
-    // error condition on the socket or a failed send closes it for good.
+    // reply ends at the last 0x5A of that piece. The reply must be complete
+    // within timeoutSeconds of the send, all pieces together. -1 on
+    // time-out, error or closed connection; an error condition on the
+    // socket or a failed send closes it for good.
     int SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t *recvBuffer, uint32_t &recvLength,
                  int timeoutSeconds) override;
     int Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs) override;
@@ -55,10 +58,9 @@ private:
     // Reads off and drops whatever the connection holds right now.
     void discardWaiting(uint8_t *scratch, uint32_t size);
     // Collects pieces behind the count bytes already in recvBuffer until one
-    // ends with 0x5A (the reply ends at its last one). Each wait lasts waitMs,
-    // or, with untilDeadline, all of them together.
-    int collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength, int waitMs,
-                bool untilDeadline);
+    // ends with 0x5A (the reply ends at its last one) or the deadline passes.
+    int collect(uint8_t *recvBuffer, uint32_t capacity, uint32_t count, uint32_t &recvLength,
+                const JxDeadline &deadline);
 
     std::string m_strRemoteAddress;
     int m_nSocket = -1;

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <limits>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -144,8 +142,7 @@ int JxUdpPeer::SendRecv(const uint8_t *sendBuffer, uint32_t sendLength, uint8_t 
     setsockopt(m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
     // The socket stays for Receive until the next exchange.
-    return awaitReply(recvBuffer, capacity, recvLength,
-                      Clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0)));
+    return awaitReply(recvBuffer, capacity, recvLength, JxDeadline::InSeconds(timeoutSeconds));
 }
 
 int JxUdpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
@@ -155,8 +152,7 @@ int JxUdpPeer::Receive(uint8_t *recvBuffer, uint32_t &recvLength, int timeoutMs)
     const int begun = beginReceive(m_nSocket >= 0, recvBuffer, recvLength, capacity, count, false);
     if (begun != kReadOn)
         return begun;
-    return awaitReply(recvBuffer, capacity, recvLength,
-                      Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)));
+    return awaitReply(recvBuffer, capacity, recvLength, JxDeadline::InMilliseconds(timeoutMs));
 }
 
 bool JxUdpPeer::fromProcessor(const sockaddr_in &sender) const
@@ -166,17 +162,17 @@ bool JxUdpPeer::fromProcessor(const sockaddr_in &sender) const
     return sender.sin_family == AF_INET && ntohs(sender.sin_port) == static_cast<uint16_t>(m_nRemotePort);
 }
 
-int JxUdpPeer::awaitReply(uint8_t *recvBuffer, uint32_t capacity, uint32_t &recvLength, Clock::time_point deadline)
+int JxUdpPeer::awaitReply(uint8_t *recvBuffer, uint32_t capacity, uint32_t &recvLength, const JxDeadline &deadline)
 {
     recvLength = 0;
     while (capacity != 0) {
-        // Rounded up, so the wait never ends short of the deadline.
-        const auto left =
-            (std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count() + 999) / 1000;
+        // Datagrams that are no reply (one byte each, strays) do not earn
+        // more time: every wait is for what is left of the one deadline.
+        const int left = deadline.LeftMs();
         if (left <= 0)
             break;
         pollfd p {m_nSocket, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::min<int64_t>(left, std::numeric_limits<int>::max())));
+        const int ready = ::poll(&p, 1, left);
         if (ready > 0 && !(p.revents & POLLIN)) {
             // A pending socket error and no datagram: clear it, wait on.
             int error = 0;

@@ -21,7 +21,6 @@
 
 #include "Protocol/JxPeer.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -55,12 +54,10 @@ public:
     int LocalPort() const { return m_nLocalPort; }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void closeSocket();
     // Takes datagrams until one from the processor port ends at a 0x5A
     // (RC_OK) or the deadline passes (RC_TRANSPORT_ERROR, the socket closed).
-    int awaitReply(uint8_t *recvBuffer, uint32_t capacity, uint32_t &recvLength, Clock::time_point deadline);
+    int awaitReply(uint8_t *recvBuffer, uint32_t capacity, uint32_t &recvLength, const JxDeadline &deadline);
     bool fromProcessor(const sockaddr_in &sender) const;
 
     std::string m_strRemoteAddress;

@@ -230,6 +230,10 @@ private slots:
     void splitReply();
     void duplicateReply_data();
     void duplicateReply();
+    void dribbledReply_data();
+    void dribbledReply();
+    void endlessDribbleGivesWayToTheNextRequest_data();
+    void endlessDribbleGivesWayToTheNextRequest();
     void refusedDatagramIsNotAnswered();
     void logKeepsTheNewest();
     void md5ChunkByChunk();
@@ -465,6 +469,99 @@ void EmulatorTest::duplicateReply()
     Bytes twice = clean;
     twice.insert(twice.end(), clean.begin(), clean.end());
     QCOMPARE(rec.replyBytes, twice);
+}
+
+void EmulatorTest::dribbledReply_data()
+{
+    splitReply_data();
+}
+
+// A dribble sends one byte a piece, gapMs apart: the answer's own bytes, or
+// given bytes over and over, as many as asked. Over UDP every byte is a
+// datagram of its own.
+void EmulatorTest::dribbledReply()
+{
+    QFETCH(QString, link);
+    emu::Emulator emulator;
+    startAll(emulator);
+    const Bytes clean = hex(std::string(kStart) + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A");
+    emulator.device().addFault(emu::Fault::dribble(30));
+    const auto start = Clock::now();
+    Received got = exchange(emulator, link, memoryReadRequest(), clean.size(), 10 * 30 * int(clean.size()));
+    QCOMPARE(got.bytes, clean);
+    QVERIFY2(elapsedMs(start) >= 30 * int(clean.size() - 1) - 10, QByteArray::number(elapsedMs(start)));
+    if (link == "udp")
+        QCOMPARE(got.pieces, std::vector<size_t>(clean.size(), 1));
+    else
+        QVERIFY2(got.pieces.size() > clean.size() / 2, QByteArray::number(int(got.pieces.size())));
+    emu::RequestRecord rec = emulator.device().requests().at(0);
+    QCOMPARE(QString::fromStdString(rec.note), QString("dribble"));
+    QVERIFY(rec.answered);
+    QCOMPARE(rec.replyBytes, clean);
+
+    // Five bytes of "AB" over and over, instead of the answer.
+    emulator.device().addFault(emu::Fault::dribble(20, hex("41 42"), 5));
+    got = exchange(emulator, link, memoryReadRequest(), 5, 2000, 200);
+    QCOMPARE(toHex(got.bytes), std::string("41 42 41 42 41"));
+    rec = emulator.device().requests().at(1);
+    QCOMPARE(toHex(rec.replyBytes), std::string("41 42 41 42 41"));
+}
+
+void EmulatorTest::endlessDribbleGivesWayToTheNextRequest_data()
+{
+    splitReply_data();
+}
+
+// 0xA5 without end, one every 40 ms, until the host speaks again: its next
+// request is then served as usual, and nothing of the dribble follows.
+void EmulatorTest::endlessDribbleGivesWayToTheNextRequest()
+{
+    QFETCH(QString, link);
+    emu::Emulator emulator;
+    startAll(emulator);
+    emulator.device().addFault(emu::Fault::dribble(40, hex("A5")));
+    const auto onlyStarts = [](const Bytes &bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xA5; });
+    };
+    Received got = exchange(emulator, link, memoryReadRequest(), 10, 4000, 0);
+    QVERIFY2(got.bytes.size() >= 10 && onlyStarts(got.bytes), toHex(got.bytes).c_str());
+    got = exchange(emulator, link, {}, 10, 4000, 0, false);   // still coming
+    QVERIFY2(got.bytes.size() >= 10 && onlyStarts(got.bytes), toHex(got.bytes).c_str());
+
+    // The next request stops the dribble; its answer comes whole. A5 bytes
+    // already on their way may come first.
+    const Bytes clean = hex(std::string(kStart) + "10 F0 01 F1 10 07 08 00 00 61 00 11 22 33 EE 80 5A");
+    const Bytes request = memoryReadRequest();
+    if (link == "tcp")
+        QVERIFY(sendAll(m_fd, request));
+    else if (link == "udp")
+        QVERIFY(sendUdp(m_fd, "127.0.0.1", emulator.port(m_udp), request));
+    else
+        QCOMPARE(::write(m_fd, request.data(), request.size()), ssize_t(request.size()));
+    Received after;
+    for (int round = 0; round < 100; ++round) {
+        got = exchange(emulator, link, {}, 1, 4000, 0, false);
+        QVERIFY(!got.bytes.empty());
+        after.bytes.insert(after.bytes.end(), got.bytes.begin(), got.bytes.end());
+        if (after.bytes.size() >= clean.size() &&
+            std::equal(clean.begin(), clean.end(), after.bytes.end() - long(clean.size())))
+            break;
+    }
+    QVERIFY2(after.bytes.size() >= clean.size(), toHex(after.bytes).c_str());
+    QCOMPARE(Bytes(after.bytes.end() - long(clean.size()), after.bytes.end()), clean);
+    QVERIFY2(after.bytes.size() - clean.size() <= 2, toHex(after.bytes).c_str());
+    // Quiet from here on: the dribble is over.
+    got = exchange(emulator, link, {}, 1, 300, 0, false);
+    QVERIFY2(got.bytes.empty(), toHex(got.bytes).c_str());
+    ::close(m_fd);
+    m_fd = -1;
+
+    const std::vector<emu::RequestRecord> log = emulator.device().requests();
+    QCOMPARE(log.size(), size_t(2));
+    QCOMPARE(QString::fromStdString(log[0].note), QString("dribble"));
+    QVERIFY(log[0].answered);
+    QVERIFY(log[0].replyBytes.empty());
+    QCOMPARE(log[1].replyBytes, clean);
 }
 
 // A reply too large for one datagram is refused by the system: the log says

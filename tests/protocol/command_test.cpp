@@ -560,6 +560,51 @@ private slots:
             QCOMPARE(info[0], uint8_t(0xEE)); // no reply, no record
     }
 
+    // Every attempt's reply must be complete within the command's time-out
+    // (1 s here) counted from its sending, however its bytes come: a reply
+    // dribbled a byte every 200 ms, or 0xA5 without end, fails the attempt
+    // at its time-out, and the retry - a request of its own - gets a
+    // time-out of its own. A dribble gives way to the retry, which the
+    // processor then answers whole when the fault was for one request only.
+    void trickledReplies_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<emu::Fault>("fault");
+        QTest::addColumn<int>("result");
+        using F = emu::Fault;
+        for (const char *kind : {"tcp", "udp", "serial"}) {
+            QTest::addRow("%s: the reply dribbled, twice", kind) << kind << F::dribble(200).times(2) << RC_TRANSPORT_ERROR;
+            QTest::addRow("%s: A5 without end, twice", kind) << kind << F::dribble(300, hex("A5")).times(2)
+                                                              << RC_TRANSPORT_ERROR;
+            QTest::addRow("%s: the reply dribbled, then whole", kind) << kind << F::dribble(200) << RC_OK;
+        }
+    }
+    void trickledReplies()
+    {
+        QFETCH(QString, kind);
+        QFETCH(emu::Fault, fault);
+        QFETCH(int, result);
+        std::unique_ptr<JxPeer> peer = otherPeer(kind);
+        QVERIFY(peer);
+        device().addFault(fault.forCommand(KYR_CMD_DEVICE_INFO));
+        JxKYRCommand command(peer.get());
+        command.AddressMainUnit(1);
+        command.SetTimeout(1);
+        DeviceInfo info;
+        info.fill(0xEE);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(command.ReadDeviceInfo(info), result);
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));   // hangs no longer
+        QCOMPARE(device().requestCount(), size_t(2));
+        const auto requests = device().requests();
+        QCOMPARE(toHex(requests[1].frame), toHex(requests[0].frame));   // the retry is the same request
+        if (result == RC_OK)
+            QCOMPARE(toHex(info.data(), info.size()), std::string(kRecord));
+        else
+            QCOMPARE(info[0], uint8_t(0xEE)); // no reply, no record
+    }
+
     // The record is the first 16 data bytes; missing bytes are 0.
     void deviceInfoLengths_data()
     {

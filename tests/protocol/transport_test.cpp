@@ -410,6 +410,47 @@ private slots:
         QVERIFY2(e.elapsedMs >= 1000 && e.elapsedMs < 2500, qPrintable(QString::number(e.elapsedMs)));
     }
 
+    // A reply must be complete within its time-out counted from the
+    // request, however its bytes trickle in. The answer dribbled a byte
+    // every 200 ms (37 bytes, over 7 s) ends at the 1-second time-out with
+    // what came by then: the start of the answer on a stream, the last
+    // one-byte datagram over UDP. Whole 700 ms after the request it is
+    // taken.
+    void replyCompleteWithinItsTimeout_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<emu::Fault>("fault");
+        QTest::addColumn<int>("result");
+        for (const char *kind : {"serial", "tcp", "udp"}) {
+            QTest::addRow("%s, a byte every 200 ms", kind) << kind << emu::Fault::dribble(200) << RC_TRANSPORT_ERROR;
+            QTest::addRow("%s, whole after 700 ms", kind) << kind << emu::Fault::delay(700) << RC_OK;
+        }
+    }
+    void replyCompleteWithinItsTimeout()
+    {
+        QFETCH(QString, kind);
+        QFETCH(emu::Fault, fault);
+        QFETCH(int, result);
+        device().addFault(fault);
+        auto peer = openPeer(kind);
+        QVERIFY(peer);
+        const Exchange e = exchange(*peer, hex(kRequest), 65536, 1);
+        QCOMPARE(e.result, result);
+        QVERIFY2(e.elapsedMs < 10000, qPrintable(QString::number(e.elapsedMs)));   // hangs no longer
+        if (result == RC_OK) {
+            QCOMPARE(toHex(received(e)), toHex(hex(kReply)));
+            return;
+        }
+        const std::vector<uint8_t> reply = hex(kReply);
+        QVERIFY2(e.length < kReplyLength, qPrintable(QString::number(e.length)));
+        if (kind == "udp")
+            QVERIFY(e.length <= 1);
+        else
+            QVERIFY(e.length > 0);
+        QCOMPARE(toHex(received(e)), toHex(std::vector<uint8_t>(reply.begin(), reply.begin() + e.length)));
+        QCOMPARE(device().requestCount(), size_t(1));
+    }
+
     void silentProcessorTimesOut_data()
     {
         QTest::addColumn<QString>("kind");

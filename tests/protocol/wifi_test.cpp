@@ -24,6 +24,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(std::function<int(JxKYRCommand &, std::string &)>)
+Q_DECLARE_METATYPE(emu::Fault)
 
 namespace {
 
@@ -343,6 +344,45 @@ private slots:
         QCOMPARE(cmd.SetATParam("2,1,Second,0,,1,10.0.0.1,1", "SETDATA"), secondAnswered ? RC_OK : RC_AT_UNEXPECTED);
         QCOMPARE(emu::wifiModule(dev()).apssid, std::string(secondAnswered ? "Second" : "First"));
         QCOMPARE(sentTexts().size(), 2);
+    }
+
+    // The module's answer must be complete within the exchange's time-out,
+    // however its bytes trickle in: the settings answer (44 bytes) dribbled
+    // one byte every 100 ms is cut at the 1-second time-out and judged as
+    // what it is, a broken answer; the same answer whole 700 ms after the
+    // command is taken. Over UDP every dribbled byte is a datagram of its own.
+    void trickledAnswerEndsAtItsTimeout_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<emu::Fault>("fault");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("value");
+        for (const char *kind : {"tcp", "udp"}) {
+            QTest::addRow("%s, a byte every 100 ms", kind) << kind << emu::Fault::dribble(100).forText()
+                                                           << RC_AT_UNEXPECTED << "";
+            QTest::addRow("%s, whole after 700 ms", kind) << kind << emu::Fault::delay(700).forText() << RC_OK
+                                                          << "2,JX-WiFi,0,,1,192.168.4.1,5005";
+        }
+    }
+    void trickledAnswerEndsAtItsTimeout()
+    {
+        QFETCH(QString, kind);
+        QFETCH(emu::Fault, fault);
+        QFETCH(int, result);
+        QFETCH(QString, value);
+        std::unique_ptr<JxPeer> link = textLink(kind);
+        QVERIFY(link);
+        dev().addFault(fault);
+        JxKYRCommand cmd(link.get());
+        cmd.SetTimeout(1);
+        std::string out = "stale";
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(cmd.GetATParam("CHECKDATA", out), result);
+        QCOMPARE(QString::fromStdString(out), value);
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));   // hangs no longer
+        QCOMPARE(sentTexts(), QStringList{"AT+CHECKDATA"});
+        QCOMPARE(dev().textRequests()[0].replyBytes.size(), size_t(44));   // all of it was on its way
     }
 
     // Commands longer than the module takes, or holding control characters,

@@ -41,14 +41,15 @@ const char *faultName(Fault::Kind kind)
     case Fault::RawReply: return "raw-reply";
     case Fault::DuplicateReply: return "duplicate-reply";
     case Fault::Stray: return "stray";
+    case Fault::Dribble: return "dribble";
     }
     return "?";
 }
 
 // Applies the faults that shape what goes on the wire once the frame bytes
-// are known: a raw replacement, a second frame, pieces, a delay, and stray
-// bytes at their own times. Without bytes (or silenced) only the strays go
-// out.
+// are known: a raw replacement, a second frame, pieces, a dribble, a delay,
+// and stray bytes at their own times. Without bytes (or silenced) only the
+// strays go out.
 ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
 {
     ReplyPlan plan;
@@ -57,6 +58,11 @@ ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
     int gapMs = 0;
     int duplicateAfterMs = -1;
     bool silent = false;
+    const Fault *dribble = nullptr;
+    for (const Fault &f : faults) {
+        if (f.kind == Fault::Dribble)
+            dribble = &f;
+    }
     for (const Fault &f : faults) {
         switch (f.kind) {
         case Fault::Silence:
@@ -86,6 +92,27 @@ ReplyPlan planFor(std::vector<uint8_t> bytes, const std::vector<Fault> &faults)
         default:
             break;
         }
+    }
+    if (dribble && !silent) {
+        // One byte a piece, whatever Split asked for.
+        plan.untilInput = true;
+        gapMs = std::max(0, dribble->gapMs);
+        if (!dribble->bytes.empty()) {
+            if (dribble->value < 0) {
+                // Without end: nothing of it is timed here, the link goes on
+                // sending until the host speaks again.
+                plan.endless = dribble->bytes;
+                plan.endlessDelayMs = delayMs;
+                plan.endlessGapMs = gapMs;
+                bytes.clear();
+            } else {
+                std::vector<uint8_t> cycled(size_t(dribble->value));
+                for (size_t i = 0; i < cycled.size(); ++i)
+                    cycled[i] = dribble->bytes[i % dribble->bytes.size()];
+                bytes = std::move(cycled);
+            }
+        }
+        pieces = int(std::max<size_t>(bytes.size(), 1));
     }
     // Every piece at its time after the request: the answer's pieces from
     // its delay on, the strays each at its own time (ahead of an answer

@@ -173,6 +173,10 @@ struct Fault
         Stray,             // `bytes` on their own, `value` ms (default 0) after the request, besides the answer, which
                            // keeps its own time; UDP sends them from the link's stray source (Emulator::setStraySource).
                            // Also with Silence: then only they come. Not part of the logged reply.
+        Dribble,           // one byte every `gapMs` instead of the answer in one go: the answer's own bytes (no
+                           // `bytes`), or `bytes` over and over, `value` of them in all (-1: without end). The
+                           // dribble gives way as soon as the host sends again (its next request, a retry) or
+                           // closes: the rest is not sent and what came is served as usual.
     };
 
     Kind kind = Silence;
@@ -203,6 +207,13 @@ struct Fault
     static Fault rawReply(std::vector<uint8_t> bytes) { Fault f = make(RawReply); f.bytes = std::move(bytes); return f; }
     static Fault duplicateReply(int gapMs = 50) { return make(DuplicateReply, gapMs); }
     static Fault stray(std::vector<uint8_t> bytes, int afterMs = 0) { Fault f = make(Stray, afterMs); f.bytes = std::move(bytes); return f; }
+    static Fault dribble(int gapMs, std::vector<uint8_t> bytes = {}, int count = -1)
+    {
+        Fault f = make(Dribble, count);
+        f.gapMs = gapMs;
+        f.bytes = std::move(bytes);
+        return f;
+    }
 
     Fault forCommand(uint8_t code) const { Fault f = *this; f.command = code; return f; }
     Fault forUnit(int u) const { Fault f = *this; f.unit = u; return f; }
@@ -224,17 +235,26 @@ struct ReplyPlan
         bool stray = false;   // not the answer: bytes from someone else (Fault::Stray)
     };
     std::vector<Piece> pieces;
+    // A dribble (Fault::Dribble): the link stops sending as soon as the host
+    // sends again or closes, and serves what came.
+    bool untilInput = false;
+    // The endless form of a dribble: once the pieces are out, these bytes
+    // over and over, the first after `endlessDelayMs`, then one every
+    // `endlessGapMs` (until input, or the link stops).
+    std::vector<uint8_t> endless;
+    int endlessDelayMs = 0;
+    int endlessGapMs = 0;
     bool dropConnection = false;
     uint64_t record = 0;
     bool text = false;
-    bool empty() const { return pieces.empty(); }
+    bool empty() const { return pieces.empty() && endless.empty(); }
     // Whether any piece is (part of) the answer.
     bool answers() const
     {
         for (const Piece &p : pieces)
             if (!p.stray)
                 return true;
-        return false;
+        return !endless.empty();
     }
 };
 

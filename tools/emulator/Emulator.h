@@ -60,6 +60,9 @@
 // - Handlers run with the device lock held, one request at a time across all
 //   links, like one processor. A late answer (Fault::delay) waits on the
 //   link's own thread, so other links keep answering meanwhile.
+// - A dribble (Fault::dribble: the answer, or 0xA5 without end, one byte
+//   every gapMs) also runs on the link's thread, and gives way as soon as
+//   the host sends again on that connection, socket or terminal.
 // - Frames with a wrong check byte, no 0xA5 or a bad escape, and requests to
 //   an address that is no unit, are logged (accepted = false, note says why)
 //   and not answered. A command without handler answers status 1

@@ -1,5 +1,6 @@
 #include "emulator/Link.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -116,6 +117,46 @@ bool Link::pause(int ms) const
         rc = ::poll(&p, 1, ms);
     } while (rc < 0 && errno == EINTR);
     return !m_stop;
+}
+
+Link::Played Link::play(const ReplyPlan &plan, int inputFd, const PieceSender &send) const
+{
+    // Waits ms unless the link stops or, for a dribble, the host has
+    // something to say: Sent then means "stop here, serve the input".
+    enum { Elapsed, Input, Stop };
+    auto wait = [this, &plan, inputFd](int ms) {
+        if (!plan.untilInput)
+            return pause(ms) ? Elapsed : Stop;
+        if (m_stop)
+            return Stop;
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {inputFd, POLLIN, 0}};
+        int rc;
+        do {
+            rc = ::poll(fds, 2, std::max(ms, 0));
+        } while (rc < 0 && errno == EINTR);
+        if (m_stop)
+            return Stop;
+        return fds[1].revents ? Input : Elapsed;
+    };
+    for (const ReplyPlan::Piece &piece : plan.pieces) {
+        const int waited = wait(piece.delayMs);
+        if (waited == Stop)
+            return Played::Stopping;
+        if (waited == Input)
+            return Played::Sent;
+        if (!send(piece.bytes, piece.stray))
+            return Played::Failed;
+    }
+    for (size_t i = 0; !plan.endless.empty(); ++i) {
+        const int waited = wait(i == 0 ? plan.endlessDelayMs : plan.endlessGapMs);
+        if (waited == Stop)
+            return Played::Stopping;
+        if (waited == Input)
+            return Played::Sent;
+        if (!send({plan.endless[i % plan.endless.size()]}, false))
+            return Played::Failed;
+    }
+    return Played::Sent;
 }
 
 ReplyPlan Link::handleText(const uint8_t *data, size_t size, const Sender &sender)

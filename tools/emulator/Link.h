@@ -6,6 +6,7 @@
 #include "emulator/Wire.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,18 @@ protected:
     static void closeDescriptor(int &fd);
     // Sleeps `ms` milliseconds unless the link is being stopped; false then.
     bool pause(int ms) const;
+    // How sending a plan ended.
+    enum class Played {
+        Sent,          // every piece went out, or a dribble gave way to the host's input
+        Failed,        // send returned false (errno tells why); the rest was not sent
+        Stopping,      // the link is being stopped
+    };
+    // Sends the pieces of plan in order through send, each after its delay,
+    // then the endless part of a dribble. A dribble (plan.untilInput) gives
+    // way as soon as input is waiting on inputFd - the host's next request,
+    // or its close - so the link can serve it.
+    using PieceSender = std::function<bool(const std::vector<uint8_t> &bytes, bool stray)>;
+    Played play(const ReplyPlan &plan, int inputFd, const PieceSender &send) const;
     bool stopping() const { return m_stop.load(); }
     // Runs the device on one received chunk (framed: every complete frame of
     // the splitter; text: the chunk itself).

@@ -88,14 +88,12 @@ void PtyLink::run()
             continue;
         }
         for (const ReplyPlan &plan : handleChunk(m_splitter, buffer.data(), size_t(n))) {
-            for (const ReplyPlan::Piece &piece : plan.pieces) {
-                if (!pause(piece.delayMs))
-                    return;
-                if (!writeAll(piece.bytes)) {
-                    m_device.noteUnsent(plan, errno != 0 ? std::strerror(errno) : "the host does not read");
-                    break;
-                }
-            }
+            const Played played =
+                play(plan, m_master, [this](const std::vector<uint8_t> &bytes, bool) { return writeAll(bytes); });
+            if (played == Played::Stopping)
+                return;
+            if (played == Played::Failed)
+                m_device.noteUnsent(plan, errno != 0 ? std::strerror(errno) : "the host does not read");
         }
     }
 }

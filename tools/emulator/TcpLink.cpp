@@ -110,15 +110,11 @@ bool TcpLink::execute(Client &client, const ReplyPlan &plan)
 {
     if (plan.dropConnection)
         return false;
-    for (const ReplyPlan::Piece &piece : plan.pieces) {
-        if (!pause(piece.delayMs))
-            return false;
-        if (!sendAll(client.fd, piece.bytes)) {
-            m_device.noteUnsent(plan, std::strerror(errno));
-            return false;
-        }
-    }
-    return true;
+    const int fd = client.fd;
+    const Played played = play(plan, fd, [this, fd](const std::vector<uint8_t> &bytes, bool) { return sendAll(fd, bytes); });
+    if (played == Played::Failed)
+        m_device.noteUnsent(plan, std::strerror(errno));
+    return played == Played::Sent;
 }
 
 bool TcpLink::sendAll(int fd, const std::vector<uint8_t> &bytes)

@@ -113,25 +113,23 @@ void UdpLink::run()
         if (m_broadcast)
             to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
         for (const ReplyPlan &plan : plans) {
-            for (const ReplyPlan::Piece &piece : plan.pieces) {
-                if (!pause(piece.delayMs))
-                    return;
+            const Played played = play(plan, m_socket, [this, &to](const std::vector<uint8_t> &bytes, bool stray) {
                 std::lock_guard<std::mutex> guard(m_replyMutex);
                 int from = m_replySocket >= 0 ? m_replySocket : m_socket;
-                if (piece.stray && m_straySocket >= 0)
+                if (stray && m_straySocket >= 0)
                     from = m_straySocket;
                 ssize_t sent;
                 do {
-                    sent = ::sendto(from, piece.bytes.data(), piece.bytes.size(), 0,
-                                    reinterpret_cast<sockaddr *>(&to), sizeof to);
+                    sent = ::sendto(from, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
                 } while (sent < 0 && errno == EINTR);
-                // A datagram the system refuses (too large for one, no route)
-                // never reached the host: the log must not call it answered.
-                if (sent < 0) {
-                    m_device.noteUnsent(plan, std::strerror(errno));
-                    break;
-                }
-            }
+                return sent >= 0;
+            });
+            if (played == Played::Stopping)
+                return;
+            // A datagram the system refuses (too large for one, no route)
+            // never reached the host: the log must not call it answered.
+            if (played == Played::Failed)
+                m_device.noteUnsent(plan, std::strerror(errno));
         }
     }
 }

@@ -27,13 +27,24 @@ QString signalText(JxKYRController *controller, int index)
     return QStringLiteral("无信号");
 }
 
+std::optional<WinRange_Info> windowRange(const JxKYRController *controller)
+{
+    if (!controller || !controller->CurrentMode || !controller->DeviceCaps)
+        return std::nullopt;
+    WinRange_Info r;
+    controller->GetWinRange(r);
+    return r;
+}
+
 void clampWindowRect(const JxKYRController *controller, ClampOrder order, uint16_t &x, uint16_t &y, uint16_t &w,
                      uint16_t &h)
 {
-    if (!controller || !controller->CurrentMode || !controller->DeviceCaps)
-        return;
-    WinRange_Info r;
-    controller->GetWinRange(r);
+    if (const std::optional<WinRange_Info> r = windowRange(controller))
+        clampWindowRect(*r, order, x, y, w, h);
+}
+
+void clampWindowRect(const WinRange_Info &r, ClampOrder order, uint16_t &x, uint16_t &y, uint16_t &w, uint16_t &h)
+{
     if (order == ClampOrder::SizeFirst) {
         ClampWinW(r, x, w);
         ClampWinH(r, y, h);

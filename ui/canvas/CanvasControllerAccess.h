@@ -3,9 +3,12 @@
 // parameter record, the model's window count, the live signal of a window
 // and the window limits.
 
+#include "JxCore/Records/JxKYRRanges.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class JxKYRController;
 class JxKYRModeParas;
@@ -29,6 +32,12 @@ QString signalText(JxKYRController *controller, int index);
 enum class ClampOrder { SizeFirst, PositionFirst };
 void clampWindowRect(const JxKYRController *controller, ClampOrder order, uint16_t &x, uint16_t &y, uint16_t &w,
                      uint16_t &h);
+// The same within limits taken before.
+void clampWindowRect(const WinRange_Info &range, ClampOrder order, uint16_t &x, uint16_t &y, uint16_t &w,
+                     uint16_t &h);
+// The window limits of the current LED screen; none without a controller,
+// its parameters or its capabilities.
+std::optional<WinRange_Info> windowRange(const JxKYRController *controller);
 
 // After a rectangle the processor did not take: window (null: none) gets
 // before's rectangle back, unless the re-read after the refusal put the

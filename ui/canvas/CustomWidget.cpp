@@ -354,10 +354,26 @@ bool CustomWidget::windowMayPaint(const WinShow_Info &rec, const QRegion &region
 
 void CustomWidget::paintEvent(QPaintEvent *event)
 {
+    if (m_held) {
+        m_painter.begin(this);
+        m_painter.drawPixmap(0, 0, m_heldBackground);
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
+        if (!m_ledOutMode)
+            paintWindows(event->region());
+        m_painter.end();
+        return;
+    }
     if (m_stopped)
         return;
-    const JxKYRModeParas *mode = Access::currentMode(m_controller);
     m_painter.begin(this);
+    paintBackground(Access::currentMode(m_controller));
+    if (!m_ledOutMode)
+        paintWindows(event->region());
+    m_painter.end();
+}
+
+void CustomWidget::paintBackground(const JxKYRModeParas *mode)
+{
     m_painter.setBrush(Qt::NoBrush);
     m_painter.drawRect(0, 0, width() - 1, height() - 1);
     m_painter.setRenderHint(QPainter::Antialiasing, true);
@@ -367,11 +383,32 @@ void CustomWidget::paintEvent(QPaintEvent *event)
     if (!m_ledOutMode) {
         paintOutputFrames(mode);
         paintChannelGrid(mode);
-        paintWindows(event->region());
     } else {
         paintLedOutAreas(mode);
     }
+}
+
+void CustomWidget::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    if (!held) {
+        m_held = false;
+        m_heldBackground = QPixmap();
+        m_heldRange.reset();
+        update();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    m_heldBackground = QPixmap(size() * ratio);
+    m_heldBackground.setDevicePixelRatio(ratio);
+    m_heldBackground.fill(Qt::transparent);
+    m_painter.begin(&m_heldBackground);
+    paintBackground(Access::currentMode(m_controller));
     m_painter.end();
+    rebuildLayerOrder();
+    m_heldRange = Access::windowRange(m_controller);
+    m_held = true;
 }
 
 void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
@@ -440,7 +477,8 @@ void CustomWidget::paintWindows(const QRegion &region)
 {
     if (m_windows.isEmpty())
         return;
-    rebuildLayerOrder();
+    if (!m_held)
+        rebuildLayerOrder();
     const int count = std::min<int>(m_windows.size(), m_zOrder.size());
     const QFont numberFont = CanvasStyle::numberFont();
     // Level 0 is the top layer: the highest level is painted first, level 0
@@ -586,7 +624,7 @@ void CustomWidget::mousePressEvent(QMouseEvent *event)
     if (m_windows.isEmpty())
         return;
     const QPoint p = event->pos();
-    if (!m_stopped)
+    if (!m_stopped && !m_held)
         rebuildLayerOrder();
     // The selected window's handle boxes reach a few pixels beyond it, over
     // its neighbours: a press in one of them takes that window's handle, not
@@ -700,8 +738,13 @@ bool CustomWidget::commitEdit(int index, const QRect &edited, bool isMove)
     WinShow_Info &rec = m_windows[index];
     // The processor gets only rectangles within its window limits.
     uint16_t x = toU16(edited.x()), y = toU16(edited.y()), w = toU16(edited.width()), h = toU16(edited.height());
-    Access::clampWindowRect(m_controller,
-                            isMove ? Access::ClampOrder::SizeFirst : Access::ClampOrder::PositionFirst, x, y, w, h);
+    const Access::ClampOrder order = isMove ? Access::ClampOrder::SizeFirst : Access::ClampOrder::PositionFirst;
+    if (m_held) {
+        if (m_heldRange)
+            Access::clampWindowRect(*m_heldRange, order, x, y, w, h);
+    } else {
+        Access::clampWindowRect(m_controller, order, x, y, w, h);
+    }
     const QRect led(x, y, w, h);
     // Shown as the processor's numbers come back from it, so the owner's
     // refresh from the parameter record leaves the window where it is.
@@ -762,36 +805,53 @@ void CustomWidget::mouseReleaseEvent(QMouseEvent *)
         emit SelectArea(selected);
 }
 
-void CustomWidget::keyPressEvent(QKeyEvent *event)
+QPoint CustomWidget::keyStep(int key) const
 {
-    if (!validIndex(m_selected)) {
-        event->ignore();
-        return;
-    }
     QPoint step(0, 0);
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Left: step = QPoint(-1, 0); break;
     case Qt::Key_Up: step = QPoint(0, -1); break;
     case Qt::Key_Right: step = QPoint(1, 0); break;
     case Qt::Key_Down: step = QPoint(0, 1); break;
-    default: break;
+    default: return step;
     }
+    // One step is what one canvas pixel is worth in LED pixels (2 at 50 %).
+    return mapToLed(step.x(), step.y());
+}
+
+bool CustomWidget::mayNudge() const
+{
+    // Only where the mouse could move the window.
+    if (!validIndex(m_selected) || !m_editable)
+        return false;
+    const WinShow_Info &rec = m_windows[m_selected];
+    return rec.texts.active && !rec.texts.lock;
+}
+
+bool CustomWidget::nudgeBy(QPoint ledStep)
+{
+    if (!mayNudge())
+        return false;
     const int index = m_selected;
-    const WinShow_Info &rec = m_windows[index];
-    // A nudge is a full edit: only where the mouse could move the window,
-    // clamped like a move and reported like one.
-    if (step.isNull() || !m_editable || !rec.texts.active || rec.texts.lock) {
-        event->ignore();
-        return;
-    }
-    // One step is what one canvas pixel is worth in LED pixels (2 at 50 %),
-    // taken on the LED numbers, so repeated steps add up exactly.
-    QRect led = rec.original_Rect.translated(mapToLed(step.x(), step.y()));
+    // Taken on the LED numbers, so repeated steps add up exactly.
+    QRect led = m_windows[index].original_Rect.translated(ledStep);
     led.moveLeft(std::clamp(led.left(), 0, std::max(m_ledWidth - led.width(), 0)));
     led.moveTop(std::clamp(led.top(), 0, std::max(m_ledHeight - led.height(), 0)));
     const bool changed = commitEdit(index, led, true);
     update();
-    if (changed) {
+    return changed;
+}
+
+void CustomWidget::keyPressEvent(QKeyEvent *event)
+{
+    const QPoint step = keyStep(event->key());
+    // A nudge is a full edit: clamped like a move and reported like one.
+    if (step.isNull() || !mayNudge()) {
+        event->ignore();
+        return;
+    }
+    const int index = m_selected;
+    if (nudgeBy(step)) {
         emit winIdValue(index);
         emit winFullScreen(false);
     }
@@ -844,7 +904,7 @@ void CustomWidget::dropEvent(QDropEvent *event)
         return;
     }
     event->acceptProposedAction();
-    if (!m_stopped)
+    if (!m_stopped && !m_held)
         rebuildLayerOrder();
     // The window under the drop takes the source, also when a click beside
     // the windows had ended the selection: the owner would otherwise give it

@@ -6,6 +6,7 @@
 // processor. Geometry rules live in CanvasGeometry and CanvasEditRules, the
 // drawing of one window in WindowPainter.
 
+#include "JxCore/Records/JxKYRRanges.h"
 #include "ui/canvas/CanvasRecords.h"
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/WindowPainter.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class JxKYRController;
@@ -67,6 +69,21 @@ public:
     void setLedOutMode(bool on) { m_ledOutMode = on; }
     void setLayoutPreview(bool on) { m_layoutPreview = on; }
     void setEditable(bool on) { m_editable = on; }
+    // While an operation of the owner runs on the controller's records, the
+    // canvas does not read them: held, it paints what it took of them when
+    // it was held (LED area, outputs, grid, layer order, window limits) and
+    // its own window records, so edits of its own (a nudge) still show.
+    // Holding takes that copy: hold before the operation starts.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
+
+    // The LED step of an arrow key (what one canvas pixel is worth, taken on
+    // the LED numbers so that steps add up exactly); none for other keys.
+    QPoint keyStep(int key) const;
+    // The selected window moved by ledStep, clamped as a move, when it may be
+    // nudged (editable canvas, open and unlocked window); true when its
+    // rectangle changed. Reports nothing.
+    bool nudgeBy(QPoint ledStep);
 
 public slots:
     // While a worker thread runs painting stops; the owner rebuilds or closes
@@ -110,6 +127,9 @@ private:
     void updateOverlay(const QRect &before);
     void popupMenu(const QPoint &globalPos);
     bool commitEdit(int index, const QRect &edited, bool isMove);
+    bool mayNudge() const;
+    // The LED area, the outputs and the grid (or the output areas).
+    void paintBackground(const class JxKYRModeParas *mode);
     bool windowMayPaint(const WinShow_Info &record, const QRegion &region) const;
 
     void paintOutputFrames(const class JxKYRModeParas *mode);
@@ -148,6 +168,10 @@ private:
     bool m_layoutPreview = false;
     bool m_editable = false;
     bool m_ledOutMode = false;
+    // Held: what paint and edits read of the controller, taken at the hold.
+    bool m_held = false;
+    QPixmap m_heldBackground;
+    std::optional<WinRange_Info> m_heldRange;
     QFont m_titleFont;
     QFont m_nameFont;
     std::array<QPixmap, CanvasStyle::IconCount> m_icons;

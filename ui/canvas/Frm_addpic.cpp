@@ -114,7 +114,7 @@ void Frm_addpic::on_pushButton_cancel_clicked()
 
 void Frm_addpic::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(QString::fromUtf8(kWorkerCloseBusyText))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

@@ -12,7 +12,6 @@
 namespace {
 
 const char kBusy[] = "正在通讯中，请稍后再试！";
-const char kCloseWhileBusy[] = "正在通讯中，无法关闭当前页面!";
 
 void ShowValue(QSpinBox *spin, uint16_t value)
 {
@@ -105,6 +104,7 @@ void LedScreenEdit::finishSend(ushort sendType, int result)
     m_pWorker->finish(result, m_strResultPrefix + QString::fromUtf8(result == 0 ? "成功!" : "失败!"));
     // Before the follow-up, so that a close in it is not refused.
     m_pWorker->done();
+    m_pWorker->noteResult(m_strResultPrefix, result);
     if (sendType != SENDTYPE_SET_LED_SCREEN || !m_pParas)
         return;
 
@@ -154,7 +154,7 @@ void LedScreenEdit::KYRledwinChangeSlot(int result, bool bcancel)
 void LedScreenEdit::close(QCloseEvent *event)
 {
     m_pDialog->setFocus(Qt::NoFocusReason);
-    if (m_pWorker->refuseClose(QString::fromUtf8(kCloseWhileBusy))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

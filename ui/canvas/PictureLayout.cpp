@@ -492,7 +492,7 @@ void PictureLayout::on_pushButton_apply_clicked()
 
 void PictureLayout::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(Text(kWorkerCloseBusyText))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

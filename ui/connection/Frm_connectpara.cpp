@@ -7,6 +7,7 @@
 #include "ui/connection/dig_ipconfig.h"
 #include "ui/connection/dig_wificonfig.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/FailedRead.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgressBarWgt.h"
@@ -56,6 +57,37 @@ int PortValue(const QString &text)
 
 } // namespace
 
+LinkSettings LinkSettingsOf(const JxKYRController &c)
+{
+    LinkSettings link;
+    link.commMode = c.CommMode;
+    switch (c.CommMode) {
+    case KYR_COMM_SERIAL:
+        if (c.serial)
+            link.address = c.serial->serialport;
+        break;
+    case KYR_COMM_NETWORK:
+        link.netMode = c.NetMode;
+        link.localIp = c.NetLocalIP;
+        // A broadcast reaches whichever processor answers: no address.
+        if (c.NetMode == KYR_NET_TCP && c.net) {
+            link.address = c.net->ip;
+            link.port = c.net->port;
+        }
+        break;
+    case KYR_COMM_WIFI:
+        link.localIp = c.APLocalIP;
+        if (c.ap) {
+            link.address = c.ap->apip;
+            link.port = c.ap->apport;
+        }
+        break;
+    default:
+        break;
+    }
+    return link;
+}
+
 Frm_connectpara::Frm_connectpara(JxKYRController *controller, JxKYRProject *project, QWidget *parent)
     : QWidget(parent), ui(new Ui::Frm_connectpara)
 {
@@ -97,6 +129,13 @@ Frm_connectpara::Frm_connectpara(JxKYRController *controller, JxKYRProject *proj
     ui->label_tishi->clear();
     ui->label_tishi->hide();
     m_pWorker = new WorkerOwner(this, SLOT(slotTimeout()), ui->pb_update, ui->label_tishi);
+
+    JxKYRController *current = m_pProject ? m_pProject->GetCurController() : m_pController;
+    if (current && current->Connected)
+        m_inUse = LinkSettingsOf(*current);
+    // An operation that found the processor gone (from a dialog opened here,
+    // say): its connection is no longer in use.
+    connect(&WorkerActivity::instance(), &WorkerActivity::processorLost, this, [this] { m_inUse.reset(); });
 
     initPara();
 }
@@ -240,9 +279,18 @@ void Frm_connectpara::initWifiDevice()
     showConnectState();
 }
 
+void Frm_connectpara::settleConnected(JxKYRController *current)
+{
+    // A setter clears the flag when it changes a value, also on the way back
+    // to the one in use; the connect sets it itself.
+    if (current && m_inUse && !m_pWorker->running())
+        current->Connected = LinkSettingsOf(*current) == *m_inUse;
+}
+
 void Frm_connectpara::showConnectState()
 {
     JxKYRController *current = m_pProject ? m_pProject->GetCurController() : m_pController;
+    settleConnected(current);
     m_bConnected = current && current->Connected;
     if (m_bConnected) {
         ui->label_tishi->setStyleSheet(QString::fromLatin1(kBlue));
@@ -399,8 +447,8 @@ void Frm_connectpara::on_pushButton_connect_clicked()
 {
     if (!m_pProject || m_pWorker->refuseWhileRunning(Text("正在通讯中，请稍后再试！")))
         return;
-    m_pControllerAtStart = m_pProject->GetCurController();
     emit stopPainter(true);
+    BeginConnectProgress(m_pProject);
     m_pWorker->start(new KYRThread(m_pProject, SENDTYPE_SEARCH_DEVICES), this, SLOT(threadResults(ushort, int)));
     ui->edt_controlname->setText(Text("连接中"));
 }
@@ -418,9 +466,16 @@ void Frm_connectpara::threadResults(ushort sendtype, int result)
     if (sendtype != SENDTYPE_SEARCH_DEVICES)
         return;
     JxKYRController *current = m_pProject ? m_pProject->GetCurController() : m_pController;
-    const bool replaced = current != m_pControllerAtStart;
     m_pController = current;
-    m_bConnected = current && current->Connected;
+    // A connect is a success only when its read is: after any failure the
+    // processor is not connected, and the step of the read that failed is
+    // named.
+    const QString failedStep = result != RC_OK && m_pProject ? SettleFailedConnect(m_pProject) : QString();
+    m_bConnected = result == RC_OK && current && current->Connected;
+    if (m_bConnected)
+        m_inUse = LinkSettingsOf(*current);
+    else
+        m_inUse.reset();
     ui->edt_controlname->setText(m_bConnected ? WStringToQString(current->Controller_Name) : Text("未连接"));
     emit stopPainter(false);
 
@@ -434,6 +489,8 @@ void Frm_connectpara::threadResults(ushort sendtype, int result)
         text = Text("无法识别当前视频处理器型号！") + file;
     } else if (result == RC_CONFIG_UNREADABLE) {
         text = Text("读取配置文件异常！") + file;
+    } else if (!failedStep.isEmpty()) {
+        text = failedStep;
     } else if (result != RC_OK) {
         const QString link = current ? LinkName(current->CommMode) : QString();
         text = link + Text("未检测到设备，请检查该") + link + Text("是否与设备相连!");
@@ -443,11 +500,20 @@ void Frm_connectpara::threadResults(ushort sendtype, int result)
                Text("成功!");
     }
     ui->label_tishi->setStyleSheet(QString::fromLatin1(style));
+    const bool closing = m_pWorker->stoppingForClose();
     m_pWorker->finish(result, text);
-    // The main window rebuilds its views from the current controller; after
-    // a failure too when the connect replaced the controller it shows.
-    if (result == RC_OK || replaced)
+    // The main window rebuilds its views from the current controller: the
+    // processor connected, or not connected any more and why.
+    if (result == RC_OK) {
+        m_bToldDisconnected = false;
         emit KYRConnectedChange();
+    } else {
+        m_bToldDisconnected = true;
+        if (closing)
+            emit KYRConnectedChange();
+        else
+            emit KYRDisconnected(text);
+    }
     m_pWorker->done();
 }
 
@@ -458,10 +524,13 @@ void Frm_connectpara::initPrompt(bool showProgress, const QString &text)
 
 void Frm_connectpara::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(Text("正在通讯中，无法关闭当前页面!"))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }
+    JxKYRController *current = m_pProject ? m_pProject->GetCurController() : m_pController;
+    settleConnected(current);
+    m_bConnected = current && current->Connected;
     if (m_bConnected) {
         const QString path = g_strAppDir + QStringLiteral("/project/default.jxvppr");
         const int result = m_pProject ? m_pProject->SaveKYRProject(QStringToWString(path)) : RC_OK;
@@ -472,7 +541,12 @@ void Frm_connectpara::closeEvent(QCloseEvent *event)
             ShowInformation(nullptr, moved);
         if (result != RC_OK)
             ShowInformation(nullptr, SaveFailureNotice(result, QStringToWString(path), m_pProject->GetSaveFailures()));
-    } else {
+    } else if (m_inUse) {
+        // Connected when the dialog opened (or after its connect), and a
+        // setting left changed: no connect failed, the settings did.
+        m_inUse.reset();
+        emit KYRDisconnected(Text(kConnectionSettingsChanged));
+    } else if (!m_bToldDisconnected) {
         emit KYRConnectedChange();
     }
     event->accept();

@@ -5,7 +5,10 @@
 // worker thread.
 //
 // Every edit goes straight into the controller through its connection
-// setters; a changed value clears the connected flag. The connect may
+// setters. The processor stays connected as long as the settings are those
+// of the connection in use: looking at another page and back changes
+// nothing, while a setting left changed clears the connected flag (and the
+// main window then says so). The connect may
 // replace the project's current controller by one of another family: the
 // progress poll reads the project's current controller at every tick and the
 // result takes it again, so the dialog never reads a replaced one. The main
@@ -20,6 +23,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace Ui {
 class Frm_connectpara;
@@ -31,6 +36,25 @@ class QButtonGroup;
 class QCloseEvent;
 class QImageLabel;
 class WorkerOwner;
+
+// The settings that make the link to a processor, those of its
+// communication mode only.
+struct LinkSettings
+{
+    uint16_t commMode = 0;
+    uint16_t netMode = 0;
+    std::wstring localIp;
+    std::wstring address;   // serial port, device IP or WiFi module IP
+    int port = 0;
+
+    bool operator==(const LinkSettings &other) const
+    {
+        return commMode == other.commMode && netMode == other.netMode && localIp == other.localIp &&
+               address == other.address && port == other.port;
+    }
+    bool operator!=(const LinkSettings &other) const { return !(*this == other); }
+};
+LinkSettings LinkSettingsOf(const JxKYRController &controller);
 
 class Frm_connectpara : public QWidget
 {
@@ -51,6 +75,9 @@ public:
 
 signals:
     void KYRConnectedChange();
+    // The processor is not connected any more, for the reason why says (a
+    // connect that failed, settings left changed at the close).
+    void KYRDisconnected(const QString &why);
     void stopPainter(bool stop);
 
 public slots:
@@ -85,6 +112,9 @@ private:
     void initWifiDevice();
     // The controller the dialog edits, never null while the project has one.
     JxKYRController *controller() const { return m_pController; }
+    // The connected flag follows the settings: set again when they are back
+    // to those of the connection in use, clear while they differ.
+    void settleConnected(JxKYRController *current);
 
     Ui::Frm_connectpara *ui;
     QButtonGroup *m_pModeGroup = nullptr;
@@ -94,9 +124,10 @@ private:
     JxKYRProject *m_pProject = nullptr;
     // The worker, its poll timer and the owner pattern.
     WorkerOwner *m_pWorker = nullptr;
-    // The current controller when the connect started: only compared, never
-    // read (the connect may have replaced it).
-    const void *m_pControllerAtStart = nullptr;
+    // The settings of the connection in use; none while not connected.
+    std::optional<LinkSettings> m_inUse;
+    // The main window has been told that the processor is not connected.
+    bool m_bToldDisconnected = false;
     // The last network and WiFi module dialogs opened from here (they delete
     // themselves when closed).
     QPointer<QWidget> m_pNetDialog;

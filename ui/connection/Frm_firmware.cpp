@@ -253,6 +253,7 @@ void Frm_firmware::threadResults(ushort sendtype, int result)
     }
     m_pWorker->finish(result, text);
     m_pWorker->done();
+    m_pWorker->noteResult(OperationShortName(sendtype), result);
 }
 
 void Frm_firmware::closeEvent(QCloseEvent *event)

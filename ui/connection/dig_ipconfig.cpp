@@ -84,7 +84,7 @@ void dig_ipconfig::on_pushButton_ser_clicked()
 
 void dig_ipconfig::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(Text(kWorkerCloseBusyText))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

@@ -277,7 +277,7 @@ void dig_wificonfig::on_pushButton_factory_clicked()
 
 void dig_wificonfig::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(Utf8(kWorkerCloseBusyText))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

@@ -171,7 +171,7 @@ void startingLogo::on_pushButton_cancel_clicked()
 
 void startingLogo::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(QString::fromUtf8(kWorkerCloseBusyText))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

@@ -118,7 +118,7 @@ void Frm_colortest::on_pushButton_clicked()
 
 void Frm_colortest::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(QString::fromUtf8(kWorkerCloseBusyText))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

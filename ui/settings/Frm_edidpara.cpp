@@ -211,7 +211,7 @@ void Frm_edidpara::on_pushButton_save_clicked()
 
 void Frm_edidpara::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(Text(kWorkerCloseBusyText))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

@@ -178,7 +178,7 @@ void Frm_inputcrop::on_pushButton_cancel_clicked()
 
 void Frm_inputcrop::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker->refuseClose(QString::fromUtf8(kWorkerCloseBusyText))) {
+    if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

@@ -254,8 +254,9 @@ void Frm_picquality::StopTimer()
 
 void Frm_picquality::closeEvent(QCloseEvent *event)
 {
-    // The restore of the defaults is not left half done.
-    if (m_pWorker->refuseWhileRunning(QString::fromUtf8(kWorkerCloseBusyText))) {
+    // While the defaults are restored: asked whether to stop (the sends of
+    // the controls wait for it and go with the stop).
+    if (m_pWorker->running() && m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;
     }

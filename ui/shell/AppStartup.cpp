@@ -3,6 +3,7 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/FileReplace.h"
 #include "ui/shell/DialogBehaviour.h"
+#include "ui/shell/EndSignals.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ResourcePaths.h"
@@ -335,6 +336,7 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
     MainWindowOptions windowOptions = options;
     windowOptions.appDir = g_strAppDir;
     auto window = std::make_unique<MainWindow>(nullptr, windowOptions);
+    EndProgramLikeAClose(app, *window);
     window->showMaximized();
     return window;
 }

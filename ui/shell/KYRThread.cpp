@@ -15,6 +15,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 const int g_nProgressInterval = 250;
 
@@ -99,29 +100,72 @@ private:
     uint64_t m_nLast = 0;
 };
 
+// The workers that exist, so that the program's end can stop them all.
+struct LiveWorkers
+{
+    std::mutex mutex;
+    std::set<KYRThread *> workers;
+    bool ending = false;
+
+    static LiveWorkers &instance()
+    {
+        static LiveWorkers live;
+        return live;
+    }
+};
+
 } // namespace
+
+void KYRThread::enterLive()
+{
+    ++s_nLive;
+    LiveWorkers &live = LiveWorkers::instance();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.workers.insert(this);
+    if (live.ending && m_nSendType != SENDTYPE_UPGRADE_FIRMWARE)
+        m_stop.RequestStop();
+}
+
+void KYRThread::StopAll()
+{
+    LiveWorkers &live = LiveWorkers::instance();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.ending = true;
+    // A firmware upgrade stopped halfway leaves a processor that does not
+    // start: it runs to its end.
+    for (KYRThread *worker : live.workers)
+        if (worker->GetSendType() != SENDTYPE_UPGRADE_FIRMWARE)
+            worker->requestStop();
+}
+
+void KYRThread::AllowAll()
+{
+    LiveWorkers &live = LiveWorkers::instance();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.ending = false;
+}
 
 KYRThread::KYRThread(JxKYRController *controller, uint16_t sendType)
     : m_pController(controller), m_nSendType(sendType)
 {
-    ++s_nLive;
+    enterLive();
 }
 
 KYRThread::KYRThread(JxKYRController *controller, uint16_t sendType, const QString &path)
     : m_pController(controller), m_nSendType(sendType), m_strPath(path)
 {
-    ++s_nLive;
+    enterLive();
 }
 
 KYRThread::KYRThread(JxKYRProject *project, uint16_t sendType) : m_pProject(project), m_nSendType(sendType)
 {
-    ++s_nLive;
+    enterLive();
 }
 
 KYRThread::KYRThread(const QString &label, WorkerOperation operation)
     : m_nSendType(SENDTYPE_WINDOW_OPERATION), m_strLabel(label), m_operation(std::move(operation))
 {
-    ++s_nLive;
+    enterLive();
 }
 
 KYRThread::~KYRThread()
@@ -132,6 +176,11 @@ KYRThread::~KYRThread()
         m_bTurnEnded = true;
     wait();
     endTurn();
+    {
+        LiveWorkers &live = LiveWorkers::instance();
+        const std::lock_guard<std::mutex> lock(live.mutex);
+        live.workers.erase(this);
+    }
     --s_nLive;
 }
 
@@ -156,6 +205,14 @@ int KYRThread::LiveCount()
     return s_nLive.load();
 }
 
+int KYRThread::UnfinishedCount()
+{
+    LiveWorkers &live = LiveWorkers::instance();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    return int(std::count_if(live.workers.begin(), live.workers.end(),
+                             [](const KYRThread *worker) { return !worker->isFinished(); }));
+}
+
 QString KYRThread::OperationLabel() const
 {
     return m_operation ? m_strLabel : OperationShortName(m_nSendType);
@@ -166,6 +223,13 @@ void KYRThread::run()
     // An owner that went before the turn came wants no result.
     if (m_nTurn != 0 && !DeviceTurns::instance().waitFor(m_nTurn))
         return;
+    // Asked to stop before it began: nothing of it is done.
+    if (m_stop.StopRequested()) {
+        emit resultReady(m_nSendType, RC_OPERATION_STOPPED);
+        return;
+    }
+    // The operation's exchanges see the stop request from here on.
+    const JxStopScope scope(&m_stop);
     const int result = m_operation ? RunGuarded(m_operation, "window operation")
                                    : RunWorkerOperation(m_pProject, m_pController, m_nSendType, m_strPath);
     emit resultReady(m_nSendType, result);
@@ -204,6 +268,27 @@ WorkerOwner::WorkerOwner(QWidget *owner, const char *timeoutSlot, ProgressBarWgt
 }
 
 namespace {
+
+// While a window that is going handles the result of its stopped operation:
+// a failure box would only stand in the way of the close.
+class QuietNotices final : public InformationService
+{
+public:
+    explicit QuietNotices(bool quiet) : m_previous(quiet ? InformationService::install(this) : nullptr), m_bQuiet(quiet) {}
+    ~QuietNotices() override
+    {
+        if (m_bQuiet)
+            InformationService::install(m_previous);
+    }
+    QuietNotices(const QuietNotices &) = delete;
+    QuietNotices &operator=(const QuietNotices &) = delete;
+
+    void information(QWidget *, const QString &, const QString &) override {}
+
+private:
+    InformationService *m_previous;
+    bool m_bQuiet;
+};
 
 ProgressBarWgt *NewProgressLine(QWidget *parent, const QRect &place)
 {
@@ -263,6 +348,9 @@ bool WorkerOwner::refuseWhileRunning(const QString &busyText)
 void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *resultSlot)
 {
     m_pThread = worker;
+    // A window that is closing starts nothing that talks to the processor.
+    if (m_bStopForClose)
+        worker->requestStop();
     if (!m_bCounted) {
         m_bCounted = true;
         WorkerActivity::instance().enter();
@@ -310,15 +398,20 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
     // goes with it.
     connect(
         worker, &KYRThread::resultReady, this,
-        [this, then = std::move(then)](ushort, int result) {
+        [this, label, then = std::move(then)](ushort, int result) {
             // The result step shows its own text; until it does, the line
             // shows what it said before, in the colour it had then.
             endProgress(result);
             emit stopPainterRequested(false);
             m_pPolled = nullptr;
+            const bool closing = m_bStopForClose;
             done();
-            if (then)
+            if (then) {
+                const QuietNotices quiet(closing);
                 then(result);
+            }
+            noteResult(label, result);
+            closeOwnerIfStopped();
         },
         Qt::QueuedConnection);
     start(worker, nullptr, nullptr);
@@ -329,7 +422,9 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
 void WorkerOwner::finish(int result, const QString &text)
 {
     endProgress(result);
-    ShowStatusText(m_pStatus, text, result == 0);
+    // A window that is going says nothing of the operation it stopped.
+    if (!m_bStopForClose)
+        ShowStatusText(m_pStatus, text, result == 0);
 }
 
 void WorkerOwner::endProgress(int result)
@@ -356,6 +451,7 @@ void WorkerOwner::done()
         m_bCounted = false;
         WorkerActivity::instance().leave();
     }
+    closeOwnerIfStopped();
 }
 
 bool WorkerOwner::refuseClose(const QString &busyText)
@@ -364,6 +460,62 @@ bool WorkerOwner::refuseClose(const QString &busyText)
         return false;
     ShowInformation(nullptr, busyText);
     return true;
+}
+
+QWidget *WorkerOwner::focusAtStart() const
+{
+    return m_pFocus;
+}
+
+bool WorkerOwner::askToStopForClose(const QString &question)
+{
+    if (!busy())
+        return false;
+    if (m_bStopForClose)
+        return true;
+    if (!AskConfirmation(m_pOwner, QString::fromUtf8(kNoticeTitle), question))
+        return true;
+    // It may have ended while the question was open.
+    if (!busy())
+        return false;
+    stopForClose();
+    return true;
+}
+
+void WorkerOwner::stopForClose()
+{
+    m_bStopForClose = true;
+    // Sends still waiting go their usual way, stopped before they send: the
+    // popups that posted them learn of each one's end.
+    for (const QPointer<KYRThread> &worker : {m_pThread, m_pSendThread})
+        if (worker)
+            worker->requestStop();
+    closeOwnerIfStopped();
+}
+
+void WorkerOwner::closeOwnerIfStopped()
+{
+    if (!m_bStopForClose || busy())
+        return;
+    // After the result step that got here has ended.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_bStopForClose || busy())
+                return;
+            m_bStopForClose = false;
+            if (m_pOwner->isVisible())
+                m_pOwner->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void WorkerOwner::noteResult(const QString &label, int result)
+{
+    // Not while a follow-up of the result step (a re-read) is on its way:
+    // its own result tells.
+    if (LinkIsGone(result) && !running())
+        emit WorkerActivity::instance().processorLost(m_pOwner, label, result);
 }
 
 // ---- sends ---------------------------------------------------------------------------
@@ -399,7 +551,7 @@ void WorkerOwner::startSend(DeviceSend send)
     QPointer<KYRThread> guarded(worker);
     connect(
         worker, &KYRThread::resultReady, this,
-        [this, guarded, then = std::move(send.then)](ushort, int result) {
+        [this, guarded, label = send.label, then = std::move(send.then)](ushort, int result) {
             m_pSendThread = nullptr;
             qCDebug(lcWorker) << "send result" << result;
             // The owner's own worker keeps the line while it waits its turn.
@@ -409,16 +561,22 @@ void WorkerOwner::startSend(DeviceSend send)
                 if (m_pStatus)
                     m_pStatus->show();
             }
-            if (then)
+            if (then) {
+                const QuietNotices quiet(m_bStopForClose);
                 then(result);
+            }
             // What the result step read of the records is read: the next
             // operation may change them.
             if (guarded)
                 guarded->endTurn();
+            noteResult(label, result);
             pumpSends();
+            closeOwnerIfStopped();
         },
         Qt::QueuedConnection);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (m_bStopForClose)
+        worker->requestStop();
     if (!m_pThread && m_pProgress) {
         if (m_pStatus)
             m_pStatus->hide();

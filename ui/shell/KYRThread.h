@@ -18,6 +18,7 @@
 // window's operation started right after it, say); a worker waiting for
 // its turn shows its progress line like one that runs.
 
+#include "Protocol/Common/ExchangeGate.h"
 #include "ui/shell/OperationTexts.h"
 
 #include <QPointer>
@@ -83,6 +84,23 @@ public:
 
     // Workers that exist right now (made and not yet deleted), in any window.
     static int LiveCount();
+    // Workers whose operation has not ended yet (started or not); they are
+    // deleted only later, once the event loop they were ended in returns.
+    static int UnfinishedCount();
+
+    // Asks the operation to stop at its next exchange: that exchange sends
+    // nothing and the operation ends with its failure (RC_OPERATION_STOPPED).
+    // An exchange under way is answered first. Any thread, any time; an
+    // operation whose turn has not come yet does not begin.
+    void requestStop() { m_stop.RequestStop(); }
+    bool stopRequested() const { return m_stop.StopRequested(); }
+    // The program is ending: every worker that exists is asked to stop, and
+    // every worker made from now on is made stopped; a firmware upgrade
+    // alone runs to its end. GUI thread.
+    static void StopAll();
+    // Workers made from now on run as usual again (a session end that did
+    // not end the program).
+    static void AllowAll();
 
 signals:
     void resultReady(ushort sendtype, int s);
@@ -91,6 +109,9 @@ protected:
     void run() override;
 
 private:
+    // Counts the worker among the live ones (stopped when the program is ending).
+    void enterLive();
+
     JxKYRProject *m_pProject = nullptr;
     JxKYRController *m_pController = nullptr;
     uint16_t m_nSendType = 0;
@@ -100,6 +121,7 @@ private:
     // The place in the turns; 0 when started without one.
     uint64_t m_nTurn = 0;
     std::atomic<bool> m_bTurnEnded{false};
+    JxStopToken m_stop;
 
     static std::atomic<int> s_nLive;
 };
@@ -199,8 +221,29 @@ public:
     // Result step 6: forgets the worker and enables the owner again.
     void done();
     // The close pattern: true (after the box with busyText) while a worker
-    // runs or a send runs or waits.
+    // runs or a send runs or waits. Only where stopping would do harm (a
+    // firmware upgrade); every other window asks (askToStopForClose).
     bool refuseClose(const QString &busyText);
+    // The close of a window whose operation may be stopped: false when
+    // nothing runs or waits (the window closes now). Otherwise the question
+    // (确定 and 取消) and true, the close waits: 取消 lets the operation go
+    // on; 确定 stops it (stopForClose), and the window closes once its result
+    // has been handled.
+    bool askToStopForClose(const QString &question);
+    // Stops the running operation and send at their next exchange (none is
+    // cut in half); the sends still waiting and what the owner starts from
+    // now on are stopped before they send. The result steps still run
+    // (records are put back as after any failure) but show no box: the
+    // window is going. Once nothing runs the owner window is closed again.
+    void stopForClose();
+    bool stoppingForClose() const { return m_bStopForClose; }
+    // The end of a result step (run and send do it themselves): a result
+    // that says the processor cannot be reached is told to every window
+    // (WorkerActivity::processorLost); label names the operation.
+    void noteResult(const QString &label, int result);
+    // The widget that had the keyboard when the running operation started
+    // (null when it was outside the owner).
+    QWidget *focusAtStart() const;
 
 signals:
     // Owners with a canvas forward it to their stopPainter.
@@ -212,6 +255,8 @@ private:
     // Starts the sends whose turn has come.
     void pumpSends();
     void startSend(DeviceSend send);
+    // After a stop for the close: the owner window closes once nothing runs.
+    void closeOwnerIfStopped();
 
     QWidget *m_pOwner;
     ProgressBarWgt *m_pProgress;
@@ -229,6 +274,7 @@ private:
     QPointer<KYRThread> m_pSendThread;
     std::deque<DeviceSend> m_sends;
     bool m_bPumping = false;
+    bool m_bStopForClose = false;
 };
 
 // Counts the owners, in every window, whose worker runs: views that share a
@@ -243,6 +289,10 @@ public:
 
 signals:
     void becameIdle();
+    // An operation of owner's window (label names it) ended with a result
+    // that says the processor cannot be reached (LinkIsGone): the main
+    // window shows it not connected.
+    void processorLost(QWidget *owner, const QString &label, int result);
 
 private:
     friend class WorkerOwner;

@@ -15,6 +15,7 @@
 #include "ui/shell/DeferredFileIcon.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindowSupport.h"
+#include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
@@ -27,6 +28,7 @@
 #include "ui_MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
@@ -55,8 +57,6 @@ const char kScrollBarTree[] =
     "QScrollBar{background:transparent; width: 15px;}"
     "QScrollBar::handle{background:lightgray; border:2px solid transparent; border-radius:5px;}"
     "QScrollBar::add-line{background:transparent;}";
-
-const char kCloseWhileBusy[] = "正在通讯中，无法关闭当前软件!";
 
 } // namespace
 
@@ -116,11 +116,18 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     // stopPainter reaches each canvas that createselcetform makes.
     connect(m_pWorker, &WorkerOwner::stopPainterRequested, this, &MainWindow::stopPainter);
 
-    // A resize during any window's worker left the canvas as it was.
+    // A resize during any window's worker left the canvas as it was; a lost
+    // processor waited for the operations to report.
     connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, [this] {
         if (m_bCanvasRebuildPending)
             rebuildCanvasForSize();
+        if (!m_strLostPending.isEmpty()) {
+            const QString text = m_strLostPending;
+            showProcessorLost(text);
+        }
     });
+    // Any window's operation that finds the processor gone.
+    connect(&WorkerActivity::instance(), &WorkerActivity::processorLost, this, &MainWindow::processorLostElsewhere);
 
     // The window shows first; the connect then runs on the worker (showEvent).
     m_bConnectWhenShown = m_options.connectAtStart && g_pProject;
@@ -133,6 +140,7 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
 
 MainWindow::~MainWindow()
 {
+    qApp->removeEventFilter(this);
     // Stops the poll timer and hands a worker still set to deleteLater.
     delete m_pWorker;
     m_pWorker = nullptr;
@@ -347,7 +355,9 @@ void MainWindow::configmenu()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_pWorker && m_pWorker->refuseClose(Text(kCloseWhileBusy))) {
+    // While the processor talks: asked whether to stop; the window closes
+    // once the operation has stopped.
+    if (m_pWorker && m_pWorker->askToStopForClose(Text(kStopAndQuitQuestion))) {
         event->ignore();
         return;
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ui {
@@ -36,6 +37,7 @@ class WorkerOwner;
 class QAction;
 class QButtonGroup;
 class QFrame;
+class QKeyEvent;
 class QImageButton;
 class QListWidget;
 class QMenu;
@@ -106,6 +108,19 @@ public:
     CustomWidget *canvas() const { return m_pCanvas; }
     uint16_t selectedWindow() const { return m_winid; }
     QMenu *hotBackupMenu() const { return m_pHotBackupMenu; }
+
+    // ---- leaving without the operator (MainWindowSession.cpp) ----
+    // The program is told to end (SIGTERM, SIGHUP, SIGINT): every operation
+    // on the processor stops at its next exchange (a firmware upgrade runs to
+    // its end), the project is saved without a question once every worker
+    // has reported, and the event loop ends: status 0 after a good save, 1
+    // when a file could not be written (each file is then still whole, the
+    // old one or the new one).
+    void endProgram();
+    // The desktop session ends: the same stop and save, done before this
+    // returns (the session manager waits for it). The program goes on
+    // until the session ends it. True when the save wrote every file.
+    bool saveForSessionEnd();
 
     // Makes controller the current controller and rebuilds every view in the
     // refresh order: canvas, source tree, window list, the windows on the
@@ -248,6 +263,7 @@ public slots:
     void slot_effect_fade();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -285,6 +301,12 @@ private:
     // thread. False (after the busy box) while a worker runs.
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
+    // An arrow key while a window operation runs: the selected window moves
+    // on the canvas at once and the move waits for the operation's end.
+    // False for a key that is not such a nudge.
+    bool takeNudgeKey(QObject *watched, QKeyEvent *key);
+    // The keys taken meanwhile, as one edit, once no operation runs.
+    void sendHeldNudge();
     // After an operation the processor refused: failure in the status line,
     // then the processor's own parameters read again on the worker (that
     // read's result is not shown) and showViews rebuilds the views from
@@ -311,9 +333,20 @@ private:
     void reportUnreadableFiles();
     // Frees the imported controller once no view shows it any more.
     void releaseImported();
-    // After a worker lost the processor: the controller marked not connected,
-    // the not-connected window, text in the status line.
+    // After an operation lost the processor: the controller marked not
+    // connected, the not-connected window, text in the status line. Waits
+    // for every window's running operation to report first.
     void showProcessorLost(const QString &text);
+    // An operation of any window lost the processor (owner: its window,
+    // label: the operation's name).
+    void processorLostElsewhere(QWidget *owner, const QString &label, int result);
+
+    // ---- leaving without the operator (MainWindowSession.cpp) ----
+    // Stops every window's operations and calls then once every worker has
+    // reported and gone (events keep running meanwhile).
+    void stopEveryOperation(std::function<void()> then);
+    // The save of the close without its boxes; true when it wrote every file.
+    bool saveQuietly();
 
     // ---- source tree and crops (MainWindowSources.cpp) ----
     void initSourceTree();
@@ -384,6 +417,22 @@ private:
     bool m_bCanvasRebuildPending = false;
     // The start-up connect waits for the window's first showing.
     bool m_bConnectWhenShown = false;
+    // The device box shows the processor connected.
+    bool m_bShowsConnected = false;
+    // endProgram is under way.
+    bool m_bEnding = false;
+    // What a lost processor's line will say once the running operations have
+    // reported (empty: nothing waits).
+    QString m_strLostPending;
+    // Arrow keys taken while an operation ran: the window, where the first
+    // of them found it and where the last left it (LED pixels).
+    struct HeldNudge
+    {
+        int index = -1;
+        QPoint from;
+        QPoint to;
+    };
+    std::optional<HeldNudge> m_heldNudge;
     // A controller read from an imported file, shown until the operator
     // answers the import prompt; owned here.
     std::unique_ptr<JxKYRController> m_pImported;

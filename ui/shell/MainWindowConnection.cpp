@@ -12,8 +12,10 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/Dig_tip_addpara.h"
+#include "ui/canvas/CustomWidget.h"
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/FailedRead.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/OperationTexts.h"
@@ -23,9 +25,12 @@
 
 #include "ui_MainWindow.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QWindow>
 
 namespace {
 
@@ -88,12 +93,6 @@ QString WorkerResultText(ushort sendType, int result)
     if (result < 0)
         return Text("查询视频处理器失败，未检测到设备! ");
     return OperationShortName(sendType) + Text("失败!");
-}
-
-// Results after which the processor is taken as unreachable.
-bool LostTheProcessor(int result)
-{
-    return result == RC_NOT_CONNECTED || result == RC_NOT_CONTROLLER_FILE || result == RC_NO_INTERFACE || result < 0;
 }
 
 // The kind of link and the address shown beside it.
@@ -191,6 +190,7 @@ void MainWindow::connectAtStartup()
     if (!g_pProject || m_pWorker->refuseWhileRunning(Text(kBusy)))
         return;
     emit stopPainter(true);
+    BeginConnectProgress(g_pProject);
     m_pWorker->start(new KYRThread(g_pProject, SENDTYPE_SEARCH_DEVICES), this, SLOT(threadResults(ushort, int)));
 }
 
@@ -200,10 +200,78 @@ bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKY
     if (!m_pController || m_pWorker->refuseWhileRunning(Text(kBusy)))
         return false;
     JxKYRController *controller = m_pController;
+    // The canvas keeps showing (a nudge meanwhile too) without reading the
+    // records the operation may change; arrow keys meant for it are taken
+    // while the window is disabled.
+    QPointer<CustomWidget> held = m_pCanvas;
+    if (held) {
+        held->setHeld(true);
+        qApp->installEventFilter(this);
+    }
     m_pWorker->run(
         controller, label, [controller, operation = std::move(operation)] { return operation(controller); },
-        std::move(then));
+        [this, held, then = std::move(then)](int result) {
+            qApp->removeEventFilter(this);
+            if (held)
+                held->setHeld(false);
+            if (then)
+                then(result);
+            // Keys pressed meanwhile go to the processor as one edit; not
+            // to one that is gone, nor from a window that is closing.
+            if (LinkIsGone(result) || m_pWorker->stoppingForClose())
+                m_heldNudge.reset();
+            sendHeldNudge();
+        });
     return true;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && takeNudgeKey(watched, static_cast<QKeyEvent *>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::takeNudgeKey(QObject *watched, QKeyEvent *key)
+{
+    // Only keys that would have reached the canvas: it had the keyboard when
+    // the operation started, and the key is for this window.
+    if (!m_pCanvas || !m_pCanvas->isHeld() || !m_pWorker->running() || m_pWorker->focusAtStart() != m_pCanvas)
+        return false;
+    const bool ours = watched == static_cast<QObject *>(windowHandle()) ||
+                      (watched->isWidgetType() && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))));
+    if (!ours || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const QPoint step = m_pCanvas->keyStep(key->key());
+    if (step.isNull())
+        return false;
+    const int index = m_pCanvas->selectedIndex();
+    const QVector<WinShow_Info> before = m_pCanvas->getWindows();
+    if (index < 0 || index >= before.size())
+        return true;
+    if (!m_heldNudge || m_heldNudge->index != index)
+        m_heldNudge = HeldNudge{index, before[index].original_Rect.topLeft(), before[index].original_Rect.topLeft()};
+    // Shown at once; sent once the running operation has ended.
+    if (m_pCanvas->nudgeBy(step))
+        m_heldNudge->to = m_pCanvas->getWindows()[index].original_Rect.topLeft();
+    return true;
+}
+
+void MainWindow::sendHeldNudge()
+{
+    if (!m_heldNudge || m_pWorker->running())
+        return;
+    const HeldNudge nudge = *m_heldNudge;
+    m_heldNudge.reset();
+    const QPoint by = nudge.to - nudge.from;
+    // The window where the processor has it now (the result may have put it
+    // back), moved as far as the keys moved it.
+    if (by.isNull() || !m_pCanvas || !m_bShowsConnected || !windowRecord(static_cast<uint16_t>(nudge.index)))
+        return;
+    m_winid = static_cast<uint16_t>(nudge.index);
+    m_pCanvas->selectWindow(nudge.index);
+    if (m_pCanvas->nudgeBy(by))
+        winFullScreen(false);
 }
 
 bool MainWindow::rereadAfterRefusal(const QString &label, const QString &failure, std::function<void()> showViews)
@@ -223,6 +291,7 @@ void MainWindow::configconnect()
     auto *dialog = new Frm_connectpara(g_pProject->GetCurController(), g_pProject, nullptr);
     dialog->initPara();
     connect(dialog, &Frm_connectpara::KYRConnectedChange, this, &MainWindow::connectControl);
+    connect(dialog, &Frm_connectpara::KYRDisconnected, this, &MainWindow::showProcessorLost);
     // Through the window's own signal, which reaches whichever canvas it shows.
     connect(dialog, &Frm_connectpara::stopPainter, this, &MainWindow::stopPainter);
     dialog->show();
@@ -245,6 +314,7 @@ void MainWindow::connectControl()
     // from the project's current one before a replaced one is freed.
     JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
     const bool connected = current && current->Connected;
+    m_bShowsConnected = connected;
 
     QWidget *connectedLabels[] = {ui->label_sn, ui->lbl_Control_connect_1, ui->lbl_Control_connect,
                                   ui->lbl_Control_connect_ip, ui->label_3, ui->label_4,
@@ -319,10 +389,16 @@ void MainWindow::threadResults(ushort sendtype, int result)
     if (sendtype == SENDTYPE_SEARCH_DEVICES) {
         // The start-up connect: connectControl shows its result and rebuilds
         // every view (the canvas a resize postponed included) from the
-        // project's current controller, then frees a replaced one.
+        // project's current controller, then frees a replaced one. A connect
+        // is a success only when its read is: after any failure the
+        // processor is not connected and nothing shows as if it were read.
+        const QString failedStep = result != RC_OK ? SettleFailedConnect(g_pProject) : QString();
         m_bCanvasRebuildPending = false;
+        const bool closing = m_pWorker->stoppingForClose();
         m_pWorker->done();
         connectControl();
+        if (!failedStep.isEmpty() && !closing)
+            showStatus(failedStep, false);
         // The files that could not be read stay what the status line says
         // (the connection shows in the device labels).
         if (!m_strUnreadableStatus.isEmpty())
@@ -347,20 +423,38 @@ void MainWindow::threadResults(ushort sendtype, int result)
         fullRefresh();
         releaseImported();
     }
+    const bool closing = m_pWorker->stoppingForClose();
     m_pWorker->done();
-    if (LostTheProcessor(result))
+    if (LinkIsGone(result) && !closing)
         showProcessorLost(text);
 }
 
 void MainWindow::showProcessorLost(const QString &text)
 {
+    // While another window's operation still runs on the records, the views
+    // are rebuilt once it has reported.
+    if (WorkerActivity::instance().busyOwners() > 0 || m_pWorker->running()) {
+        m_strLostPending = text;
+        return;
+    }
+    m_strLostPending.clear();
     // The processor did not answer: it is not connected any more, and the
     // window says so everywhere (device box, controls, views) until the
     // operator connects again. The line keeps what happened.
     if (JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr)
         current->Connected = false;
-    connectControl();
+    if (m_bShowsConnected)
+        connectControl();
     showStatus(text, false);
+}
+
+void MainWindow::processorLostElsewhere(QWidget *owner, const QString &label, int)
+{
+    // Only for the processor the views show (not an imported file on show).
+    if (!g_pProject || m_pImported || !m_pController || m_pController != g_pProject->GetCurController())
+        return;
+    // The window's own operations have put their failure into the line.
+    showProcessorLost(owner == this ? ui->label_tishi->text() : label + Text("失败!"));
 }
 
 void MainWindow::slot_configM_export()

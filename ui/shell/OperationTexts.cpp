@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -52,6 +53,19 @@ QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg)
 {
     const QString text = OperationName(sendType, stage, stepArg);
     return text.isEmpty() ? text : text + QString::fromUtf8(kProgressWaitSuffix);
+}
+
+bool LinkIsGone(int result)
+{
+    return result < 0 || std::find(std::begin(kLinkGoneResults), std::end(kLinkGoneResults), result) !=
+                             std::end(kLinkGoneResults);
+}
+
+QString ConnectStepFailureText(int stage, uint16_t stepArg)
+{
+    // Stage 0 is the whole operation, not a step of it.
+    const QString step = stage == STEP_OPERATION ? QString() : OperationName(SENDTYPE_SEARCH_DEVICES, stage, stepArg);
+    return step.isEmpty() ? step : QString::fromUtf8(kConnectStepFailed).arg(step);
 }
 
 namespace {

@@ -86,6 +86,27 @@ QString FirmwarePartSuffix(uint16_t part);
 // The progress line: the stage text followed by "中，请等待...", or empty.
 QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg);
 
+// ---- the processor, and leaving while it talks ----------------------------------
+
+// Results after which the processor is taken as unreachable, whatever the
+// operation was: no answer in time, a link refused, closed or broken (the
+// transports' codes below 0), no link that could be opened (5000), not
+// connected (7002), not found (7000). A window then shows it not connected.
+constexpr int kLinkGoneResults[] = {RC_NO_INTERFACE, RC_NOT_CONNECTED, RC_NOT_CONTROLLER_FILE};
+bool LinkIsGone(int result);
+
+// A connect that found the processor but could not read it: the step that
+// failed first (the stage it failed in), then what to do.
+constexpr const char *kConnectStepFailed = "%1失败！请重新连接设备！";
+// Empty for a stage that names no step of the read.
+QString ConnectStepFailureText(int stage, uint16_t stepArg);
+
+// Closing a window while it talks to the processor asks first.
+constexpr const char *kStopAndQuitQuestion = "正在与视频处理器通讯，是否停止并退出？";
+constexpr const char *kStopAndCloseQuestion = "正在与视频处理器通讯，是否停止并关闭当前页面？";
+// The connection dialog closed with other settings than the connection's.
+constexpr const char *kConnectionSettingsChanged = "连接设置已更改，请重新连接设备！";
+
 // ---- files that cannot be read ------------------------------------------------
 // The start (one box, and the status line), the import, the connection
 // dialog and the close name the file and say why; the file itself stays as

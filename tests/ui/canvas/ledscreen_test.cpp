@@ -265,12 +265,14 @@ private slots:
         QCOMPARE(m_bench.dev().requestCount(), size_t(0));
     }
 
-    // While the send runs, a second start and the close are refused with
-    // their boxes; the progress line shows the stage.
+    // While the send runs, a second start is refused with its box and the
+    // close asks; answered 取消, the send goes on; the progress line shows
+    // the stage.
     void busyWhileSending()
     {
         m_bench.dev().addFault(emu::Fault::delay(600).forCommand(0x60));
         RecordingInformation boxes;
+        RecordingConfirmation keepSending(false);
         openSizes();
         QSignalSpy changes(m_sizes.data(), &Frm_ledpara::KYRledChange);
         typeInto(m_sizes->form()->spinBox_width, 1600);
@@ -278,10 +280,37 @@ private slots:
         QVERIFY(m_sizes->form()->pb_update->isVisible());
         m_sizes->on_pushButton_confirm_clicked();
         QVERIFY(!m_sizes->close());
-        QCOMPARE(boxes.texts(), QStringList({Utf8("正在通讯中，请稍后再试！"), Utf8("正在通讯中，无法关闭当前页面!")}));
+        QCOMPARE(boxes.texts(), QStringList({Utf8("正在通讯中，请稍后再试！")}));
+        QCOMPARE(keepSending.asked.size(), 1);
+        QCOMPARE(keepSending.asked.at(0).text, Utf8("正在与视频处理器通讯，是否停止并关闭当前页面？"));
         QTRY_COMPARE(m_sizes->form()->pb_update->textLabel()->text(), Utf8("  设置LED屏参中，请等待..."));
         QVERIFY(changes.wait(5000));
         QCOMPARE(Calls(changes), (QList<QVariantList>{{0, false}}));
+    }
+
+    // The close answered 确定 while the screen parameters are sent: the send
+    // stops before its next request, the dialog goes without a box, and the
+    // main window hears of a send that did not end (it reads the
+    // processor's own values again).
+    void closeStopsTheSend()
+    {
+        m_bench.dev().addFault(emu::Fault::delay(300).always());
+        RecordingInformation boxes;
+        RecordingConfirmation stop(true);
+        openSizes();
+        QSignalSpy changes(m_sizes.data(), &Frm_ledpara::KYRledChange);
+        typeInto(m_sizes->form()->spinBox_width, 1600);
+        QTest::mouseClick(m_sizes->form()->pushButton_confirm, Qt::LeftButton);
+        QVERIFY(m_sizes->edit()->worker()->running());
+        QVERIFY(m_bench.dev().waitForRequests(1, 5000));
+        QVERIFY(!m_sizes->close());
+        const size_t atTheStop = m_bench.dev().requestCount();
+        QCOMPARE(stop.asked.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sizes || !m_sizes->isVisible(), 10000);
+        QVERIFY(m_bench.dev().requestCount() <= atTheStop + 1);
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toInt(), RC_OPERATION_STOPPED);
     }
 
     // ---- LED output and splicing editor ----------------------------------------------------

@@ -440,12 +440,16 @@ private slots:
         QVERIFY(!d->isEnabled());
         QCOMPARE(d->form()->edt_controlname->text(), Text("连接中"));
         QVERIFY(d->form()->pb_update->isVisible() && d->form()->label_tishi->isHidden());
-        // A second start and a close are refused while it runs.
+        // A second start is refused while it runs; a close asks, and 取消
+        // lets the connect go on.
         {
             RecordingInformation boxes;
+            RecordingConfirmation keepConnecting(false);
             d->on_pushButton_connect_clicked();
             QVERIFY(!d->close());
-            QCOMPARE(boxes.texts(), (QStringList{Text("正在通讯中，请稍后再试！"), Text("正在通讯中，无法关闭当前页面!")}));
+            QCOMPARE(boxes.texts(), (QStringList{Text("正在通讯中，请稍后再试！")}));
+            QCOMPARE(keepConnecting.asked.size(), 1);
+            QCOMPARE(keepConnecting.asked.at(0).text, Text("正在与视频处理器通讯，是否停止并关闭当前页面？"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!d->workerOwner()->running() && d->isEnabled(), 20000);
 
@@ -488,21 +492,27 @@ private slots:
 
         Frm_connectpara *d = openDialog();
         QSignalSpy change(d, &Frm_connectpara::KYRConnectedChange);
+        QSignalSpy lost(d, &Frm_connectpara::KYRDisconnected);
         click(d->form()->pushButton_connect);
         QTRY_VERIFY_WITH_TIMEOUT(!d->workerOwner()->running() && d->isEnabled(), 20000);
-        QCOMPARE(d->form()->label_tishi->text(), Text("WiFi未检测到设备，请检查该WiFi是否与设备相连!"));
+        const QString failed = Text("WiFi未检测到设备，请检查该WiFi是否与设备相连!");
+        QCOMPARE(d->form()->label_tishi->text(), failed);
         QCOMPARE(d->form()->label_tishi->styleSheet(), QStringLiteral("color: #ff5038;"));
         QCOMPARE(d->form()->edt_controlname->text(), Text("未连接"));
+        // The main window hears of the failure with its text at once.
         QCOMPARE(change.count(), 0);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toString(), failed);
         QVERIFY(current() == c);
         QVERIFY(current()->id == id);
         QVERIFY(QFileInfo::exists(file));
         SaveArtifact(d, QStringLiteral("connectpara_wifi_failed"));
 
-        // Closing without a connection tells the main window and saves nothing.
+        // Closing without a connection saves nothing and tells nothing new.
         QFile::remove(m_app->projectPath());
         QVERIFY(d->close());
-        QCOMPARE(change.count(), 1);
+        QCOMPARE(change.count(), 0);
+        QCOMPARE(lost.count(), 1);
         QVERIFY(!QFileInfo::exists(m_app->projectPath()));
     }
 

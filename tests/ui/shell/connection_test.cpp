@@ -499,14 +499,16 @@ private slots:
     }
 
     // Reading all parameters runs on the worker: the progress line names the
-    // stages at the polls, closing is refused meanwhile and nothing is
-    // saved; then the success text, and a later close saves.
+    // stages at the polls, a close meanwhile asks and, answered 取消, leaves
+    // the read running and saves nothing; then the success text, and a later
+    // close saves.
     void readAllShowsItsProgress()
     {
         connectedWindow();
         QVERIFY(!QFileInfo::exists(m_app->projectPath()));
         // The processor answers late, so the worker runs through several polls.
         dev().addFault(emu::Fault::delay(400).forCommand(0x61).times(4));
+        RecordingConfirmation keepReading(false);
         QTimer::singleShot(300, m_window.get(), [this] {
             QVERIFY(!m_window->close());
             QVERIFY(!QFileInfo::exists(m_app->projectPath()));
@@ -516,7 +518,9 @@ private slots:
         QVERIFY2(seen.contains(Text("读取当前模式参数中，请等待...")), qPrintable(seen.join(" / ")));
         QVERIFY2(!seen.filter(QRegularExpression(Text("^读取用户模式\\d*参数中，请等待...$"))).isEmpty(),
                  qPrintable(seen.join(" / ")));
-        QCOMPARE(m_boxes->texts(), QStringList{Text("正在通讯中，无法关闭当前软件!")});
+        QCOMPARE(keepReading.asked.size(), 1);
+        QCOMPARE(keepReading.asked.at(0).text, Text("正在与视频处理器通讯，是否停止并退出？"));
+        QVERIFY(m_boxes->texts().isEmpty());
         QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
         QVERIFY(ui()->label_tishi->isVisible() && ui()->pb_update->isHidden());
         QVERIFY(ui()->widgetclient->isEnabled());

@@ -295,14 +295,16 @@ private slots:
                                                   ? new QSignalSpy(cancel, &QAbstractButton::clicked)
                                                   : nullptr);
         const int boxesBefore = m_boxes->texts().size();
+        RecordingConfirmation questions(false);
         QTest::keyClick(dialog, Qt::Key_Escape);
         if (cancelled)
             QCOMPARE(cancelled->count(), 1);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         // A cancel that closes the window once the processor has answered (a
         // test pattern switched off, a new crop removed) is not followed by a
-        // second close that would be refused while it runs.
+        // second close that would ask to stop it.
         QVERIFY(!m_boxes->texts().mid(boxesBefore).contains(QString::fromUtf8(kWorkerCloseBusyText)));
+        QVERIFY(questions.asked.isEmpty());
         cleanup();
 
         // Enter: the confirm button's click; a popup that sends as it goes

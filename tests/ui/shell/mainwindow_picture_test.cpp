@@ -220,8 +220,11 @@ private slots:
         QTest::mouseClick(window().outputButton(), Qt::LeftButton);
         QVERIFY(boxes.texts().isEmpty());
         QVERIFY(window().workerRunning());
-        // The window does not close with a send under way.
+        // A close with a send under way asks; 取消 leaves it running.
+        RecordingConfirmation keepGoing(false);
         QVERIFY(!window().close());
+        QCOMPARE(keepGoing.asked.size(), 1);
+        QCOMPARE(keepGoing.asked.at(0).text, T("正在与视频处理器通讯，是否停止并退出？"));
         QVERIFY(FinishWorkers());
         QVERIFY(!popup);
         QCOMPARE(changes(), QStringList({"write 880 2 = 40 00", "apply", "write 844 2 = 00 00", "apply"}));
@@ -229,7 +232,8 @@ private slots:
         QCOMPARE(Text(window().brightnessButton()), T("亮度: 64"));
         QVERIFY(ui->pb_update->isHidden());
         QCOMPARE(ui->label_tishi->text(), T("设置视频处理器设备输出成功！"));
-        QCOMPARE(boxes.texts(), QStringList{T("正在通讯中，无法关闭当前软件!")});
+        QVERIFY(boxes.texts().isEmpty());
+        QVERIFY(window().isVisible());
         SaveArtifact(&window(), QStringLiteral("mainwindow_brightness_sent"));
     }
 

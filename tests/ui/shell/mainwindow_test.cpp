@@ -498,16 +498,21 @@ void MainWindowTest::everySlotIsSafeWithoutProject()
 void MainWindowTest::closeIsRefusedWhileAWorkerRuns()
 {
     RecordingInformation boxes;
+    RecordingConfirmation keepGoing(false);
     m_window->show();
     auto *worker = new HeldWorker;
     m_window->workerOwner()->start(worker, m_window.get(), SLOT(threadResults(ushort, int)));
     QVERIFY(m_window->workerRunning());
 
+    // The close asks whether to stop; 取消 keeps the window and the worker.
     QVERIFY(!m_window->close());
     QVERIFY(m_window->isVisible());
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("正在通讯中，无法关闭当前软件!")});
-    QCOMPARE(boxes.shown.at(0).title, QStringLiteral("提示"));
-    QVERIFY(boxes.shown.at(0).parent == nullptr);
+    QCOMPARE(keepGoing.asked.size(), 1);
+    QCOMPARE(keepGoing.asked.at(0).text, QStringLiteral("正在与视频处理器通讯，是否停止并退出？"));
+    QCOMPARE(keepGoing.asked.at(0).title, QStringLiteral("提示"));
+    QVERIFY(keepGoing.asked.at(0).parent == m_window.get());
+    QVERIFY(m_window->workerRunning());
+    QVERIFY(boxes.texts().isEmpty());
 
     // Nothing was saved by the refused close.
     QVERIFY(!QFileInfo::exists(m_window->defaultProjectPath()));
@@ -516,7 +521,7 @@ void MainWindowTest::closeIsRefusedWhileAWorkerRuns()
     QTRY_VERIFY(!m_window->workerRunning());
     m_window->workerOwner()->done();
     QVERIFY(m_window->close());
-    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(keepGoing.asked.size(), 1);
     QVERIFY(QFileInfo::exists(m_window->defaultProjectPath()));
 }
 

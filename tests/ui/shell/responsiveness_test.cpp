@@ -66,9 +66,13 @@ class ResponsivenessTest : public uitest::StartedWindowTest
         QVERIFY(!m_window->isEnabled());
         QVERIFY(ui()->pb_update->isVisible());
         QVERIFY(ui()->label_tishi->isHidden());
-        // A close is refused while the processor is waited for.
-        QVERIFY(!m_window->close());
-        QCOMPARE(m_boxes->texts().last(), QString::fromUtf8("正在通讯中，无法关闭当前软件!"));
+        // A close while the processor is waited for asks; 取消 keeps waiting.
+        {
+            RecordingConfirmation keepWaiting(false);
+            QVERIFY(!m_window->close());
+            QCOMPARE(keepWaiting.asked.size(), 1);
+            QCOMPARE(keepWaiting.asked.at(0).text, QString::fromUtf8("正在与视频处理器通讯，是否停止并退出？"));
+        }
         gap.pause();
         SaveArtifact(m_window.get(), QStringLiteral("responsive_%1_running").arg(QLatin1String(what)));
         gap.resume();
@@ -147,13 +151,16 @@ private slots:
             if (!stop)
                 gap.stop();
         });
-        // A close while the write runs is refused.
+        // A close while the write runs asks; 取消 lets the write go on.
+        RecordingConfirmation keepWriting(false);
         QVERIFY(!dialog->close());
-        QCOMPARE(m_boxes->texts(), QStringList({QString::fromUtf8(kWorkerCloseBusyText)}));
+        QCOMPARE(keepWriting.asked.size(), 1);
+        QCOMPARE(keepWriting.asked.at(0).text, QString::fromUtf8("正在与视频处理器通讯，是否停止并关闭当前页面？"));
+        QVERIFY(m_boxes->texts().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isEnabled(), kOperationMs);
         expectSmallGap(gap, "logo write");
         QVERIFY(dialog->progressLine()->isHidden());
-        QCOMPARE(m_boxes->texts().size(), 2);
+        QCOMPARE(m_boxes->texts().size(), 1);
         QVERIFY2(m_boxes->texts().last().startsWith(QString::fromUtf8("设置Logo开机失败!")),
                  qPrintable(m_boxes->texts().last()));
         QVERIFY(dialog->close());

@@ -5,6 +5,7 @@
 #include "ui/shell/StatusText.h"
 #include "ui/support/ServiceDoubles.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QSemaphore>
@@ -91,6 +92,16 @@ public:
     int polls = 0;
     QList<QPair<ushort, int>> results;
 
+protected:
+    // The close of every window whose operation may be stopped.
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (worker->askToStopForClose(QStringLiteral("停止吗？")))
+            event->ignore();
+        else
+            event->accept();
+    }
+
 public slots:
     void slotTimeout() { ++polls; }
     void threadResults(ushort sendtype, int result)
@@ -120,6 +131,8 @@ private slots:
     void windowOperationOwnerGone();
     void operationsTakeTurns();
     void sends();
+    void closeStopsTheOperationBetweenExchanges();
+    void endingStopsEveryWorkerButAFirmwareUpgrade();
 };
 
 void WorkerTest::cleanup()
@@ -479,6 +492,85 @@ void WorkerTest::sends()
     QTRY_COMPARE(steps, (QStringList{"D prepared", "D answered 0"}));
     QVERIFY(!owner.worker->busy());
     QVERIFY(!owner.worker->refuseClose(QStringLiteral("x")));
+}
+
+// A close answered 确定 while an operation of many exchanges runs: it ends at
+// the next exchange with RC_OPERATION_STOPPED, its result step runs without
+// showing a box, a send still waiting goes without sending, and the window
+// closes once nothing runs.
+void WorkerTest::closeStopsTheOperationBetweenExchanges()
+{
+    RecordingInformation boxes;
+    Owner owner;
+    owner.show();
+    std::atomic<int> exchanges{0};
+    QSemaphore begun;
+    QList<int> results;
+    owner.worker->run(
+        nullptr, QStringLiteral("读取"),
+        [&] {
+            for (int i = 0; i < 100000; ++i) {
+                // Every exchange passes the gate right before it would send.
+                if (const int gate = BeginExchange())
+                    return gate;
+                ++exchanges;
+                if (i == 2)
+                    begun.release();
+                QThread::msleep(2);
+            }
+            return 0;
+        },
+        [&](int result) {
+            results << result;
+            ShowInformation(&owner, QStringLiteral("读取失败!"));
+        });
+    bool sent = false;
+    QList<int> sendResults;
+    DeviceSend waiting;
+    waiting.label = QStringLiteral("发送");
+    waiting.operation = [&sent] {
+        sent = true;
+        return 0;
+    };
+    waiting.then = [&sendResults](int result) { sendResults << result; };
+    owner.worker->send(std::move(waiting));
+    QVERIFY(begun.tryAcquire(1, 5000));
+    {
+        RecordingConfirmation stop(true);
+        QVERIFY(!owner.close());
+        QCOMPARE(stop.asked.size(), 1);
+        QCOMPARE(stop.asked.at(0).text, QStringLiteral("停止吗？"));
+    }
+    const int atTheStop = exchanges;
+    QTRY_VERIFY(!owner.isVisible());
+    QVERIFY(exchanges <= atTheStop + 1);
+    QCOMPARE(results, QList<int>{RC_OPERATION_STOPPED});
+    QCOMPARE(sendResults, QList<int>{RC_OPERATION_STOPPED});
+    QVERIFY(!sent);
+    QVERIFY(boxes.texts().isEmpty());
+}
+
+// The program's end stops every worker there is and every one made after,
+// except a firmware upgrade, which would leave a processor that no longer
+// starts; after a session end that did not end the program, workers run
+// again.
+void WorkerTest::endingStopsEveryWorkerButAFirmwareUpgrade()
+{
+    KYRThread read(static_cast<JxKYRController *>(nullptr), SENDTYPE_QUERY_PARAMS);
+    KYRThread upgrade(static_cast<JxKYRController *>(nullptr), SENDTYPE_UPGRADE_FIRMWARE, QStringLiteral("a.kyr"));
+    KYRThread::StopAll();
+    KYRThread later(QStringLiteral("later"), [] { return 0; });
+    KYRThread laterUpgrade(static_cast<JxKYRController *>(nullptr), SENDTYPE_UPGRADE_FIRMWARE, QString());
+    const bool stopped[] = {read.stopRequested(), upgrade.stopRequested(), later.stopRequested(),
+                            laterUpgrade.stopRequested()};
+    KYRThread::AllowAll();
+    KYRThread again(QStringLiteral("again"), [] { return 0; });
+    QCOMPARE(stopped[0], true);
+    QCOMPARE(stopped[1], false);
+    QCOMPARE(stopped[2], true);
+    QCOMPARE(stopped[3], false);
+    QVERIFY(!again.stopRequested());
+    QCOMPARE(RunToResult(new KYRThread(QStringLiteral("runs"), [] { return 7; })), 7);
 }
 
 QTEST_MAIN(WorkerTest)

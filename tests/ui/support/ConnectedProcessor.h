@@ -6,6 +6,7 @@
 
 #include "JxCore/JxZController.h"
 #include "ui/shell/KYRThread.h"
+#include "ui/support/ServiceDoubles.h"
 
 #include "emulator/Emulator.h"
 
@@ -82,8 +83,13 @@ inline void ClickAndFinish(QAbstractButton *button)
 // before the controllers they use may go.
 inline void CloseTopLevelWindows()
 {
-    for (QWidget *top : QApplication::topLevelWidgets())
-        top->close();
+    {
+        // A window still talking to the processor asks whether to stop:
+        // answered 取消, it goes on and is closed again below.
+        RecordingConfirmation keepGoing(false);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            top->close();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (KYRThread::LiveCount() == 0)
         return;

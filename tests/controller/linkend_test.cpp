@@ -1,0 +1,318 @@
+// How a device operation ends when the processor misbehaves on the wire or
+// the operator asks it to stop, through the project's connect and the
+// controller's read-all against the emulated KYR-T32 over TCP:
+//
+//   - Every reply must be complete within its time-out counted from its
+//     request. A processor that answers the first user-mode read with one
+//     0xA5 byte now and then and never an end costs the connect that
+//     request's time-out (and its retry's) and fails it; one whose replies
+//     all come just inside their time-outs still connects.
+//   - A stopped operation sends nothing more: stopped after its n-th
+//     request it answers RC_OPERATION_STOPPED, the processor saw exactly n
+//     requests, and the records are what a read that failed at request n + 1
+//     leaves. A connect stopped at the bar code, which a processor that can
+//     tell it is still identified without, is stopped all the same.
+
+#include "operations_fixture.h"
+#include "zcontroller_fixture.h"
+
+#include "JxCore/JxKYRProject.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/ExchangeGate.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/Sleep.h"
+#include "Protocol/JxKYRCommand.h"
+
+#include "emulator/Emulator.h"
+#include "emulator/RwDnBlock.h"
+#include "emulator/ZFamily.h"
+
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using controllerops::recordText;
+
+// The first user mode's mark word: the first request of the user-mode read.
+constexpr uint32_t kFirstUserModeMark = emu::userModeSlotAddress(0);
+
+uint32_t le32(const std::vector<uint8_t> &bytes, size_t at)
+{
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+} // namespace
+
+class LinkEndTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_app;   // application folder
+    // The processor as last connected, and the same processor changed since.
+    std::unique_ptr<emu::Emulator> m_old;
+    std::unique_ptr<emu::Emulator> m_emu;
+    JxKYRProject *m_project = nullptr;
+
+    emu::Device &dev() { return m_emu->device(); }
+    JxKYRController *current() { return m_project->GetCurController(); }
+
+    // The fourth-family processor of the fixture, on TCP (its link is the
+    // first, id 0).
+    std::unique_ptr<emu::Emulator> startT32()
+    {
+        auto emulator = std::make_unique<emu::Emulator>(1);
+        std::string error;
+        if (emulator->openTcp() != 0 ||
+            !emulator->device().loadFixture(testsupport::fixturePath("emulator/zprocessor.txt"), &error))
+            qFatal("emulator: %s", error.c_str());
+        return emulator;
+    }
+
+    // The connect of the project's current controller to this processor.
+    int connectTo(emu::Emulator &emulator)
+    {
+        current()->net->port = emulator.port(0);
+        return m_project->ConnectCurKYR();
+    }
+
+    QStringList userModes()
+    {
+        QStringList out;
+        for (const auto &u : current()->UserModes)
+            out << zfixture::userMode(*u);
+        return out;
+    }
+
+    // Position in the log of the first user-mode read.
+    int firstUserModeRequest()
+    {
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].command == KYR_CMD_READ_MEMORY && le32(log[i].payload, 0) == kFirstUserModeMark)
+                return int(i);
+        return -1;
+    }
+
+    // Runs operation on this thread with a stop token that the changed
+    // processor pulls as it takes its n-th request (before it answers it);
+    // n = 0 stops before the first.
+    int stoppedAfter(size_t n, const std::function<int()> &operation) { return stoppedAfter(dev(), n, operation); }
+    static int stoppedAfter(emu::Device &device, size_t n, const std::function<int()> &operation)
+    {
+        JxStopToken token;
+        if (n == 0)
+            token.RequestStop();
+        device.setObserver([&token, n](const emu::RequestRecord &record) {
+            if (record.index + 1 == n)
+                token.RequestStop();
+        });
+        int rc;
+        {
+            JxStopScope scope(&token);
+            rc = operation();
+        }
+        device.setObserver(nullptr);
+        return rc;
+    }
+
+    // operation (on the changed processor, after prepare) stopped after each
+    // of the requests it makes: stopped, exactly that many requests, and the
+    // records as the same operation leaves them when it fails at the next
+    // request (the link cut there). Stopped after its last request it has
+    // nothing left to stop and succeeds.
+    void stopAfterEveryRequest(const std::function<void()> &prepare, const std::function<int()> &operation)
+    {
+        prepare();
+        dev().clearLog();
+        QCOMPARE(operation(), RC_OK);
+        const size_t requests = dev().requestCount();
+        QVERIFY(requests > 10);
+
+        for (size_t n = 0; n <= requests && !QTest::currentTestFailed(); ++n) {
+            const QByteArray at = QByteArray("after request ") + QByteArray::number(qulonglong(n));
+            prepare();
+            dev().clearLog();
+            dev().addFault(emu::Fault::dropConnection().after(int(n)));
+            const int cutRc = operation();
+            dev().clearFaults();
+            const std::wstring cut = recordText(*current());
+
+            prepare();
+            dev().clearLog();
+            const int rc = stoppedAfter(n, operation);
+            const int expected = n == requests ? RC_OK : RC_OPERATION_STOPPED;
+            QVERIFY2(rc == expected, at + ": " + QByteArray::number(rc));
+            QVERIFY2(cutRc == (n == requests ? RC_OK : RC_TRANSPORT_ERROR), at + ": " + QByteArray::number(cutRc));
+            QVERIFY2(dev().requestCount() == n, at + ": " + QByteArray::number(qulonglong(dev().requestCount())));
+            QVERIFY2(recordText(*current()) == cut, at.constData());
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetSleepScalePercent(0);
+    }
+
+    void init()
+    {
+        m_app = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_app->isValid());
+        const QDir shipped(QString::fromStdString(testsupport::sourcePath("Configuration")));
+        QVERIFY(QDir().mkpath(m_app->filePath("Configuration")));
+        for (const QString &name : shipped.entryList({"*.xml"}, QDir::Files))
+            QVERIFY(QFile::copy(shipped.filePath(name), m_app->filePath("Configuration/" + name)));
+        QVERIFY(InitDeviceCatalog((m_app->path() + "/").toStdWString()));
+
+        m_old = startT32();
+        m_emu = startT32();
+        // Since the last connect: other picture values, slot 0 emptied, slot
+        // 4 stored, a window named.
+        dev().writeRegisters(0x880, {0x11, 0x00});
+        dev().writeRegisters(0x302, {0x21, 0x00});
+        emu::clearUserMode(dev(), 0);
+        emu::storeUserMode(dev(), 4, {0x80, 0x07, 0x38, 0x04, 0x3C, 0x00});
+        const std::string names =
+            "{\"filename\":\"alias.json\",\"namelist\":{\"win\":[{\"id\":\"1\",\"valid\":\"on\",\"name\":\"大厅\"}]}}\n";
+        emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(names.begin(), names.end()));
+
+        // The default project of the application folder, its controller
+        // reaching the processors by TCP and connected to the old one (which
+        // makes it a fourth-family controller).
+        m_project = JxKYRProject::LoadKYRProject(m_app->filePath("project/default.jxvppr").toStdWString());
+        current()->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        current()->net->ip = L"127.0.0.1";
+        QCOMPARE(connectTo(*m_old), RC_OK);
+    }
+
+    void cleanup()
+    {
+        delete g_pCurProject;
+        g_pCurProject = nullptr;
+        m_project = nullptr;
+        m_emu.reset();
+        m_old.reset();
+        m_app.reset();
+    }
+
+    // After the requests before it, the processor answers the first
+    // user-mode read, and everything after, with one 0xA5 every 700 ms and
+    // never an end: the read fails at its time-out (2 s, then 2 s for the
+    // retry), the name read the same way, and the connect with them. The
+    // user modes and names stay as they were.
+    void connectWhoseUserModeReadTrickles()
+    {
+        QCOMPARE(connectTo(*m_emu), RC_OK);
+        const int first = firstUserModeRequest();
+        QVERIFY(first > 0);
+        const QString newParameters = zfixture::settings(*current());
+        QCOMPARE(connectTo(*m_old), RC_OK);
+        const QString oldParameters = zfixture::settings(*current());
+        const QStringList oldUserModes = userModes();
+        const QString oldNames = zfixture::names(*current());
+        QVERIFY(newParameters != oldParameters);
+        dev().clearLog();
+
+        dev().addFault(emu::Fault::dribble(700, {0xA5}).after(first).always());
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(connectTo(*m_emu), RC_TRANSPORT_ERROR);
+        // Four time-outs of 2 s; ten times that is a hang.
+        QVERIFY2(timer.elapsed() < 80000, qPrintable(QString::number(timer.elapsed())));
+        // The user-mode read and its retry, the name file's open and its
+        // retry; each got 0xA5 bytes, none of them an end.
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        QCOMPARE(int(log.size()), first + 4);
+        QCOMPARE(le32(log[size_t(first)].payload, 0), kFirstUserModeMark);
+        QCOMPARE(testsupport::toHex(log[size_t(first) + 1].frame), testsupport::toHex(log[size_t(first)].frame));
+        QCOMPARE(int(log[size_t(first) + 2].command), 0xC0);
+        QCOMPARE(testsupport::toHex(log[size_t(first) + 3].frame), testsupport::toHex(log[size_t(first) + 2].frame));
+        // The parameters came before the trickle; the user modes and the
+        // names are still the old processor's.
+        QCOMPARE(zfixture::settings(*current()), newParameters);
+        QCOMPARE(userModes(), oldUserModes);
+        QCOMPARE(zfixture::names(*current()), oldNames);
+    }
+
+    // Every reply 1.3 s after its request, within the 2-second time-out of
+    // the processor's units (5 s for file chunks): slow (45 requests), but
+    // the connect reads everything and succeeds.
+    void connectWithRepliesJustInsideTheirTimeouts()
+    {
+        QCOMPARE(connectTo(*m_emu), RC_OK);
+        const size_t requests = dev().requestCount();
+        const std::wstring quick = recordText(*current());
+        QCOMPARE(connectTo(*m_old), RC_OK);
+        dev().clearLog();
+
+        dev().addFault(emu::Fault::delay(1300).always());
+        QCOMPARE(connectTo(*m_emu), RC_OK);
+        QCOMPARE(dev().requestCount(), requests);   // no retry was needed
+        QVERIFY(recordText(*current()) == quick);
+    }
+
+    // The start-up's connect, stopped.
+    void stoppedConnect()
+    {
+        stopAfterEveryRequest([this] { QCOMPARE(connectTo(*m_old), RC_OK); }, [this] { return connectTo(*m_emu); });
+    }
+
+    // A third-family processor whose model reads the bar code and, after
+    // that, nothing more from the processor: stopped after the device
+    // information, the connect ends there - stopped, the bar code read not
+    // sent, the controller neither replaced nor connected - instead of
+    // binding the processor as if the connect had run.
+    void stoppedAtTheBarCode()
+    {
+        QFile model(m_app->filePath("Configuration/KYR-D30.xml"));
+        QVERIFY(model.open(QIODevice::ReadOnly));
+        QByteArray xml = model.readAll();
+        model.close();
+        QVERIFY(xml.contains("Enable_BarCode=\"0\""));
+        xml.replace("Enable_BarCode=\"0\"", "Enable_BarCode=\"128\"");
+        QVERIFY(model.open(QIODevice::WriteOnly | QIODevice::Truncate) && model.write(xml) == xml.size());
+        model.close();
+        QVERIFY(InitDeviceCatalog((m_app->path() + "/").toStdWString()));
+        emu::Emulator d30(1);
+        QCOMPARE(d30.openTcp(), 0);
+        d30.device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(21008));
+        emu::setRwDnFamily(d30.device(), 3);
+
+        JxKYRController *const before = current();
+        const std::wstring barCode = before->BarCode;
+        QCOMPARE(stoppedAfter(d30.device(), 1, [&] { return connectTo(d30); }), RC_OPERATION_STOPPED);
+        QCOMPARE(d30.device().requestCount(), size_t(1));
+        QCOMPARE(current(), before);
+        QCOMPARE(current()->Controller_Type, zfixture::kT32Type);
+        QVERIFY(!current()->Connected);
+        QVERIFY(current()->BarCode == barCode);
+
+        // Not stopped: identified, the bar code read, nothing else.
+        QCOMPARE(connectTo(d30), RC_OK);
+        QCOMPARE(d30.device().requestCount(), size_t(3));
+        QCOMPARE(int(d30.device().requests().back().command), int(KYR_CMD_INFO_BLOCK));
+        QCOMPARE(current()->Controller_Type, uint16_t(21008));
+        QCOMPARE(QString::fromStdWString(current()->BarCode), QString("EMU0000000000001"));
+    }
+
+    // The worker's read-all of a connected controller, stopped.
+    void stoppedReadAll()
+    {
+        stopAfterEveryRequest(
+            [this] {
+                QCOMPARE(connectTo(*m_old), RC_OK);
+                current()->net->port = m_emu->port(0);
+            },
+            [this] { return current()->QueryKYRParas(); });
+    }
+};
+
+QTEST_GUILESS_MAIN(LinkEndTest)
+#include "linkend_test.moc"

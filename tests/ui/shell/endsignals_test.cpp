@@ -1,0 +1,285 @@
+// The real program, started as a process on a scratch folder in a network of
+// the test's own, told to end by a signal as a desktop or a terminal does:
+// SIGTERM, SIGHUP and SIGINT save what the processor reported since the
+// start and end with status 0; a connect still reading is stopped first; a
+// SIGKILL in the middle of that save leaves each file whole, old or new.
+#include "JxCore/JxKYRProject.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRParameter.h"
+#include "ui/shell/AppStartup.h"
+
+#include "emulator/Emulator.h"
+#include "support/PrivateNetwork.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Kills pid with SIGKILL the moment a file whose name holds ".tmp-" appears
+// in one of the folders (a save has begun writing), or never.
+class KillAtFirstTemporary
+{
+public:
+    KillAtFirstTemporary(const QStringList &folders, qint64 pid) : m_fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        for (const QString &folder : folders)
+            ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+        m_thread = std::thread([this, pid] { watch(pid); });
+    }
+    ~KillAtFirstTemporary()
+    {
+        m_done = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    bool killed() const { return m_killed; }
+
+private:
+    void watch(qint64 pid)
+    {
+        alignas(inotify_event) char buffer[4096];
+        while (!m_done) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && std::strstr(event->name, ".tmp-") && !m_killed) {
+                    ::kill(pid_t(pid), SIGKILL);
+                    m_killed = true;
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    int m_fd;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_killed{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+class EndSignalsTest : public QObject
+{
+    Q_OBJECT
+
+    bool m_private = false;
+    std::string m_why;
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<emu::Emulator> m_emu;
+    int m_tcp = -1;
+    QString m_appDir;
+    QString m_controllerFile;
+    QByteArray m_oldController;
+    QByteArray m_oldProject;
+    std::unique_ptr<QProcess> m_program;
+    QByteArray m_output;
+
+    QString projectFile() const { return m_appDir + QStringLiteral("/project/default.jxvppr"); }
+
+    // The demo processor, and a scratch program folder whose project (made
+    // by our own project code) reaches it over TCP; nothing read from it yet.
+    void prepare()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        m_appDir = m_root->filePath(QStringLiteral("app"));
+        QVERIFY(QDir().mkpath(m_appDir + QStringLiteral("/Configuration")));
+        QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("xdg"))));
+        QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("cwd"))));
+        QVERIFY(QFile::copy(QStringLiteral(KYR_PROGRAM), m_appDir + QStringLiteral("/KYRVurezivPro")));
+        for (const QString &xml : QDir(QStringLiteral(KYR_CONFIGURATION_DIR)).entryList({QStringLiteral("*.xml")}))
+            QVERIFY(QFile::copy(QStringLiteral(KYR_CONFIGURATION_DIR "/") + xml,
+                                m_appDir + QStringLiteral("/Configuration/") + xml));
+
+        m_emu = std::make_unique<emu::Emulator>(1);
+        std::string error;
+        QVERIFY2(m_emu->device().loadFixture(std::string(KYR_SOURCE_DIR) + "/tools/demo/demo-processor.txt", &error),
+                 error.c_str());
+        m_tcp = m_emu->openTcp();
+        QVERIFY(m_tcp >= 0);
+        QProcess tool;
+        tool.start(QFileInfo(QStringLiteral(KYR_PROGRAM)).absolutePath() + QStringLiteral("/kyr-demo-project"),
+                   {m_appDir, QString::number(m_emu->port(m_tcp))});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QStringList controllers = QDir(m_appDir + QStringLiteral("/project/kyrcontroller")).entryList(QDir::Files);
+        QCOMPARE(controllers.size(), 1);
+        m_controllerFile = m_appDir + QStringLiteral("/project/kyrcontroller/") + controllers.first();
+        m_oldController = FileBytes(m_controllerFile);
+        m_oldProject = FileBytes(projectFile());
+        QVERIFY(!m_oldController.isEmpty() && !m_oldProject.isEmpty());
+    }
+
+    // The program started on the folder; with waitForConnect, until its
+    // start-up connect has ended (the worker's diagnostic line says so).
+    void start(bool waitForConnect)
+    {
+        m_output.clear();
+        m_program = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("xdg")));
+        env.insert(QStringLiteral("HOME"), m_root->path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));   // no MIME update left running
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.worker.debug=true"));
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
+        // The offscreen platform keeps a few blocks to the end; this test
+        // judges the exit status.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_program->setProcessEnvironment(env);
+        m_program->setWorkingDirectory(m_root->filePath(QStringLiteral("cwd")));
+        m_program->setProcessChannelMode(QProcess::MergedChannels);
+        connect(m_program.get(), &QProcess::readyRead, this, [this] { m_output += m_program->readAll(); });
+        m_program->start(m_appDir + QStringLiteral("/KYRVurezivPro"), QStringList());
+        QVERIFY(m_program->waitForStarted(10000));
+        if (waitForConnect)
+            QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains("kyr.worker: result 0"), m_output.constData(), 60000);
+    }
+
+    // Ends the program with signal and waits for it; its exit code, or -1
+    // when a signal ended it.
+    int endWith(int signal)
+    {
+        ::kill(pid_t(m_program->processId()), signal);
+        if (!m_program->waitForFinished(60000))
+            return -2;
+        m_output += m_program->readAll();
+        return m_program->exitStatus() == QProcess::NormalExit ? m_program->exitCode() : -1;
+    }
+
+    // What the controller file holds of window 1 ("会议室" at 120,90 on the
+    // processor; the demo project's file knows nothing of it).
+    QString windowOne(const QString &path)
+    {
+        const std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(QStringToWString(path));
+        if (!c || !c->CurrentMode || c->CurrentMode->m_vecWindow.size() < 2)
+            return QStringLiteral("<no controller>");
+        const JxKYRWindow &w = *c->CurrentMode->m_vecWindow.at(1);
+        return QStringLiteral("%1 %2,%3").arg(QString::fromStdWString(w.Window_CustName)).arg(w.Window_X).arg(w.Window_Y);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_private = testsupport::enterPrivateNetwork({}, &m_why);
+        // The catalogue our own LoadKYR reads the saved files with.
+        QVERIFY(InitDeviceCatalog(QStringToWString(QStringLiteral(KYR_CONFIGURATION_DIR "/../"))));
+    }
+
+    void cleanup()
+    {
+        if (m_program && m_program->state() != QProcess::NotRunning) {
+            m_program->kill();
+            m_program->waitForFinished(10000);
+        }
+        m_program.reset();
+        m_emu.reset();
+        m_root.reset();
+    }
+
+    // After the start-up connect has read the processor, the signal saves it
+    // into the controller file and the program ends with status 0.
+    void signalSavesAsACloseDoes_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalSavesAsACloseDoes()
+    {
+        QFETCH(int, signal);
+        prepare();
+        QVERIFY(windowOne(m_controllerFile) != QString::fromUtf8("会议室 120,90"));
+        start(true);
+        QCOMPARE(endWith(signal), 0);
+        QCOMPARE(windowOne(m_controllerFile), QString::fromUtf8("会议室 120,90"));
+        QVERIFY(FileBytes(projectFile()).contains("演示处理器"));
+    }
+
+    // A signal while the start-up connect still reads: the read stops before
+    // its next request, the half-read processor is not written into the
+    // controller file, and the program ends with status 0.
+    void signalStopsTheRunningConnect()
+    {
+        prepare();
+        m_emu->device().addFault(emu::Fault::delay(200).always());
+        start(false);
+        QVERIFY(m_emu->device().waitForRequests(5, 30000));
+        const size_t atTheSignal = m_emu->device().requestCount();
+        QCOMPARE(endWith(SIGTERM), 0);
+        QVERIFY2(m_emu->device().requestCount() <= atTheSignal + 1,
+                 qPrintable(QStringLiteral("%1 requests at the signal, %2 in all")
+                                .arg(atTheSignal)
+                                .arg(m_emu->device().requestCount())));
+        QCOMPARE(FileBytes(m_controllerFile), m_oldController);
+    }
+
+    // SIGKILL the moment the save after a SIGTERM begins to write: each file
+    // is the old one or the complete new one, never a part.
+    void killDuringTheSaveLeavesWholeFiles()
+    {
+        prepare();
+        start(true);
+        QCOMPARE(endWith(SIGTERM), 0);
+        const QByteArray newController = FileBytes(m_controllerFile);
+        const QByteArray newProject = FileBytes(projectFile());
+        QVERIFY(newController != m_oldController);
+
+        int killedBeforeTheEnd = 0;
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY(WriteBytes(m_controllerFile, m_oldController));
+            QVERIFY(WriteBytes(projectFile(), m_oldProject));
+            start(true);
+            {
+                const KillAtFirstTemporary killer(
+                    {m_appDir + QStringLiteral("/project"), m_appDir + QStringLiteral("/project/kyrcontroller")},
+                    m_program->processId());
+                const int status = endWith(SIGTERM);
+                killedBeforeTheEnd += status == -1;
+                QVERIFY(status == 0 || status == -1);
+            }
+            const QByteArray controller = FileBytes(m_controllerFile);
+            const QByteArray project = FileBytes(projectFile());
+            QVERIFY2(controller == m_oldController || controller == newController, controller.left(200).constData());
+            QVERIFY2(project == m_oldProject || project == newProject, project.constData());
+        }
+        qInfo("the kill came before the save's end in %d of 3 runs", killedBeforeTheEnd);
+    }
+};
+
+QTEST_MAIN(EndSignalsTest)
+#include "endsignals_test.moc"

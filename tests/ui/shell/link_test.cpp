@@ -1,0 +1,476 @@
+// What the main window says about its processor is true for the link's whole
+// life, end to end against the emulated processor at a fixed address: a
+// start-up connect whose read fails (silent, or dribbling a byte a second)
+// ends in the not-connected view and leaves the controller file as it was; a
+// close while the processor talks asks, and stops the operation between two
+// exchanges; a processor gone is noticed by any operation; looking at the
+// connection dialog's pages changes nothing; arrow keys pressed while a
+// window is written are all sent; the session's end saves.
+#include "JxCore/JxKYRProject.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/JxZFunc.h"
+#include "ui/canvas/CustomWidget.h"
+#include "ui/connection/Frm_connectpara.h"
+#include "ui/shell/AppStartup.h"
+#include "ui/shell/KYRThread.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/OperationTexts.h"
+#include "ui/shell/QImageButton.h"
+#include "ui/support/Artifacts.h"
+#include "ui/support/PixelProbe.h"
+#include "ui/support/ServiceDoubles.h"
+#include "ui/support/StartedWindowTest.h"
+
+#include "emulator/Emulator.h"
+#include "emulator/Wire.h"
+
+#include "ui_Frm_connectpara.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString Text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The register address a block read or write names.
+uint32_t AddressOf(const emu::RequestRecord &r)
+{
+    return r.payload.size() >= 4 ? emu::wire::le32(r.payload.data()) : 0;
+}
+
+// A read of a stored user mode (the slots of the 80 lie from 0x1000 on).
+bool ReadsAUserMode(const emu::RequestRecord &r)
+{
+    return r.command == 0x61 && AddressOf(r) >= ZUserModeSlotAddress(0) && AddressOf(r) < ZUserModeSlotAddress(80);
+}
+
+constexpr uint32_t kWindowMode = 0x8DE;
+constexpr uint32_t windowRecord(uint32_t w) { return 0x8E0 + 26 * w; }
+constexpr uint32_t kWindowRect = 10;   // X, Y, W, H words of a window record
+
+} // namespace
+
+class LinkTest : public uitest::StartedWindowTest
+{
+    Q_OBJECT
+
+    int m_tcp = -1;
+
+    // A project whose one processor (KYR-T32) is reached at 127.0.0.1 over
+    // TCP; the window started on it and its start-up connect over.
+    void fixedAddressWindow(bool freeWindows = false)
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        if (freeWindows)
+            dev().writeRegisters(kWindowMode, {0, 0});   // windows placed freely: the canvas edits
+        m_tcp = m_emu->openTcp();
+        QVERIFY(m_tcp >= 0);
+        JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
+        // The one processor of the project (not beside a stand-in of none).
+        while (g_pProject->GetItemCount() > 0)
+            g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
+        std::wstring id;
+        g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
+        g_pProject->GetCurController()->net->ip = L"127.0.0.1";
+        g_pProject->GetCurController()->net->port = m_emu->port(m_tcp);
+        QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+        startWindow();
+        QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
+    }
+
+    // The window on the test's folder, its start-up connect run to its end
+    // (a hang guard of guardMs).
+    void startWindow(int guardMs = uitest::kWindowOperationMs)
+    {
+        openWindow(true);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), guardMs);
+    }
+
+    void closeWindow()
+    {
+        QVERIFY(m_window->close());
+        m_window.reset();
+    }
+
+    // The controller file of the project's processor.
+    QString controllerFilePath() const
+    {
+        for (const auto &item : g_pProject->GetItems())
+            if (item->controller.get() == g_pProject->GetCurController())
+                return m_app->file(QStringLiteral("project/kyrcontroller/") + QString::fromStdWString(item->id) +
+                                   QStringLiteral(".jxvpct"));
+        return QString();
+    }
+
+    // The requests so far, "command:address[what the emulator did, +
+    // answered]".
+    QStringList requestNames()
+    {
+        QStringList names;
+        for (const emu::RequestRecord &r : dev().requests())
+            names << QString::number(r.command, 16) + QLatin1Char(':') + QString::number(AddressOf(r), 16) +
+                         QLatin1Char('[') + QString::fromStdString(r.note) + (r.answered ? "+" : "-") + QLatin1Char(']');
+        return names;
+    }
+
+    // Requests of a connect before it reads the first stored user mode (the
+    // log holds one connect).
+    int requestsBeforeTheUserModes()
+    {
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        for (size_t i = 0; i < log.size(); ++i)
+            if (ReadsAUserMode(log[i]))
+                return int(i);
+        return -1;
+    }
+
+    // A processor that answered a connect once, its controller file saved at
+    // the close, changed since (window 2 moved), and a start-up connect on
+    // it whose user-mode read meets fault (from that request on). Returns the
+    // controller file's bytes before that start.
+    QByteArray startWhereTheReadFails(const emu::Fault &fault)
+    {
+        fixedAddressWindow();
+        const int before = requestsBeforeTheUserModes();
+        closeWindow();
+        const QByteArray saved = FileBytes(controllerFilePath());
+        if (before <= 0 || saved.isEmpty()) {
+            qWarning("no user-mode read in the connect, or no controller file");
+            return QByteArray();
+        }
+        dev().writeRegisters(windowRecord(2) + kWindowRect, {0x2C, 0x01});   // X 300
+        dev().clearLog();
+        dev().addFault(emu::Fault(fault).after(before).always());
+        // Each failing exchange ends at its deadline (2 s, retried once): a
+        // few of them, and ten times that as the guard.
+        openWindow(true);
+        QElapsedTimer guard;
+        guard.start();
+        while ((m_window->workerRunning() || !m_window->isEnabled()) && guard.elapsed() < 2 * uitest::kWindowOperationMs)
+            QTest::qWait(20);
+        if (m_window->workerRunning()) {
+            // Still waiting on the processor: it goes, so the connect ends
+            // and the test with it.
+            qWarning("the start-up connect was still running after %d ms; requests: %s", 2 * uitest::kWindowOperationMs,
+                     qPrintable(requestNames().join(' ')));
+            m_emu.reset();
+            while (m_window->workerRunning())
+                QTest::qWait(20);
+            return QByteArray();
+        }
+        return saved;
+    }
+
+    // The not-connected view after a failed start: the step that failed in
+    // red, no success anywhere, nothing shown as read.
+    void checkFailedStart()
+    {
+        MainWindow *w = m_window.get();
+        Ui::MainWindow *form = ui();
+        QVERIFY(!w->currentController()->Connected);
+        QCOMPARE(form->label_tishi->text(), Text("读取用户模式参数失败！请重新连接设备！"));
+        QVERIFY(uitest::CountNear(form->label_tishi, uitest::StatusRed()) >= 20);
+        QCOMPARE(uitest::CountNear(form->label_tishi, uitest::StatusBlue()), 0);
+        QVERIFY(form->label_shebei->isVisible() && form->label_sn_wu->isVisible());
+        QVERIFY(form->lbl_Control_Name->isHidden() && form->label_sn->isHidden());
+        QVERIFY(!w->configButton()->isEnabled() && !form->widgetclient->isEnabled());
+        QVERIFY(w->connectButton()->isEnabled());
+        QVERIFY(w->canvas() == nullptr);
+        QCOMPARE(form->listUserModle->count(), 0);
+        QCOMPARE(form->listPicArea->count(), 0);
+        QCOMPARE(form->treeView->model()->rowCount(), 0);
+        QCOMPARE(w->ledButton()->textLabel()->text(), Text("LED屏:?"));
+    }
+
+    // The rectangle writes of window w since the last clearLog.
+    int rectWrites(int w)
+    {
+        int count = 0;
+        for (const emu::RequestRecord &r : dev().requests())
+            count += r.command == 0x60 && AddressOf(r) == windowRecord(uint32_t(w)) + kWindowRect;
+        return count;
+    }
+
+    // The top-level connection dialog the window opened.
+    Frm_connectpara *connectionDialog()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<Frm_connectpara *>(top); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() { enterTestNetwork(); }
+    void init() { openAppFolder(); }
+    void cleanup() { closeEverything(); }
+
+    // The processor identifies itself, then falls silent at its user-mode
+    // read: the start-up connect fails and says at which step; the close
+    // does not write the half-read processor into its controller file.
+    void startupConnectWhoseReadFails()
+    {
+        const QByteArray saved = startWhereTheReadFails(emu::Fault::silence());
+        QVERIFY(!saved.isEmpty());
+        checkFailedStart();
+        SaveArtifact(m_window.get(), QStringLiteral("main_connect_read_failed"));
+        closeWindow();
+        QCOMPARE(FileBytes(controllerFilePath()), saved);
+    }
+
+    // The reply to the user-mode read comes a byte a second and never ends in
+    // time: the exchange ends at its deadline and the connect fails as for
+    // silence. (Without one deadline per exchange every byte would restart
+    // the wait.)
+    void dribbledReplyEndsWithinItsDeadline()
+    {
+        const QByteArray saved = startWhereTheReadFails(emu::Fault::split(200, 1000));
+        QVERIFY(!saved.isEmpty());
+        checkFailedStart();
+        closeWindow();
+        QCOMPARE(FileBytes(controllerFilePath()), saved);
+    }
+
+    // The connection dialog's connect meets the same processor: the dialog
+    // names the step that failed, in red; the main window leaves its
+    // connected view for the not-connected one with the same text.
+    void dialogConnectWhoseReadFails()
+    {
+        fixedAddressWindow();
+        const int before = requestsBeforeTheUserModes();
+        QVERIFY(before > 0);
+        m_window->configconnect();
+        QPointer<Frm_connectpara> dialog = connectionDialog();
+        QVERIFY(dialog);
+        dev().clearLog();
+        dev().addFault(emu::Fault::silence().after(before).always());
+        QTest::mouseClick(dialog->form()->pushButton_connect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->workerOwner()->running() && dialog->isEnabled(),
+                                 2 * uitest::kWindowOperationMs);
+        const QString failed = Text("读取用户模式参数失败！请重新连接设备！");
+        QCOMPARE(dialog->form()->label_tishi->text(), failed);
+        QCOMPARE(dialog->form()->label_tishi->styleSheet(), QStringLiteral("color: #ff5038;"));
+        QCOMPARE(dialog->form()->edt_controlname->text(), Text("未连接"));
+        QVERIFY(!dialog->isShownConnected());
+        SaveArtifact(dialog, QStringLiteral("connectpara_read_failed"));
+        QVERIFY(!m_window->currentController()->Connected);
+        QCOMPARE(ui()->label_tishi->text(), failed);
+        QVERIFY(ui()->label_shebei->isVisible() && ui()->lbl_Control_Name->isHidden());
+        QVERIFY(m_window->canvas() == nullptr);
+        // Closed afterwards, it tells nothing new.
+        QVERIFY(dialog->close());
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(ui()->label_tishi->text(), failed);
+    }
+
+    // Closing while all parameters are read asks first. 取消: the read goes
+    // on and succeeds, the window stays. 确定: the read stops before its next
+    // request (the one under way is answered), no failure is shown, and the
+    // window closes with its save.
+    void closeWhileReadingAll_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("取消") << false;
+        QTest::newRow("确定") << true;
+    }
+    void closeWhileReadingAll()
+    {
+        QFETCH(bool, stop);
+        fixedAddressWindow();
+        // Written before the first connect: what the close's save replaces.
+        const QByteArray unread = FileBytes(controllerFilePath());
+        QVERIFY(!unread.isEmpty());
+        dev().clearLog();
+        dev().addFault(emu::Fault::delay(150).always());
+        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
+        QVERIFY(m_window->workerRunning());
+        QVERIFY(dev().waitForRequests(4, 10000));
+
+        RecordingConfirmation answer(stop);
+        QVERIFY(!m_window->close());
+        const size_t atTheStop = dev().requestCount();
+        QCOMPARE(answer.asked.size(), 1);
+        QCOMPARE(answer.asked.at(0).text, Text("正在与视频处理器通讯，是否停止并退出？"));
+        QVERIFY(answer.asked.at(0).parent == m_window.get());
+        if (!stop) {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), uitest::kWindowOperationMs);
+            QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
+            QVERIFY(m_window->isVisible());
+            QVERIFY(dev().requestCount() > atTheStop + 1);
+            QCOMPARE(FileBytes(controllerFilePath()), unread);   // nothing saved by the refused close
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), uitest::kWindowOperationMs);
+        QVERIFY2(dev().requestCount() <= atTheStop + 1,
+                 qPrintable(QStringLiteral("%1 requests at the stop, %2 in all").arg(atTheStop).arg(dev().requestCount())));
+        QVERIFY(m_boxes->texts().isEmpty());
+        QVERIFY(ui()->label_tishi->text() != Text("查询视频处理器参数失败!"));
+        const QByteArray saved = FileBytes(controllerFilePath());   // closed as usual: saved
+        QVERIFY(!saved.isEmpty() && saved != unread);
+        QCOMPARE(answer.asked.size(), 1);
+    }
+
+    // A processor gone is found by an operation that reads nothing: the
+    // device box and every view go to the not-connected state, the line
+    // keeps the operation's failure.
+    void operationFindsTheProcessorGone()
+    {
+        fixedAddressWindow();
+        m_emu.reset();
+        ClickAndFinish(m_window->outputButton());
+        QCOMPARE(ui()->label_tishi->text(), Text("设置视频处理器设备输出失败！"));
+        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()) >= 20);
+        QVERIFY(!m_window->currentController()->Connected);
+        QVERIFY(ui()->label_shebei->isVisible() && ui()->label_sn_wu->isVisible());
+        QVERIFY(ui()->lbl_Control_Name->isHidden());
+        QVERIFY(!m_window->configButton()->isEnabled() && !ui()->widgetclient->isEnabled());
+        QVERIFY(m_window->canvas() == nullptr);
+        QCOMPARE(ui()->listPicArea->count(), 0);
+        QCOMPARE(m_window->ledButton()->textLabel()->text(), Text("LED屏:?"));
+        SaveArtifact(m_window.get(), QStringLiteral("main_processor_gone_found_by_output_switch"));
+    }
+
+    // The connection dialog: its pages looked at and the dialog closed leave
+    // the processor connected; a setting left changed says so, and no
+    // connect is said to have failed.
+    void connectionDialogChangesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<bool>("changePort");
+        QTest::newRow("pages looked at") << false;
+        QTest::newRow("port changed") << true;
+    }
+    void connectionDialogChangesOnlyWhatChanged()
+    {
+        QFETCH(bool, changePort);
+        fixedAddressWindow();
+        const size_t requests = dev().requestCount();
+        m_window->configconnect();
+        QPointer<Frm_connectpara> dialog = connectionDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->form()->btn_connect_com, Qt::LeftButton);
+        QCOMPARE(dialog->form()->stackedWidget->currentWidget(), dialog->form()->page_com);
+        QCOMPARE(dialog->form()->edt_controlname->text(), Text("未连接"));
+        QTest::mouseClick(dialog->form()->btn_connect_net, Qt::LeftButton);
+        QCOMPARE(dialog->form()->stackedWidget->currentWidget(), dialog->form()->page_net);
+        if (changePort) {
+            dialog->form()->edt_net_port->setText(QString::number(m_emu->port(m_tcp) + 1));
+            emit dialog->form()->edt_net_port->editingFinished();
+            QCOMPARE(dialog->form()->edt_controlname->text(), Text("未连接"));
+        } else {
+            // Back on the connection in use: connected again.
+            QCOMPARE(dialog->form()->edt_controlname->text(), QStringLiteral("KYR-T32"));
+        }
+        QVERIFY(dialog->close());
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(dev().requestCount(), requests);   // no connect was tried
+
+        JxKYRController *c = m_window->currentController();
+        if (!changePort) {
+            QVERIFY(c->Connected);
+            QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
+            QVERIFY(ui()->label_shebei->isHidden() && ui()->lbl_Control_Name->isVisible());
+            QVERIFY(m_window->canvas() != nullptr);
+            return;
+        }
+        QVERIFY(!c->Connected);
+        QCOMPARE(ui()->label_tishi->text(), Text("连接设置已更改，请重新连接设备！"));
+        QVERIFY(ui()->label_shebei->isVisible() && ui()->lbl_Control_Name->isHidden());
+        QVERIFY(m_window->canvas() == nullptr);
+        SaveArtifact(m_window.get(), QStringLiteral("main_connection_settings_changed"));
+    }
+
+    // Five arrow keys, four of them pressed while the first one's move is
+    // still being written: the canvas shows each at once, and the processor
+    // ends five steps on, in two writes.
+    void nudgesDuringASlowWriteAreAllSent()
+    {
+        fixedAddressWindow(true);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        CustomWidget *canvas = m_window->canvas();
+        QVERIFY(canvas);
+        // The click lands on the window in front at the middle of window 2.
+        const QRect shown = canvas->getWindows().at(2).show_Rect;
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, shown.center());
+        const int w = canvas->selectedIndex();
+        QVERIFY(w >= 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(canvas));
+        const QPoint home = canvas->getWindows().at(w).original_Rect.topLeft();
+        const QPoint step = canvas->keyStep(Qt::Key_Right);
+        QVERIFY(step.x() > 0);
+
+        dev().clearLog();
+        dev().addFault(emu::Fault::delay(1500).forCommand(0x60).times(1));
+        QTest::keyClick(canvas, Qt::Key_Right);
+        QVERIFY(m_window->workerRunning());
+        for (int k = 0; k < 4; ++k)
+            QTest::keyClick(m_window->windowHandle(), Qt::Key_Right);
+        QVERIFY(m_window->workerRunning());   // all four came while the first was written
+        QCOMPARE(m_window->canvas()->getWindows().at(w).original_Rect.topLeft(), home + 5 * step);
+        // And it is drawn while the write runs: a canvas that does not paint
+        // shows only the black behind it.
+        const QImage during = m_window->canvas()->grab().toImage();
+        int drawn = 0;
+        for (int y = 0; y < during.height(); y += 4)
+            for (int x = 0; x < during.width(); x += 4)
+                drawn += qGray(during.pixel(x, y)) > 40;
+        QVERIFY2(drawn * 16 > during.width() * during.height() / 2, qPrintable(QString::number(drawn)));
+        SaveArtifact(m_window->canvas(), QStringLiteral("main_nudges_during_a_write"));
+
+        QVERIFY(FinishWorkers());
+        const JxKYRWindow &record = *m_window->currentController()->CurrentMode->m_vecWindow.at(size_t(w));
+        QCOMPARE(QPoint(record.Window_X, record.Window_Y), home + 5 * step);   // as read back from the processor
+        const std::vector<uint8_t> rect = dev().readRegisters(windowRecord(uint32_t(w)) + kWindowRect, 4);
+        QCOMPARE(QPoint(emu::wire::le16(rect.data()), emu::wire::le16(rect.data() + 2)), home + 5 * step);
+        QCOMPARE(rectWrites(w), 2);
+        QCOMPARE(m_window->canvas()->getWindows().at(w).original_Rect.topLeft(), home + 5 * step);
+        QCOMPARE(ui()->label_tishi->text(), Text("编辑视频处理器当前选中画面参数成功! "));
+    }
+
+    // The desktop session ends while all parameters are read: the read stops
+    // before its next request and the project is saved before the session
+    // manager is answered; the program goes on and reads again as before.
+    void sessionEndStopsAndSaves()
+    {
+        fixedAddressWindow();
+        const QByteArray unread = FileBytes(controllerFilePath());
+        dev().clearLog();
+        dev().addFault(emu::Fault::delay(150).times(8));
+        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
+        QVERIFY(dev().waitForRequests(3, 10000));
+        const size_t atTheStop = dev().requestCount();
+        QVERIFY(m_window->saveForSessionEnd());
+        QVERIFY(dev().requestCount() <= atTheStop + 1);
+        QVERIFY(!m_window->workerRunning());
+        const QByteArray saved = FileBytes(controllerFilePath());
+        QVERIFY(!saved.isEmpty() && saved != unread);
+        QVERIFY(m_window->isVisible());
+
+        dev().clearFaults();
+        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), uitest::kWindowOperationMs);
+        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
+    }
+};
+
+QTEST_MAIN(LinkTest)
+#include "link_test.moc"

@@ -1,0 +1,72 @@
+#include "ui/shell/EndSignals.h"
+
+#include "ui/shell/Logging.h"
+#include "ui/shell/MainWindow.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The signals that end the program as a close does.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// [0]: written by the handler; [1]: read by the event loop.
+int g_signalPair[2] = {-1, -1};
+
+void OnEndSignal(int signal)
+{
+    const int saved = errno;
+    const char number = static_cast<char>(signal);
+    // Non-blocking: a burst of signals fills the pair at worst, and one
+    // byte in it is enough to end the program.
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPair[0], &number, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void EndProgramLikeAClose(QApplication &app, MainWindow &window)
+{
+    if (g_signalPair[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPair) != 0) {
+        qCWarning(lcShell) << "signals end the program at once: no socket pair," << strerror(errno);
+        g_signalPair[0] = g_signalPair[1] = -1;
+    } else {
+        auto *notifier = new QSocketNotifier(g_signalPair[1], QSocketNotifier::Read, &window);
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+            char numbers[16];
+            while (::read(g_signalPair[1], numbers, sizeof numbers) > 0) {
+            }
+            window.endProgram();
+        });
+        struct sigaction action{};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : kEndSignals)
+            ::sigaction(signal, &action, nullptr);
+    }
+
+    // Logout: the save without a question, and no window closed by Qt on
+    // its own (its close would ask, with nobody to answer).
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &manager) {
+        // The project is the program's state: started again it opens the
+        // same project, nothing to restore beyond it.
+        manager.setRestartHint(QSessionManager::RestartIfRunning);
+        window.saveForSessionEnd();
+    });
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &window, [](QSessionManager &manager) {
+        manager.setRestartHint(QSessionManager::RestartIfRunning);
+    });
+}

@@ -1,0 +1,15 @@
+#pragma once
+// What ends the program besides closing its window, made to end it the way
+// the close does: SIGTERM, SIGHUP (the terminal closed) and SIGINT (Ctrl+C),
+// and the end of the desktop session (logout). See MainWindow::endProgram and
+// MainWindow::saveForSessionEnd.
+//
+// A signal handler may do next to nothing safely: ours writes the signal's
+// number into a socket pair and returns; the event loop reads it there and
+// ends the program as the window's own code.
+
+class MainWindow;
+class QApplication;
+
+// Installs the handlers for the window's lifetime (once per process).
+void EndProgramLikeAClose(QApplication &app, MainWindow &window);
