@@ -1081,7 +1081,8 @@ private slots:
     }
 
     // A failed limit read is the connect's result although the steps after
-    // it (which read nothing in this family) succeed.
+    // it (which read nothing in this family) succeed; the progress ends on
+    // the step that failed, so the window can name it.
     void failedLimitReadIsTheResult()
     {
         device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kR20, 0));
@@ -1095,7 +1096,7 @@ private slots:
         int stage;
         uint16_t step;
         project->GetCurController()->GetProgress(percent, speed, stage, step);
-        QCOMPARE(stage, STEP_READ_CUSTOM_NAMES);   // every step ran
+        QCOMPARE(stage, STEP_READ_LIMITS);
     }
 
     // A stored second-family item whose processor now reports a type the
