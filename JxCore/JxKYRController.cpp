@@ -74,6 +74,9 @@ JxKYRController::JxKYRController(uint16_t type, uint16_t variant, uint16_t famil
     const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(Controller_Name);
     const bool loaded = DeviceCaps->Load(model ? *model : JxKYRModelCaps::None(), variant);
     Connected = loaded && connect;
+    // Kept in the file, so the next start loads the record for the same
+    // variant.
+    DeviceReport = JxKYRDeviceReport{variant, std::nullopt, {}};
 
     CurrentMode = std::make_unique<JxKYRModeParas>(DeviceCaps.get(), family);
     if (DeviceCaps->Range_User_Count > KYR_MAX_USER_MODES)
@@ -381,8 +384,12 @@ int JxKYRController::UpdateFrom(const JxKYRController *other, bool withConnectio
 
     if (!DeviceCaps)
         DeviceCaps = std::make_unique<JxKYRDeviceCaps>();
-    if (other->DeviceCaps)
+    if (other->DeviceCaps) {
         DeviceCaps->CopyFrom(other->DeviceCaps.get());
+        // The record and what it was built from go together: the file then
+        // gives the next start this record.
+        DeviceReport = other->DeviceReport;
+    }
 
     if (CurrentMode)
         CurrentMode->CopyFrom(other->CurrentMode.get());

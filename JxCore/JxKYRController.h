@@ -60,6 +60,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -156,6 +157,13 @@ public:
     std::wstring PID;                        // always empty; written to the file, never read
     bool Connected = false;                  // the processor is known reachable and of this model
     std::unique_ptr<JxKYRDeviceCaps> DeviceCaps;    // limits of the model
+    // The variant the record was loaded for and what the processor reported
+    // of itself at the connect that identified it (JxKYRDeviceCaps.h): kept
+    // in the controller file ("DeviceReport"), so that a start fits the
+    // controller to the same record the connect did. Absent in a controller
+    // read from a file of an older version, whose record comes from the
+    // model file alone.
+    std::optional<JxKYRDeviceReport> DeviceReport;
     std::unique_ptr<JxKYRModeParas> CurrentMode;    // the processor's current parameter set
     uint16_t UserMode_Ord = 0;               // last recalled user mode: index + 1, 0 none
     std::vector<std::unique_ptr<JxKYRUserMode>> UserModes;   // at most 64; position = index
@@ -387,6 +395,13 @@ public:
     // UDP with fixed ports, otherwise TCP to the stored address. A transport
     // that is returned has reset the progress record. The caller owns it.
     JxPeer *CreatePeer(uint16_t mode, bool broadcast);
+    // Where the transports of CreatePeer come from when not from the link
+    // the settings name: a harness that stands in for the processor (the
+    // connect fuzz harness) hands out its own. Process-wide; set it before
+    // any device operation runs and leave it while they do. An empty source
+    // restores the real transports.
+    using PeerSource = std::function<JxPeer *(uint16_t mode, bool broadcast)>;
+    static void SetPeerSource(PeerSource source);
     JxPeer *CreatePeer(bool broadcast);
     // The device-type check: 0 when the processor reports Controller_Type;
     // 5000 without a function object; 1005 clears the connected flag; other
@@ -486,6 +501,11 @@ public:
     // Fits CurrentMode, the user modes, tasks and timed-switch lists to the
     // capability record.
     void AdaptToCaps();
+    // AdaptToCaps, then ClampCurrentParas: what a start does with a
+    // controller read from its file. A connect and a new controller end with
+    // it too, so what they save is what the next start makes of it - the
+    // constructor's defaults and whatever a processor left unread included.
+    void FitToCapabilities();
 
     // ---- base device operations -----------------------------------------------------
     // The same for every family; the family work is done by the slots they
@@ -553,7 +573,9 @@ public:
     // The read that follows a successful connect.
     int ReadKYRAll();
     // Reads the processor's own capability block (and source list) into the
-    // capability record.
+    // report (DeviceReport) and applies the report over the capability
+    // record, which the connect has just loaded from the model file. A read
+    // that fails keeps what an earlier connect read.
     int ReadDeviceCaps(JxKYRFunc *func);
 
 protected:

@@ -33,14 +33,17 @@ uint16_t roundDown(uint16_t value, uint16_t unit)
 }
 
 // value above maximum becomes the maximum, otherwise below minimum the
-// minimum (the maximum is tested first).
+// minimum (the maximum is tested first). Limits that contradict each other
+// (a processor may report a largest size below the smallest) give the
+// maximum either way, so a value clamped once stays as it is when clamped
+// again.
 template <class T>
 void pullInto(T &value, T minimum, T maximum)
 {
     if (value > maximum)
         value = maximum;
     else if (value < minimum)
-        value = minimum;
+        value = std::min(minimum, maximum);
 }
 
 // The highest (lowest) bit index 0..15 set in mask; -1 when none is.
@@ -84,6 +87,41 @@ void lowerTo(T &value, T maximum)
 {
     if (value > maximum)
         value = maximum;
+}
+
+// The limits a crop of a parameter set is held to: 7100 without its source,
+// 7105 when the source's input type cannot be cropped. The crop lies within
+// the largest picture the input type carries (the model's EDID range for
+// it) and, while a picture of at least a crop's size arrives, within that
+// picture. Not within the EDID the processor offers: a processor keeps crops
+// of the picture that arrives, which may be larger, and where none arrives
+// (a start, a file) the picture is unknown - a crop held to the EDID then
+// would be cut by every start after a connect. The crop dialog's own limits
+// (GetCropRange) do take the EDID when there is no picture.
+int recordCropLimits(const JxKYRController &c, const JxKYRModeParas &p, uint16_t sourceId, CropRange_Info &range)
+{
+    uint16_t index = 0;
+    if (!p.FindSourceIndex(sourceId, index))
+        return RC_SOURCE_NOT_FOUND;
+    const JxKYRSource *source = p.GetSource(index);
+    if (!source || !source->IsCropEnabled())
+        return RC_CROP_NOT_SUPPORTED;
+    c.GetCropRange(&p, sourceId, range);   // the minima
+    EDIDRange_Info edid;
+    std::vector<EDIDLevel_Info> levels;
+    c.GetEDIDRange(source->Source_Type, edid, levels);   // the reader's defaults for a type without
+    range.W_Max = edid.EDID_W_Max;
+    range.H_Max = edid.EDID_H_Max;
+    SignalInfo signal;
+    if (source->GetSignal(signal) && signal.Width >= range.W_Min && signal.Height >= range.H_Min) {
+        range.W_Max = std::min(range.W_Max, signal.Width);
+        range.H_Max = std::min(range.H_Max, signal.Height);
+    }
+    range.X_Max = range.W_Max > range.W_Min ? uint16_t(range.W_Max - range.W_Min) : 0;
+    range.Y_Max = range.H_Max > range.H_Min ? uint16_t(range.H_Max - range.H_Min) : 0;
+    range.X_Min = 0;
+    range.Y_Min = 0;
+    return range.W_Max < range.W_Min || range.H_Max < range.H_Min ? RC_CROP_NOT_SUPPORTED : RC_OK;
 }
 
 // Logo types compare without regard to the case of ASCII letters: a model
@@ -155,6 +193,9 @@ void JxKYRController::ClampToCapabilities(JxKYRModeParas *paras)
     // 5. Store mode and size; the outputs follow.
     UpdateLEDSplic(hasEntry ? &entry : nullptr, &p, mode, w, h, false);
 
+    // 5b. A processor's grid within the model's channels (or none).
+    p.BoundGrid(DeviceCaps ? DeviceCaps.get() : &kNoCaps);
+
     // 6. Frame rate.
     if (led.Enable_OutFreq)
         pullInto(p.LED_Freq, led.Range_LED_Freq_Min, led.Range_LED_Freq_Max);
@@ -183,7 +224,7 @@ void JxKYRController::ClampToCapabilities(JxKYRModeParas *paras)
     for (const auto &item : p.m_vecCrop) {
         JxKYRCrop &crop = *item;
         CropRange_Info limits;
-        if (GetCropRange(&p, crop.Source_ID, limits) != RC_OK) {
+        if (recordCropLimits(*this, p, crop.Source_ID, limits) != RC_OK) {
             limits = kUnreadableCropLimits;
             if (crop.Crop_Status) {
                 crop.Crop_Status = false;

@@ -64,18 +64,20 @@ int JxKYRController::ReadDeviceCaps(JxKYRFunc *func)
         return RC_NO_INTERFACE;
     const int family = GetProtocol();
     int result = RC_OK;
+    // What is read is kept with the controller, so that the next start
+    // builds the record this connect builds (JxKYRDeviceReport). A read that
+    // fails keeps what an earlier connect read: a cut link costs no limits.
+    if (!DeviceReport)
+        DeviceReport.emplace();
 
     CapabilityBlock block{};
     const int capsRc = func->ReadCapabilities(block);
-    if (capsRc == RC_OK && DeviceCaps) {
+    if (capsRc == RC_OK) {
         // 21 little-endian words in block order.
         std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> words{};
         for (std::size_t i = 0; i < words.size(); ++i)
             words[i] = static_cast<uint16_t>(block[2 * i] | (block[2 * i + 1] << 8));
-        DeviceCaps->UpdateFromDevice(words, family, nullptr);
-        // The controller keeps at most 64 user modes, whatever the processor claims.
-        if (DeviceCaps->Range_User_Count > KYR_MAX_USER_MODES)
-            DeviceCaps->Range_User_Count = KYR_MAX_USER_MODES;
+        DeviceReport->Limits = words;
     }
     keepFirstFailure(result, capsRc);
 
@@ -83,9 +85,17 @@ int JxKYRController::ReadDeviceCaps(JxKYRFunc *func)
         // A failed capability read does not stop the source list.
         std::vector<uint16_t> sources;
         const int listRc = func->ReadSourceList(sources);
-        if (listRc == RC_OK && !sources.empty() && DeviceCaps)
-            DeviceCaps->Range_Source_List = sources;
+        if (listRc == RC_OK && !sources.empty())
+            DeviceReport->Sources = sources;
         keepFirstFailure(result, listRc);
+    }
+
+    // Over the record the connect loaded from the model file.
+    if (DeviceCaps) {
+        DeviceCaps->ApplyReport(*DeviceReport, family);
+        // The controller keeps at most 64 user modes, whatever the processor claims.
+        if (DeviceCaps->Range_User_Count > KYR_MAX_USER_MODES)
+            DeviceCaps->Range_User_Count = KYR_MAX_USER_MODES;
     }
     return result;
 }
@@ -120,6 +130,10 @@ int JxKYRController::ReadKYRAll()
     if (DeviceCaps && DeviceCaps->Enable_FunRAM) {
         stage(STEP_READ_LIMITS);
         keep(ReadDeviceCaps(func.get()));
+    } else if (DeviceReport) {
+        // A model that reports no limits: the model file's record alone.
+        DeviceReport->Limits.reset();
+        DeviceReport->Sources.clear();
     }
     AdaptToCaps();
 
@@ -131,6 +145,12 @@ int JxKYRController::ReadKYRAll()
     const int namesRc = ReadKYRCustNames(func.get());
     // A processor that has no name file yet has nothing to read.
     keep(namesRc == RC_FILE_MISSING ? RC_OK : namesRc);
+
+    // What a read left alone (all of it, where the family reads no
+    // parameters or a read failed) still holds the constructor's defaults:
+    // fitted as the next start will fit it, so the file saved now is the one
+    // that start writes back.
+    FitToCapabilities();
     if (result != RC_OK) {
         StoreProgress(&Progress.stage, failedStage);
         StoreProgress(&Progress.stepArg, failedStep);

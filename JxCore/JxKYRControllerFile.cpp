@@ -1,7 +1,8 @@
 // The controller file: one XML file per controller (".jxvpct") holding the
-// connection settings, the model identity, the processor-wide settings, the
-// current parameter set, the user modes, the tasks and the timed-switch
-// lists. Written whole by Save, read back by the file constructor (a new
+// connection settings, the model identity, what the processor reported of
+// itself (its variant, limits and source list: "DeviceReport"), the
+// processor-wide settings, the current parameter set, the user modes, the
+// tasks and the timed-switch lists. Written whole by Save, read back by the file constructor (a new
 // controller) or by ReadKyrSection (the processor part applied to an
 // existing controller, as an import does).
 //
@@ -17,10 +18,13 @@
 
 #include "JxCore/Records/JxKYRDeviceCaps.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
+#include "Protocol/Common/JxHelpers.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
 #include "Protocol/Common/XmlFile.h"
 #include "Protocol/Common/XmlSink.h"
+#include "Protocol/JxZFunc.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -122,6 +126,48 @@ void readKyrAttributes(const wptree &kyr, JxKYRController &c)
     c.VGA_Y = CapAttrS16(kyr, L"VGA_Y", c.VGA_Y);
 }
 
+// ---- what the processor reported --------------------------------------------------------
+
+const wchar_t kReportName[] = L"DeviceReport";
+
+// Numbers as the file keeps a list of them: decimal, one blank between.
+std::wstring numberList(const uint16_t *values, std::size_t count)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0)
+            text += L' ';
+        text += std::to_wstring(values[i]);
+    }
+    return text;
+}
+
+// The report a file keeps, or nothing. A part that does not read (a block of
+// another length, a source list longer than a processor has) counts as not
+// read: the record then takes the model file's values there.
+std::optional<JxKYRDeviceReport> readReport(const wptree &root)
+{
+    const wptree *node = XmlChild(root, kReportName);
+    if (!node)
+        return std::nullopt;
+    JxKYRDeviceReport report;
+    report.Variant = CapAttrU16(*node, L"Variant", 0);
+    std::vector<uint16_t> list;
+    if (const auto limits = node->get_optional<std::wstring>(L"<xmlattr>.Limits")) {
+        if (TryParseIntList(*limits, list) && list.size() == KYR_DEVICE_CAPS_WORDS) {
+            std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> words{};
+            std::copy(list.begin(), list.end(), words.begin());
+            report.Limits = words;
+        }
+    }
+    list.clear();
+    if (const auto sources = node->get_optional<std::wstring>(L"<xmlattr>.Source_List")) {
+        if (TryParseIntList(*sources, list) && list.size() <= kZSourceTypesSize)
+            report.Sources = list;
+    }
+    return report;
+}
+
 // The first record of list whose id field equals id, or null.
 template <class T, class Id>
 T *findById(const std::vector<std::unique_ptr<T>> &list, Id T::*field, uint16_t id)
@@ -154,9 +200,15 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
     if (!IsValidModelName(Controller_Name))
         Controller_Name = kUnknownModel;
     const std::wstring catalogueName = LookupControllerName();
+    // A controller no processor has identified yet says so: no device type
+    // and the model "Unknown". It stays what it was; made a KYR-T32 here,
+    // its file would change at every first start of a project that never
+    // saw a processor.
+    const bool neverIdentified = Controller_Type == 0 && Controller_Name == kUnknownModel &&
+                                 XmlChild(element, L"Controller_Type") && XmlChild(element, L"Controller_Name");
     if (!catalogueName.empty() && catalogueName != kUnknownModel) {
         Controller_Name = catalogueName;
-    } else {
+    } else if (!neverIdentified) {
         Controller_Type = 0;
         wptree common;
         if (GetCommonConfig(common))
@@ -173,7 +225,23 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
     NetLocalIP = childText(element, L"NetLocalIP", L"0.0.0.0");
     APLocalIP = childText(element, L"APLocalIP", L"0.0.0.0");
 
-    DeviceCaps = std::make_unique<JxKYRDeviceCaps>(Controller_Name, -1);
+    // The record the connect (or the new controller) had: the model file's
+    // for the variant it was loaded for, with what the processor reported
+    // over it. A file of an older version keeps no report: the model file's
+    // record alone.
+    DeviceReport = readReport(element);
+    if (DeviceReport) {
+        DeviceCaps = std::make_unique<JxKYRDeviceCaps>();
+        const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(Controller_Name);
+        DeviceCaps->Load(model ? *model : JxKYRModelCaps::None(), DeviceReport->Variant);
+        DeviceCaps->ApplyReport(*DeviceReport, family == kNoFamily ? KYR_PROTOCOL_BASE : int(family));
+    } else {
+        // A model that keeps no user modes or tasks (KYR_Protocol 0) gave
+        // the new controller none: the start gives none either, so no empty
+        // user modes appear that were never saved.
+        const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(Controller_Name);
+        DeviceCaps = std::make_unique<JxKYRDeviceCaps>(Controller_Name, model && model->KyrProtocolIsZero ? 0 : -1);
+    }
     // A controller keeps at most 64 user modes; the record says so too.
     if (DeviceCaps->Range_User_Count > KYR_MAX_USER_MODES)
         DeviceCaps->Range_User_Count = KYR_MAX_USER_MODES;
@@ -307,6 +375,15 @@ void JxKYRController::WriteFile(XmlSink &out)
         out.Child(L"serial", *serial);
     if (ap)
         out.Child(L"ap", *ap);
+    if (DeviceReport) {
+        out.BeginElement(kReportName);
+        out.NumberAttribute(L"Variant", DeviceReport->Variant);
+        if (DeviceReport->Limits)
+            out.Attribute(L"Limits", numberList(DeviceReport->Limits->data(), DeviceReport->Limits->size()));
+        if (!DeviceReport->Sources.empty())
+            out.Attribute(L"Source_List", numberList(DeviceReport->Sources.data(), DeviceReport->Sources.size()));
+        out.EndElement();
+    }
     out.BeginElement(kKyrName);
     WriteKyrSection(out);
     out.EndElement();

@@ -316,3 +316,9 @@ void JxKYRController::AdaptToCaps()
     if (CycleLists.size() > caps.Range_Circular_Count)
         CycleLists.resize(caps.Range_Circular_Count);
 }
+
+void JxKYRController::FitToCapabilities()
+{
+    AdaptToCaps();
+    ClampCurrentParas();
+}

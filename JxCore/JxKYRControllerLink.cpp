@@ -56,11 +56,28 @@ JxPeer *openUdp(int remotePort, const std::wstring &localAddress, int localPort)
     return new JxUdpPeer(remotePort, WideToAnsi(localAddress), localPort);
 }
 
+JxKYRController::PeerSource &peerSource()
+{
+    static JxKYRController::PeerSource source;
+    return source;
+}
+
 } // namespace
+
+void JxKYRController::SetPeerSource(PeerSource source)
+{
+    peerSource() = std::move(source);
+}
 
 JxPeer *JxKYRController::CreatePeer(uint16_t mode, bool broadcast)
 {
     JxPeer *peer = nullptr;
+    if (peerSource()) {
+        peer = peerSource()(mode, broadcast);
+        if (peer)
+            Progress.Reset();
+        return peer;
+    }
     switch (mode) {
     case KYR_COMM_SERIAL: {
         // A port is named by its absolute device path; a Windows name such as

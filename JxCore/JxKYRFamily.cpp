@@ -3,13 +3,17 @@
 #include "JxCore/JxDnController.h"
 #include "JxCore/JxRwController.h"
 #include "JxCore/JxZController.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/ResultCodes.h"
 
 bool IsKYRFamily(int family)
 {
     return family == KYR_PROTOCOL_RW || family == KYR_PROTOCOL_DN || family == KYR_PROTOCOL_Z;
 }
 
-std::unique_ptr<JxKYRController> NewFamilyController(int family, uint16_t type, uint16_t variant, bool connect)
+namespace {
+
+std::unique_ptr<JxKYRController> makeFamilyController(int family, uint16_t type, uint16_t variant, bool connect)
 {
     switch (family) {
     case KYR_PROTOCOL_RW:
@@ -21,6 +25,23 @@ std::unique_ptr<JxKYRController> NewFamilyController(int family, uint16_t type, 
     default:
         return nullptr;
     }
+}
+
+} // namespace
+
+bool IsFittedToModel(const JxKYRController &controller)
+{
+    return DeviceCatalogProblem() == RC_OK && ModelConfigProblem(controller.Controller_Name) == RC_OK;
+}
+
+std::unique_ptr<JxKYRController> NewFamilyController(int family, uint16_t type, uint16_t variant, bool connect)
+{
+    std::unique_ptr<JxKYRController> controller = makeFamilyController(family, type, variant, connect);
+    // The defaults fitted as a start fits what it reads, so a controller
+    // saved before any processor was read is the one the next start shows.
+    if (controller && IsFittedToModel(*controller))
+        controller->FitToCapabilities();
+    return controller;
 }
 
 std::unique_ptr<JxKYRController> NewFamilyController(int family, const boost::property_tree::wptree &element)

@@ -269,8 +269,10 @@ std::vector<std::pair<std::wstring, std::wstring>> salvageEntries(const std::wst
                 custname = value;
             i = close + 1;
         }
+        // A name holding what XML cannot (a NUL, a control, or one written
+        // as a reference) is kept as the next save writes it.
         if (whole && IsKYRItemId(id) && seen.insert(id).second)
-            found.emplace_back(cutItemText(custname), id);
+            found.emplace_back(cutItemText(XmlSafeText(custname)), id);
         pos = i;
     }
     return found;
@@ -687,10 +689,8 @@ std::unique_ptr<JxKYRController> JxKYRProject::loadControllerFile(const std::wst
         // Limits from a model file (or a catalogue) that cannot be read are
         // no limits: fitting to them would throw away windows, crops and
         // user modes the processor has.
-        if (DeviceCatalogProblem() == RC_OK && ModelConfigProblem(controller->Controller_Name) == RC_OK) {
-            controller->AdaptToCaps();
-            controller->ClampCurrentParas();
-        }
+        if (IsFittedToModel(*controller))
+            controller->FitToCapabilities();
         return controller;
     } catch (const std::exception &) {
         why = RC_FILE_OPEN_FAILED;
@@ -843,9 +843,10 @@ int JxKYRProject::BindCurrent(KYRItem &item, const DeviceInfo &info, const std::
         current = item.controller.get();
     } else {
         // Same family: the controller takes the processor's identity. The
-        // record is loaded into a copy first, so a model file that does not
-        // load changes nothing.
-        JxKYRDeviceCaps caps = current->DeviceCaps ? *current->DeviceCaps : JxKYRDeviceCaps();
+        // record is loaded apart first, so a model file that does not load
+        // changes nothing; it is the model file's alone, as a start builds
+        // it before what the processor reports goes over it.
+        JxKYRDeviceCaps caps;
         if (!caps.Load(*model, variant))
             return RC_CONFIG_UNREADABLE;
         if (caps.Range_User_Count > KYR_MAX_USER_MODES)
@@ -857,6 +858,10 @@ int JxKYRProject::BindCurrent(KYRItem &item, const DeviceInfo &info, const std::
             *current->DeviceCaps = caps;
         else
             current->DeviceCaps = std::make_unique<JxKYRDeviceCaps>(caps);
+        // What the processor reported before stays until it reports anew.
+        if (!current->DeviceReport)
+            current->DeviceReport.emplace();
+        current->DeviceReport->Variant = variant;
         current->Connected = true;
     }
     return current->ReadKYRAll();

@@ -1,6 +1,7 @@
 #include "Protocol/JxKYRFunc.h"
 
 #include "Protocol/Common/JxHelpers.h"
+#include "Protocol/Common/TextCodec.h"
 #include "Protocol/JxKYRCommand.h"
 #include "Protocol/JxPeer.h"
 #include "Protocol/Common/ResultCodes.h"
@@ -24,11 +25,13 @@ constexpr uint8_t kVersionFpga3 = 0xB5;
 // version number bytes.
 constexpr size_t kVersionDataSize = 6;
 
-// Text of a fixed field: up to the first NUL, at most size bytes.
+// Text of a fixed field: up to the first NUL, at most size bytes. It is
+// kept in the controller file: a character XML 1.0 cannot hold reads as
+// U+FFFD.
 std::wstring fieldText(const uint8_t *data, size_t size)
 {
     const uint8_t *end = std::find(data, data + size, uint8_t(0));
-    return AnsiToWide(std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(end - data)));
+    return XmlSafeText(AnsiToWide(std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(end - data))));
 }
 
 // Device information of the unit cmd addresses; record is only written when

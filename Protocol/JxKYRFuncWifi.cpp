@@ -78,24 +78,31 @@ const std::array<ModeLayout, 3> &modeLayouts()
     return layouts;
 }
 
+// A text field of the module's answer. The access point's texts are kept in
+// the controller file: a character XML 1.0 cannot hold reads as U+FFFD.
+std::wstring fieldText(const std::string &text)
+{
+    return XmlSafeText(Utf8ToWide(text));
+}
+
 void store(WifiModuleSettings &s, Field field, const std::string &text)
 {
     switch (field) {
-    case Field::ApSsid: s.apssid = Utf8ToWide(text); break;
+    case Field::ApSsid: s.apssid = fieldText(text); break;
     case Field::ApSecret: s.apsecret = intOf(text); break;
-    case Field::ApPassword: s.appassword = Utf8ToWide(text); break;
+    case Field::ApPassword: s.appassword = fieldText(text); break;
     case Field::ApChannel: s.apchannel = intOf(text); break;
-    case Field::ApIp: s.apip = Utf8ToWide(text); break;
+    case Field::ApIp: s.apip = fieldText(text); break;
     case Field::ApPort: s.apport = intOf(text); break;
-    case Field::ApExtra: s.apExtra = Utf8ToWide(text); break;
-    case Field::Station1: s.stationText1 = Utf8ToWide(text); break;
-    case Field::Station2: s.stationText2 = Utf8ToWide(text); break;
+    case Field::ApExtra: s.apExtra = fieldText(text); break;
+    case Field::Station1: s.stationText1 = fieldText(text); break;
+    case Field::Station2: s.stationText2 = fieldText(text); break;
     case Field::StationOn: s.stationOn = intOf(text) == 1; break;
-    case Field::Station3: s.stationText3 = Utf8ToWide(text); break;
-    case Field::Station4: s.stationText4 = Utf8ToWide(text); break;
-    case Field::Station5: s.stationText5 = Utf8ToWide(text); break;
+    case Field::Station3: s.stationText3 = fieldText(text); break;
+    case Field::Station4: s.stationText4 = fieldText(text); break;
+    case Field::Station5: s.stationText5 = fieldText(text); break;
     case Field::StationNumber: s.stationNumber = intOf(text); break;
-    case Field::StationExtra: s.stationExtra = Utf8ToWide(text); break;
+    case Field::StationExtra: s.stationExtra = fieldText(text); break;
     case Field::BaudRate: s.baudrate = intOf(text); break;
     }
 }

@@ -2,7 +2,10 @@
 // windows, beside filling the same 16 rectangles on an image of that size
 // (what painting cannot do faster than), the paint events that 100 hover
 // moves which change nothing visible cause, and the repaint that follows one
-// move of a dragged window.
+// move of a dragged window. Then the repaint of a screen of 3840 x 682 at
+// 100 % (the size a wide wall is shown at) under the output-channel grid a
+// model has (4 x 2 cells) and under the one a hostile processor reports
+// (65535 x 65535 cells of 1 x 1), in the same run.
 
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/CustomWidget.h"
@@ -88,6 +91,53 @@ struct ShownWall : Wall
         canvas->installEventFilter(&counter);
     }
 };
+
+// A wide wall with a grid of columns x rows cells of cellW x cellH, shown.
+struct GridWall
+{
+    JxKYRController controller;
+    std::unique_ptr<CustomWidget> canvas;
+
+    GridWall(uint16_t columns, uint16_t rows, uint16_t cellW, uint16_t cellH)
+    {
+        JxKYRModeParas &m = *controller.CurrentMode;
+        m.LED_W = 3840;
+        m.LED_H = 682;
+        m.m_vecWindow.clear();
+        m.m_pOCH = std::make_unique<JxKYROCH>();
+        m.m_pOCH->OCH_H_Count = columns;
+        m.m_pOCH->OCH_V_Count = rows;
+        m.m_pOCH->OCH_W = cellW;
+        m.m_pOCH->OCH_H = cellH;
+        controller.DeviceCaps->Range_Win_Count = 4;
+        for (int i = 0; i < 4; ++i) {
+            auto w = std::make_unique<JxKYRWindow>(i, 0, i * 960, 0, 960, 682);
+            w->Window_Status = 1;
+            w->Window_Level = static_cast<uint16_t>(i);
+            m.m_vecWindow.push_back(std::move(w));
+        }
+        canvas = std::make_unique<CustomWidget>(&controller, 256, 256);
+        canvas->setLedSize(3840, 682, 100);
+        for (int i = 0; i < 4; ++i)
+            canvas->addWindow(0, 0, 0, 0, 0, 0, QColor(), QString());
+        for (int i = 0; i < 4; ++i)
+            canvas->picdata(i, true, false, false);
+    }
+};
+
+// state.range(0): 0 the model's 4 x 2 cells, 1 the processor's 65535 x
+// 65535 cells of 1 x 1.
+void BM_GridRepaint(benchmark::State &state)
+{
+    GridWall wall = state.range(0) == 0 ? GridWall(4, 2, 960, 341) : GridWall(65535, 65535, 1, 1);
+    for (auto _ : state) {
+        QPixmap p = wall.canvas->grab();
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["grid_lines"] = wall.canvas->gridLinesDrawn();
+    state.SetLabel(state.range(0) == 0 ? "4 x 2 cells" : "65535 x 65535 cells");
+}
+BENCHMARK(BM_GridRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasGrab(benchmark::State &state)
 {

@@ -553,7 +553,9 @@ def picture_seeds():
 
 
 def connect_seeds():
-    """The read after a connect: limits, parameter block, user modes, names."""
+    """The project's connect and what it reads (limits, parameter block, user
+    modes, names), then a close, a start and a close. The device
+    information is answered by the harness unless detail bit 2 is set."""
     words = [3, 32, 3840, 2160, 64, 64, 0x9000, 0x7E, 1, 0, 0, 0, 0, 0, 16, 32, 0, 8, 0x1E, 32, 0]
     limits = b''.join(u16(w) for w in words)
     sources = bytes([2, 2, 3, 3, 4, 8, 1, 5]) + bytes(32)
@@ -573,6 +575,43 @@ def connect_seeds():
     yield 't32-no-limits', setup(0, 1024) + b'\x00' + timeout() * 2 + system_error(5) + params
     yield 'r20', setup(1) + b'\x00' + ok(limits)
     yield 'd30', setup(2) + b'\x01' + ok(limits)
+
+    # More than the model gives: 64 user modes, 64 crops (a start cut them to
+    # the model's 32).
+    more = list(words)
+    more[1], more[15] = 64, 64
+    all_modes = ok(b'\xaa\xaa') + b''.join(ok(piece) for piece in pieces(stored, 1024)) + ok(b'\xff\xff') * 63
+    yield 't32-64-user-modes-64-crops', setup(0, 1024) + b'\x00' + ok(b''.join(u16(w) for w in more)) + \
+        ok(sources) + params + all_modes + read_names
+    # A grid of 65535 x 65535 cells of 1 x 1 (the model has 8 output channels).
+    grid = bytearray(block)
+    grid[0x56A - 0x100:0x572 - 0x100] = u16(0xFFFF) + u16(0xFFFF) + u16(1) + u16(1)
+    grid_params = b''.join(ok(piece) for piece in pieces(bytes(grid), 1024))
+    yield 't32-grid-65535', setup(0, 1024) + b'\x00' + ok(limits) + ok(sources) + grid_params + modes + read_names
+    # The parameter read refused: the constructor's defaults stay unread.
+    yield 't32-parameters-refused', setup(0, 1024) + b'\x00' + ok(limits) + ok(sources) + reply(b'\x23') + modes
+    # Names holding control characters XML 1.0 cannot hold.
+    controls = ('{"filename":"alias.json","namelist":{"source":[{"id":"0","valid":"on","name":"Cam\\u0001"}],'
+                '"usermode":[{"id":"0","valid":"on","name":"Show\\u0007"}],'
+                '"win":[{"id":"0","valid":"on","name":"Main\\u001b"}]}}\n').encode()
+    read_controls = echoed(b'\x01' + u32(len(controls))) + echoed(controls) + echoed(hashlib.md5(controls).digest())
+    yield 't32-names-with-controls', setup(0, 1024) + b'\x00' + ok(limits) + ok(sources) + params + modes + \
+        read_controls
+    # A variant with a bar code to read (variant bit 3).
+    bar_code = ok(u16(18) + b'KYR-BC-0001'.ljust(16, b'\x00'))
+    yield 't32-bar-code', setup(0, 1024) + b'\x08' + bar_code + ok(limits) + ok(sources) + params + modes + \
+        read_names
+    # KYR-T12 (detail bit 1): no limits of its own, 16 user modes.
+    yield 't12', setup(0, 512) + b'\x02' + b''.join(ok(piece) for piece in pieces(block, 512)) + \
+        ok(b'\xff\xff') * 16 + read_names
+    # The controller the operator added, connected in place; then the start
+    # connects again (packet length bit 0) to a processor reporting less.
+    fewer = list(words)
+    fewer[12], fewer[13] = 2, 1
+    yield 'r20-in-place-twice', setup(1, 513) + b'\x01' + ok(limits) + ok(b''.join(u16(w) for w in fewer))
+    # A device type the catalogue lacks (detail bit 2: the information from
+    # the answers): the controller no processor identified stays as it was.
+    yield 'unknown-device', setup(0, 1024) + b'\x04' + ok(bytes([0, 0, 0x99, 0x99]) + bytes(12))
 
 
 # ---- the receive harness (fuzz/receive_fuzz.cpp) ------------------------------------

@@ -193,7 +193,10 @@ bool JsonToCustNames(pt::wptree tree, CustNameList &list)
             if (validText == L"off")
                 found.emplace_back(key, std::wstring());
             else if (validText == L"on")
-                found.emplace_back(key, name ? name->data() : std::wstring());
+                // A name holding what no XML file can hold (a control
+                // character, a lone surrogate) is kept with U+FFFD there, as
+                // the controller file will keep it.
+                found.emplace_back(key, name ? XmlSafeText(name->data()) : std::wstring());
         }
     }
     list.insert(list.end(), found.begin(), found.end());

@@ -55,7 +55,7 @@ inline uint16_t MakeCustNameKey(uint8_t category, uint8_t id)
 bool CustNamesToJson(CustNameList list, boost::property_tree::wptree &tree);
 
 // Appends the entries of an "alias.json" document to `list` (it is not
-// cleared). A document whose "filename" is some other text adds nothing and
+// cleared). Characters XML 1.0 cannot hold read as U+FFFD (IsXmlChar). A document whose "filename" is some other text adds nothing and
 // answers true. A tree without "filename" is malformed: false, and the list is
 // unchanged.
 bool JsonToCustNames(boost::property_tree::wptree tree, CustNameList &list);

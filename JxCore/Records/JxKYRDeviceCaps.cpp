@@ -361,6 +361,14 @@ void JxKYRDeviceCaps::UpdateFromDevice(std::array<uint16_t, KYR_DEVICE_CAPS_WORD
         *changed = sizeChanged;
 }
 
+void JxKYRDeviceCaps::ApplyReport(const JxKYRDeviceReport &report, int family)
+{
+    if (report.Limits)
+        UpdateFromDevice(*report.Limits, family, nullptr);
+    if (!report.Sources.empty())
+        Range_Source_List = report.Sources;
+}
+
 void JxKYRDeviceCaps::GetBackupSourceIndexes(std::vector<uint16_t> &indexes) const
 {
     indexes.clear();

@@ -22,6 +22,25 @@ bool CheckEnableCode(uint16_t code, uint16_t variant);
 // Number of 16-bit words of the capability block a processor reports.
 constexpr std::size_t KYR_DEVICE_CAPS_WORDS = 21;
 
+// What a processor said of itself when a connect identified it: the device
+// variant code its record was loaded for and, where they were read, its
+// capability block (as read, in block order) and its source list. A
+// controller keeps it in its file, so that the next start builds the same
+// record the connect did: the model file's, with what the processor
+// reported over it. The model file alone decides only where nothing was
+// read.
+struct JxKYRDeviceReport
+{
+    uint16_t Variant = 0;
+    std::optional<std::array<uint16_t, KYR_DEVICE_CAPS_WORDS>> Limits;
+    std::vector<uint16_t> Sources;   // empty: no source list was read
+
+    bool operator==(const JxKYRDeviceReport &o) const
+    {
+        return Variant == o.Variant && Limits == o.Limits && Sources == o.Sources;
+    }
+};
+
 class JxKYRDeviceCaps
 {
 public:
@@ -98,6 +117,10 @@ public:
     // family 4 and up. *changed (may be null) tells whether Max_Width,
     // Max_Height or Max_Area changed.
     void UpdateFromDevice(std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> words, int family, bool *changed);
+    // What a processor reported, over what the record holds: its block by
+    // UpdateFromDevice, its source list (when it has one) in place of ours.
+    // The variant is not applied here: Load takes it.
+    void ApplyReport(const JxKYRDeviceReport &report, int family);
 
     // Source-slot indexes whose input type may be a hot-backup source.
     void GetBackupSourceIndexes(std::vector<uint16_t> &indexes) const;

@@ -127,15 +127,16 @@ void JxKYRModeParas::ClampToCaps(JxKYRDeviceCaps *caps, uint32_t family)
     if (!caps)
         return;
 
-    // 1. LED size
+    // 1. LED size (a minimum above the maximum, as a processor may report
+    // them, gives the maximum either way: clamped again, the size stays)
     if (LED_W > caps->Max_Width)
         LED_W = caps->Max_Width;
     else if (LED_W < caps->Range_LED_W_Min)
-        LED_W = caps->Range_LED_W_Min;
+        LED_W = std::min(caps->Range_LED_W_Min, caps->Max_Width);
     if (LED_H > caps->Max_Height)
         LED_H = caps->Max_Height;
     else if (LED_H < caps->Range_LED_H_Min)
-        LED_H = caps->Range_LED_H_Min;
+        LED_H = std::min(caps->Range_LED_H_Min, caps->Max_Height);
 
     // 2. picture quality: an index of 16 or more is never allowed
     const uint16_t mask = caps->Range_ImageQuality;
@@ -167,6 +168,9 @@ void JxKYRModeParas::ClampToCaps(JxKYRDeviceCaps *caps, uint32_t family)
         }
         m_vecOutput.resize(outCount);
     }
+
+    // 3b. the output-channel grid
+    BoundGrid(caps);
 
     // 4. sources follow the model's slot list; unknown ids stay behind
     std::size_t p = 0;
@@ -236,6 +240,15 @@ void JxKYRModeParas::ClampToCaps(JxKYRDeviceCaps *caps, uint32_t family)
     }
     if (m_vecCrop.size() > target)
         m_vecCrop.resize(target);
+}
+
+void JxKYRModeParas::BoundGrid(const JxKYRDeviceCaps *caps)
+{
+    if (!m_pOCH)
+        return;
+    const uint32_t cells = uint32_t(m_pOCH->OCH_H_Count) * m_pOCH->OCH_V_Count;
+    if (cells > (caps ? caps->Range_OCH_Count : 0u))
+        m_pOCH.reset();
 }
 
 // ---- outputs --------------------------------------------------------------------

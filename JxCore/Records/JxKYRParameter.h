@@ -268,6 +268,11 @@ public:
     // Brings the set into the model's limits (family: 2, 3, 4 or -1 as
     // 0xFFFFFFFF for the base controller).
     void ClampToCaps(JxKYRDeviceCaps *caps, uint32_t family);
+    // A grid of more cells than the model has output channels (caps'
+    // Range_OCH_Count, none without caps) is no grid: a processor's grid
+    // sizes loops and drawings, so it is held to the model's limits like
+    // every other count a processor reports.
+    void BoundGrid(const JxKYRDeviceCaps *caps);
     void SplitOutputs(const SplicRange &range);
     bool CanEditOutputHeight(uint16_t index) const;
     bool CanEditOutputWidth(uint16_t index) const;

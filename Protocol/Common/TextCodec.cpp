@@ -173,3 +173,35 @@ std::string WideToUtf8(const std::wstring &text)
 {
     return EncodeUtf8Bytes(text.data(), lengthToNul(text));
 }
+
+bool IsXmlChar(wchar_t c)
+{
+    const auto cp = static_cast<uint32_t>(c);
+    if (cp < 0x20)
+        return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+    if (cp < 0xD800)
+        return true;
+    if (cp < 0xE000)
+        return false;
+    if (cp < 0x10000)
+        return cp != 0xFFFE && cp != 0xFFFF;
+    return cp <= 0x10FFFF;
+}
+
+bool MakeXmlSafe(std::wstring &text)
+{
+    bool replaced = false;
+    for (wchar_t &c : text) {
+        if (!IsXmlChar(c)) {
+            c = kReplacementChar;
+            replaced = true;
+        }
+    }
+    return replaced;
+}
+
+std::wstring XmlSafeText(std::wstring text)
+{
+    MakeXmlSafe(text);
+    return text;
+}

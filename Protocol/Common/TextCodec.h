@@ -35,3 +35,15 @@ void AppendUtf8Bytes(std::string &out, const wchar_t *data, size_t length);
 
 // The replacement character that stands for anything that cannot be converted.
 constexpr wchar_t kReplacementChar = 0xFFFD;
+
+// Whether an XML 1.0 document can hold the character: tab, line feed,
+// carriage return, U+0020..U+D7FF, U+E000..U+FFFD, U+10000..U+10FFFF. NUL
+// and the other C0 controls, lone surrogates, U+FFFE and U+FFFF are not, not
+// even as character references.
+bool IsXmlChar(wchar_t c);
+// Every character XML 1.0 cannot hold replaced by U+FFFD, the others as they
+// are. Texts from a processor or a file pass through this where they enter
+// the records, so what a window shows is what a file keeps.
+std::wstring XmlSafeText(std::wstring text);
+// The same in place; true when anything was replaced.
+bool MakeXmlSafe(std::wstring &text);

@@ -135,15 +135,26 @@ void dropLayoutText(boost::property_tree::wptree &node)
         text = text.substr(begin, end - begin);
 }
 
-// A NUL character in a value (read from "&#0;", or a name a device sent)
-// is written as the reference it came from: the writer would put the raw
-// byte into the file, where the reader stops, so the file could never be
-// loaded again.
-std::wstring withNulReferences(std::wstring text)
+// A character XML 1.0 cannot hold (a NUL, another C0 control, U+FFFE,
+// U+FFFF, a lone surrogate) is written as U+FFFD: the writer would put it
+// into the file raw, where an XML reader refuses the whole file (ours stops
+// at a NUL as if the file ended there).
+std::wstring xmlSafeDocument(std::wstring text)
 {
-    for (size_t at = text.find(L'\0'); at != std::wstring::npos; at = text.find(L'\0', at + 4))
-        text.replace(at, 1, L"&#0;");
+    MakeXmlSafe(text);
     return text;
+}
+
+// What a file gives the records holds only characters XML 1.0 can hold, so
+// what is shown is what the next save writes: every value (texts,
+// attributes, comments) of the tree, made safe once as it is read. A file
+// written by an older version may hold raw control characters (ours read
+// them) or "&#0;".
+void makeTreeXmlSafe(boost::property_tree::wptree &node)
+{
+    MakeXmlSafe(node.data());
+    for (auto &child : node)
+        makeTreeXmlSafe(child.second);
 }
 
 // Real files of this program nest a handful of levels; the XML reader
@@ -304,6 +315,7 @@ int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, Xm
         if (!loaded.data().empty() || !hasElement(loaded))
             return RC_FILE_NOT_XML;
         dropLayoutText(loaded);
+        makeTreeXmlSafe(loaded);
         tree.swap(loaded);
         if (fingerprint)
             *fingerprint = readFrom;
@@ -326,7 +338,7 @@ bool XmlFileBytes(const boost::property_tree::wptree &tree, std::string &bytes)
             text, tree, boost::property_tree::xml_writer_make_settings<std::wstring>(L'\t', 1, L"utf-8"));
         if (!text)
             return false;
-        const std::wstring wide = withNulReferences(text.str());
+        const std::wstring wide = xmlSafeDocument(text.str());
         bytes = EncodeUtf8Bytes(wide.data(), wide.size());
         return true;
     } catch (...) {

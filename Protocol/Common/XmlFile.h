@@ -38,7 +38,9 @@ inline const boost::property_tree::wptree *XmlChild(const boost::property_tree::
 // byte order mark or a NUL byte, and with XmlText::ExactUtf8 any ill-formed
 // sequence; 1010 (RC_FILE_NOT_XML) not well-formed XML (cut short, random
 // bytes, no element at all, character data outside the elements, nesting
-// beyond reason). tree
+// beyond reason). Every value of the tree holds only characters XML 1.0 can
+// hold: any other (a raw control character or "&#0;" that an older version
+// wrote) reads as U+FFFD (IsXmlChar, TextCodec.h). tree
 // is untouched unless the result is 0. Never throws.
 int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText text = XmlText::Lenient);
 
@@ -58,7 +60,7 @@ int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, Xm
 bool LoadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree);
 
 // Writes tree as UTF-8 XML with one tab per level and encoding "utf-8" in
-// the declaration, through ReplaceFileContents (FileReplace.h): a temporary
+// the declaration, a character XML 1.0 cannot hold as U+FFFD, through ReplaceFileContents (FileReplace.h): a temporary
 // file in the same folder renamed over path, so a failed save leaves the old
 // file whole. An existing file keeps its mode; ownerOnly (for files holding
 // a password) makes it, or a new file, owner-only (0600); otherwise a new

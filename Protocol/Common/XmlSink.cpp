@@ -52,10 +52,13 @@ void appendName(std::string &out, const wchar_t *name)
 
 // A value as the tree writer puts it into the file: its character
 // references, a text of blanks only with its first blank as "&#32;" (so it
-// reads back as it was), and a NUL character as "&#0;" (SaveXmlFile's rule:
-// the raw byte would end the file for the reader).
+// reads back as it was), and a character XML 1.0 cannot hold (NUL, the other
+// C0 controls but tab, line feed and carriage return, U+FFFE, U+FFFF, a lone
+// surrogate) as U+FFFD, SaveXmlFile's rule: the file stays one that any XML
+// reader takes. Texts from a processor or a file are made safe where they
+// enter the records; this keeps a file well-formed whatever else is saved.
 // text must end with a NUL character after its length characters (a
-// std::wstring or a literal): the scans below stop at a NUL.
+// std::wstring or a literal).
 void appendEscaped(std::string &out, const wchar_t *text, std::size_t length)
 {
     if (length == 0)
@@ -65,25 +68,28 @@ void appendEscaped(std::string &out, const wchar_t *text, std::size_t length)
         out.append(length - 1, ' ');
         return;
     }
-    std::size_t i = 0;
-    while (i < length) {
-        // The characters up to the next one that needs a reference (or a
-        // NUL, which does too) go as they are.
-        const std::size_t plain = std::min(std::wcscspn(text + i, L"<>&\"'"), length - i);
-        AppendUtf8Bytes(out, text + i, plain);
-        i += plain;
-        if (i == length)
-            break;
+    std::size_t plain = 0;   // start of the characters that go as they are
+    auto flush = [&](std::size_t upTo) {
+        if (upTo > plain)
+            AppendUtf8Bytes(out, text + plain, upTo - plain);
+        plain = upTo + 1;
+    };
+    for (std::size_t i = 0; i < length; ++i) {
         switch (text[i]) {
-        case L'<': out += "&lt;"; break;
-        case L'>': out += "&gt;"; break;
-        case L'&': out += "&amp;"; break;
-        case L'"': out += "&quot;"; break;
-        case L'\'': out += "&apos;"; break;
-        default: out += "&#0;"; break;
+        case L'<': flush(i); out += "&lt;"; break;
+        case L'>': flush(i); out += "&gt;"; break;
+        case L'&': flush(i); out += "&amp;"; break;
+        case L'"': flush(i); out += "&quot;"; break;
+        case L'\'': flush(i); out += "&apos;"; break;
+        default:
+            if (!IsXmlChar(text[i])) {
+                flush(i);
+                out += "\xEF\xBF\xBD";   // U+FFFD
+            }
+            break;
         }
-        ++i;
     }
+    flush(length);
 }
 
 void appendNumber(std::string &out, long long value)

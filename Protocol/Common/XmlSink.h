@@ -38,8 +38,8 @@ public:
     explicit XmlSink(boost::property_tree::wptree &node);
     // Appends to bytes the file SaveXmlFile writes for the tree the same
     // calls would build in an empty tree: the XML declaration (encoding
-    // "utf-8"), one tab per level, UTF-8, the writer's escapes (a NUL
-    // character as "&#0;"). The elements are those of the document itself,
+    // "utf-8"), one tab per level, UTF-8, the writer's escapes (a character
+    // XML 1.0 cannot hold as U+FFFD). The elements are those of the document itself,
     // so the first BeginElement opens its root. An attribute after the
     // element's first child, or any other call out of order, throws
     // std::logic_error: the bytes could not be those of the tree.

@@ -184,7 +184,7 @@ private slots:
         setCrop(0, 0, L"a", 5000, 0, 5000, 10);     // croppable source with a live signal
         setCrop(1, 9, L"gone", 4000, 100, 10, 3000); // source removed
         setCrop(2, 1, L"vga", 0, 0, 1024, 768);     // VGA cannot be cropped
-        setCrop(3, 2, L"keep", 0, 0, 1024, 768);    // croppable, no signal: its EDID size
+        setCrop(3, 2, L"keep", 0, 0, 1024, 768);    // croppable, no signal: within what HDMI carries
 
         JxKYRWindow &w0 = *p.m_vecWindow[0];
         setWindow(w0, 0, 0, 0, 7);
@@ -248,7 +248,10 @@ private slots:
         QCOMPARE(crop(0), QString("1 a 0,0 1920x64"));
         QCOMPARE(crop(1), QString("0  4000,0 64x2160"));   // the fixed limits 64..4096 x 64..2160
         QCOMPARE(crop(2), QString("0  0,0 1024x768"));
-        QCOMPARE(crop(3), QString("1 keep 0,0 640x480"));
+        // Without a picture arriving the crop is held to the largest picture
+        // its input type carries (3840 x 2160), not to the EDID it is offered:
+        // a processor's crop of a larger picture survives a start.
+        QCOMPARE(crop(3), QString("1 keep 0,0 1024x768"));
         QCOMPARE(p.m_vecCrop[1]->Source_ID, uint16_t(9));
 
         // 10: windows against the limits of 3840 x 540.
@@ -293,6 +296,58 @@ private slots:
         const QString once = dump(p);
         ctl->ClampCurrentParas();
         QCOMPARE(dump(p), once);
+    }
+
+    // A crop is held to the picture that arrives while one does (within what
+    // its input type carries), and to what the input type carries while none
+    // does: what a connect leaves, a start (no picture arriving) keeps.
+    void cropLimitsOutliveThePicture_data()
+    {
+        QTest::addColumn<int>("signalW");   // the live picture, 0 for none
+        QTest::addColumn<int>("signalH");
+        QTest::addColumn<QString>("connected");   // the crop after the connect's re-clamp
+        QTest::newRow("picture larger than the EDID") << 1920 << 1080 << "0,0 1920x1080";
+        QTest::newRow("picture larger than the type carries") << 5000 << 3000 << "0,0 3840x2160";
+        QTest::newRow("picture smaller than the crop") << 800 << 600 << "0,0 800x600";
+        QTest::newRow("picture smaller than any crop") << 32 << 32 << "0,0 3840x2160";
+        QTest::newRow("no picture") << 0 << 0 << "0,0 3840x2160";
+    }
+    void cropLimitsOutliveThePicture()
+    {
+        QFETCH(int, signalW);
+        QFETCH(int, signalH);
+        QFETCH(QString, connected);
+        auto ctl = makeController(kPlain);
+        JxKYRModeParas &p = *ctl->CurrentMode;
+        JxKYRSource &hdmi = *p.m_vecSource[0];
+        hdmi.Source_EDIDW = 640, hdmi.Source_EDIDH = 480, hdmi.Source_EDIDFreq = 60;
+        hdmi.Signal_W = uint16_t(signalW), hdmi.Signal_H = uint16_t(signalH), hdmi.Signal_Freq = signalW ? 60 : 0;
+        *p.m_vecCrop[0] = JxKYRCrop(0, 0, 100, 20, 6000, 6000, true, L"wide");
+        auto crop = [&p] {
+            const JxKYRCrop &c = *p.m_vecCrop[0];
+            return QString("%1 %2").arg(c.Crop_Status).arg(rect(c.Crop_X, c.Crop_Y, c.Crop_W, c.Crop_H));
+        };
+        ctl->ClampCurrentParas();
+        QCOMPARE(crop(), "1 " + connected);
+        // The next start: no picture arrives.
+        hdmi.Signal_W = hdmi.Signal_H = hdmi.Signal_Freq = 0;
+        ctl->ClampCurrentParas();
+        QCOMPARE(crop(), "1 " + connected);
+    }
+
+    // Limits that contradict each other (a processor reporting a largest
+    // screen below its smallest) give the largest, and a second re-clamp
+    // changes nothing.
+    void contradictoryLimitsSettle()
+    {
+        auto ctl = makeController(kPlain);
+        ctl->DeviceCaps->Max_Width = 32;
+        ctl->DeviceCaps->Range_LED_W_Min = 2160;
+        ctl->FitToCapabilities();
+        const QString once = dump(*ctl->CurrentMode);
+        QCOMPARE(ctl->CurrentMode->LED_W, uint16_t(32));
+        ctl->FitToCapabilities();
+        QCOMPARE(dump(*ctl->CurrentMode), once);
     }
 
     void edidHeightKeepsTheMinimum()

@@ -96,22 +96,29 @@ private slots:
     }
 
     // Every kind of name comes back as it went out, through the bytes the
-    // device stores.
+    // device stores - but for the characters no XML file can hold (C0
+    // controls other than tab, line feed and carriage return), which come
+    // back as U+FFFD: the controller file keeps what is read here.
     void roundTrip_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("ascii") << "PC";
-        QTest::newRow("chinese") << QString::fromUtf8("会议室");
-        QTest::newRow("chinese and emoji") << QString::fromUtf8("会议室😀");
-        QTest::newRow("two astral in a row") << QString::fromUtf8("𝄞😀");
-        QTest::newRow("latin-1 kept raw") << QString::fromUtf8("Café ÿ");
-        QTest::newRow("escapes") << QString("tab\there \"q\" back\\slash /x\n\r\b\f");
-        QTest::newRow("control char") << QString(QChar(0x01)) + "x" + QString(QChar(0x7F));
-        QTest::newRow("empty") << "";
+        QTest::addColumn<QString>("read");
+        const QString replaced(QChar(0xFFFD));
+        QTest::newRow("ascii") << "PC" << "PC";
+        QTest::newRow("chinese") << QString::fromUtf8("会议室") << QString::fromUtf8("会议室");
+        QTest::newRow("chinese and emoji") << QString::fromUtf8("会议室😀") << QString::fromUtf8("会议室😀");
+        QTest::newRow("two astral in a row") << QString::fromUtf8("𝄞😀") << QString::fromUtf8("𝄞😀");
+        QTest::newRow("latin-1 kept raw") << QString::fromUtf8("Café ÿ") << QString::fromUtf8("Café ÿ");
+        QTest::newRow("escapes") << QString("tab\there \"q\" back\\slash /x\n\r\b\f")
+                                 << QString("tab\there \"q\" back\\slash /x\n\r") + replaced + replaced;
+        QTest::newRow("control chars") << QString(QChar(0x01)) + "x" + QString(QChar(0x7F)) + QChar(0x07) + QChar(0x1B)
+                                       << replaced + "x" + QString(QChar(0x7F)) + replaced + replaced;
+        QTest::newRow("empty") << "" << "";
     }
     void roundTrip()
     {
         QFETCH(QString, name);
+        QFETCH(QString, read);
         const CustNameList list = {{0x0207, name.toStdWString()}, {0x0000, L"src"}};
         std::string utf8;
         QVERIFY(CustNamesToJsonUtf8(list, utf8));
@@ -122,7 +129,7 @@ private slots:
         CustNameList back;
         QVERIFY(JsonUtf8ToCustNames(utf8, back));
         // read in document order: source first, then windows
-        const CustNameList expected = {{0x0000, L"src"}, {0x0207, name.toStdWString()}};
+        const CustNameList expected = {{0x0000, L"src"}, {0x0207, read.toStdWString()}};
         QCOMPARE(dump(back), dump(expected));
         QVERIFY(back == expected);
     }
@@ -157,6 +164,9 @@ private slots:
         QTest::newRow("missing valid reads as off")
             << R"({"filename":"alias.json","namelist":{"crop":[{"id":"4","name":"ignored"}]}})"
             << CustNameList{{0x0304, L""}};
+        QTest::newRow("what no XML file holds reads as U+FFFD")
+            << R"({"filename":"alias.json","namelist":{"win":[{"id":"1","valid":"on","name":"a\u0001b\u001b\u0007c\uffff"}]}})"
+            << CustNameList{{0x0201, L"a\uFFFDb\uFFFD\uFFFDc\uFFFD"}};
         QTest::newRow("off drops the name")
             << R"({"filename":"alias.json","namelist":{"usermode":[{"id":"1","valid":"off","name":"old"}]}})"
             << CustNameList{{0x0101, L""}};

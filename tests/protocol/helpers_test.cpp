@@ -1,6 +1,8 @@
 #include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/JxHelpers.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/TextCodec.h"
+#include "Protocol/Common/XmlFile.h"
 #include "Protocol/Common/XmlSink.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <chrono>
@@ -406,21 +409,96 @@ private slots:
         QCOMPARE(sizes, QVector<qint64>(4, sizes.first()));
     }
 
-    // A NUL in a value (a file's "&#0;", a name from a device) is saved as
-    // that reference: written raw it would end the file for the reader, and
-    // the saved file could never be loaded again.
-    void xmlNulInValuesSurvivesASave()
+    // A character XML 1.0 cannot hold (NUL, the other C0 controls but tab,
+    // line feed and carriage return, U+FFFE, U+FFFF, a lone surrogate) in a
+    // value is saved as U+FFFD, by the tree writer and by an XmlSink alike:
+    // the file is one any XML reader takes, and it reads back as saved.
+    void xmlValuesStayXml10_data()
+    {
+        QTest::addColumn<bool>("sink");
+        QTest::newRow("tree") << false;
+        QTest::newRow("sink") << true;
+    }
+    void xmlValuesStayXml10()
+    {
+        QFETCH(bool, sink);
+        QTemporaryDir dir;
+        const std::wstring path = (dir.path() + "/controls.xml").toStdWString();
+        std::wstring name = L"a";
+        for (wchar_t c : {wchar_t(0), wchar_t(1), wchar_t(7), wchar_t(0x1B), wchar_t(0xFFFE), wchar_t(0xFFFF),
+                          wchar_t(0xD800)})
+            name += c, name += L'.';
+        name += L"\t\n\r\u89C6";
+        std::wstring safe = L"a";
+        for (int i = 0; i < 7; ++i)
+            safe += L"\uFFFD.";
+        safe += L"\t\n\r\u89C6";
+        if (sink) {
+            std::string bytes;
+            XmlSink x(bytes);
+            x.BeginElement(L"kyr");
+            x.Attribute(L"Window_CustName", name);
+            x.TextElement(L"name", name);
+            x.EndElement();
+            QVERIFY(SaveXmlBytes(bytes, path));
+        } else {
+            wptree tree;
+            tree.put(L"kyr.<xmlattr>.Window_CustName", name);
+            tree.put(L"kyr.name", name);
+            QVERIFY(SaveXmlFile(tree, path));
+        }
+        const QByteArray saved = readFile(QString::fromStdWString(path));
+        QXmlStreamReader reader(saved);
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        wptree loaded;
+        QCOMPARE(ReadXmlFile(path, loaded, XmlText::ExactUtf8), RC_OK);
+        QVERIFY(loaded.get<std::wstring>(L"kyr.<xmlattr>.Window_CustName") == safe);
+        QVERIFY(loaded.get<std::wstring>(L"kyr.name") == safe);
+    }
+
+    // A file an older version wrote (raw control characters in values,
+    // "&#0;") reads with U+FFFD in their place, everywhere in the tree, so
+    // what is shown is what the next save writes.
+    void xmlControlCharactersReadAsReplacement()
     {
         QTemporaryDir dir;
-        const std::wstring path = (dir.path() + "/nul.xml").toStdWString();
+        const QString path = dir.path() + "/old.xml";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<jxkyr><BarCode>B\x01\x1b</BarCode>"
+                   "<kyr><CurrentMode><Window Window_CustName=\"w\x07&#0;\"/></CurrentMode></kyr></jxkyr>\n");
+        file.close();
         wptree tree;
-        tree.put(L"kyr.<xmlattr>.Window_CustName", std::wstring(L"\0", 1));
-        tree.put(L"kyr.name", std::wstring(L"a\0b", 3));
-        QVERIFY(SaveXmlFile(tree, path));
-        QVERIFY(!readFile(QString::fromStdWString(path)).contains('\0'));
-        wptree loaded;
-        QVERIFY(LoadXmlFile(path, loaded));
-        QVERIFY(loaded == tree);
+        QCOMPARE(ReadXmlFile(path.toStdWString(), tree, XmlText::ExactUtf8), RC_OK);
+        QVERIFY(tree.get<std::wstring>(L"jxkyr.BarCode") == L"B\uFFFD\uFFFD");
+        QVERIFY(tree.get<std::wstring>(L"jxkyr.kyr.CurrentMode.Window.<xmlattr>.Window_CustName") ==
+                L"w\uFFFD\uFFFD");
+    }
+
+    void xmlCharacterClasses_data()
+    {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<bool>("xml");
+        const std::pair<uint, bool> rows[] = {{0x00, false},   {0x01, false},    {0x08, false},   {0x09, true},
+                                              {0x0A, true},    {0x0B, false},    {0x0D, true},    {0x1F, false},
+                                              {0x20, true},    {0x7F, true},     {0x9F, true},    {0xD7FF, true},
+                                              {0xD800, false}, {0xDFFF, false},  {0xE000, true},  {0xFFFD, true},
+                                              {0xFFFE, false}, {0xFFFF, false},  {0x10000, true}, {0x10FFFF, true},
+                                              {0x110000, false}};
+        for (const auto &row : rows)
+            QTest::newRow(qPrintable(QString("U+%1").arg(row.first, 4, 16, QChar('0')).toUpper())) << row.first
+                                                                                                   << row.second;
+    }
+    void xmlCharacterClasses()
+    {
+        QFETCH(uint, code);
+        QFETCH(bool, xml);
+        QCOMPARE(IsXmlChar(wchar_t(code)), xml);
+        std::wstring text(1, wchar_t(code));
+        QCOMPARE(MakeXmlSafe(text), !xml);
+        QVERIFY(text == (xml ? std::wstring(1, wchar_t(code)) : std::wstring(1, L'\uFFFD')));
     }
 
     // What a record writes through an XmlSink: the bytes it writes directly
@@ -451,7 +529,7 @@ private slots:
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<jxkyr>\n\t<Name>KYR-T32</Name>\n"
                           "\t<Protocol>-1</Protocol>\n\t<PID/>\n\t<kyr VGA_X=\"-12\" Lock=\"true\">\n"
                           "\t\t<CurrentMode LED_W=\"1920\"/>\n\t\t<Empty/>\n\t</kyr>\n</jxkyr>\n");
-        QTest::newRow("references, blanks, NUL")
+        QTest::newRow("references, blanks, a NUL as U+FFFD")
             << Write([nul](XmlSink &x) {
                    x.BeginElement(L"r");
                    x.Attribute(L"a", L"<&>\"'");
@@ -464,8 +542,8 @@ private slots:
                    x.EndElement();
                })
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"&lt;&amp;&gt;&quot;&apos;\" "
-                          "blanks=\"&#32;  \" one=\"&#32;\" inner=\" x \" nul=\"a&#0;b\">\n"
-                          "\t<t>&#32; </t>\n\t<u>a&#0;b&lt;</u>\n</r>\n");
+                          "blanks=\"&#32;  \" one=\"&#32;\" inner=\" x \" nul=\"a\xEF\xBF\xBD" "b\">\n"
+                          "\t<t>&#32; </t>\n\t<u>a\xEF\xBF\xBD" "b&lt;</u>\n</r>\n");
         QTest::newRow("characters beyond ASCII")
             << Write([](XmlSink &x) {
                    x.BeginElement(L"r");

@@ -184,14 +184,69 @@ GridSpan gridSpan(int i, uint16_t cell, int ledStart, int ledLength, int drawLen
     const uint16_t b = static_cast<uint16_t>(a + cell);
     if (a > ledStart && a >= ledStart + ledLength)
         return GridSpan::Stop;
-    from = a > ledStart ? drawLength * (a - ledStart) / ledLength : 0;
+    // 64 bits: a canvas tens of thousands of pixels long times an LED
+    // offset of up to 65535 does not fit 32.
+    from = a > ledStart ? int(int64_t(drawLength) * (a - ledStart) / ledLength) : 0;
     to = drawLength;
     if (b < ledStart + ledLength) {
         if (b <= ledStart)
             return GridSpan::Skip;
-        to = drawLength * (b - ledStart) / ledLength;
+        to = int(int64_t(drawLength) * (b - ledStart) / ledLength);
     }
     return GridSpan::Draw;
+}
+
+namespace {
+
+// The edges of one axis of the grid: for each canvas position 0..drawLength
+// whether a cell edge lands there (1 dashed, 2 solid), and the extent of the
+// drawn cells. False when no cell lies on the LED area.
+struct AxisEdges
+{
+    std::vector<uint8_t> at;   // indexed by canvas position
+    int first = 0;             // where the first drawn cell starts
+    int last = 0;              // where the last drawn cell ends
+};
+
+bool axisEdges(int count, uint16_t cell, int ledStart, int ledLength, int drawLength, AxisEdges &edges)
+{
+    edges.at.assign(std::size_t(std::max(drawLength, 0)) + 1, 0);
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        int from = 0, to = 0;
+        const GridSpan span = gridSpan(i, cell, ledStart, ledLength, drawLength, from, to);
+        if (span == GridSpan::Stop)
+            break;
+        if (span == GridSpan::Skip)
+            continue;
+        edges.first = any ? std::min(edges.first, from) : from;
+        edges.last = any ? std::max(edges.last, to) : to;
+        any = true;
+        uint8_t &mark = edges.at[std::size_t(std::clamp(to, 0, drawLength))];
+        mark = std::max<uint8_t>(mark, i + 1 == count ? 2 : 1);
+    }
+    return any;
+}
+
+} // namespace
+
+std::vector<GridLine> gridLines(int columns, int rows, uint16_t cellWidth, uint16_t cellHeight, const QRect &led,
+                                const QSize &draw)
+{
+    std::vector<GridLine> lines;
+    if (led.width() <= 0 || led.height() <= 0)
+        return lines;
+    AxisEdges across, down;
+    if (!axisEdges(columns, cellWidth, led.x(), led.width(), draw.width(), across) ||
+        !axisEdges(rows, cellHeight, led.y(), led.height(), draw.height(), down))
+        return lines;
+    for (std::size_t y = 0; y < down.at.size(); ++y)
+        if (down.at[y] != 0)
+            lines.push_back(GridLine{QLine(across.first, int(y), across.last, int(y)), down.at[y] == 2});
+    for (std::size_t x = 0; x < across.at.size(); ++x)
+        if (across.at[x] != 0)
+            lines.push_back(GridLine{QLine(int(x), down.first, int(x), down.last), across.at[x] == 2});
+    return lines;
 }
 
 } // namespace CanvasGeometry

@@ -6,12 +6,14 @@
 
 #include "ui/canvas/CanvasRecords.h"
 
+#include <QLine>
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
 #include <QSize>
 
 #include <cstdint>
+#include <vector>
 
 namespace CanvasGeometry {
 
@@ -93,5 +95,26 @@ QPolygon handlePolygon(const HandlePoints &points);
 // are its canvas edges. ledLength must not be 0.
 enum class GridSpan { Draw, Skip, Stop };
 GridSpan gridSpan(int i, uint16_t cell, int ledStart, int ledLength, int drawLength, int &from, int &to);
+
+// One line of the output-channel grid on the canvas; solid for the grid's
+// last row or column, dashed otherwise.
+struct GridLine
+{
+    QLine line;
+    bool solid = false;
+};
+
+// The lines that draw a grid of columns x rows cells of cellWidth x
+// cellHeight LED pixels over the LED area led, on a drawing rectangle of
+// draw: the bottom edge of every row and the right edge of every column
+// whose cells lie on the LED area (gridSpan), each row's edge as one line
+// across the drawn columns and each column's as one line down the drawn
+// rows. Edges that land on the same canvas pixel row (or column) are one
+// line, solid when any of them is: however many cells a processor reports,
+// a paint draws at most draw.height() + draw.width() + 2 lines, and works
+// through the rows and the columns once each, never through every cell.
+// Nothing for a zero LED size.
+std::vector<GridLine> gridLines(int columns, int rows, uint16_t cellWidth, uint16_t cellHeight, const QRect &led,
+                                const QSize &draw);
 
 } // namespace CanvasGeometry

@@ -439,38 +439,35 @@ void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
 
 void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
 {
+    m_gridLinesDrawn = 0;
     if (!mode || !mode->m_pOCH)
         return;
     const JxKYROCH &g = *mode->m_pOCH;
-    const int lx = mode->LED_X, ly = mode->LED_Y, lw = mode->LED_W, lh = mode->LED_H;
-    if (lw == 0 || lh == 0)
-        return;  // no LED area: nothing to divide by
-    const int dw = m_drawRect.width(), dh = m_drawRect.height();
+    // A row's (column's) edges as one line each, and one line per canvas
+    // pixel at most: a grid of millions of tiny cells costs what a screen
+    // of lines costs.
+    const std::vector<CanvasGeometry::GridLine> lines =
+        CanvasGeometry::gridLines(g.OCH_H_Count, g.OCH_V_Count, g.OCH_W, g.OCH_H,
+                                  QRect(mode->LED_X, mode->LED_Y, mode->LED_W, mode->LED_H), m_drawRect.size());
+    m_gridLinesDrawn = int(lines.size());
+    if (lines.empty())
+        return;
     m_painter.setRenderHint(QPainter::Antialiasing, true);
     QPen dashed(QColor(250, 147, 0), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
     QPen solid(QColor(250, 147, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    using CanvasGeometry::GridSpan;
-    for (int r = 0; r < g.OCH_V_Count; ++r) {
-        int y0 = 0, y1 = 0;
-        const GridSpan row = CanvasGeometry::gridSpan(r, g.OCH_H, ly, lh, dh, y0, y1);
-        if (row == GridSpan::Stop)
-            break;
-        if (row == GridSpan::Skip)
-            continue;
-        for (int c = 0; c < g.OCH_H_Count; ++c) {
-            int x0 = 0, x1 = 0;
-            const GridSpan column = CanvasGeometry::gridSpan(c, g.OCH_W, lx, lw, dw, x0, x1);
-            if (column == GridSpan::Stop)
-                break;
-            if (column == GridSpan::Skip)
-                continue;
-            // The last row and column close the grid with solid lines.
-            m_painter.setPen(r + 1 == g.OCH_V_Count ? solid : dashed);
-            m_painter.drawLine(x0, y1, x1, y1);
-            m_painter.setPen(c + 1 == g.OCH_H_Count ? solid : dashed);
-            m_painter.drawLine(x1, y0, x1, y1);
-        }
-    }
+    dashed.setCosmetic(true);
+    solid.setCosmetic(true);
+    // The last row and column close the grid with solid lines. Each pen's
+    // lines go to the painter at once: thousands of calls cost more than
+    // the lines.
+    QVector<QLine> dashedLines, solidLines;
+    dashedLines.reserve(int(lines.size()));
+    for (const CanvasGeometry::GridLine &l : lines)
+        (l.solid ? solidLines : dashedLines).append(l.line);
+    m_painter.setPen(dashed);
+    m_painter.drawLines(dashedLines);
+    m_painter.setPen(solid);
+    m_painter.drawLines(solidLines);
 }
 
 void CustomWidget::paintWindows(const QRegion &region)

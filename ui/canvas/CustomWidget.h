@@ -51,6 +51,8 @@ public:
     HandlePoints computeHandlePoints(QPolygon outline) const;
     QVector<WinShow_Info> getWindows() const { return m_windows; }
     QRect getDrawRect() const { return m_drawRect; }
+    // Lines of the output-channel grid the last paint drew (0 without a grid).
+    int gridLinesDrawn() const { return m_gridLinesDrawn; }
     double scale() const { return m_scale; }
     int selectedIndex() const { return m_selected; }
     QVector<OutShow_Info> outputAreas() const { return m_outAreas; }
@@ -144,6 +146,7 @@ private:
     int m_ledWidth = 0;
     int m_ledHeight = 0;
     QRect m_drawRect;
+    int m_gridLinesDrawn = 0;
     QVector<WinShow_Info> m_windows;
     std::vector<WindowPainter::WindowPaintCache> m_paintCache;
     QVector<OutShow_Info> m_outAreas;      // LED-output mode: appended by OUTpicdata

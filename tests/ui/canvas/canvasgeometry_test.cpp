@@ -35,6 +35,8 @@ private slots:
     void moveClamp();
     void gridSpans_data();
     void gridSpans();
+    void gridLines_data();
+    void gridLines();
 };
 
 void CanvasGeometryTest::fitPercent_data()
@@ -366,6 +368,63 @@ void CanvasGeometryTest::gridSpans()
         QCOMPARE(f, from);
         QCOMPARE(t, to);
     }
+}
+
+// The grid's lines: each row's and column's edge as one line, the last row
+// and column solid, and never more lines than canvas pixel rows and columns
+// however many cells a processor reports.
+void CanvasGeometryTest::gridLines_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cellW");
+    QTest::addColumn<int>("cellH");
+    QTest::addColumn<QRect>("led");
+    QTest::addColumn<QStringList>("lines");   // empty: only the count is checked
+    QTest::addColumn<int>("count");
+    // 4 x 2 cells of 480 x 540 on 1920 x 1080 drawn at 960 x 540.
+    QTest::newRow("eight cells") << 4 << 2 << 480 << 540 << QRect(0, 0, 1920, 1080)
+                                 << QStringList{"- 0,270 960,270", "= 0,540 960,540", "- 240,0 240,540",
+                                                "- 480,0 480,540", "- 720,0 720,540", "= 960,0 960,540"}
+                                 << 6;
+    // The LED area starts inside the second column and ends inside the last.
+    QTest::newRow("offset area") << 3 << 1 << 1000 << 1000 << QRect(500, 0, 2000, 1000)
+                                 << QStringList{"= 0,540 960,540", "- 240,0 240,540", "- 720,0 720,540",
+                                                "= 960,0 960,540"}
+                                 << 4;
+    QTest::newRow("cells beyond the area") << 2 << 2 << 4000 << 4000 << QRect(0, 0, 1920, 1080)
+                                           << QStringList{"- 0,540 960,540", "- 960,0 960,540"} << 2;
+    QTest::newRow("65535 x 65535 cells of 1 x 1") << 65535 << 65535 << 1 << 1 << QRect(0, 0, 65534, 65534)
+                                                  << QStringList{} << 961 + 541;
+    QTest::newRow("65535 x 65535 cells on 3840 x 682") << 65535 << 65535 << 1 << 1 << QRect(0, 0, 3840, 682)
+                                                       << QStringList{} << 961 + 541;
+    QTest::newRow("zero LED width") << 4 << 2 << 480 << 540 << QRect(0, 0, 0, 1080) << QStringList{} << 0;
+}
+
+void CanvasGeometryTest::gridLines()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(int, cellW);
+    QFETCH(int, cellH);
+    QFETCH(QRect, led);
+    QFETCH(QStringList, lines);
+    QFETCH(int, count);
+    const QSize draw(960, 540);
+    const std::vector<GridLine> got = CanvasGeometry::gridLines(columns, rows, uint16_t(cellW), uint16_t(cellH), led, draw);
+    QCOMPARE(int(got.size()), count);
+    QVERIFY(int(got.size()) <= draw.width() + draw.height() + 2);
+    if (lines.isEmpty())
+        return;
+    QStringList text;
+    for (const GridLine &l : got)
+        text << QString("%1 %2,%3 %4,%5")
+                    .arg(l.solid ? "=" : "-")
+                    .arg(l.line.x1())
+                    .arg(l.line.y1())
+                    .arg(l.line.x2())
+                    .arg(l.line.y2());
+    QCOMPARE(text, lines);
 }
 
 QTEST_APPLESS_MAIN(CanvasGeometryTest)
