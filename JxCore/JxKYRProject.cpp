@@ -133,10 +133,11 @@ uint16_t fileDeviceType(const wptree &root)
 // into tree); 1002 no such file, ReadXmlFile's codes for a file that does
 // not read whole (exactly UTF-8: the file is written back), 7000 its first
 // element is something else.
-int readControllerFile(const std::wstring &path, wptree &tree, const wptree *&root)
+int readControllerFile(const std::wstring &path, wptree &tree, const wptree *&root,
+                       FileFingerprint *fingerprint = nullptr)
 {
     root = nullptr;
-    const int read = ReadXmlFile(path, tree, XmlText::ExactUtf8);
+    const int read = ReadXmlFile(path, tree, XmlText::ExactUtf8, fingerprint);
     if (read != RC_OK)
         return read;
     root = rootElement(tree, kControllerRoot);
@@ -410,7 +411,8 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
     const std::wstring path = KYRControllerFilePath(m_wstrProjectDir, id);
     int problem = RC_OK;
     std::wstring savedName;
-    std::unique_ptr<JxKYRController> controller = loadControllerFile(path, problem, &savedName);
+    FileFingerprint read;
+    std::unique_ptr<JxKYRController> controller = loadControllerFile(path, problem, &savedName, &read);
     if (!controller) {
         // The item is kept, with a default controller in its place, and so
         // are the file's bytes where there are any: a file that is missing
@@ -433,6 +435,7 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
     // name its controller file holds.
     const bool named = !custname.empty() || !recovered || savedName.empty() || savedName == L"Unknown";
     KYRItem *item = AppendItem(std::move(controller), id, named ? custname : savedName);
+    item->savedFile = read;
     if (model == RC_OK)
         return;
     // A model file that is not there is no damage to report (a connect
@@ -505,7 +508,8 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
     // searched) is a project file that cannot be read, like any damaged one.
     if (!path.empty() && StatFile(WideToUtf8(path)) != RC_FILE_MISSING) {
         wptree tree;
-        int read = ReadXmlFile(path, tree, XmlText::ExactUtf8);
+        FileFingerprint fingerprint;
+        int read = ReadXmlFile(path, tree, XmlText::ExactUtf8, &fingerprint);
         g_wstrProjectDir = folderOf(path);
         try {
             // A file that does not read: the controller files beside it are
@@ -518,6 +522,8 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
                 read = RC_FILE_OPEN_FAILED;
             project = std::make_unique<JxKYRProject>(wptree());
         }
+        if (read == RC_OK)
+            project->m_projectFile = fingerprint;
         if (read != RC_OK) {
             // Kept for the operator: the first save to it moves it aside.
             project->m_problems.insert(project->m_problems.begin(),
@@ -588,8 +594,12 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         if (overDamaged)
             m_wstrUnreadableProjectFile.clear();
         // Written even when a controller file failed: an old controller file
-        // that could not be replaced is still whole and still listed.
-        if (!SaveXmlBytes(bytes, path))
+        // that could not be replaced is still whole and still listed. A file
+        // that holds these bytes already is left as it is.
+        const std::string projectFile = WideToUtf8(path);
+        if (!overDamaged && FileStillHolds(m_projectFile, projectFile, bytes.data(), bytes.size()))
+            RemoveReplaceLeftovers(projectFile);
+        else if (!SaveXmlBytes(bytes, path, false, &m_projectFile))
             failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
     } catch (const std::exception &) {
         failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
@@ -600,20 +610,29 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
 int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
 {
     const std::wstring path = KYRControllerFilePath(dir, item.id);
+    const std::optional<std::string> bytes = fileState(*item.controller);
+    if (!bytes)
+        return RC_FILE_OPEN_FAILED;
     if (item.keptState) {
         // Unchanged since it was loaded without its file or its limits: the
         // file on disk is all there is, and stays as it is.
-        if (fileState(*item.controller) == item.keptState)
+        if (bytes == item.keptState)
             return RC_OK;
         if (item.fileProblem != RC_OK && dir == m_wstrProjectDir && fileExists(path) && !MoveAside(path))
             return RC_FILE_OPEN_FAILED;
     }
-    const int rc = item.controller->Save(path);
-    if (rc == RC_OK) {
-        item.keptState.reset();
-        item.fileProblem = RC_OK;
+    // Bytes the file holds already are not written again.
+    const std::string file = WideToUtf8(path);
+    if (FileStillHolds(item.savedFile, file, bytes->data(), bytes->size())) {
+        RemoveReplaceLeftovers(file);
+        return RC_OK;
     }
-    return rc;
+    // The file holds the WiFi module's password: owner access only.
+    if (!SaveXmlBytes(*bytes, path, true, &item.savedFile))
+        return RC_FILE_OPEN_FAILED;
+    item.keptState.reset();
+    item.fileProblem = RC_OK;
+    return RC_OK;
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> JxKYRProject::TakeNewlyMovedAside()
@@ -633,20 +652,23 @@ bool JxKYRProject::MoveAside(const std::wstring &path)
     return true;
 }
 
-std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path, int *problem)
+std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path, int *problem,
+                                                       FileFingerprint *read)
 {
     int ignored = RC_OK;
-    return loadControllerFile(path, problem ? *problem : ignored, nullptr);
+    return loadControllerFile(path, problem ? *problem : ignored, nullptr, read);
 }
 
 std::unique_ptr<JxKYRController> JxKYRProject::loadControllerFile(const std::wstring &path, int &why,
-                                                                  std::wstring *savedName)
+                                                                  std::wstring *savedName, FileFingerprint *read)
 {
     why = RC_OK;
+    if (read)
+        *read = FileFingerprint();
     try {
         wptree tree;
         const wptree *root = nullptr;
-        why = readControllerFile(path, tree, root);
+        why = readControllerFile(path, tree, root, read);
         if (why != RC_OK)
             return nullptr;
         // As the file has it: reading the controller may put the

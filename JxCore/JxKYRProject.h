@@ -61,6 +61,7 @@
 // what it cannot use, the other operations answer a result code.
 
 #include "JxCore/JxKYRController.h"
+#include "Protocol/Common/FileReplace.h"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -91,6 +92,10 @@ struct KYRItem
     // loaded in (a stand-in, or one not fitted to its model): the file that
     // state gives. A save skips the file while the controller still gives it.
     std::optional<std::string> keptState;
+    // What the controller file held when this project last read or wrote
+    // it: a save whose bytes are those, to that same untouched file, writes
+    // nothing.
+    FileFingerprint savedFile;
 };
 
 // A file that could not be read whole, and why.
@@ -141,7 +146,9 @@ public:
     // are still written, and an old file that could not be replaced stays
     // whole. Controller files of no item are left alone, and so is the file
     // of an item that must not be written from its state (see the file
-    // comment).
+    // comment). A file that already holds exactly the bytes a save would
+    // write (as this project last read or wrote it, and untouched since) is
+    // not written again: no temporary file, no flush.
     int SaveKYRProject(const std::wstring &path);
 
     // One controller from a controller file, of the family class the file's
@@ -151,8 +158,10 @@ public:
     // catalogue) could be read; otherwise it keeps what the file holds. Null
     // when the file is missing or cannot be read whole, its first element is
     // not "jxkyr" or Protocol is any other value; problem (when given)
-    // receives why: 1002, ReadXmlFile's codes, 7000 or 1011.
-    static std::unique_ptr<JxKYRController> LoadKYR(const std::wstring &path, int *problem = nullptr);
+    // receives why: 1002, ReadXmlFile's codes, 7000 or 1011. read (when
+    // given) receives the fingerprint of the bytes read.
+    static std::unique_ptr<JxKYRController> LoadKYR(const std::wstring &path, int *problem = nullptr,
+                                                    FileFingerprint *read = nullptr);
 
     // Files that could not be read when this project was loaded, in the
     // order met: the project file, controller files, model capability files
@@ -245,9 +254,10 @@ private:
     // still tell (see LoadItem).
     JxKYRProject(const boost::property_tree::wptree &tree, bool recovered);
     // LoadKYR; savedName (when given) receives the Controller_Name the file
-    // holds, as it holds it.
+    // holds, as it holds it, and read the fingerprint of the bytes read.
     static std::unique_ptr<JxKYRController> loadControllerFile(const std::wstring &path, int &why,
-                                                               std::wstring *savedName);
+                                                               std::wstring *savedName,
+                                                               FileFingerprint *read = nullptr);
     // Adds a problem, each file once.
     void NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code);
     // Writes the controller file of one item (see SaveKYRProject); 0 or 1004.
@@ -273,6 +283,8 @@ private:
     // its identity on disk then: the first save to that same file moves it
     // aside.
     std::wstring m_wstrUnreadableProjectFile;
+    // What the project file held when this project last read or wrote it.
+    FileFingerprint m_projectFile;
     std::uint64_t m_unreadableDevice = 0;
     std::uint64_t m_unreadableInode = 0;
 

@@ -222,7 +222,7 @@ int JxZController::GetKYRUserModeParas(uint16_t index, bool &valid, JxKYRModePar
     // Everything the image does not hold (live signals, names, the windows
     // beyond the fourteenth) is the current mode's.
     paras = new JxKYRModeParas(CurrentMode.get());
-    return DecodeRegisterImage(static_cast<uint16_t>(mode.UserMode_RAMAddr), mode.UserMode_Data.data() + 2,
+    return DecodeRegisterImage(static_cast<uint16_t>(mode.UserMode_RAMAddr), mode.UserMode_Data.head(length) + 2,
                                static_cast<uint16_t>(length - 2), &paras);
 }
 

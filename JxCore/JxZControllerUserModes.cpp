@@ -56,7 +56,8 @@ int writeSlot(JxZFunc &func, JxKYRUserMode &local, uint16_t index, const uint8_t
 // The local copy written to its slot as it is.
 int writeLocal(JxZFunc &func, JxKYRUserMode &local, uint16_t index)
 {
-    return writeSlot(func, local, index, local.UserMode_Data.data(), local.UserMode_DataLen, local.UserMode_RAMAddr);
+    const uint32_t length = std::min<uint32_t>(local.UserMode_DataLen, KYR_USERMODE_DATA_SIZE);
+    return writeSlot(func, local, index, local.UserMode_Data.head(length), length, local.UserMode_RAMAddr);
 }
 
 // Slot index emptied: two bytes without the stored mark become the empty mark.
@@ -208,7 +209,8 @@ int JxZController::RecallUserMode(uint16_t index)
     // live signals, names and the windows beyond the image keep their values.
     UserMode_Ord = static_cast<uint16_t>(index + 1);
     JxKYRModeParas *current = CurrentMode.get();
-    return DecodeRegisterImage(static_cast<uint16_t>(mode.UserMode_RAMAddr), mode.UserMode_Data.data() + 2,
+    return DecodeRegisterImage(static_cast<uint16_t>(mode.UserMode_RAMAddr),
+                               mode.UserMode_Data.head(2 + kZUserModeDataSize) + 2,
                                static_cast<uint16_t>(kZUserModeDataSize), &current);
 }
 

@@ -1,37 +1,47 @@
-// Opening and saving an ordinary project: three KYR-T32 processors of the
-// shipped models, each with the model's parameter set (16 windows, 32
-// crops, its sources, all named), 16 stored user modes of a full parameter
-// block each and the rest empty, a few tasks and a timed-switch list - the
-// files as the program itself writes them.
+// Opening and saving projects of KYR-T32 processors of the shipped models,
+// each with the model's parameter set, named sources, windows and crops, 16
+// stored user modes and the rest empty, tasks and a timed-switch list - the
+// files as the program itself writes them (BenchProject.h).
 //
-//   BM_OpenProject          LoadKYRProject: the project file and its three
-//                           controller files, fitted to their models
-//   BM_OpenControllerFile   LoadKYR on one of the controller files
-//   BM_SaveProject          SaveKYRProject: three controller files and the
-//                           project file, each through a temporary file
-//   BM_ControllerFileBytes  the bytes of one controller file, nothing written
+//   BM_OpenProject/N          LoadKYRProject of N processors (1, 3, 8, 64,
+//                             256): time, and the heap the project holds
+//                             (heap_MB, heap_kB_per_processor)
+//   BM_OpenControllerFile     LoadKYR on one of the controller files
+//   BM_SaveUnchanged/N        SaveKYRProject at close with nothing changed
+//                             since the open: files_written counts the files
+//                             replaced per save (inode or mtime changed),
+//                             fsyncs the flushes to disk per save
+//   BM_SaveOneChanged/N       the same after one processor's window was
+//                             renamed (back and forth between saves)
+//   BM_SaveEveryFile/N        the baseline, in the same run: what a save
+//                             did before it compared - every controller file
+//                             and the project file serialised and replaced
+//   BM_ControllerFileBytes    the bytes of one controller file, nothing written
 //
 // Release build of its own; pin it to one core, e.g.
-//   taskset -c 3 build-bench/bench/bench_projectfile_bench --benchmark_repetitions=10
+//   taskset -c 3 build-bench/bench/bench_projectfile_bench --benchmark_repetitions=5
 
-#include "JxCore/JxKYRFamily.h"
-#include "JxCore/JxKYRProject.h"
-#include "JxCore/Records/JxKYRDeviceList.h"
-#include "Protocol/Common/TextCodec.h"
+#include "BenchProject.h"
+
+#include "Protocol/Common/FileReplace.h"
+#include "Protocol/Common/XmlFile.h"
+#include "Protocol/Common/XmlSink.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
 #include <ftw.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr uint16_t kT32Type = 27730;
+using namespace benchproject;
 
 void fail(const char *what)
 {
@@ -64,82 +74,56 @@ const Folder &folder()
     return f;
 }
 
-void fill(JxKYRController &c, int n)
+// The project file of a project of count processors, written once.
+const std::wstring &projectPath(int count)
 {
-    // The model's own windows, crops and sources, named as an operator names them.
-    JxKYRModeParas &p = *c.CurrentMode;
-    for (std::size_t i = 0; i < p.m_vecSource.size(); ++i)
-        p.m_vecSource[i]->Source_CustName = L"输入 " + std::to_wstring(i + 1);
-    for (std::size_t i = 0; i < p.m_vecCrop.size(); ++i)
-        p.m_vecCrop[i]->Crop_CustName = L"截取" + std::to_wstring(i);
-    for (std::size_t i = 0; i < p.m_vecWindow.size(); ++i)
-        p.m_vecWindow[i]->Window_CustName = L"画面" + std::to_wstring(i + 1);
-    // 16 stored modes of a full parameter block each; the rest stay empty.
-    for (std::size_t i = 0; i < c.UserModes.size() && i < 16; ++i) {
-        uint8_t block[2432];
-        for (std::size_t b = 0; b < sizeof block; ++b)
-            block[b] = static_cast<uint8_t>(b * 7 + i + n);
-        JxKYRUserMode &mode = *c.UserModes[i];
-        mode.SetData(block, sizeof block);
-        mode.UserMode_Status = true;
-        mode.UserMode_CustName = L"模式" + std::to_wstring(i + 1);
-    }
-    for (uint16_t t = 0; t < 4; ++t) {
-        auto task = std::make_unique<JxKYRTask>();
-        task->Task_ID = t;
-        task->Task_DateTime = L"2024-05-0" + std::to_wstring(t + 1) + L" 08:30:00";
-        c.Tasks.push_back(std::move(task));
-    }
-    auto cycle = std::make_unique<JxKYRCycleList>();
-    for (uint16_t k = 0; k < 8; ++k) {
-        auto item = std::make_unique<JxKYRCycleItem>();
-        item->CycleItem_Index = k;
-        cycle->m_vecItem.push_back(std::move(item));
-    }
-    c.CycleLists.push_back(std::move(cycle));
-}
-
-// The project file's path, written once.
-const std::wstring &projectPath()
-{
-    static const std::wstring path = [] {
-        if (!InitDeviceCatalog(Utf8ToWide(KYR_SOURCE_DIR "/")))
-            fail("the shipped catalogue does not load");
-        const std::wstring file = Utf8ToWide(folder().path + "/project/bench.jxvppr");
-        JxKYRProject project(boost::property_tree::wptree{});
-        for (int n = 0; n < 3; ++n) {
-            std::wstring id;
-            project.AddKYR(id, L"处理器 " + std::to_wstring(n + 1), L"", L"KYR0123456789AB", KYR_COMM_NETWORK,
-                           KYR_NET_TCP, nullptr, nullptr, nullptr, kT32Type, 0);
-            JxKYRController *c = project.GetCurController();
-            if (!c || !c->CurrentMode || c->CurrentMode->m_vecWindow.empty())
-                fail("the KYR-T32 model does not load");
-            fill(*c, n);
-        }
-        if (project.SaveKYRProject(file) != 0)
-            fail("the project cannot be saved");
-        return file;
-    }();
-    return path;
+    static std::map<int, std::wstring> paths;
+    auto found = paths.find(count);
+    if (found != paths.end())
+        return found->second;
+    static const bool catalogue = LoadCatalogue(KYR_SOURCE_DIR "/");
+    if (!catalogue)
+        fail("the shipped catalogue does not load");
+    const std::wstring file =
+        Utf8ToWide(folder().path + "/project-" + std::to_string(count) + "/bench.jxvppr");
+    if (!WriteProject(file, count))
+        fail("the KYR-T32 project cannot be made");
+    return paths.emplace(count, file).first->second;
 }
 
 std::wstring firstControllerFile()
 {
-    JxKYRProject *project = JxKYRProject::LoadKYRProject(projectPath());
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(projectPath(3));
     if (project->GetItemCount() != 3)
         fail("the saved project does not open with its three items");
     return KYRControllerFilePath(project->GetProjectDir(), project->GetItems().front()->id);
 }
 
+double heapMB()
+{
+    return double(mallinfo2().uordblks) / 1048576.0;
+}
+
 void BM_OpenProject(benchmark::State &state)
 {
-    const std::wstring path = projectPath();
+    const int count = int(state.range(0));
+    const std::wstring path = projectPath(count);
+    // The project of the last iteration is freed by the next load: the
+    // heap is measured with only the loaded one alive.
+    delete g_pCurProject;
+    const double before = heapMB();
     for (auto _ : state) {
         JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
         benchmark::DoNotOptimize(project);
     }
+    const double held = heapMB() - before;
+    if (!g_pCurProject || g_pCurProject->GetItemCount() != std::size_t(count))
+        state.SkipWithError("the project did not open with all its processors");
+    state.counters["heap_MB"] = held;
+    state.counters["heap_kB_per_processor"] = held * 1024.0 / count;
+    delete g_pCurProject;
 }
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenProject)->Arg(1)->Arg(3)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_OpenControllerFile(benchmark::State &state)
 {
@@ -151,18 +135,100 @@ void BM_OpenControllerFile(benchmark::State &state)
 }
 BENCHMARK(BM_OpenControllerFile)->Unit(benchmark::kMicrosecond);
 
-void BM_SaveProject(benchmark::State &state)
+// Files replaced and flushes per save, as counters.
+void countWrites(benchmark::State &state, int filesWritten, const FileReplaceCounts &before)
 {
-    const std::wstring path = projectPath();
-    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(project->SaveKYRProject(path));
+    const FileReplaceCounts after = FileReplaceTotals();
+    const double saves = double(state.iterations());
+    state.counters["files_written"] = double(filesWritten) / saves;
+    state.counters["replaced"] = double(after.replaced - before.replaced) / saves;
+    state.counters["fsyncs"] = double(after.synced - before.synced) / saves;
 }
-BENCHMARK(BM_SaveProject)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveUnchanged(benchmark::State &state)
+{
+    const std::wstring path = projectPath(int(state.range(0)));
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+    int written = 0;
+    const FileReplaceCounts before = FileReplaceTotals();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<FileStamp> stamps = Stamps(*project, path);
+        state.ResumeTiming();
+        if (project->SaveKYRProject(path) != 0)
+            state.SkipWithError("the save failed");
+        state.PauseTiming();
+        written += Changed(stamps, Stamps(*project, path));
+        state.ResumeTiming();
+    }
+    countWrites(state, written, before);
+}
+BENCHMARK(BM_SaveUnchanged)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+void BM_SaveOneChanged(benchmark::State &state)
+{
+    const std::wstring path = projectPath(int(state.range(0)));
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+    JxKYRWindow &window = *project->GetItems().front()->controller->CurrentMode->m_vecWindow.front();
+    const std::wstring name = window.Window_CustName;
+    int written = 0;
+    bool flip = false;
+    const FileReplaceCounts before = FileReplaceTotals();
+    for (auto _ : state) {
+        state.PauseTiming();
+        flip = !flip;
+        window.Window_CustName = flip ? name + L"'" : name;
+        const std::vector<FileStamp> stamps = Stamps(*project, path);
+        state.ResumeTiming();
+        if (project->SaveKYRProject(path) != 0)
+            state.SkipWithError("the save failed");
+        state.PauseTiming();
+        written += Changed(stamps, Stamps(*project, path));
+        state.ResumeTiming();
+    }
+    countWrites(state, written, before);
+}
+BENCHMARK(BM_SaveOneChanged)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The baseline: every file serialised and replaced, as each save did
+// before it compared (the project file written as SaveKYRProject writes it).
+void BM_SaveEveryFile(benchmark::State &state)
+{
+    const std::wstring path = projectPath(int(state.range(0)));
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+    int written = 0;
+    const FileReplaceCounts before = FileReplaceTotals();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<FileStamp> stamps = Stamps(*project, path);
+        state.ResumeTiming();
+        std::string bytes;
+        XmlSink file(bytes);
+        file.BeginElement(L"project");
+        file.BeginElement(L"kyritems");
+        for (const auto &item : project->GetItems()) {
+            if (item->controller->Save(KYRControllerFilePath(project->GetProjectDir(), item->id)) != 0)
+                state.SkipWithError("a controller file could not be written");
+            file.BeginElement(L"kyrdevice");
+            file.Attribute(L"custname", item->custname);
+            file.Attribute(L"id", item->id);
+            file.EndElement();
+        }
+        file.EndElement();
+        file.EndElement();
+        if (!SaveXmlBytes(bytes, path))
+            state.SkipWithError("the project file could not be written");
+        state.PauseTiming();
+        written += Changed(stamps, Stamps(*project, path));
+        state.ResumeTiming();
+    }
+    countWrites(state, written, before);
+}
+BENCHMARK(BM_SaveEveryFile)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_ControllerFileBytes(benchmark::State &state)
 {
-    JxKYRProject *project = JxKYRProject::LoadKYRProject(projectPath());
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(projectPath(3));
     JxKYRController &c = *project->GetItems().front()->controller;
     for (auto _ : state) {
         const std::string bytes = c.FileBytes();

@@ -19,6 +19,13 @@
 // monotonic clock at the first paint event of that window. The time is
 // spawn to first paint; the peak RSS is the child's, from wait4.
 //
+// BM_ColdStart_Project/N starts the program (connect off) on a default
+// project of N KYR-T32 processors (1, 8, 64, 256; BenchProject.h: named
+// sources, windows and crops, 16 stored user modes each), to the first
+// paint, beside the empty window of the same iteration; peak_rss_MB is the
+// child's. Goal: 256 processors paint at most 1 s after 1 processor does,
+// with a peak RSS of 60 MB at most.
+//
 // Run: QT_QPA_PLATFORM=offscreen bench_startup_bench, or under xvfb-run for
 // the X11 platform (where the program, unlike the empty window, leaves the
 // OpenGL integration unloaded, as main() does). The program's benchmark starts the empty window before
@@ -30,6 +37,8 @@
 #include "ui/shell/MainWindow.h"
 
 #include "support/PrivateNetwork.h"
+
+#include "BenchProject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +164,13 @@ struct Scratch
             QFile::copy(source + QLatin1Char('/') + xml, dir.path() + QStringLiteral("/app/Configuration/") + xml);
     }
     std::string appDir() const { return (dir.path() + QStringLiteral("/app")).toStdString(); }
+    // The default project of count processors, written by the program's
+    // own project code. False when it cannot be.
+    bool writeProject(int count) const
+    {
+        return benchproject::LoadCatalogue(appDir() + "/") &&
+               benchproject::WriteProject(Utf8ToWide(appDir() + "/project/default.jxvppr"), count);
+    }
     std::string xdg() const { return (dir.path() + QStringLiteral("/xdg")).toStdString(); }
     QTemporaryDir dir;
 };
@@ -308,9 +324,47 @@ void BM_ColdStart_SilentProcessor(benchmark::State &state)
     state.counters["connect_result_ms"] = Median(result) * 1000.0;
 }
 
+// The program on a project of N processors, to its first paint, beside the
+// empty window of the same iteration.
+void BM_ColdStart_Project(benchmark::State &state)
+{
+    Scratch scratch;
+    if (!scratch.writeProject(int(state.range(0)))) {
+        state.SkipWithError("the project could not be written");
+        return;
+    }
+    long peak = 0;
+    std::vector<double> app, empty, appCpu;
+    for (auto _ : state) {
+        const ChildRun baseline = Spawn("--child-empty", scratch);
+        const ChildRun run = Spawn("--child-app", scratch);
+        if (!run.ok || !baseline.ok) {
+            state.SkipWithError("the child did not paint its window");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        app.push_back(run.seconds);
+        empty.push_back(baseline.seconds);
+        appCpu.push_back(run.cpuSeconds);
+        peak = std::max(peak, run.peakRssKb);
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    state.counters["median_ms"] = Median(app) * 1000.0;
+    state.counters["empty_median_ms"] = Median(empty) * 1000.0;
+    state.counters["cpu_ms"] = Median(appCpu) * 1000.0;
+}
+
 BENCHMARK(BM_ColdStart_EmptyWidget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ColdStart_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ColdStart_SilentProcessor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColdStart_Project)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 } // namespace
 

@@ -535,6 +535,6 @@ void JxKYRUserMode::CopyFrom(const JxKYRUserMode *other)
     UserMode_Status = other->UserMode_Status;
     UserMode_CustName = other->UserMode_CustName;
     UserMode_DataLen = std::min<uint32_t>(other->UserMode_DataLen, KYR_USERMODE_DATA_SIZE);
-    std::memcpy(UserMode_Data.data(), other->UserMode_Data.data(), UserMode_DataLen);
+    UserMode_Data.assign(other->UserMode_Data.head(UserMode_DataLen), UserMode_DataLen);
     UserMode_RAMAddr = other->UserMode_RAMAddr;
 }

@@ -187,6 +187,35 @@ void JxKYRModeParas::GetAllowedWinModes(const JxKYRDeviceCaps *caps, std::vector
 
 // ---- user mode ----------------------------------------------------------------
 
+uint8_t *JxKYRUserModeImage::whole() const
+{
+    if (m_bytes.size() < size())
+        m_bytes.resize(size(), 0);
+    return m_bytes.data();
+}
+
+void JxKYRUserModeImage::fill(uint8_t value)
+{
+    if (value == 0) {
+        std::vector<uint8_t>().swap(m_bytes);
+        return;
+    }
+    std::fill_n(whole(), size(), value);
+}
+
+void JxKYRUserModeImage::assign(const uint8_t *bytes, std::size_t n)
+{
+    n = bytes ? std::min(n, size()) : 0;
+    // A new block of exactly n bytes: the one held before is let go, even
+    // when it was the whole image.
+    std::vector<uint8_t>(bytes, bytes + n).swap(m_bytes);
+}
+
+const uint8_t *JxKYRUserModeImage::head(std::size_t n) const
+{
+    return n > m_bytes.size() ? whole() : m_bytes.data();
+}
+
 JxKYRUserMode::JxKYRUserMode(uint16_t id) : UserMode_ID(id)
 {
     SetEmptySlot();
@@ -200,27 +229,23 @@ JxKYRUserMode::JxKYRUserMode(const JxKYRUserMode *other)
 {
     // The image starts all zero; only the meaningful bytes are taken over.
     UserMode_DataLen = std::min<uint32_t>(other->UserMode_DataLen, KYR_USERMODE_DATA_SIZE);
-    std::memcpy(UserMode_Data.data(), other->UserMode_Data.data(), UserMode_DataLen);
+    UserMode_Data.assign(other->UserMode_Data.head(UserMode_DataLen), UserMode_DataLen);
 }
 
 JxKYRUserMode::JxKYRUserMode(const JxKYRUserMode &other) : JxKYRUserMode(&other) {}
 
 void JxKYRUserMode::SetEmptySlot()
 {
-    UserMode_Data.fill(0);
-    UserMode_Data[0] = 0xFF;
-    UserMode_Data[1] = 0xFF;
+    static const uint8_t kEmptyMark[2] = {0xFF, 0xFF};
+    UserMode_Data.assign(kEmptyMark, sizeof kEmptyMark);
     UserMode_DataLen = 2;
     UserMode_Status = false;
 }
 
 uint32_t JxKYRUserMode::SetData(const uint8_t *data, std::size_t length)
 {
-    const std::size_t n = std::min(length, KYR_USERMODE_DATA_SIZE);
-    UserMode_Data.fill(0);
-    if (data && n)
-        std::memcpy(UserMode_Data.data(), data, n);
-    UserMode_DataLen = data ? uint32_t(n) : 0;
+    UserMode_Data.assign(data, length);
+    UserMode_DataLen = data ? uint32_t(std::min(length, KYR_USERMODE_DATA_SIZE)) : 0;
     return UserMode_DataLen;
 }
 

@@ -300,6 +300,48 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// The data image of a user-mode slot: 4096 bytes, of which only those up to
+// the last one stored are held (a slot's block: its length; an empty slot:
+// two bytes); the rest read as 0. A project of hundreds of processors with
+// dozens of slots each would otherwise hold 4 KB for every slot, empty or
+// not.
+//
+// It reads and writes like std::array<uint8_t, 4096>. Access to the whole
+// image (data(), begin(), end(), a reference through []) holds all of it from
+// then on; head(n) and a byte read through [] do not.
+class JxKYRUserModeImage
+{
+public:
+    static constexpr std::size_t size() { return KYR_USERMODE_DATA_SIZE; }
+
+    uint8_t operator[](std::size_t i) const { return i < m_bytes.size() ? m_bytes[i] : 0; }
+    uint8_t &operator[](std::size_t i) { return whole()[i]; }
+    const uint8_t *data() const { return whole(); }
+    uint8_t *data() { return whole(); }
+    const uint8_t *begin() const { return whole(); }
+    const uint8_t *end() const { return whole() + size(); }
+    uint8_t *begin() { return whole(); }
+    uint8_t *end() { return whole() + size(); }
+
+    // Every byte value (0: nothing held).
+    void fill(uint8_t value);
+    // The first n bytes (at most 4096 are taken) become bytes, the rest 0;
+    // only those n are held.
+    void assign(const uint8_t *bytes, std::size_t n);
+    // The first n bytes (n at most 4096): valid until the image changes or is
+    // taken whole.
+    const uint8_t *head(std::size_t n) const;
+    // How many bytes are held.
+    std::size_t held() const { return m_bytes.size(); }
+
+private:
+    uint8_t *whole() const;
+
+    // Taken whole by a const reader too, as a std::array can be read whole.
+    mutable std::vector<uint8_t> m_bytes;
+};
+
+// ---------------------------------------------------------------------------
 // One user-mode slot of the processor (a stored preset).
 class JxKYRUserMode
 {
@@ -309,7 +351,7 @@ public:
     bool UserMode_Status = false;          // the slot holds a stored mode
     // The block the processor stores for this slot, from its first byte.
     // Bytes beyond UserMode_DataLen carry no meaning.
-    std::array<uint8_t, KYR_USERMODE_DATA_SIZE> UserMode_Data{};
+    JxKYRUserModeImage UserMode_Data;
     uint32_t UserMode_DataLen = 0;         // 0..4096
     uint32_t UserMode_RAMAddr = 0;         // register address the block mirrors
 

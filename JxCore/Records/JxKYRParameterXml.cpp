@@ -13,6 +13,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <stdexcept>
 
@@ -358,8 +359,65 @@ UserModeDataRead ReadUserModeData(const pt::wptree &node)
 
 } // namespace
 
+namespace {
+
+// The values of the ASCII hex digits by character, 0xFF for every other
+// character below 128.
+constexpr std::array<uint8_t, 128> kHexDigitValues = [] {
+    std::array<uint8_t, 128> value{};
+    for (std::size_t c = 0; c < value.size(); ++c)
+        value[c] = 0xFF;
+    for (uint8_t d = 0; d < 10; ++d)
+        value['0' + d] = d;
+    for (uint8_t d = 0; d < 6; ++d)
+        value['A' + d] = value['a' + d] = uint8_t(10 + d);
+    return value;
+}();
+
+// The value of an ASCII hex digit, 0xFF for any other character.
+inline uint8_t hexDigitValue(wchar_t c)
+{
+    return static_cast<uint32_t>(c) < 128 ? kHexDigitValues[static_cast<std::size_t>(c)] : uint8_t(0xFF);
+}
+
+// The form the program itself writes, pieces of two hex digits with one
+// blank between them ("0A FF 10"), read in one pass; false (bytes
+// undefined) for any other text, which the general reading then takes.
+// A controller file holds thousands of such pieces per stored user mode:
+// most of what opening it costs.
+bool parseWrittenHexForm(const std::wstring &text, std::vector<uint8_t> &bytes)
+{
+    const std::size_t length = text.size();
+    if (length < 2 || (length + 1) % 3 != 0 || (length + 1) / 3 > KYR_USERMODE_DATA_SIZE)
+        return false;
+    const std::size_t count = (length + 1) / 3;
+    bytes.resize(count);
+    uint8_t *out = bytes.data();
+    const wchar_t *p = text.data();
+    // Every piece but the last ends in its blank; the last ends the text.
+    const wchar_t *const lastPiece = p + 3 * (count - 1);
+    for (; p < lastPiece; p += 3) {
+        const uint8_t high = hexDigitValue(p[0]);
+        const uint8_t low = hexDigitValue(p[1]);
+        if ((high | low) > 0x0F || p[2] != L' ')
+            return false;
+        *out++ = static_cast<uint8_t>(high << 4 | low);
+    }
+    const uint8_t high = hexDigitValue(p[0]);
+    const uint8_t low = hexDigitValue(p[1]);
+    if ((high | low) > 0x0F)
+        return false;
+    *out = static_cast<uint8_t>(high << 4 | low);
+    return true;
+}
+
+} // namespace
+
 std::vector<uint8_t> ParseUserModeDataText(const std::wstring &text)
 {
+    std::vector<uint8_t> written;
+    if (parseWrittenHexForm(text, written))
+        return written;
     // Cut the text after its 4096th piece, so a damaged or hostile text can
     // neither overrun the image nor make the parser hold more than that.
     std::size_t separators = 0;
@@ -387,13 +445,14 @@ uint32_t StoredDataLength(const JxKYRUserMode &mode)
 
 std::wstring UserModeDataText(const JxKYRUserMode &mode)
 {
-    return BytesToHexString(mode.UserMode_Data.data(), StoredDataLength(mode), L" ");
+    const uint32_t length = StoredDataLength(mode);
+    return BytesToHexString(mode.UserMode_Data.head(length), length, L" ");
 }
 
 uint32_t UserModeDataCrc(const JxKYRUserMode &mode)
 {
     const uint32_t length = StoredDataLength(mode);
-    return length == 0 ? 0 : CalcCrc32(mode.UserMode_Data.data(), length);
+    return length == 0 ? 0 : CalcCrc32(mode.UserMode_Data.head(length), length);
 }
 
 // ---- grid, output ---------------------------------------------------------------------
@@ -721,7 +780,8 @@ void JxKYRUserMode::Write(XmlSink &out) const
     out.NumberAttribute(L"UserMode_DataCRC32", UserModeDataCrc(*this));
     out.NumberAttribute(L"UserMode_RAMAddr", UserMode_RAMAddr);
     // UserModeDataText, without making the text when bytes are written.
-    out.SetHexTextElement(L"UserMode_Data", UserMode_Data.data(), StoredDataLength(*this));
+    const uint32_t length = StoredDataLength(*this);
+    out.SetHexTextElement(L"UserMode_Data", UserMode_Data.head(length), length);
 }
 
 // ---- task, timed-switch list --------------------------------------------------------------

@@ -19,6 +19,15 @@ namespace {
 
 const char kTempMark[] = ".tmp-";
 
+std::atomic<std::uint64_t> g_replaced{0};
+std::atomic<std::uint64_t> g_synced{0};
+
+int syncFile(int fd)
+{
+    g_synced.fetch_add(1, std::memory_order_relaxed);
+    return ::fsync(fd);
+}
+
 // Temporary files this process is writing right now: a leftover with our
 // own pid that is not among them belongs to a save that never finished.
 std::mutex g_inFlightMutex;
@@ -160,7 +169,7 @@ bool syncFolder(const std::string &folder)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL; // EINVAL: the file system cannot
+    const bool synced = syncFile(fd) == 0 || errno == EINVAL; // EINVAL: the file system cannot
     ::close(fd);
     return synced;
 }
@@ -180,11 +189,100 @@ std::string linkTarget(const std::string &path)
     return target;
 }
 
+std::int64_t nanoseconds(const timespec &t)
+{
+    return std::int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// The identity part of a fingerprint from stat; false when there is no file.
+bool identityOf(const std::string &path, FileFingerprint &out)
+{
+    struct stat st{};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out.device = std::uint64_t(st.st_dev);
+    out.inode = std::uint64_t(st.st_ino);
+    out.size = std::uint64_t(st.st_size);
+    out.modifiedNs = nanoseconds(st.st_mtim);
+    out.changedNs = nanoseconds(st.st_ctim);
+    return true;
+}
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
+
+std::uint64_t rotl(std::uint64_t x, int r)
+{
+    return (x << r) | (x >> (64 - r));
+}
+
 } // namespace
+
+std::uint64_t ContentHash(const void *data, size_t size)
+{
+    // One lane of the xxHash64 round and its final mix: every byte reaches
+    // every bit of the result.
+    const auto *p = static_cast<const unsigned char *>(data);
+    std::uint64_t h = kPrime3 ^ (std::uint64_t(size) * kPrime1);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h ^= rotl(word * kPrime2, 31) * kPrime1;
+        h = rotl(h, 27) * kPrime1 + kPrime3;
+    }
+    for (; i < size; ++i) {
+        h ^= std::uint64_t(p[i]) * kPrime3;
+        h = rotl(h, 11) * kPrime1;
+    }
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime3;
+    h ^= h >> 32;
+    return h;
+}
+
+FileFingerprint FingerprintOf(const std::string &path, const void *data, size_t size)
+{
+    FileFingerprint fingerprint;
+    if (!identityOf(path, fingerprint))
+        return FileFingerprint();
+    fingerprint.path = path;
+    fingerprint.hash = ContentHash(data, size);
+    return fingerprint;
+}
+
+bool FileStillHolds(const FileFingerprint &fingerprint, const std::string &path, const void *data, size_t size)
+{
+    if (fingerprint.path.empty() || fingerprint.path != path || fingerprint.size != size)
+        return false;
+    FileFingerprint now;
+    if (!identityOf(path, now))
+        return false;
+    return now.device == fingerprint.device && now.inode == fingerprint.inode && now.size == fingerprint.size &&
+           now.modifiedNs == fingerprint.modifiedNs && now.changedNs == fingerprint.changedNs &&
+           ContentHash(data, size) == fingerprint.hash;
+}
+
+void RemoveReplaceLeftovers(const std::string &path)
+{
+    if (!path.empty())
+        removeLeftovers(linkTarget(path));
+}
 
 FileReplaceResult ReplaceFileContents(const std::string &linkOrFile, const void *data, size_t size,
                                       const FileReplaceOptions &options)
 {
+    return ReplaceFileContents(linkOrFile, data, size, options, nullptr);
+}
+
+FileReplaceResult ReplaceFileContents(const std::string &linkOrFile, const void *data, size_t size,
+                                      const FileReplaceOptions &options, FileFingerprint *written)
+{
+    if (written)
+        *written = FileFingerprint();
     if (linkOrFile.empty() || (data == nullptr && size != 0))
         return FileReplaceResult::CannotCreate;
     // A file reached through a symbolic link is replaced where the link
@@ -221,7 +319,7 @@ FileReplaceResult ReplaceFileContents(const std::string &linkOrFile, const void 
     ok = ok && writeAll(fd, static_cast<const char *>(data), size);
     // Flushed before the rename, so a crash leaves the old or the new file
     // and never an empty one.
-    ok = ok && (!options.durable || ::fsync(fd) == 0);
+    ok = ok && (!options.durable || syncFile(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(tempPath.c_str(), path.c_str()) != 0) {
         ::unlink(tempPath.c_str());
@@ -229,9 +327,13 @@ FileReplaceResult ReplaceFileContents(const std::string &linkOrFile, const void 
         return FileReplaceResult::Failed;
     }
     markInFlight(tempPath, false);
-    if (!options.durable)
-        return FileReplaceResult::Done;
-    return syncFolder(folderOf(path)) ? FileReplaceResult::Done : FileReplaceResult::Failed;
+    g_replaced.fetch_add(1, std::memory_order_relaxed);
+    if (options.durable && !syncFolder(folderOf(path)))
+        return FileReplaceResult::Failed;
+    // Known by the name it was asked for: the link, when it was one.
+    if (written)
+        *written = FingerprintOf(linkOrFile, data, size);
+    return FileReplaceResult::Done;
 }
 
 FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size, bool ownerOnly)
@@ -239,6 +341,14 @@ FileReplaceResult ReplaceFileContents(const std::string &path, const void *data,
     FileReplaceOptions options;
     options.mode = ownerOnly ? FileModeRule::OwnerOnly : FileModeRule::KeepExisting;
     return ReplaceFileContents(path, data, size, options);
+}
+
+FileReplaceCounts FileReplaceTotals()
+{
+    FileReplaceCounts counts;
+    counts.replaced = g_replaced.load(std::memory_order_relaxed);
+    counts.synced = g_synced.load(std::memory_order_relaxed);
+    return counts;
 }
 
 bool MoveFileAside(const std::string &path, std::string &movedTo)

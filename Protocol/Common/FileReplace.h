@@ -14,6 +14,7 @@
 // and is left alone.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class FileReplaceResult {
@@ -28,6 +29,35 @@ enum class FileModeRule {
     OwnerOnly,      // a file that exists keeps what its owner has; group and others get nothing (new: 0600)
     FromUmask,      // 0666 less the umask, whatever the old file had
 };
+
+// What a file held when the program last read or wrote it: its identity on
+// disk (device, inode, size, modification and status-change times) and a
+// hash of its bytes. A save whose bytes hash the same, to a file that is
+// still that very file untouched, has nothing to write.
+struct FileFingerprint
+{
+    std::string path;   // as it was read or written; empty: nothing known
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    std::uint64_t hash = 0;
+};
+
+// A 64-bit hash of bytes. Not cryptographic: it tells one serialisation of
+// a file from another.
+std::uint64_t ContentHash(const void *data, size_t size);
+
+// The identity of what path names now (a link followed), with the hash of
+// the bytes it was read or written with; path empty when there is no such
+// file.
+FileFingerprint FingerprintOf(const std::string &path, const void *data, size_t size);
+
+// True when the file at path is still the one fingerprint describes (same
+// file, not written since) and holds the size bytes of data: writing data
+// there would change nothing.
+bool FileStillHolds(const FileFingerprint &fingerprint, const std::string &path, const void *data, size_t size);
 
 struct FileReplaceOptions
 {
@@ -49,9 +79,30 @@ struct FileReplaceOptions
 FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size,
                                       const FileReplaceOptions &options);
 
+// The same, and when done the new file's fingerprint in written (for a
+// later FileStillHolds).
+FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size,
+                                      const FileReplaceOptions &options, FileFingerprint *written);
+
+// What a save of path removes before it writes: the temporary files of
+// earlier saves of it that no save will finish any more. A save that finds
+// nothing to write calls it, so such a leftover goes all the same.
+void RemoveReplaceLeftovers(const std::string &path);
+
 // The same with KeepExisting, or OwnerOnly when ownerOnly is set (files
 // holding a password): a file once 0600 stays 0600, a save never widens it.
 FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size, bool ownerOnly);
+
+// What the replacements of this process have done so far: files renamed
+// into place, and flushes to disk (a file's content, a folder's entries).
+// Tests and benchmarks read them to tell a save that wrote from one that
+// found nothing to write.
+struct FileReplaceCounts
+{
+    std::uint64_t replaced = 0;
+    std::uint64_t synced = 0;
+};
+FileReplaceCounts FileReplaceTotals();
 
 // Renames the file at path to path + ".unreadable-" + the local time as
 // yyyyMMdd-HHmmss, so a file the program could not read is kept before a

@@ -1,6 +1,7 @@
 #include "Protocol/Common/TextCodec.h"
 
 #include <cstdint>
+#include <cstring>
 
 static_assert(sizeof(wchar_t) == 4, "wide texts are expected to hold UTF-32");
 
@@ -50,14 +51,26 @@ std::wstring DecodeUtf8Bytes(const char *data, size_t length, bool *illFormed)
         *illFormed = false;
     if (data == nullptr)
         return out;
-    out.reserve(length);
+    // Every byte gives at most one character: written in place, cut to
+    // size at the end. Runs of ASCII, the bulk of every file we read, are
+    // copied in a tight loop.
+    out.resize(length);
+    wchar_t *o = &out[0];
     const auto *s = reinterpret_cast<const unsigned char *>(data);
     size_t i = 0;
     while (i < length) {
         const unsigned char b = s[i];
         if (b < 0x80) {
-            out.push_back(static_cast<wchar_t>(b));
-            ++i;
+            // Eight bytes at a time while none of them has its top bit set.
+            uint64_t chunk;
+            while (i + 8 <= length && (std::memcpy(&chunk, s + i, 8), (chunk & 0x8080808080808080ULL) == 0)) {
+                for (int k = 0; k < 8; ++k)
+                    o[k] = static_cast<wchar_t>(s[i + k]);
+                o += 8;
+                i += 8;
+            }
+            while (i < length && s[i] < 0x80)
+                *o++ = static_cast<wchar_t>(s[i++]);
             continue;
         }
         // Well-formed sequences (Unicode table 3-7): the lead byte fixes the
@@ -84,7 +97,7 @@ std::wstring DecodeUtf8Bytes(const char *data, size_t length, bool *illFormed)
             else if (b == 0xF4)
                 hi = 0x8F;
         } else {
-            out.push_back(kReplacementChar);
+            *o++ = kReplacementChar;
             replaced = true;
             ++i;
             continue;
@@ -102,10 +115,11 @@ std::wstring DecodeUtf8Bytes(const char *data, size_t length, bool *illFormed)
         }
         // An ill-formed part (the lead byte and the continuation bytes that
         // fitted) becomes one replacement; the byte that broke it is read anew.
-        out.push_back(complete ? static_cast<wchar_t>(cp) : kReplacementChar);
+        *o++ = complete ? static_cast<wchar_t>(cp) : kReplacementChar;
         replaced = replaced || !complete;
         i = j;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     if (illFormed)
         *illFormed = replaced;
     return out;

@@ -19,14 +19,20 @@
 namespace {
 
 // Reads a whole regular file of at most kMaxXmlFileBytes: 0, or the
-// result code of ReadXmlFile that says why not.
-int readWholeFile(const std::string &path, std::string &out)
+// result code of ReadXmlFile that says why not. With read, the file's
+// identity as it was opened, and the hash of what was read.
+int readWholeFile(const std::string &path, std::string &out, FileFingerprint *read = nullptr)
 {
     int fd = -1;
     uint64_t size = 0;
     const int opened = OpenRegularFile(path, fd, &size);
     if (opened != RC_OK)
         return opened;
+    struct stat atOpen{};
+    if (read && ::fstat(fd, &atOpen) != 0) {
+        ::close(fd);
+        return RC_FILE_OPEN_FAILED;
+    }
     // Asked before a byte is read: a file padded to gigabytes is refused
     // at once.
     if (size > kMaxXmlFileBytes) {
@@ -51,9 +57,28 @@ int readWholeFile(const std::string &path, std::string &out)
             return RC_FILE_TOO_LARGE;
         }
     }
+    // Taken after the last read: a file written meanwhile has another
+    // modification time than the one it was opened with, and is not taken
+    // for what was read.
+    struct stat after{};
+    const bool unchanged = read && ::fstat(fd, &after) == 0 && after.st_mtim.tv_sec == atOpen.st_mtim.tv_sec &&
+                           after.st_mtim.tv_nsec == atOpen.st_mtim.tv_nsec &&
+                           uint64_t(after.st_size) == data.size();
     ::close(fd);
     if (data.empty())
         return RC_FILE_EMPTY;
+    if (read) {
+        *read = FileFingerprint();
+        if (unchanged) {
+            read->path = path;
+            read->device = uint64_t(after.st_dev);
+            read->inode = uint64_t(after.st_ino);
+            read->size = uint64_t(after.st_size);
+            read->modifiedNs = int64_t(after.st_mtim.tv_sec) * 1000000000LL + after.st_mtim.tv_nsec;
+            read->changedNs = int64_t(after.st_ctim.tv_sec) * 1000000000LL + after.st_ctim.tv_nsec;
+            read->hash = ContentHash(data.data(), data.size());
+        }
+    }
     out.swap(data);
     return RC_OK;
 }
@@ -193,11 +218,48 @@ bool withinXmlDepth(const std::wstring &text)
     return true;
 }
 
+// The tree read_xml_node (Boost.PropertyTree's XML reader, no flags) makes
+// of a parsed node, made without its temporary copies: an element's text is
+// appended where it stays, not built aside first (the text of a stored user
+// mode is thousands of characters, and a controller file holds dozens).
+void addParsedNode(const boost::property_tree::detail::rapidxml::xml_node<wchar_t> *node,
+                   boost::property_tree::wptree &parent)
+{
+    namespace rapidxml = boost::property_tree::detail::rapidxml;
+    using boost::property_tree::wptree;
+    switch (node->type()) {
+    case rapidxml::node_element: {
+        wptree &element =
+            parent.push_back(wptree::value_type(std::wstring(node->name(), node->name_size()), wptree()))->second;
+        if (node->first_attribute()) {
+            wptree &attributes = element.push_back(wptree::value_type(L"<xmlattr>", wptree()))->second;
+            for (const rapidxml::xml_attribute<wchar_t> *a = node->first_attribute(); a; a = a->next_attribute())
+                attributes.push_back(wptree::value_type(std::wstring(a->name(), a->name_size()), wptree()))
+                    ->second.data()
+                    .assign(a->value(), a->value_size());
+        }
+        for (const rapidxml::xml_node<wchar_t> *child = node->first_node(); child; child = child->next_sibling())
+            addParsedNode(child, element);
+        break;
+    }
+    case rapidxml::node_data:
+    case rapidxml::node_cdata:
+        parent.data().append(node->value(), node->value_size());
+        break;
+    case rapidxml::node_comment:
+        parent.push_back(wptree::value_type(L"<xmlcomment>", wptree(std::wstring(node->value(), node->value_size()))));
+        break;
+    default:
+        break;
+    }
+}
+
 // The tree Boost.PropertyTree's XML reader (read_xml without flags) gives
-// for text: its own parser and its own conversion of the parsed nodes, run
-// on the decoded text in place. read_xml would first copy the text through a
-// stream into a buffer of its own, character by character, which cost more
-// than parsing it. text is used up; a parse error is thrown as the parser's.
+// for text: its own parser, run on the decoded text in place, and the same
+// conversion of the parsed nodes (above). read_xml would first copy the
+// text through a stream into a buffer of its own, character by character,
+// which cost more than parsing it. text is used up; a parse error is thrown
+// as the parser's.
 void parseXmlText(std::wstring &text, boost::property_tree::wptree &tree)
 {
     namespace rapidxml = boost::property_tree::detail::rapidxml;
@@ -206,7 +268,7 @@ void parseXmlText(std::wstring &text, boost::property_tree::wptree &tree)
     document.parse<rapidxml::parse_comment_nodes>(&text[0]);
     boost::property_tree::wptree parsed;
     for (rapidxml::xml_node<wchar_t> *node = document.first_node(); node; node = node->next_sibling())
-        boost::property_tree::xml_parser::read_xml_node(node, parsed, 0);
+        addParsedNode(node, parsed);
     tree.swap(parsed);
 }
 
@@ -214,11 +276,20 @@ void parseXmlText(std::wstring &text, boost::property_tree::wptree &tree)
 
 int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText textRule)
 {
+    return ReadXmlFile(path, tree, textRule, nullptr);
+}
+
+int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText textRule,
+                FileFingerprint *fingerprint)
+{
+    if (fingerprint)
+        *fingerprint = FileFingerprint();
+    FileFingerprint readFrom;
     try {
         if (path.empty())
             return RC_FILE_MISSING;
         std::string bytes;
-        const int read = readWholeFile(WideToUtf8(path), bytes);
+        const int read = readWholeFile(WideToUtf8(path), bytes, fingerprint ? &readFrom : nullptr);
         if (read != RC_OK)
             return read;
         // The reader stops at a NUL byte as if the file ended there; XML
@@ -246,6 +317,8 @@ int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, Xm
         dropLayoutText(loaded);
         makeTreeXmlSafe(loaded);
         tree.swap(loaded);
+        if (fingerprint)
+            *fingerprint = readFrom;
         return RC_OK;
     } catch (...) {
         return RC_FILE_OPEN_FAILED;
@@ -285,11 +358,20 @@ bool SaveXmlFile(const boost::property_tree::wptree &tree, const std::wstring &p
 
 bool SaveXmlBytes(const std::string &bytes, const std::wstring &path, bool ownerOnly)
 {
+    return SaveXmlBytes(bytes, path, ownerOnly, nullptr);
+}
+
+bool SaveXmlBytes(const std::string &bytes, const std::wstring &path, bool ownerOnly, FileFingerprint *written)
+{
     try {
+        if (written)
+            *written = FileFingerprint();
         if (path.empty())
             return false;
-        return ReplaceFileContents(WideToUtf8(path), bytes.data(), bytes.size(), ownerOnly)
-               == FileReplaceResult::Done;
+        FileReplaceOptions options;
+        options.mode = ownerOnly ? FileModeRule::OwnerOnly : FileModeRule::KeepExisting;
+        return ReplaceFileContents(WideToUtf8(path), bytes.data(), bytes.size(), options, written) ==
+               FileReplaceResult::Done;
     } catch (...) {
         return false;
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct FileFingerprint;
+
 // The largest XML file the program reads. Real catalogues, model files,
 // projects and controller files are a few hundred KB at most; a larger file
 // is refused before it is read, so a damaged one costs neither seconds nor
@@ -42,6 +44,10 @@ inline const boost::property_tree::wptree *XmlChild(const boost::property_tree::
 // is untouched unless the result is 0. Never throws.
 int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText text = XmlText::Lenient);
 
+// The same, and on 0 the fingerprint of the bytes it read in read
+// (FileReplace.h), so a later save can tell whether it would change them.
+int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText text, FileFingerprint *read);
+
 // Reads the whole file into tree with Boost.PropertyTree's XML reader and no
 // flags: attributes are the child "<xmlattr>", comments children
 // "<xmlcomment>", text keeps its whitespace (except the blanks around the
@@ -68,3 +74,6 @@ bool XmlFileBytes(const boost::property_tree::wptree &tree, std::string &bytes);
 // Writes bytes made beforehand (XmlFileBytes, or an XmlSink writing bytes) the way
 // SaveXmlFile writes its tree's. False on any failure; never throws.
 bool SaveXmlBytes(const std::string &bytes, const std::wstring &path, bool ownerOnly = false);
+
+// The same, and on success the new file's fingerprint in written.
+bool SaveXmlBytes(const std::string &bytes, const std::wstring &path, bool ownerOnly, FileFingerprint *written);

@@ -243,10 +243,13 @@ namespace {
 // The smallest rectangle holding every pixel that is not fully transparent.
 QRect inkBounds(const QImage &image)
 {
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    // The image's size is asked once: every pixel of the block is looked at.
+    const int width = image.width();
+    const int height = image.height();
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (qAlpha(line[x]) != 0) {
                 left = std::min(left, x);
                 right = std::max(right, x);

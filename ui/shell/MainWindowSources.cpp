@@ -80,14 +80,21 @@ struct TreeRowGeometry
 const TreeRowGeometry kSourceRow{{160, 55}, {160, 55}, {0, 9, 56, 36}, {61, 6, 100, 25}, {61, 28, 100, 25}};
 const TreeRowGeometry kCropRow{{140, 45}, {200, 45}, {0, 16, 8, 8}, {20, 2, 150, 16}, {20, 23, 150, 16}};
 
-QImageTreeItem *NewTreeRow(QStandardItem *item, const TreeRowGeometry &g)
+// The widget drawn over a tree row: the one it has, or a new one.
+QImageTreeItem *TreeRowWidget(QTreeView *tree, QStandardItem *item, const TreeRowGeometry &g)
 {
+    if (auto *row = qobject_cast<QImageTreeItem *>(tree->indexWidget(item->index())))
+        return row;
     item->setSizeHint(g.hint);
     item->setEditable(false);
-    auto *row = new QImageTreeItem(0, 0, g.widget.width(), g.widget.height(), false, nullptr);
+    // Made in the view's viewport, where setIndexWidget puts it: a widget
+    // that moves there from no parent has its style worked out once more,
+    // with its three labels.
+    auto *row = new QImageTreeItem(0, 0, g.widget.width(), g.widget.height(), false, tree->viewport());
     row->setIconGeometry(g.icon.x(), g.icon.y(), g.icon.width(), g.icon.height());
     row->setNameGeometry(g.name.x(), g.name.y(), g.name.width(), g.name.height());
     row->setInfoGeometry(g.info.x(), g.info.y(), g.info.width(), g.info.height());
+    tree->setIndexWidget(item->index(), row);
     return row;
 }
 
@@ -103,64 +110,83 @@ void MainWindow::initSourceTree()
     tree->setFocusPolicy(Qt::NoFocus);
     tree->header()->hide();
     tree->setIconSize(QSize(38, 14));
-    m_pSourceModel->clear();
     m_treeSourceIds.clear();
 
     // Without a project there is no controller; its records give the rows.
     // Not connected, the inputs' names and signals are nobody's report.
     JxKYRModeParas *mode = ModeOf(m_pController);
     if (!mode || mode->m_vecSource.empty() || !showsDeviceValues()) {
+        m_pSourceModel->clear();
         tree->expandAll();
         return;
     }
 
-    // Each source row is made current in turn (the last one ends current).
-    // A view scrolls to its current row, and a hidden one on its next show:
-    // without the scrolling, the operator meets the list at its first source.
+    // The last source row ends current. A view scrolls to its current row,
+    // and a hidden one on its next show: without the scrolling, the
+    // operator meets the list at its first source.
     const bool autoScroll = tree->hasAutoScroll();
     tree->setAutoScroll(false);
+    // The rows that are there already are filled anew, in place: a read
+    // makes widgets only for sources and crops that are new, and takes away
+    // those of the ones that went.
+    tree->selectionModel()->clearSelection();
+    const int sourceCount = static_cast<int>(mode->m_vecSource.size());
+    if (m_pSourceModel->rowCount() > sourceCount)
+        m_pSourceModel->removeRows(sourceCount, m_pSourceModel->rowCount() - sourceCount);
 
     const QStringList names = SourceDisplayNames(mode->m_vecSource);
-    for (std::size_t p = 0; p < mode->m_vecSource.size(); ++p) {
-        const JxKYRSource &source = *mode->m_vecSource[p];
-        const QString name = names.at(static_cast<int>(p));
+    QStandardItem *item = nullptr;
+    for (int p = 0; p < sourceCount; ++p) {
+        const JxKYRSource &source = *mode->m_vecSource[static_cast<std::size_t>(p)];
+        const QString name = names.at(p);
         qCDebug(lcShell) << "sourcename" << name;
         m_treeSourceIds << source.Source_ID;
 
         SignalInfo signal;
         const bool live = source.GetSignal(signal);
-        auto *item = new QStandardItem;
-        QImageTreeItem *row = NewTreeRow(item, kSourceRow);
-        if (const char *icon = SourceIconPath(source.Source_Type, live))
-            row->setPixmap(QPixmap(QString::fromUtf8(icon)));
+        item = m_pSourceModel->item(p);
+        if (!item) {
+            item = new QStandardItem;
+            m_pSourceModel->appendRow(item);
+        }
+        QImageTreeItem *row = TreeRowWidget(tree, item, kSourceRow);
+        const char *icon = SourceIconPath(source.Source_Type, live);
+        row->setIconPath(icon ? QString::fromUtf8(icon) : QString());
         row->setTexts(name + QLatin1Char(' '), live ? SignalText(signal) : Text("无信号"), live);
-        m_pSourceModel->appendRow(item);
-        tree->setIndexWidget(item->index(), row);
 
-        for (uint16_t c : m_pController->GetSourceCropList(source.Source_ID)) {
-            const JxKYRCrop *crop = mode->GetCrop(c);
-            if (!crop)
-                continue;
+        std::vector<uint16_t> crops;
+        for (uint16_t c : m_pController->GetSourceCropList(source.Source_ID))
+            if (mode->GetCrop(c))
+                crops.push_back(c);
+        const int cropCount = static_cast<int>(crops.size());
+        if (item->rowCount() > cropCount)
+            item->removeRows(cropCount, item->rowCount() - cropCount);
+        for (int k = 0; k < cropCount; ++k) {
+            const uint16_t c = crops[static_cast<std::size_t>(k)];
+            const JxKYRCrop &crop = *mode->GetCrop(c);
             bool cropLive = false;
             SignalInfo size;
             mode->GetCropSignalInfo(c, cropLive, size);
-            auto *child = new QStandardItem;
-            QImageTreeItem *cropRow = NewTreeRow(child, kCropRow);
-            cropRow->setPixmap(QPixmap(QString::fromUtf8(cropLive ? ResourcePaths::CropLive : ResourcePaths::CropNoSignal)));
-            const QString cropName = crop->Crop_CustName.empty()
-                                         ? DefaultCropName(*crop, *mode)
-                                         : WStringToQString(crop->Crop_CustName) + QLatin1Char(' ');
+            QStandardItem *child = item->child(k);
+            if (!child) {
+                child = new QStandardItem;
+                item->appendRow(child);
+            }
+            QImageTreeItem *cropRow = TreeRowWidget(tree, child, kCropRow);
+            cropRow->setIconPath(QString::fromUtf8(cropLive ? ResourcePaths::CropLive : ResourcePaths::CropNoSignal));
+            const QString cropName = crop.Crop_CustName.empty()
+                                         ? DefaultCropName(crop, *mode)
+                                         : WStringToQString(crop.Crop_CustName) + QLatin1Char(' ');
             if (live)
                 cropRow->setTexts(cropName, SignalText(size), true);
-            else if (crop->Crop_W != 0 && crop->Crop_H != 0)
-                cropRow->setTexts(QString(), QStringLiteral("%1x%2").arg(crop->Crop_W).arg(crop->Crop_H), true);
+            else if (crop.Crop_W != 0 && crop.Crop_H != 0)
+                cropRow->setTexts(QString(), QStringLiteral("%1x%2").arg(crop.Crop_W).arg(crop.Crop_H), true);
             else
                 cropRow->setTexts(QString(), QString(), true);
-            item->appendRow(child);
-            tree->setIndexWidget(child->index(), cropRow);
         }
-        tree->setCurrentIndex(item->index());
     }
+    if (item)
+        tree->setCurrentIndex(item->index());
     tree->setAutoScroll(autoScroll);
     tree->expandAll();
     tree->scrollToTop();

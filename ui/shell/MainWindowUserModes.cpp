@@ -33,7 +33,10 @@ const char kNoUserModes[] = "当前无任何用户模式";
 void MainWindow::initUserModeList()
 {
     QListWidget *list = ui->listUserModle;
-    resetTileList(list, m_pUserButtonGroup);
+    if (!m_pUserButtonGroup) {
+        resetTileList(list, m_pUserButtonGroup);
+        connect(m_pUserButtonGroup, &QButtonGroup::idClicked, this, &MainWindow::onGroupMemberUserClicked);
+    }
     if (!m_vecUserModeInfo)
         m_vecUserModeInfo = std::make_unique<UserModeInfoList>();
     m_vecUserModeInfo->clear();
@@ -41,31 +44,51 @@ void MainWindow::initUserModeList()
 
     // Without a processor there is nothing to list, not even the notice;
     // not connected, the list would show slots no processor reported.
+    std::vector<int> shown;
+    bool notice = false;
     if (m_pController && showsDeviceValues()) {
         m_vecUserModeInfo->refresh(m_pController);
-        if (m_vecUserModeInfo->empty()) {
+        notice = m_vecUserModeInfo->empty();
+        for (std::size_t i = 0; i < m_vecUserModeInfo->size(); ++i)
+            if (m_bShowEmptyUserModes || m_vecUserModeInfo->used(i))
+                shown.push_back(static_cast<int>(i));
+    }
+    if (notice) {
+        // The notice is the list's only row.
+        if (list->count() != 1 || list->itemWidget(list->item(0))) {
+            SyncTileList(list, m_pUserButtonGroup, {}, QSize(), nullptr);
             auto *item = new QListWidgetItem(Text(kNoUserModes), list);
             item->setTextAlignment(Qt::AlignCenter);
             item->setForeground(QColor(QStringLiteral("red")));
             item->setSizeHint(QSize(1900, 30));
         }
-        for (std::size_t i = 0; i < m_vecUserModeInfo->size(); ++i) {
-            const bool used = m_vecUserModeInfo->used(i);
-            if (!used && !m_bShowEmptyUserModes)
-                continue;
-            const int number = static_cast<int>(i) + 1;
-            const bool inUse = used && m_pController->UserMode_Ord == number;
-            QImageUsermode *tile = MakeUserModeTile(UserModeTilePicture(used, number, number > 9 ? 2 : 10), inUse,
-                                                    UserModeDisplayName(m_pController, i), QRect(20, 72, 70, 16), list->viewport());
-            m_pUserButtonGroup->addButton(tile, static_cast<int>(i));
-            m_mapUserModeRows[list->count()] = static_cast<int>(i);
-            auto *item = new QListWidgetItem(list);
-            item->setSizeHint(QSize(125, 90));
-            list->setItemWidget(item, tile);
-        }
+        return;
     }
-    connect(m_pUserButtonGroup, &QButtonGroup::idClicked, this,
-            &MainWindow::onGroupMemberUserClicked);
+
+    // The tiles that are shown already stay, updated where their user mode
+    // changed; only new ones are made.
+    const QRect textGeometry(20, 72, 70, 16);
+    SyncTileList(list, m_pUserButtonGroup, shown, QSize(125, 90),
+                 [list, textGeometry](int) { return NewUserModeTile(textGeometry, list->viewport()); });
+    // None is checked after a build: the list marks the mode in use, not
+    // the one last clicked.
+    if (QAbstractButton *checked = m_pUserButtonGroup->checkedButton()) {
+        m_pUserButtonGroup->setExclusive(false);
+        checked->setChecked(false);
+        m_pUserButtonGroup->setExclusive(true);
+    }
+    for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
+        const int i = shown[static_cast<std::size_t>(row)];
+        m_mapUserModeRows[row] = i;
+        auto *tile = static_cast<QImageUsermode *>(m_pUserButtonGroup->button(i));
+        const bool used = m_vecUserModeInfo->used(static_cast<std::size_t>(i));
+        const int number = i + 1;
+        const bool inUse = used && m_pController->UserMode_Ord == number;
+        const QString key = QStringLiteral("%1/%2/%3").arg(used).arg(number).arg(inUse);
+        if (tile->pictureKey() != key)
+            tile->setPixmap(UserModeTilePicture(used, number, number > 9 ? 2 : 10), inUse, key);
+        tile->setName(UserModeDisplayName(m_pController, static_cast<std::size_t>(i)));
+    }
 }
 
 void MainWindow::onGroupMemberUserClicked(int)

@@ -222,42 +222,45 @@ void MainWindow::setCanvasMenuMode(bool editable)
 void MainWindow::initWinList()
 {
     QListWidget *list = ui->listPicArea;
-    resetTileList(list, m_pWinButtonGroup);
-    list->setWrapping(true);
-    list->setSpacing(2);
-    // Rows of tiles that do not fit (15 windows on a small screen) scroll.
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    if (!m_pWinButtonGroup) {
+        resetTileList(list, m_pWinButtonGroup);
+        list->setWrapping(true);
+        list->setSpacing(2);
+        // Rows of tiles that do not fit (15 windows on a small screen) scroll.
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        connect(m_pWinButtonGroup, &QButtonGroup::idClicked, this, &MainWindow::onGroupMemberClicked);
+    }
 
-    m_nOpenWinCount = 0;
     const int n = showsDeviceValues() ? ShownWindowCount(m_pController) : 0;
-    QAbstractButton *last = nullptr;
-    for (int i = 0; i < n; ++i) {
-        const JxKYRWindow &window = *m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(i)];
-        if (window.Window_Status != 1)
-            continue;
-        ++m_nOpenWinCount;
-        m_winid = static_cast<uint16_t>(i);
+    std::vector<int> open;
+    for (int i = 0; i < n; ++i)
+        if (m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(i)]->Window_Status == 1)
+            open.push_back(i);
+    // The tiles of windows that stay open stay; a tile's picture is its
+    // window's colour and number, so only new tiles get one.
+    SyncTileList(list, m_pWinButtonGroup, open, QSize(68, 56), [list](int i) {
         // Made in the list's viewport, where setItemWidget puts it: a button
         // made without a parent has its style sheet worked out once more
         // when it moves in.
         auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, list->viewport());
         button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
         button->setPixmap(WindowTile(i), false);
-        button->setName(WindowTexts::windowName(window, i));
         button->setCheckable(true);
         button->setTextLayout(false);
-        m_pWinButtonGroup->addButton(button, i);
         button->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
-        auto *item = new QListWidgetItem(list);
-        item->setSizeHint(QSize(68, 56));
-        list->setItemWidget(item, button);
-        last = button;
+        return button;
+    });
+    for (const int i : open) {
+        auto *button = static_cast<QImageUsermode *>(m_pWinButtonGroup->button(i));
+        button->setName(WindowTexts::windowName(*m_pController->CurrentMode->m_vecWindow[static_cast<std::size_t>(i)], i));
     }
-    if (last)
-        last->setChecked(true);
-    connect(m_pWinButtonGroup, &QButtonGroup::idClicked, this,
-            &MainWindow::onGroupMemberClicked);
+    m_nOpenWinCount = static_cast<int>(open.size());
+    // The last open window is the selected one, its tile checked.
+    if (!open.empty()) {
+        m_winid = static_cast<uint16_t>(open.back());
+        m_pWinButtonGroup->button(open.back())->setChecked(true);
+    }
     ui->lbl_picarea_count->setText(Text("画面列表 ") + QStringLiteral("( ") + QString::number(m_nOpenWinCount) +
                                    QStringLiteral(" )"));
 }

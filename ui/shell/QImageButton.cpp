@@ -1,5 +1,6 @@
 #include "ui/shell/QImageButton.h"
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -21,6 +22,44 @@ void SetUpTileList(QListWidget *list)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void SyncTileList(QListWidget *list, QButtonGroup *group, const std::vector<int> &ids, const QSize &rowSize,
+                  const std::function<QAbstractButton *(int id)> &make)
+{
+    // From the end, so the rows still to be looked at keep their numbers.
+    for (int row = list->count() - 1; row >= 0; --row) {
+        QListWidgetItem *item = list->item(row);
+        auto *tile = qobject_cast<QAbstractButton *>(list->itemWidget(item));
+        const int id = tile ? group->id(tile) : -1;
+        if (id >= 0 && std::binary_search(ids.begin(), ids.end(), id))
+            continue;
+        // The view lets go of the row's widget with the row (later, as its
+        // own deletion does); out of the group and out of sight now.
+        if (tile) {
+            group->removeButton(tile);
+            tile->hide();
+        }
+        delete list->takeItem(row);
+    }
+    // The rows left hold a part of ids in the same order: new ids go
+    // between them.
+    int row = 0;
+    for (const int id : ids) {
+        QAbstractButton *shown = row < list->count() ? qobject_cast<QAbstractButton *>(list->itemWidget(list->item(row)))
+                                                     : nullptr;
+        if (shown && group->id(shown) == id) {
+            ++row;
+            continue;
+        }
+        QAbstractButton *tile = make(id);
+        auto *item = new QListWidgetItem;
+        item->setSizeHint(rowSize);
+        list->insertItem(row, item);
+        list->setItemWidget(item, tile);
+        group->addButton(tile, id);
+        ++row;
+    }
 }
 
 namespace {
@@ -114,7 +153,14 @@ QPixmap QImageUsermode::withBadge(const QPixmap &pixmap, bool inUse)
 
 void QImageUsermode::setPixmap(const QPixmap &pixmap, bool inUse)
 {
+    m_pictureKey.clear();
     QImageButton::setPixmap(withBadge(pixmap, inUse));
+}
+
+void QImageUsermode::setPixmap(const QPixmap &pixmap, bool inUse, const QString &key)
+{
+    QImageButton::setPixmap(withBadge(pixmap, inUse));
+    m_pictureKey = key;
 }
 
 void QImageUsermode::setTextLayout(bool centred)
@@ -126,8 +172,10 @@ void QImageUsermode::setTextLayout(bool centred)
 void QImageUsermode::setName(const QString &name)
 {
     QLabel *label = textLabel();
-    if (!label)
+    if (!label || (m_bNamed && name == m_name))
         return;
+    m_name = name;
+    m_bNamed = true;
     // Measured in the font the label is shown in (the style sheet's); a name
     // cut at the label's edge could read as another one ("用户模式1" of 10).
     // The label may reach beyond the tile's right edge: only the part of it

@@ -8,6 +8,10 @@
 
 #include <QPushButton>
 
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
 class QListWidget;
 
 // The style sheet of the window-list and user-mode tiles.
@@ -18,6 +22,16 @@ extern const char *const kWindowTileColours[6];
 // A row of tiles: list view mode, left-to-right flow, both scroll bars off,
 // horizontal scrolling per pixel.
 void SetUpTileList(QListWidget *list);
+
+// Brings a list of tiles to one tile per id of ids (ascending), one row
+// each with the size hint rowSize, in id order, keeping every tile it
+// already shows: the rows of ids that went (and rows without a tile, such as
+// a notice) are removed, and make(id) makes the tile of a new id, which
+// joins group with that id. A read that changes one row thus leaves the
+// other rows' widgets as they are. The tiles are the group's buttons and
+// the list's item widgets; nothing else may put rows into the list.
+void SyncTileList(QListWidget *list, QButtonGroup *group, const std::vector<int> &ids, const QSize &rowSize,
+                  const std::function<QAbstractButton *(int id)> &make);
 
 class QImageButton : public QPushButton
 {
@@ -62,8 +76,18 @@ public:
     // false: the text label aligned left and top.
     void setTextLayout(bool centred);
     // The tile's name, ending in "…" where it is wider than the text label,
-    // and then shown whole as the tile's tooltip.
+    // and then shown whole as the tile's tooltip. The name the tile shows
+    // already costs nothing.
     void setName(const QString &name);
+    // What the tile's picture shows, as its maker keys it (empty: unknown).
+    // A maker that finds its key there leaves the picture as it is.
+    const QString &pictureKey() const { return m_pictureKey; }
+    void setPixmap(const QPixmap &pixmap, bool inUse, const QString &key);
 
     static QPixmap withBadge(const QPixmap &pixmap, bool inUse);
+
+private:
+    QString m_name;
+    bool m_bNamed = false;
+    QString m_pictureKey;
 };

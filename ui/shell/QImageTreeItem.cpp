@@ -17,12 +17,23 @@ QImageTreeItem::QImageTreeItem(int x, int y, int w, int h, bool noStyle, QWidget
 
 QImageTreeItem::~QImageTreeItem() = default;
 
+namespace {
+
+// A style sheet set again, even the same, is parsed and applied anew.
+void SetStyleSheetOnce(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+} // namespace
+
 void QImageTreeItem::setTexts(const QString &name, const QString &info, bool normal)
 {
-    m_pName->setStyleSheet(QStringLiteral("font: 75 14px ;font-family: Microsoft YaHei, Microsoft YaHei-Regular;"));
+    SetStyleSheetOnce(m_pName, QStringLiteral("font: 75 14px ;font-family: Microsoft YaHei, Microsoft YaHei-Regular;"));
     m_pName->setText(name);
-    m_pInfo->setStyleSheet(normal ? QStringLiteral("font: 75 12px ;color:black;")
-                                  : QStringLiteral("font: 75 12px ;color:#999999;"));
+    SetStyleSheetOnce(m_pInfo, normal ? QStringLiteral("font: 75 12px ;color:black;")
+                                      : QStringLiteral("font: 75 12px ;color:#999999;"));
     m_pInfo->setText(info);
 }
 
@@ -36,4 +47,19 @@ void QImageTreeItem::setIconGeometry(int x, int y, int w, int h)
     m_pIcon->setFixedSize(w, h);
 }
 
-void QImageTreeItem::setPixmap(const QPixmap &pixmap) { m_pIcon->setPixmap(pixmap); }
+void QImageTreeItem::setPixmap(const QPixmap &pixmap)
+{
+    m_iconPath.clear();
+    m_pIcon->setPixmap(pixmap);
+}
+
+void QImageTreeItem::setIconPath(const QString &path)
+{
+    if (path == m_iconPath && (!path.isEmpty() || m_pIcon->pixmap(Qt::ReturnByValue).isNull()))
+        return;
+    if (path.isEmpty())
+        m_pIcon->clear();
+    else
+        m_pIcon->setPixmap(QPixmap(path));
+    m_iconPath = path;
+}

@@ -5,6 +5,7 @@
 #include "ui/shell/ResourcePaths.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 UserModeInfoList::UserModeInfoList() = default;
 
@@ -50,8 +51,16 @@ QString UserModeDisplayName(const JxKYRController *controller, std::size_t i)
 
 QPixmap UserModeTilePicture(bool used, int number, int numberX)
 {
-    QPixmap picture(QString::fromUtf8(used ? ResourcePaths::UserModeUsed : ResourcePaths::UserModeEmpty));
-    picture = picture.scaled(102, 90, Qt::KeepAspectRatio, Qt::FastTransformation);
+    // The slot picture is read from the resources and scaled once; every
+    // tile paints its number on it.
+    const QString path = QString::fromUtf8(used ? ResourcePaths::UserModeUsed : ResourcePaths::UserModeEmpty);
+    const QString key = QStringLiteral("kyr-usermode-tile:") + path;
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(path).scaled(102, 90, Qt::KeepAspectRatio, Qt::FastTransformation);
+        QPixmapCache::insert(key, picture);
+    }
+    // The painter paints on a copy of its own, never on the cached picture.
     QPainter painter(&picture);
     painter.fillRect(QRect(0, 0, 30, 30), QColor(QStringLiteral("#1175d9")));
     painter.setPen(QColor(QStringLiteral("#FFFFFF")));
@@ -62,15 +71,21 @@ QPixmap UserModeTilePicture(bool used, int number, int numberX)
     return picture;
 }
 
-QImageUsermode *MakeUserModeTile(const QPixmap &picture, bool inUse, const QString &name, const QRect &textGeometry, QWidget *parent)
+QImageUsermode *NewUserModeTile(const QRect &textGeometry, QWidget *parent)
 {
     auto *tile = new QImageUsermode(0, 0, 102, 90, true, 0, parent);
     tile->setGeometries(10, 2, 102, 72, textGeometry.x(), textGeometry.y(), textGeometry.width(),
                         textGeometry.height());
-    tile->setPixmap(picture, inUse);
-    tile->setName(name);
     tile->setCheckable(true);
     tile->setTextLayout(false);
     tile->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
+    return tile;
+}
+
+QImageUsermode *MakeUserModeTile(const QPixmap &picture, bool inUse, const QString &name, const QRect &textGeometry, QWidget *parent)
+{
+    QImageUsermode *tile = NewUserModeTile(textGeometry, parent);
+    tile->setPixmap(picture, inUse);
+    tile->setName(name);
     return tile;
 }

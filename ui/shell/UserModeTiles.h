@@ -50,7 +50,11 @@ QString UserModeDisplayName(const JxKYRController *controller, std::size_t i);
 // numberX (the save popup: 0; the main window: 10, or 2 from number 10 on).
 QPixmap UserModeTilePicture(bool used, int number, int numberX);
 
-// A checkable 102 x 90 tile: the picture (badged "使用中" when inUse), the name
-// in the text rectangle, the tile style sheet. A list that will hold it passes
+// A checkable 102 x 90 tile with its text rectangle and the tile style
+// sheet, still without picture and name. A list that will hold it passes
 // its viewport as the parent, so the tile is not styled again when it moves in.
+QImageUsermode *NewUserModeTile(const QRect &textGeometry, QWidget *parent = nullptr);
+
+// A new tile (above) with the picture (badged "使用中" when inUse) and the
+// name.
 QImageUsermode *MakeUserModeTile(const QPixmap &picture, bool inUse, const QString &name, const QRect &textGeometry, QWidget *parent = nullptr);

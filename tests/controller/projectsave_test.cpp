@@ -1,0 +1,321 @@
+// Saving a project writes what changed, and only that: a file that already
+// holds the bytes a save would give is left as it is (same bytes, inode and
+// modification time; no temporary file, nothing flushed), the file of a
+// processor that changed is written, and a file someone else changed or
+// removed since is written again. A large project, reopened, gives the very
+// bytes it was saved with.
+//
+// Every test gets an application folder of its own holding the shipped
+// model files and catalogue; the processors are KYR-T32s saved as the
+// program leaves its project at close.
+
+#include "JxCore/JxKYRProject.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/FileReplace.h"
+#include "Protocol/Common/ResultCodes.h"
+
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint16_t kT32 = 27730;
+
+QString q(const std::wstring &text)
+{
+    return QString::fromStdWString(text);
+}
+
+std::wstring w(const QString &text)
+{
+    return text.toStdWString();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// What tells a file written again from one left alone: its bytes, its inode
+// (a replaced file has a new one) and its modification time (a file written
+// in place has a new one).
+struct FileState
+{
+    QByteArray bytes;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+
+    bool operator==(const FileState &o) const
+    {
+        return bytes == o.bytes && inode == o.inode && modifiedNs == o.modifiedNs;
+    }
+};
+
+FileState stateOf(const QString &path)
+{
+    FileState s;
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.bytes = readFile(path);
+    s.inode = quint64(st.st_ino);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
+// Names in a folder that a save left behind while it wrote.
+QStringList temporaryFiles(const QString &folder)
+{
+    return QDir(folder).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden);
+}
+
+// A stored user mode's block for processor n, slot i: bytes that differ
+// between processors and slots, as a processor's stored setups do.
+std::vector<uint8_t> storedBlock(int n, std::size_t i)
+{
+    std::vector<uint8_t> block(1762);
+    block[0] = block[1] = 0xAA;
+    for (std::size_t b = 2; b < block.size(); ++b)
+        block[b] = static_cast<uint8_t>(b * 13 + i * 7 + std::size_t(n));
+    return block;
+}
+
+} // namespace
+
+class ProjectSaveTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_app;
+    QStringList m_ids;
+
+    QString appPath(const QString &relative) const { return m_app->filePath(relative); }
+    QString projectFile() const { return appPath("project/default.jxvppr"); }
+    QString controllerFile(int i) const { return appPath("project/kyrcontroller/" + m_ids[i] + ".jxvpct"); }
+    QString controllerFolder() const { return appPath("project/kyrcontroller"); }
+
+    // The project file and every controller file, in list order.
+    QList<FileState> allFiles() const
+    {
+        QList<FileState> states{stateOf(projectFile())};
+        for (int i = 0; i < m_ids.size(); ++i)
+            states << stateOf(controllerFile(i));
+        return states;
+    }
+
+    // The default project of three processors, loaded as the next start
+    // loads it.
+    JxKYRProject *openThreeProcessors()
+    {
+        m_ids = testsupport::saveProcessors(projectFile(), {"左屏", "中屏", "右屏"}, kT32,
+                                            [](JxKYRController &c, int n) {
+                                                c.UserModes[1]->SetData(storedBlock(n, 1).data(), 1762);
+                                                c.UserModes[1]->UserMode_Status = true;
+                                                c.CurrentMode->m_vecWindow[0]->Window_CustName = L"主画面";
+                                            });
+        if (m_ids.size() != 3)
+            return nullptr;
+        return JxKYRProject::LoadKYRProject(w(projectFile()));
+    }
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_app->isValid());
+        QDir shipped(QString::fromStdString(testsupport::sourcePath("Configuration")));
+        QVERIFY(QDir().mkpath(appPath("Configuration")));
+        for (const QString &name : shipped.entryList({"*.xml"}, QDir::Files))
+            QVERIFY(QFile::copy(shipped.filePath(name), appPath("Configuration/" + name)));
+        QVERIFY(InitDeviceCatalog(w(m_app->path() + "/")));
+        m_ids.clear();
+    }
+
+    void cleanup()
+    {
+        delete g_pCurProject;
+        m_app.reset();
+    }
+
+    // Opened and saved with nothing changed: every file as it was - bytes,
+    // inode, modification time - no temporary file made, nothing replaced
+    // or flushed; the same again for a second save.
+    void unchangedSaveTouchesNoFile()
+    {
+        JxKYRProject *project = openThreeProcessors();
+        QVERIFY(project);
+        const QList<FileState> before = allFiles();
+        for (int save = 0; save < 2; ++save) {
+            const FileReplaceCounts counts = FileReplaceTotals();
+            QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+            QCOMPARE(FileReplaceTotals().replaced, counts.replaced);
+            QCOMPARE(FileReplaceTotals().synced, counts.synced);
+            QVERIFY(allFiles() == before);
+            QCOMPARE(temporaryFiles(appPath("project")), QStringList());
+            QCOMPARE(temporaryFiles(controllerFolder()), QStringList());
+        }
+    }
+
+    // A change writes the files it changes and no other: a processor's own
+    // file, the project file for the list of items and their names.
+    void changeWritesOnlyItsFiles_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<int>>("written");   // 0 the project file, 1 + i controller i
+        QTest::newRow("window renamed on the first") << "window" << QList<int>{1};
+        QTest::newRow("brightness of the third") << "brightness" << QList<int>{3};
+        QTest::newRow("user mode of the second emptied") << "usermode" << QList<int>{2};
+        QTest::newRow("second processor renamed") << "custname" << QList<int>{0};
+    }
+    void changeWritesOnlyItsFiles()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<int>, written);
+        JxKYRProject *project = openThreeProcessors();
+        QVERIFY(project);
+        std::vector<KYRItem *> items;
+        for (const auto &item : project->GetItems())
+            items.push_back(item.get());
+        if (change == "window")
+            items[0]->controller->CurrentMode->m_vecWindow[0]->Window_CustName = L"副画面";
+        else if (change == "brightness")
+            items[2]->controller->LCDBrightness = 17;
+        else if (change == "usermode")
+            items[1]->controller->UserModes[1]->SetEmptySlot();
+        else
+            items[1]->custname = L"新中屏";
+        const QList<FileState> before = allFiles();
+        const FileReplaceCounts counts = FileReplaceTotals();
+
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        const QList<FileState> after = allFiles();
+        for (int f = 0; f < before.size(); ++f)
+            QVERIFY2((after[f] == before[f]) != written.contains(f), qPrintable(QString::number(f)));
+        QCOMPARE(FileReplaceTotals().replaced - counts.replaced, quint64(written.size()));
+        for (int f : written) {
+            if (f > 0)
+                QCOMPARE(after[f].bytes, QByteArray::fromStdString(items[std::size_t(f - 1)]->controller->FileBytes()));
+        }
+        // Written once: the next save has nothing to write.
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        QVERIFY(allFiles() == after);
+    }
+
+    // A file that changed on disk since the project read or wrote it - by
+    // another hand, or gone - is written again, though the project did not
+    // change: the save does not take its own memory for the file.
+    void fileChangedOnDiskIsWrittenAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("rewritten") << "rewritten";
+        QTest::newRow("removed") << "removed";
+    }
+    void fileChangedOnDiskIsWrittenAgain()
+    {
+        QFETCH(QString, how);
+        JxKYRProject *project = openThreeProcessors();
+        QVERIFY(project);
+        const QByteArray ours = readFile(controllerFile(1));
+        const QByteArray project0 = readFile(projectFile());
+        if (how == "rewritten") {
+            QVERIFY(writeFile(controllerFile(1), "<?xml version=\"1.0\"?><jxkyr/>\n"));
+            QVERIFY(writeFile(projectFile(), "<?xml version=\"1.0\"?><project/>\n"));
+        } else {
+            QVERIFY(QFile::remove(controllerFile(1)));
+            QVERIFY(QFile::remove(projectFile()));
+        }
+        const FileState untouched = stateOf(controllerFile(0));
+
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        QCOMPARE(readFile(controllerFile(1)), ours);
+        QCOMPARE(readFile(projectFile()), project0);
+        QVERIFY(stateOf(controllerFile(0)) == untouched);
+    }
+
+    // The temporary file of a save that was cut short goes with the next
+    // save of its file, even one that finds nothing to write.
+    void leftoverOfAnInterruptedSaveGoes()
+    {
+        JxKYRProject *project = openThreeProcessors();
+        QVERIFY(project);
+        const QString leftover = controllerFile(2) + ".tmp-" + QString::number(::getpid()) + "-999999";
+        QVERIFY(writeFile(leftover, readFile(controllerFile(2))));
+        const QList<FileState> before = allFiles();
+
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(allFiles() == before);
+    }
+
+    // A project of 64 processors, each with 16 stored user modes (the rest
+    // empty), named sources, windows and crops: reopened, every controller
+    // gives the bytes its file holds, its stored blocks read back exactly,
+    // and a save into another folder writes the very same files.
+    void largeProjectSavesTheSameBytes()
+    {
+        constexpr int kProcessors = 64;
+        QStringList names;
+        for (int n = 0; n < kProcessors; ++n)
+            names << QString("处理器 %1").arg(n + 1);
+        m_ids = testsupport::saveProcessors(projectFile(), names, kT32, [](JxKYRController &c, int n) {
+            JxKYRModeParas &mode = *c.CurrentMode;
+            for (std::size_t i = 0; i < mode.m_vecSource.size(); ++i)
+                mode.m_vecSource[i]->Source_CustName = L"输入 " + std::to_wstring(i + 1);
+            for (std::size_t i = 0; i < mode.m_vecCrop.size(); ++i)
+                mode.m_vecCrop[i]->Crop_CustName = L"截取" + std::to_wstring(i);
+            for (std::size_t i = 0; i < mode.m_vecWindow.size(); ++i)
+                mode.m_vecWindow[i]->Window_CustName = L"画面" + std::to_wstring(i + 1);
+            for (std::size_t i = 0; i < 16 && i < c.UserModes.size(); ++i) {
+                const std::vector<uint8_t> block = storedBlock(n, i);
+                c.UserModes[i]->SetData(block.data(), block.size());
+                c.UserModes[i]->UserMode_Status = true;
+                c.UserModes[i]->UserMode_CustName = L"模式" + std::to_wstring(i + 1);
+            }
+        });
+        QCOMPARE(m_ids.size(), kProcessors);
+        QList<QByteArray> files;
+        for (int i = 0; i < kProcessors; ++i)
+            files << readFile(controllerFile(i));
+
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(projectFile()));
+        QCOMPARE(project->GetItemCount(), std::size_t(kProcessors));
+        int n = 0;
+        for (const auto &item : project->GetItems()) {
+            JxKYRController &c = *item->controller;
+            QCOMPARE(QByteArray::fromStdString(c.FileBytes()), files[n]);
+            QCOMPARE(int(c.UserModes.size()), 32);
+            for (std::size_t i = 0; i < c.UserModes.size(); ++i) {
+                const JxKYRUserMode &mode = *c.UserModes[i];
+                const std::vector<uint8_t> expected =
+                    i < 16 ? storedBlock(n, i) : std::vector<uint8_t>{0xFF, 0xFF};
+                QCOMPARE(mode.UserMode_Status, i < 16);
+                QCOMPARE(std::size_t(mode.UserMode_DataLen), expected.size());
+                QVERIFY2(std::equal(expected.begin(), expected.end(), mode.UserMode_Data.head(expected.size())),
+                         qPrintable(QString("processor %1, user mode %2").arg(n).arg(i)));
+            }
+            ++n;
+        }
+
+        const QString elsewhere = appPath("copy/default.jxvppr");
+        QCOMPARE(project->SaveKYRProject(w(elsewhere)), RC_OK);
+        QCOMPARE(readFile(elsewhere), readFile(projectFile()));
+        for (int i = 0; i < kProcessors; ++i)
+            QCOMPARE(readFile(appPath("copy/kyrcontroller/" + m_ids[i] + ".jxvpct")), files[i]);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProjectSaveTest)
+#include "projectsave_test.moc"
