@@ -53,16 +53,13 @@
 
 namespace {
 
+using testsupport::q;
+
 using controllerops::recordText;
 
 constexpr uint16_t kT32 = 27730;
 constexpr uint16_t kR20 = 20752;
 constexpr uint16_t kD30 = 21008;
-
-QString q(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
-}
 
 QByteArray fileBytes(const QString &path)
 {

@@ -32,15 +32,8 @@ using Node = boost::property_tree::wptree;
 
 namespace {
 
-QString q(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
-}
-
-std::wstring w(const QString &text)
-{
-    return text.toStdWString();
-}
+using testsupport::q;
+using testsupport::w;
 
 std::string readBytes(const QString &path)
 {

@@ -32,6 +32,10 @@
 
 namespace {
 
+using testsupport::q;
+using testsupport::w;
+using testsupport::readFile;
+
 constexpr uint16_t kT32 = 27730;          // family 4, bar code on variants with bit 3
 constexpr uint16_t kR20 = 20752;          // family 2, reports its own limits
 constexpr uint16_t kD30 = 21008;          // family 3, does not
@@ -40,22 +44,6 @@ constexpr uint16_t kGoneModelType = 29002; // model file missing
 constexpr uint16_t kUnknownType = 29999;  // not in the catalogue
 
 const QStringList kNames = {QString::fromUtf8("左屏"), QString::fromUtf8("中屏"), QString::fromUtf8("右屏")};
-
-QString q(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
-}
-
-std::wstring w(const QString &text)
-{
-    return text.toStdWString();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

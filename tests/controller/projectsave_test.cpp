@@ -25,23 +25,11 @@
 
 namespace {
 
+using testsupport::q;
+using testsupport::w;
+using testsupport::readFile;
+
 constexpr uint16_t kT32 = 27730;
-
-QString q(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
-}
-
-std::wstring w(const QString &text)
-{
-    return text.toStdWString();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

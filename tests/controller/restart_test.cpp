@@ -27,26 +27,14 @@
 
 namespace {
 
+using testsupport::q;
+using testsupport::w;
+using testsupport::readFile;
+
 constexpr uint16_t kT32 = 27730;
 constexpr uint16_t kT12 = 27714;
 constexpr uint16_t kR20 = 20752;
 constexpr uint16_t kD30 = 21008;
-
-QString q(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
-}
-
-std::wstring w(const QString &text)
-{
-    return text.toStdWString();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The 42-byte capability block of 21 little-endian words.
 std::vector<uint8_t> capabilityBlock(const std::map<int, uint16_t> &words)

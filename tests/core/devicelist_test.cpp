@@ -17,15 +17,8 @@ using boost::property_tree::wptree;
 
 namespace {
 
-std::wstring w(const QString &s)
-{
-    return s.toStdWString();
-}
-
-QString q(const std::wstring &s)
-{
-    return QString::fromStdWString(s);
-}
+using testsupport::q;
+using testsupport::w;
 
 bool writeFile(const QString &path, const QByteArray &content)
 {

@@ -1,6 +1,7 @@
 #include "JxCore/Records/JxKYRParameterXml.h"
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/Common/XmlFile.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
@@ -132,12 +133,7 @@ const char *const kGoldenCurrentMode =
     "Crop_W=\"1024\" Crop_H=\"768\" Crop_CustName=\"\"/>\n"
     "</CurrentMode>\n";
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using testsupport::readFile;
 
 std::vector<uint8_t> pattern(size_t n)
 {

@@ -7,6 +7,7 @@
 #include "JxCore/Records/JxSerialProerty.h"
 
 #include "Protocol/Common/JxHelpers.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
@@ -20,6 +21,8 @@
 using Node = boost::property_tree::wptree;
 
 namespace {
+
+using testsupport::q;
 
 // The document a controller file would hold for one record: <name> with the
 // record's keys, written with one tab per level as the core's XML files are.
@@ -39,11 +42,6 @@ Node fromXml(const std::wstring &text, const wchar_t *name)
     Node root;
     boost::property_tree::read_xml(in, root);
     return root.get_child(name);
-}
-
-QString q(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
 }
 
 const wchar_t *kHeader = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";

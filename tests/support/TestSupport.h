@@ -2,6 +2,7 @@
 // Shared bits of the test programs: fixture paths, hex byte strings and a
 // temporary folder that cleans itself up.
 
+#include <QByteArray>
 #include <QTemporaryDir>
 #include <QString>
 
@@ -20,6 +21,19 @@ class Emulator;
 class JxKYRController;
 
 namespace testsupport {
+
+// The core speaks wide strings, the tests Qt's.
+inline QString q(const std::wstring &text)
+{
+    return QString::fromStdWString(text);
+}
+inline std::wstring w(const QString &text)
+{
+    return text.toStdWString();
+}
+
+// A file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 
 // A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
 uint16_t closedTcpPort(emu::Emulator &emulator);

@@ -48,14 +48,11 @@
 
 namespace {
 
+using testsupport::q;
+
 QString Text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-QString q(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
 }
 
 // A row of the source tree as the operator reads it: name|info.
