@@ -117,8 +117,8 @@ private:
         opener(*this);
         QWidget *dialog = nullptr;
         [&] { QTRY_VERIFY(dialog = ShownWindowOf(className)); }();
-        if (dialog)
-            QTest::qWaitForWindowExposed(dialog);
+        if (dialog && !QTest::qWaitForWindowExposed(dialog))
+            qWarning("%s was never exposed", qPrintable(className));
         return dialog;
     }
 
@@ -162,12 +162,20 @@ private slots:
         // On an X server the focus leaves a closed window only when the
         // server says so, which a busy machine delivers late: a popup opened
         // before then takes that word for its own loss of focus and closes.
-        QTest::qWaitFor(
-            [] {
-                const QWindow *focus = QGuiApplication::focusWindow();
-                return !focus || focus->isVisible();
-            },
-            30000);
+        // Waited for as long as a busy server may take; should the word never
+        // come, the next test goes on as it did before. (The offscreen
+        // platform never moves the focus off a closed window: nothing to
+        // wait for there.)
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            const bool settled = QTest::qWaitFor(
+                [] {
+                    const QWindow *focus = QGuiApplication::focusWindow();
+                    return !focus || focus->isVisible();
+                },
+                30000);
+            if (!settled)
+                qWarning("the focus stayed with a closed window");
+        }
     }
 
     void cleanupTestCase()
