@@ -160,10 +160,7 @@ private slots:
     {
         m_app = std::make_unique<QTemporaryDir>();
         QVERIFY(m_app->isValid());
-        QDir shipped(QString::fromStdString(testsupport::sourcePath("Configuration")));
-        QVERIFY(QDir().mkpath(appPath("Configuration")));
-        for (const QString &name : shipped.entryList({"*.xml"}, QDir::Files))
-            QVERIFY(QFile::copy(shipped.filePath(name), appPath("Configuration/" + name)));
+        QVERIFY(testsupport::copyShippedConfiguration(m_app->path()));
         QFile::remove(appPath("Configuration/DeviceList.xml"));
         QVERIFY(QFile::copy(QString::fromStdString(testsupport::fixturePath("project/DeviceList.xml")),
                             appPath("Configuration/DeviceList.xml")));

@@ -124,10 +124,7 @@ private slots:
     {
         m_app = std::make_unique<QTemporaryDir>();
         QVERIFY(m_app->isValid());
-        QDir shipped(QString::fromStdString(testsupport::sourcePath("Configuration")));
-        QVERIFY(QDir().mkpath(appPath("Configuration")));
-        for (const QString &name : shipped.entryList({"*.xml"}, QDir::Files))
-            QVERIFY(QFile::copy(shipped.filePath(name), appPath("Configuration/" + name)));
+        QVERIFY(testsupport::copyShippedConfiguration(m_app->path()));
         QVERIFY(InitDeviceCatalog(w(m_app->path() + "/")));
         m_ids.clear();
     }

@@ -287,4 +287,16 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool copyShippedConfiguration(const QString &appFolder)
+{
+    const QDir shipped(QString::fromStdString(sourcePath("Configuration")));
+    const QString target = appFolder + QStringLiteral("/Configuration/");
+    if (!QDir().mkpath(target))
+        return false;
+    for (const QString &name : shipped.entryList({QStringLiteral("*.xml")}, QDir::Files))
+        if (!QFile::copy(shipped.filePath(name), target + name))
+            return false;
+    return true;
+}
+
 } // namespace testsupport

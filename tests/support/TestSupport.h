@@ -44,6 +44,9 @@ std::string fixturePath(const std::string &relative);
 // Folder of the shipped Configuration/ in the source tree.
 std::string sourcePath(const std::string &relative);
 
+// Copies the shipped Configuration/*.xml into <appFolder>/Configuration.
+bool copyShippedConfiguration(const QString &appFolder);
+
 // Loads the device catalogue of <folder>/Configuration (folder: an absolute
 // path, such as fixturePath("mainwindow") or sourcePath("")) from a copy in a
 // temporary folder of this process, which becomes the core's application
