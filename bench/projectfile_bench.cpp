@@ -145,23 +145,34 @@ void countWrites(benchmark::State &state, int filesWritten, const FileReplaceCou
     state.counters["fsyncs"] = double(after.synced - before.synced) / saves;
 }
 
-void BM_SaveUnchanged(benchmark::State &state)
+// Times each save alone; before it, `prepare` runs untimed, and after it the
+// files it touched are counted from their stamps.
+template <typename Prepare, typename Save>
+void timeSaves(benchmark::State &state, JxKYRProject &project, const std::wstring &path, Prepare prepare, Save save)
 {
-    const std::wstring path = projectPath(int(state.range(0)));
-    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
     int written = 0;
     const FileReplaceCounts before = FileReplaceTotals();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::vector<FileStamp> stamps = Stamps(*project, path);
+        prepare();
+        const std::vector<FileStamp> stamps = Stamps(project, path);
         state.ResumeTiming();
-        if (project->SaveKYRProject(path) != 0)
-            state.SkipWithError("the save failed");
+        save();
         state.PauseTiming();
-        written += Changed(stamps, Stamps(*project, path));
+        written += Changed(stamps, Stamps(project, path));
         state.ResumeTiming();
     }
     countWrites(state, written, before);
+}
+
+void BM_SaveUnchanged(benchmark::State &state)
+{
+    const std::wstring path = projectPath(int(state.range(0)));
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+    timeSaves(state, *project, path, [] {}, [&] {
+        if (project->SaveKYRProject(path) != 0)
+            state.SkipWithError("the save failed");
+    });
 }
 BENCHMARK(BM_SaveUnchanged)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
@@ -171,22 +182,17 @@ void BM_SaveOneChanged(benchmark::State &state)
     JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
     JxKYRWindow &window = *project->GetItems().front()->controller->CurrentMode->m_vecWindow.front();
     const std::wstring name = window.Window_CustName;
-    int written = 0;
     bool flip = false;
-    const FileReplaceCounts before = FileReplaceTotals();
-    for (auto _ : state) {
-        state.PauseTiming();
-        flip = !flip;
-        window.Window_CustName = flip ? name + L"'" : name;
-        const std::vector<FileStamp> stamps = Stamps(*project, path);
-        state.ResumeTiming();
-        if (project->SaveKYRProject(path) != 0)
-            state.SkipWithError("the save failed");
-        state.PauseTiming();
-        written += Changed(stamps, Stamps(*project, path));
-        state.ResumeTiming();
-    }
-    countWrites(state, written, before);
+    timeSaves(
+        state, *project, path,
+        [&] {
+            flip = !flip;
+            window.Window_CustName = flip ? name + L"'" : name;
+        },
+        [&] {
+            if (project->SaveKYRProject(path) != 0)
+                state.SkipWithError("the save failed");
+        });
 }
 BENCHMARK(BM_SaveOneChanged)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
@@ -196,12 +202,7 @@ void BM_SaveEveryFile(benchmark::State &state)
 {
     const std::wstring path = projectPath(int(state.range(0)));
     JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
-    int written = 0;
-    const FileReplaceCounts before = FileReplaceTotals();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::vector<FileStamp> stamps = Stamps(*project, path);
-        state.ResumeTiming();
+    timeSaves(state, *project, path, [] {}, [&] {
         std::string bytes;
         XmlSink file(bytes);
         file.BeginElement(L"project");
@@ -218,11 +219,7 @@ void BM_SaveEveryFile(benchmark::State &state)
         file.EndElement();
         if (!SaveXmlBytes(bytes, path))
             state.SkipWithError("the project file could not be written");
-        state.PauseTiming();
-        written += Changed(stamps, Stamps(*project, path));
-        state.ResumeTiming();
-    }
-    countWrites(state, written, before);
+    });
 }
 BENCHMARK(BM_SaveEveryFile)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
