@@ -20,7 +20,13 @@
 // fresh process (this program spawned again in a child mode, as the
 // program starts: style sheet, fonts): connect_apply_ms for the start-up
 // connect's result, first_read_apply_ms for the first read-all after it,
-// medians over the children. Goal: <= 40 ms.
+// medians over the children. Goal: <= 40 ms. /1 keeps the protocol's
+// pauses, as a processor needs them: the start-up connect then takes about
+// two seconds, in which the window makes the tiles its result will show
+// ahead. /0 leaves the pauses
+// out: the emulated connect then ends within a turn or two of the event
+// loop, before any tile could be made ahead, so its result makes them all;
+// that is the cost of making the views from nothing in a fresh process.
 //
 // Run inside a private network namespace (the broadcasts stay on lo):
 //   unshare -n bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
@@ -350,14 +356,14 @@ BENCHMARK(BM_ApplyReadAll)->Iterations(30)->Unit(benchmark::kMillisecond);
 // The child: a fresh process that starts the window as the program does,
 // connected at start, then reads all once; prints the GUI-thread CPU
 // seconds of the connect's result and of the first read-all's result.
-int RunFirstInProcessChild(int argc, char **argv)
+int RunFirstInProcessChild(int argc, char **argv, bool pauses)
 {
     TimedApplication app(argc, argv);
     app.collectTimed(qgetenv("KYR_BENCH_COLLECT") != "rebuild");
     SetLocaleCodecUtf8();
     ApplyFontSubstitutions();
     ApplyStyleSheet(app, QStringLiteral(":/Qss/style.qss"));
-    SetSleepScalePercent(0);
+    SetSleepScalePercent(pauses ? 100 : 0);
     TestAppFolder folder;
     std::string error;
     const std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
@@ -401,14 +407,15 @@ int RunFirstInProcessChild(int argc, char **argv)
 const char kFirstChild[] = "--child-first-in-process";
 
 // The child's four figures; false when it failed.
-bool SpawnFirstInProcess(double figures[4])
+bool SpawnFirstInProcess(double figures[4], bool pauses)
 {
     int out[2];
     if (::pipe(out) != 0)
         return false;
     std::string self = "/proc/self/exe";
     std::string mode = kFirstChild;
-    char *argv[] = {self.data(), mode.data(), nullptr};
+    std::string pauseArg = pauses ? "pauses" : "no-pauses";
+    char *argv[] = {self.data(), mode.data(), pauseArg.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -439,7 +446,7 @@ void BM_ApplyFirstInProcess(benchmark::State &state)
     std::vector<double> connectApply, connectSettle, readApply, readSettle;
     for (auto _ : state) {
         double figures[4] = {};
-        if (!SpawnFirstInProcess(figures)) {
+        if (!SpawnFirstInProcess(figures, state.range(0) != 0)) {
             state.SkipWithError("the child did not connect and read");
             return;
         }
@@ -453,7 +460,7 @@ void BM_ApplyFirstInProcess(benchmark::State &state)
     state.counters["first_read_apply_ms"] = Median(readApply) * 1000.0;
     state.counters["first_read_settle_ms"] = Median(readSettle) * 1000.0;
 }
-BENCHMARK(BM_ApplyFirstInProcess)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyFirstInProcess)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -464,7 +471,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 2 && std::strcmp(argv[1], kFirstChild) == 0) {
         int childArgc = 1;
-        return RunFirstInProcessChild(childArgc, argv);
+        return RunFirstInProcessChild(childArgc, argv, argc >= 3 && std::strcmp(argv[2], "pauses") == 0);
     }
     TimedApplication app(argc, argv);
     // Styled as the program's start styles it.

@@ -452,7 +452,12 @@ void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
     m_gridLinesDrawn = int(lines.size());
     if (lines.empty())
         return;
-    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    // Aliased: the lines lie on whole canvas pixels, where smoothing only
+    // smears each over two pixels at half strength, and a dense grid's
+    // smoothed dashes cost twice what plain ones do. The windows drawn
+    // after the grid stay smoothed.
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
     QPen dashed(QColor(250, 147, 0), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
     QPen solid(QColor(250, 147, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     dashed.setCosmetic(true);
@@ -468,6 +473,7 @@ void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
     m_painter.drawLines(dashedLines);
     m_painter.setPen(solid);
     m_painter.drawLines(solidLines);
+    m_painter.restore();
 }
 
 void CustomWidget::paintWindows(const QRegion &region)

@@ -102,6 +102,7 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
 
     m_pSourceModel = new SourceTreeModel(ui->treeView);
     ui->treeView->setModel(m_pSourceModel);
+    initSpareTiles();
 
     loadDefaultProject(defaultProjectPath());
 

@@ -44,6 +44,7 @@ class QMenu;
 class QStandardItemModel;
 class QTimer;
 class saveUserDate;
+class SpareTiles;
 class UserModeInfoList;
 class volumeMenu;
 
@@ -368,6 +369,12 @@ private:
     void buildHotBackupMenu();
     void setCanvasMenuMode(bool editable);
     void initWinList();
+    // The tiles the start-up connect's result will likely show, made while
+    // it runs (see m_pSpareWindowTiles).
+    void initSpareTiles();
+    void makeTilesAhead();
+    void makeSpareTile();
+    void dropSpareTiles();
     // Empties a list of tiles for a new set, their button group made anew.
     void resetTileList(QListWidget *list, QButtonGroup *&group);
     void initWinListshow();
@@ -467,6 +474,14 @@ private:
     QMap<int, int> m_mapUserModeRows;
     std::unique_ptr<UserModeInfoList> m_vecUserModeInfo;
     QPointer<saveUserDate> m_pSaveUserPopup;
+
+    // Window and user-mode tiles made while the start-up connect runs, one
+    // per turn of the event loop, up to as many as its result can show.
+    std::unique_ptr<SpareTiles> m_pSpareWindowTiles;
+    std::unique_ptr<SpareTiles> m_pSpareUserModeTiles;
+    QTimer *m_pSpareTileTimer = nullptr;
+    int m_nWindowTilesAhead = 0;
+    int m_nUserModeTilesAhead = 0;
 
     // Menus.
     QMenu *m_pConfigMenu = nullptr;

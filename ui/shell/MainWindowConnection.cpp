@@ -191,6 +191,7 @@ void MainWindow::connectAtStartup()
         return;
     emit stopPainter(true);
     BeginConnectProgress(g_pProject);
+    makeTilesAhead();
     m_pWorker->start(new KYRThread(g_pProject, SENDTYPE_SEARCH_DEVICES), this, SLOT(threadResults(ushort, int)));
 }
 
@@ -397,6 +398,7 @@ void MainWindow::threadResults(ushort sendtype, int result)
         const bool closing = m_pWorker->stoppingForClose();
         m_pWorker->done();
         connectControl();
+        dropSpareTiles();
         if (!failedStep.isEmpty() && !closing)
             showStatus(failedStep, false);
         // The files that could not be read stay what the status line says

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QStandardItemModel>
 
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -80,22 +81,27 @@ struct TreeRowGeometry
 const TreeRowGeometry kSourceRow{{160, 55}, {160, 55}, {0, 9, 56, 36}, {61, 6, 100, 25}, {61, 28, 100, 25}};
 const TreeRowGeometry kCropRow{{140, 45}, {200, 45}, {0, 16, 8, 8}, {20, 2, 150, 16}, {20, 23, 150, 16}};
 
-// The widget drawn over a tree row: the one it has, or a new one.
-QImageTreeItem *TreeRowWidget(QTreeView *tree, QStandardItem *item, const TreeRowGeometry &g)
+// The widget drawn over a tree row, brought up to date by fill: the one it
+// has, or a new one.
+void FillTreeRow(QTreeView *tree, QStandardItem *item, const TreeRowGeometry &g,
+                 const std::function<void(QImageTreeItem &)> &fill)
 {
-    if (auto *row = qobject_cast<QImageTreeItem *>(tree->indexWidget(item->index())))
-        return row;
+    if (auto *row = qobject_cast<QImageTreeItem *>(tree->indexWidget(item->index()))) {
+        fill(*row);
+        return;
+    }
     item->setSizeHint(g.hint);
     item->setEditable(false);
     // Made in the view's viewport, where setIndexWidget puts it: a widget
     // that moves there from no parent has its style worked out once more,
-    // with its three labels.
+    // with its three labels. Filled before the view shows it, which works
+    // out the style of the texts' labels: filled after, once more.
     auto *row = new QImageTreeItem(0, 0, g.widget.width(), g.widget.height(), false, tree->viewport());
     row->setIconGeometry(g.icon.x(), g.icon.y(), g.icon.width(), g.icon.height());
     row->setNameGeometry(g.name.x(), g.name.y(), g.name.width(), g.name.height());
     row->setInfoGeometry(g.info.x(), g.info.y(), g.info.width(), g.info.height());
+    fill(*row);
     tree->setIndexWidget(item->index(), row);
-    return row;
 }
 
 const char kVgaMenuText[] = "VGA校正";
@@ -149,10 +155,11 @@ void MainWindow::initSourceTree()
             item = new QStandardItem;
             m_pSourceModel->appendRow(item);
         }
-        QImageTreeItem *row = TreeRowWidget(tree, item, kSourceRow);
-        const char *icon = SourceIconPath(source.Source_Type, live);
-        row->setIconPath(icon ? QString::fromUtf8(icon) : QString());
-        row->setTexts(name + QLatin1Char(' '), live ? SignalText(signal) : Text("无信号"), live);
+        FillTreeRow(tree, item, kSourceRow, [&](QImageTreeItem &row) {
+            const char *icon = SourceIconPath(source.Source_Type, live);
+            row.setIconPath(icon ? QString::fromUtf8(icon) : QString());
+            row.setTexts(name + QLatin1Char(' '), live ? SignalText(signal) : Text("无信号"), live);
+        });
 
         std::vector<uint16_t> crops;
         for (uint16_t c : m_pController->GetSourceCropList(source.Source_ID))
@@ -172,17 +179,18 @@ void MainWindow::initSourceTree()
                 child = new QStandardItem;
                 item->appendRow(child);
             }
-            QImageTreeItem *cropRow = TreeRowWidget(tree, child, kCropRow);
-            cropRow->setIconPath(QString::fromUtf8(cropLive ? ResourcePaths::CropLive : ResourcePaths::CropNoSignal));
             const QString cropName = crop.Crop_CustName.empty()
                                          ? DefaultCropName(crop, *mode)
                                          : WStringToQString(crop.Crop_CustName) + QLatin1Char(' ');
-            if (live)
-                cropRow->setTexts(cropName, SignalText(size), true);
-            else if (crop.Crop_W != 0 && crop.Crop_H != 0)
-                cropRow->setTexts(QString(), QStringLiteral("%1x%2").arg(crop.Crop_W).arg(crop.Crop_H), true);
-            else
-                cropRow->setTexts(QString(), QString(), true);
+            FillTreeRow(tree, child, kCropRow, [&](QImageTreeItem &cropRow) {
+                cropRow.setIconPath(QString::fromUtf8(cropLive ? ResourcePaths::CropLive : ResourcePaths::CropNoSignal));
+                if (live)
+                    cropRow.setTexts(cropName, SignalText(size), true);
+                else if (crop.Crop_W != 0 && crop.Crop_H != 0)
+                    cropRow.setTexts(QString(), QStringLiteral("%1x%2").arg(crop.Crop_W).arg(crop.Crop_H), true);
+                else
+                    cropRow.setTexts(QString(), QString(), true);
+            });
         }
     }
     if (item)

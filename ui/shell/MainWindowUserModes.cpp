@@ -67,9 +67,7 @@ void MainWindow::initUserModeList()
 
     // The tiles that are shown already stay, updated where their user mode
     // changed; only new ones are made.
-    const QRect textGeometry(20, 72, 70, 16);
-    SyncTileList(list, m_pUserButtonGroup, shown, QSize(125, 90),
-                 [list, textGeometry](int) { return NewUserModeTile(textGeometry, list->viewport()); });
+    SyncTileList(list, m_pUserButtonGroup, shown, QSize(125, 90), [this](int) { return m_pSpareUserModeTiles->take(); });
     // None is checked after a build: the list marks the mode in use, not
     // the one last clicked.
     if (QAbstractButton *checked = m_pUserButtonGroup->checkedButton()) {
@@ -84,9 +82,7 @@ void MainWindow::initUserModeList()
         const bool used = m_vecUserModeInfo->used(static_cast<std::size_t>(i));
         const int number = i + 1;
         const bool inUse = used && m_pController->UserMode_Ord == number;
-        const QString key = QStringLiteral("%1/%2/%3").arg(used).arg(number).arg(inUse);
-        if (tile->pictureKey() != key)
-            tile->setPixmap(UserModeTilePicture(used, number, number > 9 ? 2 : 10), inUse, key);
+        ShowUserModeSlot(*tile, used, number, inUse);
         tile->setName(UserModeDisplayName(m_pController, static_cast<std::size_t>(i)));
     }
 }

@@ -7,14 +7,17 @@
 #include "ui/shell/MainWindow.h"
 
 #include "JxCore/JxKYRController.h"
+#include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/WindowTexts.h"
+#include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindowSupport.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/SourceDisplayName.h"
 #include "ui/shell/UiText.h"
+#include "ui/shell/UserModeTiles.h"
 
 #include "ui_MainWindow.h"
 
@@ -25,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -74,6 +78,14 @@ QPixmap WindowTile(int index)
     painter.setPen(Qt::white);
     painter.drawText(tile.rect(), Qt::AlignCenter, QString::number(index + 1));
     return tile;
+}
+
+// A window tile shows its window's colour and number.
+void ShowWindowTile(QImageUsermode &button, int index)
+{
+    const QString key = QStringLiteral("window/%1").arg(index);
+    if (button.pictureKey() != key)
+        button.setPixmap(WindowTile(index), false, key);
 }
 
 std::vector<uint16_t> WindowLevels(const JxKYRModeParas &mode)
@@ -239,16 +251,9 @@ void MainWindow::initWinList()
             open.push_back(i);
     // The tiles of windows that stay open stay; a tile's picture is its
     // window's colour and number, so only new tiles get one.
-    SyncTileList(list, m_pWinButtonGroup, open, QSize(68, 56), [list](int i) {
-        // Made in the list's viewport, where setItemWidget puts it: a button
-        // made without a parent has its style sheet worked out once more
-        // when it moves in.
-        auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, list->viewport());
-        button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
-        button->setPixmap(WindowTile(i), false);
-        button->setCheckable(true);
-        button->setTextLayout(false);
-        button->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
+    SyncTileList(list, m_pWinButtonGroup, open, QSize(68, 56), [this](int i) {
+        auto *button = static_cast<QImageUsermode *>(m_pSpareWindowTiles->take());
+        ShowWindowTile(*button, i);
         return button;
     });
     for (const int i : open) {
@@ -263,6 +268,67 @@ void MainWindow::initWinList()
     }
     ui->lbl_picarea_count->setText(Text("画面列表 ") + QStringLiteral("( ") + QString::number(m_nOpenWinCount) +
                                    QStringLiteral(" )"));
+}
+
+void MainWindow::initSpareTiles()
+{
+    QListWidget *windows = ui->listPicArea;
+    // Spare k is what a list of every window takes for window k: it shows
+    // that window's picture already.
+    m_pSpareWindowTiles = std::make_unique<SpareTiles>([windows](int k) {
+        // Made in the list's viewport, where setItemWidget puts it: a button
+        // made without a parent has its style sheet worked out once more
+        // when it moves in.
+        auto *button = new QImageUsermode(0, 0, 68, 56, true, 0, windows->viewport());
+        button->setGeometries(0, 0, 68, 40, 10, 40, 68, 16);
+        button->setCheckable(true);
+        button->setTextLayout(false);
+        button->setStyleSheet(QString::fromLatin1(kTileButtonStyle));
+        ShowWindowTile(*button, k);
+        return button;
+    });
+    // Likewise spare k shows slot k + 1 as an empty one until a read says
+    // otherwise.
+    QListWidget *userModes = ui->listUserModle;
+    m_pSpareUserModeTiles = std::make_unique<SpareTiles>([userModes](int k) {
+        QImageUsermode *tile = NewUserModeTile(QRect(20, 72, 70, 16), userModes->viewport());
+        ShowUserModeSlot(*tile, false, k + 1, false);
+        return tile;
+    });
+    m_pSpareTileTimer = new QTimer(this);
+    m_pSpareTileTimer->setInterval(0);
+    connect(m_pSpareTileTimer, &QTimer::timeout, this, &MainWindow::makeSpareTile);
+}
+
+void MainWindow::makeTilesAhead()
+{
+    // Before the connect starts, which may replace the controller: as many
+    // as the saved processor shows, or on a first start (no processor known
+    // yet) as many as any processor may report.
+    JxKYRController *c = g_pProject ? g_pProject->GetCurController() : nullptr;
+    const bool known = c && c->GetProtocol() != KYR_PROTOCOL_BASE;
+    m_nWindowTilesAhead = known ? ShownWindowCount(c) : static_cast<int>(KYR_MAX_WINDOWS);
+    m_nUserModeTilesAhead = static_cast<int>(KYR_MAX_USER_MODES);
+    if (known)
+        m_nUserModeTilesAhead = std::min(m_nUserModeTilesAhead, static_cast<int>(c->UserModes.size()));
+    m_pSpareTileTimer->start();
+}
+
+void MainWindow::makeSpareTile()
+{
+    // Only while the connect runs; its result takes them and lets go of the
+    // rest.
+    if (!m_pWorker->running() ||
+        (!m_pSpareWindowTiles->makeOne(ui->listPicArea, m_nWindowTilesAhead) &&
+         !m_pSpareUserModeTiles->makeOne(ui->listUserModle, m_nUserModeTilesAhead)))
+        m_pSpareTileTimer->stop();
+}
+
+void MainWindow::dropSpareTiles()
+{
+    m_pSpareTileTimer->stop();
+    m_pSpareWindowTiles->clear();
+    m_pSpareUserModeTiles->clear();
 }
 
 void MainWindow::resetTileList(QListWidget *list, QButtonGroup *&group)

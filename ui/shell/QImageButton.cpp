@@ -43,23 +43,78 @@ void SyncTileList(QListWidget *list, QButtonGroup *group, const std::vector<int>
         delete list->takeItem(row);
     }
     // The rows left hold a part of ids in the same order: new ids go
-    // between them.
+    // between them, each run of new ones as one insertion (the view lays
+    // out its row widgets again after every insertion).
+    const auto shownAt = [list, group](int row) {
+        auto *tile = row < list->count() ? qobject_cast<QAbstractButton *>(list->itemWidget(list->item(row))) : nullptr;
+        return tile ? group->id(tile) : -1;
+    };
     int row = 0;
-    for (const int id : ids) {
-        QAbstractButton *shown = row < list->count() ? qobject_cast<QAbstractButton *>(list->itemWidget(list->item(row)))
-                                                     : nullptr;
-        if (shown && group->id(shown) == id) {
+    for (std::size_t k = 0; k < ids.size();) {
+        if (shownAt(row) == ids[k]) {
             ++row;
+            ++k;
             continue;
         }
-        QAbstractButton *tile = make(id);
-        auto *item = new QListWidgetItem;
-        item->setSizeHint(rowSize);
-        list->insertItem(row, item);
-        list->setItemWidget(item, tile);
-        group->addButton(tile, id);
-        ++row;
+        const int shown = shownAt(row);
+        std::size_t end = k;
+        while (end < ids.size() && ids[end] != shown)
+            ++end;
+        const int run = static_cast<int>(end - k);
+        list->model()->insertRows(row, run);
+        for (; k < end; ++k, ++row) {
+            QListWidgetItem *item = list->item(row);
+            item->setSizeHint(rowSize);
+            QAbstractButton *tile = make(ids[k]);
+            list->setItemWidget(item, tile);
+            group->addButton(tile, ids[k]);
+        }
     }
+}
+
+SpareTiles::SpareTiles(std::function<QAbstractButton *(int k)> make) : m_make(std::move(make)) {}
+
+SpareTiles::~SpareTiles()
+{
+    for (const QPointer<QAbstractButton> &tile : m_spares)
+        delete tile.data();
+}
+
+bool SpareTiles::makeOne(const QListWidget *list, int wanted)
+{
+    if (list->count() + count() >= wanted)
+        return false;
+    QAbstractButton *tile = m_make(m_nMade++);
+    tile->hide();
+    tile->ensurePolished();
+    m_spares.emplace_back(tile);
+    return true;
+}
+
+QAbstractButton *SpareTiles::take()
+{
+    while (!m_spares.empty()) {
+        QPointer<QAbstractButton> tile = m_spares.front();
+        m_spares.pop_front();
+        if (tile)
+            return tile.data();
+    }
+    return m_make(m_nMade++);
+}
+
+int SpareTiles::count() const
+{
+    return static_cast<int>(std::count_if(m_spares.begin(), m_spares.end(),
+                                          [](const QPointer<QAbstractButton> &tile) { return !tile.isNull(); }));
+}
+
+void SpareTiles::clear()
+{
+    for (const QPointer<QAbstractButton> &tile : m_spares)
+        if (tile)
+            tile->deleteLater();
+    m_spares.clear();
+    m_nMade = 0;
 }
 
 namespace {
@@ -125,6 +180,10 @@ QImageUsermode::QImageUsermode(int x, int y, int w, int h, bool noStyle, int kin
 
 QPixmap QImageUsermode::withBadge(const QPixmap &pixmap, bool inUse)
 {
+    // Only the mode in use wears the badge; the others show their picture
+    // as it is, without a copy.
+    if (!inUse)
+        return pixmap;
     QPixmap result(pixmap.size());
     result.fill(Qt::transparent);
     QPainter painter(&result);
@@ -132,22 +191,20 @@ QPixmap QImageUsermode::withBadge(const QPixmap &pixmap, bool inUse)
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.drawPixmap(0, 0, pixmap);
 
-    const QString text = inUse ? QString::fromUtf8(kInUseBadge) : QString();
-    if (!text.isEmpty()) {
-        QFont font(QString::fromUtf8("黑体"));
-        font.setPointSize(10);
-        const QFontMetrics metrics(font);
-        QPixmap badge(metrics.horizontalAdvance(text), metrics.height());
-        badge.fill(QColor(QStringLiteral("lime")));
-        {
-            QPainter badgePainter(&badge);
-            badgePainter.setFont(font);
-            badgePainter.setPen(Qt::black);
-            badgePainter.drawText(badge.rect(), Qt::AlignCenter, text);
-        }
-        // The corner is fixed by the tile's layout, whatever the picture's size.
-        painter.drawPixmap(102 - badge.width(), 72 - badge.height(), badge);
+    const QString text = QString::fromUtf8(kInUseBadge);
+    QFont font(QString::fromUtf8("黑体"));
+    font.setPointSize(10);
+    const QFontMetrics metrics(font);
+    QPixmap badge(metrics.horizontalAdvance(text), metrics.height());
+    badge.fill(QColor(QStringLiteral("lime")));
+    {
+        QPainter badgePainter(&badge);
+        badgePainter.setFont(font);
+        badgePainter.setPen(Qt::black);
+        badgePainter.drawText(badge.rect(), Qt::AlignCenter, text);
     }
+    // The corner is fixed by the tile's layout, whatever the picture's size.
+    painter.drawPixmap(102 - badge.width(), 72 - badge.height(), badge);
     return result;
 }
 

@@ -6,8 +6,10 @@
 
 #include "ui/shell/ImageChildLabels.h"
 
+#include <QPointer>
 #include <QPushButton>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -32,6 +34,36 @@ void SetUpTileList(QListWidget *list);
 // the list's item widgets; nothing else may put rows into the list.
 void SyncTileList(QListWidget *list, QButtonGroup *group, const std::vector<int> &ids, const QSize &rowSize,
                   const std::function<QAbstractButton *(int id)> &make);
+
+// Tiles made before they are needed: hidden in a list's viewport (where
+// the list shows its tiles) and already styled, so that a result which
+// shows many tiles at once only fills them in. Working out a tile's style
+// sheet is most of what making one costs; done while the window waits for
+// the processor, it is not paid when the answer arrives.
+class SpareTiles
+{
+public:
+    // make(k) makes a tile in the list's viewport; k counts the tiles made
+    // before it. Spares are taken in the order they were made.
+    explicit SpareTiles(std::function<QAbstractButton *(int k)> make);
+    SpareTiles(const SpareTiles &) = delete;
+    SpareTiles &operator=(const SpareTiles &) = delete;
+    ~SpareTiles();
+
+    // Makes one spare when the list's rows and the spares together are
+    // fewer than wanted; false when none was needed.
+    bool makeOne(const QListWidget *list, int wanted);
+    // A spare while one is left, else a new tile.
+    QAbstractButton *take();
+    int count() const;
+    // Lets go of the spares not taken (deleted later).
+    void clear();
+
+private:
+    std::function<QAbstractButton *(int k)> m_make;
+    std::deque<QPointer<QAbstractButton>> m_spares;
+    int m_nMade = 0;
+};
 
 class QImageButton : public QPushButton
 {

@@ -71,6 +71,13 @@ QPixmap UserModeTilePicture(bool used, int number, int numberX)
     return picture;
 }
 
+void ShowUserModeSlot(QImageUsermode &tile, bool used, int number, bool inUse)
+{
+    const QString key = QStringLiteral("%1/%2/%3").arg(used).arg(number).arg(inUse);
+    if (tile.pictureKey() != key)
+        tile.setPixmap(UserModeTilePicture(used, number, number > 9 ? 2 : 10), inUse, key);
+}
+
 QImageUsermode *NewUserModeTile(const QRect &textGeometry, QWidget *parent)
 {
     auto *tile = new QImageUsermode(0, 0, 102, 90, true, 0, parent);

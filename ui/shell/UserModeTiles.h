@@ -50,6 +50,11 @@ QString UserModeDisplayName(const JxKYRController *controller, std::size_t i);
 // numberX (the save popup: 0; the main window: 10, or 2 from number 10 on).
 QPixmap UserModeTilePicture(bool used, int number, int numberX);
 
+// Shows on a tile of the main window's user-mode list slot number (from 1),
+// stored or empty, badged when in use; nothing is drawn when the tile shows
+// that already.
+void ShowUserModeSlot(QImageUsermode &tile, bool used, int number, bool inUse);
+
 // A checkable 102 x 90 tile with its text rectangle and the tile style
 // sheet, still without picture and name. A list that will hold it passes
 // its viewport as the parent, so the tile is not styled again when it moves in.

@@ -8,18 +8,34 @@
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/HeldAnswer.h"
 #include "ui/support/StartedWindowTest.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPointer>
 #include <QTreeView>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
 QString Text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// The tiles in a list's viewport that no row shows (yet), oldest first.
+QList<QPointer<QImageUsermode>> HiddenTiles(QListWidget *list)
+{
+    QList<QPointer<QImageUsermode>> tiles;
+    for (QImageUsermode *tile : list->viewport()->findChildren<QImageUsermode *>(QString(), Qt::FindDirectChildrenOnly))
+        if (tile->isHidden())
+            tiles << tile;
+    return tiles;
 }
 
 // The widget of every row of a list, in row order.
@@ -142,6 +158,67 @@ private slots:
         // Sources and crops: the same rows.
         QCOMPARE(TreeWidgets(ui()->treeView), treeRows);
         SaveArtifact(m_window.get(), QStringLiteral("views_in_place_after_read"));
+    }
+
+    // While the start-up connect runs, the window makes the tiles its result
+    // may show: on a first start as many as any processor may report (16
+    // windows, 64 user modes). The result shows those it needs, in the
+    // order they were made, each with its own picture, and lets go of the
+    // rest. Every answer of the connect is held a moment, well inside its
+    // time-out, until the spares are there.
+    void tilesMadeWhileTheStartUpConnectRunsAreTheOnesShown()
+    {
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessor();
+        std::atomic<bool> holding{true};
+        int seen = 0;
+        auto hold = std::make_unique<uitest::HeldAnswer>(dev(), [&](const emu::RequestRecord &) {
+            return ++seen > 1 && holding.load();
+        });
+        m_window = uitest::ShowMainWindow(m_app->path(), true, false);
+        QElapsedTimer guard;
+        guard.start();
+        while (HiddenTiles(userModes()).size() < 64 || HiddenTiles(windows()).size() < 16) {
+            QVERIFY2(m_window->workerRunning(), "the connect ended before the spare tiles were made");
+            QVERIFY(guard.elapsed() < uitest::kWindowOperationMs);
+            QTest::qWait(50);
+            hold->release();
+        }
+        QCOMPARE(userModes()->count(), 0);
+        QCOMPARE(windows()->count(), 0);
+        const QList<QPointer<QImageUsermode>> userSpares = HiddenTiles(userModes());
+        const QList<QPointer<QImageUsermode>> windowSpares = HiddenTiles(windows());
+        holding = false;
+        hold.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), uitest::kWindowOperationMs);
+        JxKYRController *c = m_window->currentController();
+        QVERIFY2(c && c->Connected, qPrintable(ui()->label_tishi->text()));
+
+        const QList<QPointer<QWidget>> userTiles = RowWidgets(userModes());
+        QCOMPARE(userTiles.size(), 32);
+        for (int row = 0; row < 32; ++row) {
+            QVERIFY2(userTiles[row] && userTiles[row] == userSpares[row].data(), qPrintable(QString::number(row)));
+            const int number = row + 1;
+            const bool used = c->UserModes[static_cast<std::size_t>(row)]->UserMode_Status;
+            const bool inUse = used && c->UserMode_Ord == number;
+            QCOMPARE(Tile(userModes(), row)->pictureKey(), QStringLiteral("%1/%2/%3").arg(used).arg(number).arg(inUse));
+        }
+        QVERIFY(PictureKeys(userModes()).at(0).startsWith(QLatin1String("1/")));   // slot 1 is stored
+        const QList<QPointer<QWidget>> windowTiles = RowWidgets(windows());
+        QCOMPARE(windowTiles.size(), 15);
+        for (int row = 0; row < 15; ++row) {
+            QVERIFY2(windowTiles[row] && windowTiles[row] == windowSpares[row].data(), qPrintable(QString::number(row)));
+            QImageUsermode *tile = Tile(windows(), row);
+            QCOMPARE(tile->pictureKey(), QStringLiteral("window/%1").arg(tile->group()->id(tile)));
+        }
+        // The spares not needed go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(HiddenTiles(userModes()).isEmpty());
+        QVERIFY(HiddenTiles(windows()).isEmpty());
+        for (int k = 32; k < 64; ++k)
+            QVERIFY(userSpares[k].isNull());
+        SaveArtifact(m_window.get(), QStringLiteral("views_in_place_tiles_made_ahead"));
     }
 
     // Hiding the empty user modes takes their tiles away and keeps those of
