@@ -220,16 +220,20 @@ void BM_ReadAll(benchmark::State &state)
 
 void BM_BrightnessSend_Silent(benchmark::State &state)
 {
-    ConnectedWindow connected;
-    if (!connected.open()) {
-        state.SkipWithError(connected.error.c_str());
-        return;
-    }
-    MainWindow &window = *connected.window;
-    connected.processor->device().addFault(emu::Fault::silence().always());
     Gaps gaps;
     ResetGuiThreadExchanges();
     for (auto _ : state) {
+        // The send that finds the processor silent leaves the window not
+        // connected: every send gets a window connected afresh.
+        state.PauseTiming();
+        ConnectedWindow connected;
+        if (!connected.open()) {
+            state.SkipWithError(connected.error.c_str());
+            return;
+        }
+        MainWindow &window = *connected.window;
+        connected.processor->device().addFault(emu::Fault::silence().always());
+        state.ResumeTiming();
         QTest::mouseClick(window.brightnessButton(), Qt::LeftButton);
         Dig_volume *popup = OpenTopLevel<Dig_volume>();
         if (!popup) {
