@@ -228,26 +228,57 @@ Applied TimedReadAll(MainWindow &window)
     return a;
 }
 
+// The main window in an application folder of its own, connected at start
+// to the emulated KYR-T32; closed, and its project freed, at the end.
+struct ConnectedWindow
+{
+    TestAppFolder app;
+    std::unique_ptr<emu::Emulator> processor;
+    std::unique_ptr<MainWindow> window;
+    std::string error;
+    // Left as it is at the end (for a heap profiler).
+    bool keep = false;
+
+    bool open()
+    {
+        processor = uitest::BroadcastT32(&error);
+        if (!app.ok() || !processor) {
+            error = app.ok() ? error : "no application folder";
+            return false;
+        }
+        // The emulator's request log lives in this process too: kept short,
+        // so only the program's memory is measured.
+        processor->device().setLogLimit(1);
+        window = uitest::ShowMainWindow(app.path(), true, false);
+        WaitForWorker(*window);
+        if (!window->currentController() || !window->currentController()->Connected) {
+            error = "the start-up connect did not reach the emulated processor";
+            return false;
+        }
+        return true;
+    }
+
+    ~ConnectedWindow()
+    {
+        if (keep)
+            return;
+        if (window)
+            window->close();
+        window.reset();
+        delete g_pProject;
+        g_pProject = nullptr;
+    }
+};
+
 void BM_ReadAllCycles(benchmark::State &state)
 {
     const int cycles = int(state.range(0));
-    TestAppFolder app;
-    std::string error;
-    const std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
-    if (!app.ok() || !processor) {
-        state.SkipWithError(app.ok() ? error.c_str() : "no application folder");
+    ConnectedWindow connected;
+    if (!connected.open()) {
+        state.SkipWithError(connected.error.c_str());
         return;
     }
-    // The emulator's request log lives in this process too: kept short, so
-    // only the program's memory is measured.
-    processor->device().setLogLimit(1);
-
-    auto window = uitest::ShowMainWindow(app.path(), true, false);
-    WaitForWorker(*window);
-    if (!window->currentController() || !window->currentController()->Connected) {
-        state.SkipWithError("the start-up connect did not reach the emulated processor");
-        return;
-    }
+    MainWindow *window = connected.window.get();
 
     // Measured as the program runs: nothing is cleared or trimmed between
     // the figures (the style's pixmap cache included).
@@ -281,16 +312,12 @@ void BM_ReadAllCycles(benchmark::State &state)
     state.counters["objects_after"] = ObjectsAlive();
     state.counters["failed_reads"] = failed;
 
+    // Under a heap profiler: what the window holds then shows as not freed,
+    // grouped by where it was allocated.
     if (qEnvironmentVariableIsSet("KYR_BENCH_KEEP_WINDOW")) {
-        // Under a heap profiler: what the window holds then shows as not
-        // freed, grouped by where it was allocated.
-        window.release();
-        return;
+        connected.window.release();
+        connected.keep = true;
     }
-    window->close();
-    window.reset();
-    delete g_pProject;
-    g_pProject = nullptr;
 }
 
 BENCHMARK(BM_ReadAllCycles)->Arg(50)->Arg(300)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond);
@@ -299,22 +326,14 @@ BENCHMARK(BM_ReadAllCycles)->Arg(50)->Arg(300)->Arg(500)->Iterations(1)->Unit(be
 // anew from empty.
 void BM_ApplyReadAll(benchmark::State &state)
 {
-    TestAppFolder app;
-    std::string error;
-    const std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
-    if (!app.ok() || !processor) {
-        state.SkipWithError(app.ok() ? error.c_str() : "no application folder");
+    ConnectedWindow connected;
+    if (!connected.open()) {
+        state.SkipWithError(connected.error.c_str());
         return;
     }
-    processor->device().setLogLimit(1);
-    auto window = uitest::ShowMainWindow(app.path(), true, false);
-    timedApp()->watch(window.get());
-    WaitForWorker(*window);
+    MainWindow *window = connected.window.get();
     JxKYRController *controller = window->currentController();
-    if (!controller || !controller->Connected) {
-        state.SkipWithError("the start-up connect did not reach the emulated processor");
-        return;
-    }
+    timedApp()->watch(window);
     for (int i = 0; i < 10; ++i)
         ReadAll(*window);
 
@@ -346,10 +365,6 @@ void BM_ApplyReadAll(benchmark::State &state)
     state.counters["rebuild_ms"] = Median(rebuild) * 1000.0;
     state.counters["rebuild_settle_ms"] = Median(rebuildSettle) * 1000.0;
     timedApp()->watch(nullptr);
-    window->close();
-    window.reset();
-    delete g_pProject;
-    g_pProject = nullptr;
 }
 BENCHMARK(BM_ApplyReadAll)->Iterations(30)->Unit(benchmark::kMillisecond);
 

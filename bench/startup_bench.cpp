@@ -259,11 +259,11 @@ void BM_ColdStart_EmptyWidget(benchmark::State &state)
     state.counters["peak_rss_MB"] = double(peak) / 1024.0;
 }
 
-// Each iteration starts the empty window and then the program, so both see
-// the same load on the machine; the time is the program's.
-void BM_ColdStart_MainWindow(benchmark::State &state)
+// Each iteration starts the empty window and then the program on the
+// scratch folder, so both see the same load on the machine; the time is the
+// program's.
+void StartBesideEmpty(benchmark::State &state, Scratch &scratch)
 {
-    Scratch scratch;
     long peak = 0;
     long emptyPeak = 0;
     std::vector<double> app;
@@ -293,6 +293,12 @@ void BM_ColdStart_MainWindow(benchmark::State &state)
     // Processor time of each child (to its exit): less sensitive to a busy machine.
     state.counters["cpu_ms"] = Median(appCpu) * 1000.0;
     state.counters["empty_cpu_ms"] = Median(emptyCpu) * 1000.0;
+}
+
+void BM_ColdStart_MainWindow(benchmark::State &state)
+{
+    Scratch scratch;
+    StartBesideEmpty(state, scratch);
 }
 
 // The operator's first start where no processor answers: first paint with
@@ -333,25 +339,7 @@ void BM_ColdStart_Project(benchmark::State &state)
         state.SkipWithError("the project could not be written");
         return;
     }
-    long peak = 0;
-    std::vector<double> app, empty, appCpu;
-    for (auto _ : state) {
-        const ChildRun baseline = Spawn("--child-empty", scratch);
-        const ChildRun run = Spawn("--child-app", scratch);
-        if (!run.ok || !baseline.ok) {
-            state.SkipWithError("the child did not paint its window");
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        app.push_back(run.seconds);
-        empty.push_back(baseline.seconds);
-        appCpu.push_back(run.cpuSeconds);
-        peak = std::max(peak, run.peakRssKb);
-    }
-    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
-    state.counters["median_ms"] = Median(app) * 1000.0;
-    state.counters["empty_median_ms"] = Median(empty) * 1000.0;
-    state.counters["cpu_ms"] = Median(appCpu) * 1000.0;
+    StartBesideEmpty(state, scratch);
 }
 
 BENCHMARK(BM_ColdStart_EmptyWidget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

@@ -51,12 +51,12 @@ void SyncTileList(QListWidget *list, QButtonGroup *group, const std::vector<int>
     };
     int row = 0;
     for (std::size_t k = 0; k < ids.size();) {
-        if (shownAt(row) == ids[k]) {
+        const int shown = shownAt(row);
+        if (shown == ids[k]) {
             ++row;
             ++k;
             continue;
         }
-        const int shown = shownAt(row);
         std::size_t end = k;
         while (end < ids.size() && ids[end] != shown)
             ++end;

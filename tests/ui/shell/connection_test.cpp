@@ -157,12 +157,6 @@ class ConnectionTest : public uitest::StartedWindowTest
     }
 
     // Runs the read-all button to its result.
-    void readAll()
-    {
-        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), 30000);
-    }
-
     // The views of a window whose processor is not connected: no value of
     // it, though its controller still holds the records read before.
     void checkShowsNoDeviceValues()

@@ -488,8 +488,7 @@ private slots:
         QVERIFY(m_window->isVisible());
 
         dev().clearFaults();
-        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), uitest::kWindowOperationMs);
+        readAll();
         QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
     }
 };

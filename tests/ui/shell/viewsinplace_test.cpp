@@ -97,14 +97,6 @@ class ViewsInPlaceTest : public uitest::StartedWindowTest
     QListWidget *userModes() const { return ui()->listUserModle; }
     QListWidget *windows() const { return ui()->listPicArea; }
 
-    void readAll()
-    {
-        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), uitest::kWindowOperationMs);
-        SettleEvents();
-        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -134,6 +126,7 @@ private slots:
         dev().writeRegisters(SlotAddress(1), dev().readRegisters(SlotAddress(0), 1762));
         dev().writeRegisters(WindowStatusAddress(4), {0x00, 0x00});
         readAll();
+        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
 
         // User modes: the same 32 widgets; only slot 2's picture is new.
         const QList<QPointer<QWidget>> userAfter = RowWidgets(userModes());

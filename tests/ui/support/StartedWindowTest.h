@@ -90,6 +90,15 @@ protected:
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
     }
 
+    // The read-all button, to its result shown (settled). The test looks at
+    // the result itself.
+    void readAll()
+    {
+        QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kWindowOperationMs);
+        SettleEvents();
+    }
+
     // For cleanup: the window once its worker has reported, every other
     // window and worker, the processor, the project and the folder.
     void closeEverything()
