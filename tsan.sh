@@ -47,14 +47,14 @@ fi
 
 # The count: every report, and those with a frame of our sources in the
 # stacks of both accesses (a race between two pieces of our code).
-summary=$(find "$reports" -type f -name 'tsan.*' -print0 | xargs -0 -r awk -v root="$PWD/" '
+summary=$(find "$reports" -type f -name 'tsan.*' -exec awk 'FNR == 1 { print "@@file " FILENAME } { print }' {} + | awk '
   function flush() {
     if (!open) return
     total++; kinds[kind]++; programs[program]++
     if (ours[1] && ours[2]) both++
     open = 0
   }
-  FNR == 1 { flush(); program = FILENAME; sub(/.*\/tsan\./, "", program); sub(/\.[0-9]+$/, "", program) }
+  /^@@file / { flush(); program = $2; sub(/.*\/tsan\./, "", program); sub(/\.[0-9]+$/, "", program); next }
   /WARNING: ThreadSanitizer:/ {
     flush(); open = 1; side = 0; ours[1] = ours[2] = 0
     kind = $0; sub(/.*ThreadSanitizer: /, "", kind); sub(/ \(pid=.*/, "", kind)
@@ -65,7 +65,9 @@ summary=$(find "$reports" -type f -name 'tsan.*' -print0 | xargs -0 -r awk -v ro
   /^  (Read|Write|Atomic)/ && side == 0 { side = 1; next }
   /^  Previous / { side = 2; next }
   /^  [A-Z]/ { side = 3; next }
-  /^    #[0-9]+ / && (side == 1 || side == 2) && index($0, " " root) { ours[side] = 1 }
+  # A frame of ours: in one of our programs (not a shared library), from a
+  # source file that is not a system header.
+  /^    #[0-9]+ / && (side == 1 || side == 2) && $NF !~ /\.so[.0-9]*\+/ && $0 !~ / \/usr\// { ours[side] = 1 }
   END {
     flush()
     printf "%d reports, %d with a frame of ours on both sides\n", total, both

@@ -12,13 +12,16 @@
 // through QCoreApplication::postEvent's exported symbol. The hooks are
 // therefore taken where the calls cross a library's border:
 //   - QCoreApplication::postEvent and QMetaObject::activate (every signal our
-//     code emits, the queued ones among them), before the real call;
+//     code emits, the queued ones among them): before and after the real
+//     call (Post below);
 //   - g_main_context_wakeup, which QtCore calls after each post it makes
 //     itself to wake the receiving thread's glib event loop;
+//   - g_main_context_unref, which a QThread calls when it has finished (its
+//     finished signal handled, the event loop going) and before it marks
+//     itself finished and wakes the threads waiting for it;
 //   - the event-notify callback that QtCore runs before it delivers any
 //     event, in every thread (QInternal::registerCallback): the acquire;
-//   - QThread::wait and QThread::isFinished answering true: the acquire
-//     (a thread's last post, its result signal, comes before its end).
+//   - QThread::wait and QThread::isFinished answering true: the acquire.
 //
 // The library links neither Qt nor the sanitizer (Qt's headers give it one
 // type): it finds their functions at run time, so a process without them
@@ -52,6 +55,19 @@ void Acquire()
     static const SyncFn acquire = Lookup("__tsan_acquire");
     if (acquire)
         acquire(&g_token);
+}
+
+// A post, made like one under the mutex of the receiving thread's event
+// queue: it sees every post before it, and what the posting thread wrote
+// before it (and the event it made) comes before every event handled
+// afterwards.
+template <typename Call>
+void Post(const Call &call)
+{
+    Acquire();
+    Release();
+    call();
+    Release();
 }
 
 template <typename Fn>
@@ -88,8 +104,7 @@ void HookPostEvent(void *receiver, void *event, int priority)
 {
     using Fn = void (*)(void *, void *, int);
     static const Fn real = Next<Fn>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
-    Release();
-    real(receiver, event, priority);
+    Post([&] { real(receiver, event, priority); });
 }
 
 void HookActivate(void *sender, const void *meta, int index, void **argv)
@@ -98,8 +113,7 @@ void HookActivate(void *sender, const void *meta, int index, void **argv)
 {
     using Fn = void (*)(void *, const void *, int, void **);
     static const Fn real = Next<Fn>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    Release();
-    real(sender, meta, index, argv);
+    Post([&] { real(sender, meta, index, argv); });
 }
 
 void HookActivateIndex(void *sender, int index, void **argv) asm("_ZN11QMetaObject8activateEP7QObjectiPPv");
@@ -107,8 +121,7 @@ void HookActivateIndex(void *sender, int index, void **argv)
 {
     using Fn = void (*)(void *, int, void **);
     static const Fn real = Next<Fn>("_ZN11QMetaObject8activateEP7QObjectiPPv");
-    Release();
-    real(sender, index, argv);
+    Post([&] { real(sender, index, argv); });
 }
 
 void HookActivateOffset(void *sender, int offset, int index, void **argv)
@@ -117,14 +130,21 @@ void HookActivateOffset(void *sender, int offset, int index, void **argv)
 {
     using Fn = void (*)(void *, int, int, void **);
     static const Fn real = Next<Fn>("_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    Release();
-    real(sender, offset, index, argv);
+    Post([&] { real(sender, offset, index, argv); });
 }
 
 extern "C" void g_main_context_wakeup(void *context)
 {
     using Fn = void (*)(void *);
     static const Fn real = Next<Fn>("g_main_context_wakeup");
+    Release();
+    real(context);
+}
+
+extern "C" void g_main_context_unref(void *context)
+{
+    using Fn = void (*)(void *);
+    static const Fn real = Next<Fn>("g_main_context_unref");
     Release();
     real(context);
 }
