@@ -31,9 +31,9 @@ mkdir -p "$reports"
 
 export QT_QPA_PLATFORM=offscreen
 # halt_on_error=0: one run collects every report; a program that wrote one
-# still exits with 66, so its test fails. history_size=4 keeps the earlier
+# still exits with 66, so its test fails. history_size=7 keeps the earlier
 # access's stack for the long-running tests.
-export TSAN_OPTIONS="suppressions=$PWD/tools/tsan/suppressions.txt:log_path=$reports/tsan:log_exe_name=1:halt_on_error=0:history_size=4:second_deadlock_stack=1"
+export TSAN_OPTIONS="suppressions=$PWD/tools/tsan/suppressions.txt:log_path=$reports/tsan:log_exe_name=1:halt_on_error=0:history_size=7:second_deadlock_stack=1"
 export LD_PRELOAD="$PWD/$build_dir/tsan/libkyr_tsan_handover.so${LD_PRELOAD:+:$LD_PRELOAD}"
 
 jobs=${KYR_TSAN_JOBS:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}
