@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -576,10 +577,16 @@ void EmulatorTest::refusedDatagramIsNotAnswered()
     emulator.device().setHandler(0x61, [](emu::Device &, const emu::Request &) {
         return emu::Reply::ok(Bytes(40000, 0x5A)); // 80,000 bytes once stuffed
     });
+    // The observer runs on the emulator's thread, under the device's lock;
+    // the test reads the list once the observer is gone (under that lock).
     std::vector<bool> seen;
-    emulator.device().setObserver([&seen](const emu::RequestRecord &r) { seen.push_back(r.answered); });
+    std::atomic<int> heard{0};
+    emulator.device().setObserver([&seen, &heard](const emu::RequestRecord &r) {
+        seen.push_back(r.answered);
+        ++heard;
+    });
     QVERIFY(exchange(emulator, "udp", memoryReadRequest(), 1, 300).bytes.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), size_t(2), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(heard.load(), 2, 2000);
     emulator.device().setObserver(nullptr);
     const emu::RequestRecord rec = emulator.device().requests().at(0);
     QVERIFY(!rec.answered);

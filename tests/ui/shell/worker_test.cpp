@@ -63,9 +63,27 @@ public:
     }
 };
 
+// A worker's result handed to the GUI thread (queued, as an owner gets it),
+// where a QSignalSpy records it: a spy on the worker itself would record in
+// the worker's thread while the test reads it.
+class ResultRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ResultRelay(KYRThread *worker)
+    {
+        connect(worker, &KYRThread::resultReady, this, &ResultRelay::resultReady, Qt::QueuedConnection);
+    }
+
+signals:
+    void resultReady(ushort sendtype, int result);
+};
+
 int RunToResult(KYRThread *worker)
 {
-    QSignalSpy ready(worker, &KYRThread::resultReady);
+    const ResultRelay relay(worker);
+    QSignalSpy ready(&relay, &ResultRelay::resultReady);
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
     if (!ready.wait(5000) && ready.isEmpty())
@@ -167,7 +185,8 @@ void WorkerTest::operations()
                                       : new KYRThread(static_cast<JxKYRController *>(nullptr),
                                                       static_cast<uint16_t>(sendType), QStringLiteral("/no/file.kyr"));
     QCOMPARE(worker->GetSendType(), sendType);
-    QSignalSpy ready(worker, &KYRThread::resultReady);
+    const ResultRelay relay(worker);
+    QSignalSpy ready(&relay, &ResultRelay::resultReady);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     QPointer<KYRThread> alive(worker);
     worker->start();
