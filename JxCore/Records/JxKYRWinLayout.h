@@ -157,32 +157,46 @@ public:
 private:
     friend class JxKYRWinLayoutItem;
 
-    // One of the two directions the neighbour rules work along.
-    enum class Axis { Horizontal, Vertical };
+    // x, w and the grid's columns, or y, h and its rows: every rule below is
+    // written once and reads its direction from one of these two tables
+    // (JxKYRWinLayoutAxis.h).
+    struct Axis;
+    static const Axis kHorizontal;
+    static const Axis kVertical;
     struct Blocks;   // result of the block analysis of a relayout
     class MoveBudget;
 
-    void SetWindowPos(Axis axis, uint16_t index, uint16_t value);
-    void SetWindowSize(Axis axis, uint16_t index, uint16_t value);
-    void MoveLow(Axis axis, std::size_t index, int64_t &pos, MoveBudget &budget, int depth);
-    void MoveHigh(Axis axis, std::size_t index, int64_t &pos, MoveBudget &budget, int depth);
-    void ResizeSpan(Axis axis, std::size_t index, int64_t &size, MoveBudget &budget, int depth);
+    int64_t MinSize(const Axis &axis) const;
+    int64_t MaxSize(const Axis &axis) const;
+    int64_t LedSize(const Axis &axis) const;
+    int64_t MaxPos(const Axis &axis) const;   // max size - min size, at least 0
+    uint16_t GridSpan(const Axis &axis, uint16_t k) const;
+    bool CoverLines(const Axis &axis, int64_t pos, int64_t size, JxKYRGridCover &cover) const;
+
+    // The setters and the neighbour rules, along one axis.
+    void SetWindowPos(const Axis &axis, uint16_t index, uint16_t value);
+    void SetWindowSize(const Axis &axis, uint16_t index, uint16_t value);
+    void MoveLow(const Axis &axis, std::size_t index, int64_t &pos, MoveBudget &budget, int depth);
+    void MoveHigh(const Axis &axis, std::size_t index, int64_t &pos, MoveBudget &budget, int depth);
+    void ResizeSpan(const Axis &axis, std::size_t index, int64_t &size, MoveBudget &budget, int depth);
     bool IsNeighbour(std::size_t index, std::size_t other) const;
-    bool SharesCross(Axis axis, const JxKYRWinLayoutItem &a, const JxKYRWinLayoutItem &b) const;
-    void SetSpan(Axis axis, std::size_t index, int64_t pos, int64_t size);
-    void KeepWithinLimits(Axis axis, std::size_t index);
-    int64_t MinSize(Axis axis) const;
-    int64_t MaxSize(Axis axis) const;
-    int64_t LedSize(Axis axis) const;
+    // Sets a window's position and size along the axis (and its end), kept
+    // inside the LED area; SetSpan also recomputes its grid cover.
+    void StoreSpan(const Axis &axis, JxKYRWinLayoutItem &item, int64_t pos, int64_t size) const;
+    void SetSpan(const Axis &axis, std::size_t index, int64_t pos, int64_t size);
+    void KeepWithinLimits(const Axis &axis, std::size_t index);
 
     // Relayout helpers.
     bool AnalyseBlocks(Blocks &b) const;
     void Place(std::size_t index, int64_t x, int64_t y, int64_t w, int64_t h);
+    // pos and size along the axis, crossPos and crossSize across it.
+    void PlaceAlong(const Axis &axis, std::size_t index, int64_t pos, int64_t size, int64_t crossPos,
+                    int64_t crossSize);
     void RelayoutFloat(const Blocks &b, int J);
+    void FloatAlongLongerSide(const Blocks &b, int J);
     void RelayoutSplit(const Blocks &b, int J);
     void SplitSingleBlock(const Blocks &b, int J);
-    void SplitOneRow(const Blocks &b, int J);
-    void SplitOneColumn(const Blocks &b, int J);
+    void SplitOneLine(const Axis &axis, const Blocks &b, int J);
     void SplitOnePerBlock(const Blocks &b, int J);
     void SplitSharedBlocks(const Blocks &b, int J);
     void SplitSpanningBlocks(const Blocks &b, int J);

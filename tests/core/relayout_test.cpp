@@ -4,8 +4,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
+#include <tuple>
 
 Q_DECLARE_METATYPE(LayoutCaps)
 Q_DECLARE_METATYPE(LayoutArea)
@@ -211,6 +213,56 @@ private slots:
             QCOMPARE(it.IsEnabled(), int(k) < count);
             // Item 0 is the back, the last item the front.
             QCOMPARE(int(it.m_nLevel), int(layout->GetItemCount() - 1 - k));
+        }
+    }
+
+    // Every arrangement above, as given and with the axes swapped: the rules
+    // for rows are those for columns, so the transposed area gives the
+    // transposed windows. Where blocks are visited in a fixed order (one
+    // window per block column by column, the float quarters row by row) the
+    // transposed windows come in another order, so that side is compared as
+    // a set. The float quarters are handed out top-left, top-right,
+    // bottom-left, bottom-right: swapped, the second pass trades places with
+    // the third, so a row that reaches the second pass holds as given only.
+    void arrangementOnBothAxes_data()
+    {
+        arrangement_data();
+        // Stacking in the blocks still exceeds the budget (the first block
+        // holds a narrow leading column): side by side in them instead.
+        LayoutArea lead = grid(3, 1, 960, 1080, 1980, 1080);
+        lead.ledX = 900;
+        QTest::newRow("split 3 over a narrow lead and two columns, budget 4: side by side after stacking")
+            << lead << budget(4) << 1 << 3
+            << RectList{{0, 0, 510, 1080}, {510, 0, 510, 1080}, {1020, 0, 960, 1080}} << 4;
+    }
+    void arrangementOnBothAxes()
+    {
+        QFETCH(LayoutArea, area);
+        QFETCH(LayoutCaps, caps);
+        QFETCH(int, mode);
+        QFETCH(int, count);
+        QFETCH(RectList, expected);
+        QFETCH(int, channels);
+        auto sorted = [](RectList rects) {
+            std::sort(rects.begin(), rects.end(), [](const Rect &a, const Rect &b) {
+                return std::tie(a.x, a.y, a.w, a.h) < std::tie(b.x, b.y, b.w, b.h);
+            });
+            return rects;
+        };
+        const bool secondQuarters = QByteArray(QTest::currentDataTag()).contains("then top-right");
+        for (const bool turn : {false, true}) {
+            if (turn && secondQuarters)
+                break;
+            const JxKYRDeviceCaps record = (turn ? transposed(caps) : caps).make();
+            auto layout = arranged(record, turn ? transposed(area) : area, uint16_t(mode), uint16_t(count));
+            QCOMPARE(int(layout->GetMode()), mode);
+            QCOMPARE(int(layout->GetWindowCount()), count);
+            const RectList rects = firstRects(*layout, expected.size());
+            if (turn)
+                QCOMPARE(toText(sorted(rects)), toText(sorted(transposed(expected))));
+            else
+                QCOMPARE(toText(rects), toText(expected));
+            QCOMPARE(int(layout->GetChannelTotal()), channels);
         }
     }
 

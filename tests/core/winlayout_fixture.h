@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct Rect
@@ -99,6 +100,50 @@ inline std::unique_ptr<JxKYRModeParas> makeParas(const LayoutArea &a, const Rect
 inline Rect rectOf(const JxKYRWinLayoutItem &it)
 {
     return Rect{it.m_nX, it.m_nY, it.m_nW, it.m_nH};
+}
+
+// The same rectangles, areas and limits with the axes swapped: x and y,
+// widths and heights, columns and rows. The layout rules are the same along
+// both axes, so a case worked out on one axis holds transposed on the other.
+inline Rect transposed(const Rect &r)
+{
+    return Rect{r.y, r.x, r.h, r.w};
+}
+
+inline RectList transposed(const RectList &rects)
+{
+    RectList out;
+    for (const Rect &r : rects)
+        out.push_back(transposed(r));
+    return out;
+}
+
+inline LayoutArea transposed(const LayoutArea &a)
+{
+    LayoutArea t{a.ledY, a.ledX, a.ledH, a.ledW, a.rows, a.cols, a.cellH, a.cellW};
+    if (a.cols == 0)
+        t.cols = 0;   // still no grid
+    return t;
+}
+
+inline LayoutCaps transposed(const LayoutCaps &c)
+{
+    LayoutCaps t = c;
+    std::swap(t.minW, t.minH);
+    std::swap(t.maxW, t.maxH);
+    return t;
+}
+
+// One edit of a window: what 0 x, 1 y, 2 width, 3 height. Transposed, an
+// edit of x is one of y (what ^ 1).
+inline void editWindow(JxKYRWinLayout &layout, int what, uint16_t index, uint16_t value)
+{
+    switch (what) {
+    case 0: layout.SetWindowX(index, value); break;
+    case 1: layout.SetWindowY(index, value); break;
+    case 2: layout.SetWindowWidth(index, value); break;
+    default: layout.SetWindowHeight(index, value); break;
+    }
 }
 
 // The rectangles of the first n items.

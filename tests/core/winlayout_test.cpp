@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 using Modes = std::vector<uint16_t>;
 Q_DECLARE_METATYPE(Modes)
 Q_DECLARE_METATYPE(LayoutCaps)
@@ -589,6 +591,91 @@ private slots:
         default: layout.SetWindowHeight(i, v); break;
         }
         QCOMPARE(toText(firstRects(layout, expected.size())), toText(expected));
+    }
+
+    // The same pushes and cuts with the axes swapped: a column of windows
+    // over a 1080 x 1920 area, edited in y and height where the rows above
+    // edit x and width.
+    void splitNeighboursTransposed_data()
+    {
+        splitNeighbours_data();
+    }
+    void splitNeighboursTransposed()
+    {
+        QFETCH(RectList, start);
+        QFETCH(int, window);
+        QFETCH(int, what);
+        QFETCH(int, value);
+        QFETCH(RectList, expected);
+        LayoutCaps c;
+        c.channelCount = 64;
+        const JxKYRDeviceCaps caps = transposed(c).make();
+        auto paras = makeParas(transposed(LayoutArea()), transposed(start), 1);
+        JxKYRWinLayout layout(&caps, paras.get());
+        QCOMPARE(layout.GetMode(), uint16_t(1));
+        editWindow(layout, what ^ 1, uint16_t(window), uint16_t(value));
+        QCOMPARE(toText(firstRects(layout, expected.size())), toText(transposed(expected)));
+    }
+
+    // Random models, each edited as given and with the axes swapped, edit
+    // for edit: every window of the one is always the transposed window of
+    // the other, in every mode, also where the neighbour rules give up.
+    void editsAlikeOnBothAxes()
+    {
+        std::mt19937 rng(53u);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        for (int n = 0; n < 400; ++n) {
+            LayoutArea a;
+            a.ledX = pick(0, 1) * pick(0, 900);
+            a.ledY = pick(0, 1) * pick(0, 900);
+            a.ledW = pick(64, 3840);
+            a.ledH = pick(64, 2160);
+            a.cols = pick(1, 6);
+            a.rows = pick(1, 6);
+            a.cellW = (a.ledX + a.ledW + a.cols - 1) / a.cols + pick(0, 200);
+            a.cellH = (a.ledY + a.ledH + a.rows - 1) / a.rows + pick(0, 200);
+            LayoutCaps c;
+            c.winCount = uint16_t(pick(2, 16));
+            c.channelCount = uint16_t(pick(1, 40));
+            const int mins[] = {1, 16, 64, 200};
+            c.minW = uint16_t(mins[pick(0, 3)]);
+            c.minH = uint16_t(mins[pick(0, 3)]);
+            c.maxW = uint16_t(pick(0, 3) == 0 ? pick(64, 4000) : 3840);
+            c.maxH = uint16_t(pick(0, 3) == 0 ? pick(64, 4000) : 3840);
+            // Windows side by side in one row, or anywhere (overlapping,
+            // empty, sharing a spot).
+            RectList windows;
+            const int count = pick(1, c.winCount);
+            const bool row = pick(0, 1) == 0;
+            for (int k = 0; k < count; ++k) {
+                if (row) {
+                    const int w = a.ledW / count;
+                    windows.push_back({k * w, 0, k == count - 1 ? a.ledW - k * w : w, a.ledH});
+                } else {
+                    const int x = pick(0, a.ledW), y = pick(0, a.ledH);
+                    windows.push_back({x, y, pick(0, a.ledW - x), pick(0, a.ledH - y)});
+                }
+            }
+            const auto mode = uint16_t(pick(0, 2));
+            const JxKYRDeviceCaps caps = c.make();
+            const JxKYRDeviceCaps turnedCaps = transposed(c).make();
+            auto paras = makeParas(a, windows, mode);
+            auto turnedParas = makeParas(transposed(a), transposed(windows), mode);
+            JxKYRWinLayout layout(&caps, paras.get());
+            JxKYRWinLayout turned(&turnedCaps, turnedParas.get());
+            QCOMPARE(turned.GetMode(), layout.GetMode());
+            const std::size_t items = layout.GetItemCount();
+            for (int step = 0; step < 20; ++step) {
+                const int what = pick(0, 3);
+                const auto index = uint16_t(pick(0, int(items)));
+                const auto value = uint16_t(pick(0, 9) == 0 ? 65535 : pick(0, 4000));
+                editWindow(layout, what, index, value);
+                editWindow(turned, what ^ 1, index, value);
+                const QString where = QString("case %1 step %2: %3").arg(n).arg(step).arg(toText(firstRects(layout, items)));
+                QVERIFY2(transposed(firstRects(turned, items)) == firstRects(layout, items), qPrintable(where));
+                QCOMPARE(turned.GetChannelTotal(), layout.GetChannelTotal());
+            }
+        }
     }
 
     void floatBackgroundIsNoNeighbour()
