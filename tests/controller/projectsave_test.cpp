@@ -2,8 +2,8 @@
 // holds the bytes a save would give is left as it is (same bytes, inode and
 // modification time; no temporary file, nothing flushed), the file of a
 // processor that changed is written, and a file someone else changed or
-// removed since is written again. A large project, reopened, gives the very
-// bytes it was saved with.
+// removed since is written again, what the other hand wrote kept beside it.
+// A large project, reopened, gives the very bytes it was saved with.
 //
 // Every test gets an application folder of its own holding the shipped
 // model files and catalogue; the processors are KYR-T32s saved as the
@@ -20,7 +20,11 @@
 
 #include <memory>
 
+#include <algorithm>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +66,48 @@ FileState stateOf(const QString &path)
     s.inode = quint64(st.st_ino);
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return s;
+}
+
+// Waits until a file written now gets other times than path has (the
+// kernel stamps files with a clock that moves in ticks); false when the
+// clock does not move past them within a second.
+bool waitPastTimesOf(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+    const qint64 latest = std::max(ns(st.st_mtim), ns(st.st_ctim));
+    for (int i = 0; i < 1000; ++i) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (ns(now) > latest)
+            return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// Another program's edit of path in place: one character changed, the
+// length and the inode kept. The bytes written; empty when that failed.
+QByteArray rewriteInPlace(const QString &path)
+{
+    QByteArray bytes = readFile(path);
+    const int at = bytes.indexOf("1.0");
+    if (at < 0)
+        return QByteArray();
+    bytes[at + 2] = '1';
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
+        return QByteArray();
+    return bytes;
+}
+
+// Sets path's modification time (which sets its status-change time to now).
+bool setModifiedTime(const QString &path, const timespec &modified)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 // Names in a folder that a save left behind while it wrote.
@@ -201,26 +247,52 @@ private slots:
 
     // A file that changed on disk since the project read or wrote it - by
     // another hand, or gone - is written again, though the project did not
-    // change: the save does not take its own memory for the file.
+    // change: the save does not take its own memory for the file. What the
+    // other hand wrote is kept beside it, <name>.changed-<time>, and the
+    // save names it; a file only touched, or gone, has nothing to keep. A
+    // rewrite in place to the same length keeps inode and size: only its
+    // times tell it from the file the project read (the status-change time
+    // alone where the modification time was put back).
     void fileChangedOnDiskIsWrittenAgain_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("rewritten") << "rewritten";
-        QTest::newRow("removed") << "removed";
+        QTest::addColumn<bool>("kept");   // the other hand's bytes are kept aside
+        QTest::newRow("rewritten") << "rewritten" << true;
+        QTest::newRow("same length, in place") << "in place" << true;
+        QTest::newRow("same length, in place, modification time put back") << "in place, mtime back" << true;
+        QTest::newRow("touched") << "touched" << false;
+        QTest::newRow("removed") << "removed" << false;
     }
     void fileChangedOnDiskIsWrittenAgain()
     {
         QFETCH(QString, how);
+        QFETCH(bool, kept);
         JxKYRProject *project = openThreeProcessors();
         QVERIFY(project);
         const QByteArray ours = readFile(controllerFile(1));
         const QByteArray project0 = readFile(projectFile());
-        if (how == "rewritten") {
-            QVERIFY(writeFile(controllerFile(1), "<?xml version=\"1.0\"?><jxkyr/>\n"));
-            QVERIFY(writeFile(projectFile(), "<?xml version=\"1.0\"?><project/>\n"));
-        } else {
-            QVERIFY(QFile::remove(controllerFile(1)));
-            QVERIFY(QFile::remove(projectFile()));
+        const QStringList changed{controllerFile(1), projectFile()};
+        // Whatever the clock's grain, the other hand writes after it moved on.
+        for (const QString &file : changed)
+            QVERIFY(waitPastTimesOf(file));
+        QList<QByteArray> theirs;
+        for (const QString &file : changed) {
+            if (how == "rewritten") {
+                theirs << "<?xml version=\"1.0\"?><jxkyr/>\n";
+                QVERIFY(writeFile(file, theirs.back()));
+            } else if (how.startsWith("in place")) {
+                struct stat was{};
+                QCOMPARE(::stat(QFile::encodeName(file).constData(), &was), 0);
+                theirs << rewriteInPlace(file);
+                QVERIFY(!theirs.back().isEmpty());
+                if (how.endsWith("mtime back"))
+                    QVERIFY(setModifiedTime(file, was.st_mtim));
+            } else if (how == "touched") {
+                theirs << readFile(file);
+                QVERIFY(setModifiedTime(file, timespec{1700000000, 0}));
+            } else {
+                QVERIFY(QFile::remove(file));
+            }
         }
         const FileState untouched = stateOf(controllerFile(0));
 
@@ -228,6 +300,22 @@ private slots:
         QCOMPARE(readFile(controllerFile(1)), ours);
         QCOMPARE(readFile(projectFile()), project0);
         QVERIFY(stateOf(controllerFile(0)) == untouched);
+
+        const std::vector<KYRMovedFile> &moved = project->GetMovedAside();
+        QCOMPARE(int(moved.size()), kept ? 2 : 0);
+        for (int i = 0; kept && i < changed.size(); ++i) {
+            QCOMPARE(q(moved[std::size_t(i)].from), changed[i]);
+            QCOMPARE(moved[std::size_t(i)].why, RC_FILE_CHANGED_ELSEWHERE);
+            const QString aside = q(moved[std::size_t(i)].to);
+            QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(changed[i]) + "\\.changed-\\d{8}-\\d{6}$")
+                         .match(aside).hasMatch(), qPrintable(aside));
+            QCOMPARE(readFile(aside), theirs[i]);
+        }
+        // Nothing more to keep or write at the next save.
+        const QList<FileState> after = allFiles();
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        QVERIFY(allFiles() == after);
+        QCOMPARE(int(project->GetMovedAside().size()), kept ? 2 : 0);
     }
 
     // The temporary file of a save that was cut short goes with the next

@@ -49,7 +49,7 @@ std::string text(const std::vector<uint8_t> &bytes) { return std::string(bytes.b
 std::vector<uint8_t> bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 enum UserModeCase { IndexTooHigh, EmptyMark, LengthOne, WrongRamAddress, WrongLength };
-enum NamesCase { NoFile, NotUtf8, BadJson, NoFilename, TooLarge, OtherFilename };
+enum NamesCase { NoFile, BadJson, NoFilename, TooLarge, OtherFilename };
 enum LcdCase { HeaderMark, PictureMark, LengthZero, LongerThanBuffer, BeyondWorkBuffer };
 enum WordOp { CropRect, CropWord, Crops, Sources, PictureWord, SystemWord, SwitchWord, CommandWord, WindowRect,
               WindowLevels, WindowWord, Windows, CropsPastTable, CropWordPastRecord, SourcesPastArea,
@@ -375,9 +375,8 @@ private slots:
         QTest::addColumn<NamesCase>("which");
         QTest::addColumn<int>("code");
         QTest::newRow("no file on the device") << NoFile << RC_FILE_MISSING;
-        QTest::newRow("not UTF-8") << NotUtf8 << RC_FILE_OPEN_FAILED;
-        QTest::newRow("malformed JSON") << BadJson << RC_FILE_OPEN_FAILED;
-        QTest::newRow("no filename") << NoFilename << RC_FILE_OPEN_FAILED;
+        QTest::newRow("malformed JSON") << BadJson << RC_NAME_FILE_UNREADABLE;
+        QTest::newRow("no filename") << NoFilename << RC_NAME_FILE_UNREADABLE;
         QTest::newRow("larger than the reader's 64 KiB") << TooLarge << RC_REPLY_DATA_SHORT;
         QTest::newRow("another document adds nothing") << OtherFilename << RC_OK;
     }
@@ -390,7 +389,6 @@ private slots:
         std::string content = good;
         switch (which) {
         case NoFile: break;
-        case NotUtf8: content.replace(content.find("NAME"), 4, "N\xFF\xFE" "E"); break;
         case BadJson: content = "{\"filename\":\"alias.json\",\"namelist\":{"; break;
         case NoFilename: content = "{\"namelist\":{\"source\":[]}}"; break;
         case TooLarge: content = good + std::string(70000, ' '); break;
@@ -408,6 +406,24 @@ private slots:
         QCOMPARE(LoadProgress(m_progress.stage), 0);
         if (which == TooLarge)
             QCOMPARE(wire(), QStringList{"file 04"}); // refused before any chunk
+    }
+
+    // A name that is not UTF-8 spoils nothing: it reads with U+FFFD and its
+    // bytes, the others as they are.
+    void readNameNotUtf8()
+    {
+        const std::string content = "{\"filename\":\"alias.json\",\"namelist\":{\"source\":[{\"id\":\"1\",\"valid\":"
+                                    "\"on\",\"name\":\"N\xFF\xFE" "E\"},{\"id\":\"2\",\"valid\":\"on\",\"name\":\"PC\"}]}}\n";
+        emu::putFile(dev(), "ALIS", 5, bytes(content));
+        auto f = func();
+        QVERIFY(f);
+        CustNameList names;
+        QCOMPARE(f->ReadKYRCustNames(names), RC_OK);
+        QVERIFY(names == (CustNameList{CustNameEntry(0x001, L"N\uFFFD\uFFFDE"), CustNameEntry(0x002, L"PC")}));
+        QCOMPARE(names[0].token, std::string("N\xFF\xFE" "E"));
+        // Written back, the processor gets the same bytes.
+        QCOMPARE(f->WriteKYRCustNames(names), RC_OK);
+        QCOMPARE(text(emu::getFile(dev(), "ALIS")->bytes), content);
     }
 
     void writeNamesFaults()
