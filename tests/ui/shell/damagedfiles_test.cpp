@@ -108,6 +108,15 @@ class DamagedFilesTest : public QObject
         return ids;
     }
 
+    // The window on the saved project, its start-up connect over (nothing
+    // answers: it changes nothing).
+    void startWindow(std::unique_ptr<MainWindow> &window)
+    {
+        window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -263,9 +272,8 @@ private slots:
         const QStringList ids = saveThreeProcessors();
         QCOMPARE(ids.size(), 3);
         RecordingInformation boxes;
-        auto window = uitest::ShowMainWindow(m_app->path(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
-        QCoreApplication::processEvents();
+        std::unique_ptr<MainWindow> window;
+        startWindow(window);
         const QString changed = controllerFile(ids[1]);
         const QByteArray ours = ReadFile(changed);
         const QByteArray theirs = ours + "<!-- edited by another program -->\n";
@@ -300,9 +308,8 @@ private slots:
         const QStringList ids = saveThreeProcessors();
         QCOMPARE(ids.size(), 3);
         RecordingInformation boxes;
-        auto window = uitest::ShowMainWindow(m_app->path(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
-        QCoreApplication::processEvents();
+        std::unique_ptr<MainWindow> window;
+        startWindow(window);
         // Something that is no file where the middle processor's file belongs.
         const QString blocked = controllerFile(ids[1]);
         QVERIFY(QFile::remove(blocked));

@@ -13,6 +13,7 @@
 #include "ui/settings/RenameDialog.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/CanvasMenu.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MouseEvents.h"
 #include "ui/support/WindowTests.h"
@@ -34,20 +35,12 @@
 
 namespace {
 
+using uitest::CanvasAction;
 using uitest::T;
 
 constexpr uint16_t kThreeWindows = 32003;   // UIW-3: windows 0:2, 1:0, 2:1, sources 2 8 1
 constexpr uint16_t kSixWindows = 32006;     // UIW-6: windows 0, 2, 5 open
 constexpr uint32_t kWindowMode = 0x8DE;     // register of Window_Mode
-
-// The canvas menu's actions by text.
-QAction *CanvasAction(MainWindow &w, const char *text)
-{
-    for (QAction *action : w.canvasActions())
-        if (action->text() == T(text))
-            return action;
-    return nullptr;
-}
 
 QStringList MenuTexts(const QMenu *menu)
 {
@@ -501,16 +494,9 @@ private slots:
         emit m_window->canvas()->SelectArea(1);
         const QString old = listTexts().at(1);
         m_processor.spoilNameList(true);
-        CanvasAction(*m_window, "重命名")->trigger();
-        QVERIFY(FinishWorkers());
-        auto *dialog = OpenTopLevel<RenameDialog>();
-        QVERIFY(dialog);
-        dialog->form()->lineEdit->setText(T("会议室"));
         RecordingChoice replace({0});
-        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
-        QVERIFY(FinishWorkers());
+        uitest::RenameThroughCanvasMenu(*m_window, 1, T("会议室"));
         QCOMPARE(replace.asked.size(), 1);
-        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
         QCOMPARE(ui->label_tishi->text(), T("画面名称重命名失败! "));
         QCOMPARE(QString::fromStdWString(mode().m_vecWindow[1]->Window_CustName), QString());
         m_window->showController(m_controller.get());
@@ -561,15 +547,7 @@ private slots:
     {
         open("mainwindow/uiw3.txt", kThreeWindows);
         const QString name = T("MainStageLeftCameraFeed主舞台");
-        emit m_window->canvas()->SelectArea(1);
-        CanvasAction(*m_window, "重命名")->trigger();
-        QVERIFY(FinishWorkers());
-        auto *dialog = OpenTopLevel<RenameDialog>();
-        QVERIFY(dialog);
-        dialog->form()->lineEdit->setText(name);
-        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
-        QVERIFY(FinishWorkers());
-        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+        uitest::RenameThroughCanvasMenu(*m_window, 1, name);
         QCOMPARE(m_window->canvas()->getWindows().at(1).name, name);
 
         for (int i = 0; i < ui->listPicArea->count(); ++i) {

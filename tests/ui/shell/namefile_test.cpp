@@ -10,18 +10,14 @@
 //   replaces it).
 
 #include "JxCore/Records/JxKYRCustName.h"
-#include "ui/canvas/CustomWidget.h"
-#include "ui/settings/RenameDialog.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/CanvasMenu.h"
 #include "ui/support/StartedWindowTest.h"
 
 #include "emulator/ZFamily.h"
 
-#include "ui_RenameDialog.h"
-
-#include <QAction>
 #include <QTreeView>
 
 using namespace uitest;
@@ -80,25 +76,6 @@ class NameFileTest : public StartedWindowTest
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
     }
 
-    // Window 0 renamed through the canvas menu's 重命名 and its dialog.
-    void renameWindowZero(const QString &name)
-    {
-        emit m_window->canvas()->SelectArea(0);
-        QAction *rename = nullptr;
-        for (QAction *action : m_window->canvasActions())
-            if (action->text() == T("重命名"))
-                rename = action;
-        QVERIFY(rename);
-        rename->trigger();
-        QVERIFY(FinishWorkers());
-        auto *dialog = OpenTopLevel<RenameDialog>();
-        QVERIFY(dialog);
-        dialog->form()->lineEdit->setText(name);
-        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
-        QVERIFY(FinishWorkers());
-        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
-    }
-
     QString status() const { return ui()->label_tishi->text(); }
     std::wstring windowName(std::size_t w) const
     {
@@ -139,7 +116,7 @@ private slots:
 
         // Another item renamed: the whole list goes to the processor, the
         // undecodable name in it as the processor held it.
-        renameWindowZero(T("主画面"));
+        RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
         QCOMPARE(status(), T("画面名称重命名成功! "));
         const std::string stored = Bytes(emu::getFile(dev(), "ALIS"));
         const std::string entry = "{\"id\":\"1\",\"valid\":\"on\",\"name\":\"" + token.toStdString() + "\"}";
@@ -178,7 +155,7 @@ private slots:
 
         {
             RecordingChoice keep({1});
-            renameWindowZero(T("主画面"));
+            RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
             QCOMPARE(keep.asked.size(), 1);
             QCOMPARE(keep.asked.front().text, ReplaceNameFileQuestion());
             QCOMPARE(keep.offered.front(), (QStringList{T("替换"), T("取消")}));
@@ -190,7 +167,7 @@ private slots:
 
         {
             RecordingChoice replace({0});
-            renameWindowZero(T("主画面"));
+            RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
             QCOMPARE(replace.asked.size(), 1);
         }
         QCOMPARE(status(), T("画面名称重命名成功! "));
@@ -202,7 +179,7 @@ private slots:
 
         // The file is the program's now: the next rename asks nothing.
         RecordingChoice none;
-        renameWindowZero(T("大厅"));
+        RenameThroughCanvasMenu(*m_window, 0, T("大厅"));
         QVERIFY(none.asked.isEmpty());
         QCOMPARE(status(), T("画面名称重命名成功! "));
     }
