@@ -245,15 +245,15 @@ int JxZController::WriteKYRCustNames(JxKYRFunc *func)
         for (const CustNameEntry &kept : m_nameTokens)
             if (kept.key == entry.key && kept.name == entry.name)
                 entry.token = kept.token;
-    CustNameList written;
+    CustNameList tokens;
     for (const CustNameEntry &entry : names)
         if (!entry.token.empty())
-            written.push_back(entry);
+            tokens.push_back(entry);
     const int rc = func->WriteKYRCustNames(std::move(names));
     if (rc == RC_OK) {
         NameFileUnreadable = false;
         ReplaceNameFile = false;
-        m_nameTokens = std::move(written);
+        m_nameTokens = std::move(tokens);
     }
     return rc;
 }

@@ -23,7 +23,6 @@
 #include "support/TestSupport.h"
 
 #include <QtTest>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <memory>
@@ -465,51 +464,6 @@ private slots:
         for (const auto &item : project->GetItems())
             names << q(item->custname);
         QCOMPARE(names, kNames);
-    }
-
-    // A name recovered from a damaged project file that holds what XML 1.0
-    // cannot (a control character, as a byte or a reference, a non-character,
-    // half a surrogate pair) comes out with U+FFFD there: the project file
-    // the save writes is one a strict XML reader takes, and reads back with
-    // the same name.
-    void recoveredNameIsXmlSafe_data()
-    {
-        QTest::addColumn<QByteArray>("written");   // the middle of the name, as the damaged file holds it
-        QTest::newRow("control character as a byte") << QByteArray("\x01");
-        QTest::newRow("control character as a reference") << QByteArray("&#1;");
-        QTest::newRow("escape as a hex reference") << QByteArray("&#x1B;");
-        QTest::newRow("non-character") << QByteArray("&#xFFFE;");
-        QTest::newRow("half a surrogate pair") << QByteArray("&#xD800;");
-    }
-    void recoveredNameIsXmlSafe()
-    {
-        QFETCH(QByteArray, written);
-        const QStringList ids = saveThreeProcessors();
-        const QString path = appPath("project/default.jxvppr");
-        // The program's own form, cut short after the second entry.
-        QByteArray damaged = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project>\n\t<kyritems>\n";
-        damaged += "\t\t<kyrdevice custname=\"" + QString::fromUtf8("左").toUtf8() + written +
-                   QString::fromUtf8("屏").toUtf8() + "\" id=\"" + ids[0].toUtf8() + "\"/>\n";
-        damaged += "\t\t<kyrdevice custname=\"" + kNames[1].toUtf8() + "\" id=\"" + ids[1].toUtf8() + "\"/>\n\t\t<kyrdev";
-        QVERIFY(writeFile(path, damaged));
-
-        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
-        QVERIFY(!project->GetFileProblems().empty());
-        const QString safe = QString::fromUtf8("左") + QChar(0xFFFD) + QString::fromUtf8("屏");
-        QCOMPARE(q(project->GetItems().front()->id), ids[0]);
-        QCOMPARE(q(project->GetItems().front()->custname), safe);
-
-        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
-        QXmlStreamReader reader(readFile(path));
-        QStringList names;
-        while (!reader.atEnd())
-            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("kyrdevice"))
-                names << reader.attributes().value(QLatin1String("custname")).toString();
-        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-        QCOMPARE(names.value(0), safe);
-        JxKYRProject *reopened = JxKYRProject::LoadKYRProject(w(path));
-        QVERIFY(reopened->GetFileProblems().empty());
-        QCOMPARE(q(reopened->GetItems().front()->custname), safe);
     }
 
     // A damaged controller file keeps its item, id and name; a default

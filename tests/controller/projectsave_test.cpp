@@ -3,6 +3,7 @@
 // modification time; no temporary file, nothing flushed), the file of a
 // processor that changed is written, and a file someone else changed or
 // removed since is written again, what the other hand wrote kept beside it.
+// A name recovered from a damaged project file is saved as XML can hold it.
 // A large project, reopened, gives the very bytes it was saved with.
 //
 // Every test gets an application folder of its own holding the shipped
@@ -17,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QtTest>
+#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -34,6 +36,7 @@ using testsupport::w;
 using testsupport::readFile;
 
 constexpr uint16_t kT32 = 27730;
+const QStringList kNames = {QString::fromUtf8("左屏"), QString::fromUtf8("中屏"), QString::fromUtf8("右屏")};
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -154,7 +157,7 @@ class ProjectSaveTest : public QObject
     // loads it.
     JxKYRProject *openThreeProcessors()
     {
-        m_ids = testsupport::saveProcessors(projectFile(), {"左屏", "中屏", "右屏"}, kT32,
+        m_ids = testsupport::saveProcessors(projectFile(), kNames, kT32,
                                             [](JxKYRController &c, int n) {
                                                 c.UserModes[1]->SetData(storedBlock(n, 1).data(), 1762);
                                                 c.UserModes[1]->UserMode_Status = true;
@@ -316,6 +319,52 @@ private slots:
         QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
         QVERIFY(allFiles() == after);
         QCOMPARE(int(project->GetMovedAside().size()), kept ? 2 : 0);
+    }
+
+    // A name recovered from a damaged project file that holds what XML 1.0
+    // cannot (a control character, as a byte or a reference, a non-character,
+    // half a surrogate pair) comes out with U+FFFD there: the project file
+    // the save writes is one a strict XML reader takes, and reads back with
+    // the same name.
+    void recoveredNameIsXmlSafe_data()
+    {
+        QTest::addColumn<QByteArray>("written");   // the middle of the name, as the damaged file holds it
+        QTest::newRow("control character as a byte") << QByteArray("\x01");
+        QTest::newRow("control character as a reference") << QByteArray("&#1;");
+        QTest::newRow("escape as a hex reference") << QByteArray("&#x1B;");
+        QTest::newRow("non-character") << QByteArray("&#xFFFE;");
+        QTest::newRow("half a surrogate pair") << QByteArray("&#xD800;");
+    }
+    void recoveredNameIsXmlSafe()
+    {
+        QFETCH(QByteArray, written);
+        const QStringList ids = testsupport::saveProcessors(projectFile(), kNames, kT32);
+        QCOMPARE(ids.size(), 3);
+        const QString path = projectFile();
+        // The program's own form, cut short after the second entry.
+        QByteArray damaged = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project>\n\t<kyritems>\n";
+        damaged += "\t\t<kyrdevice custname=\"" + QString::fromUtf8("左").toUtf8() + written +
+                   QString::fromUtf8("屏").toUtf8() + "\" id=\"" + ids[0].toUtf8() + "\"/>\n";
+        damaged += "\t\t<kyrdevice custname=\"" + kNames[1].toUtf8() + "\" id=\"" + ids[1].toUtf8() + "\"/>\n\t\t<kyrdev";
+        QVERIFY(writeFile(path, damaged));
+
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
+        QVERIFY(!project->GetFileProblems().empty());
+        const QString safe = QString::fromUtf8("左") + QChar(0xFFFD) + QString::fromUtf8("屏");
+        QCOMPARE(q(project->GetItems().front()->id), ids[0]);
+        QCOMPARE(q(project->GetItems().front()->custname), safe);
+
+        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
+        QXmlStreamReader reader(readFile(path));
+        QStringList names;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("kyrdevice"))
+                names << reader.attributes().value(QLatin1String("custname")).toString();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(names.value(0), safe);
+        JxKYRProject *reopened = JxKYRProject::LoadKYRProject(w(path));
+        QVERIFY(reopened->GetFileProblems().empty());
+        QCOMPARE(q(reopened->GetItems().front()->custname), safe);
     }
 
     // The temporary file of a save that was cut short goes with the next

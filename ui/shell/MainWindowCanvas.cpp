@@ -167,13 +167,13 @@ bool MainWindow::renameOnProcessor(const QString &label, int16_t kind, uint16_t 
         showStatus(Text(kNameFileKept), false);
         return true;
     }
-    JxKYRController *asked = m_pController;
-    const bool agreed = asked && asked->ReplaceNameFile;
+    JxKYRController *controller = m_pController;
+    const bool agreed = controller && controller->ReplaceNameFile;
     return runDeviceOperation(label, [kind, index](JxKYRController *c) { return c->RenameKYRItem(kind, index); },
-                              [this, label, kind, index, show, asked, agreed](int r) {
+                              [this, label, kind, index, show, controller, agreed](int r) {
                                   // The rename found such a file: the question
                                   // now, once, and the rename again.
-                                  if (r == RC_NAME_FILE_UNREADABLE && !agreed && m_pController == asked) {
+                                  if (r == RC_NAME_FILE_UNREADABLE && !agreed && m_pController == controller) {
                                       renameOnProcessor(label, kind, index, show);
                                       return;
                                   }

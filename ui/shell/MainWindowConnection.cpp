@@ -428,8 +428,10 @@ void MainWindow::threadResults(ushort sendtype, int result)
         initUserModeList();
         SelectArea(m_winid);
         initPrompt(false, text);
-        if (m_pController && m_pController->NameFileUnreadable)
+        if (m_pController && m_pController->NameFileUnreadable) {
             showStatus(NameFileStatus(), false);
+            m_bNameFileTold = true;
+        }
     }
     if (m_bImportedAwaitsWorker) {
         // The import answered during this worker still shows on the views.

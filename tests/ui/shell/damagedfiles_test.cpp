@@ -296,7 +296,7 @@ private slots:
         const QString text = boxes.shown.back().text;
         QVERIFY2(text.startsWith(Text("以下文件在程序运行期间被其他程序修改")), qPrintable(text));
         QVERIFY2(text.contains(changed + Text("（文件已被其他程序修改）\n改名为：") + asidePath), qPrintable(text));
-        // The other processors' files were not touched.
+        // Only that file was kept aside.
         QCOMPARE(QDir(m_app->file("project/kyrcontroller")).entryList({"*.changed-*"}, QDir::Files).size(), 1);
     }
 

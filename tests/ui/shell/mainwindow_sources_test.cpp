@@ -456,7 +456,8 @@ private slots:
     // A crop edit whose processor holds a name file that is no list: the
     // rectangle is applied and reported done, the file is kept as it is
     // (the name was left as it was: nothing to ask for) and the operator
-    // learns which file and why in a notice.
+    // learns which file and why in a notice. An edit that renames the crop
+    // then asks first; kept, the file and the name stay as they were.
     void cropEditWithUnreadableNameList()
     {
         open("mainwindow/uiw6.txt", kSixWindows);
@@ -475,6 +476,24 @@ private slots:
         QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice()});
         QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
         QVERIFY(none.asked.isEmpty());
+
+        const std::wstring name = mode().m_vecCrop[1]->Crop_CustName;
+        RecordingChoice keep({1});
+        choose(row(0, 1), "修改截取");
+        dialog = OpenTopLevel<Frm_inputcrop>();
+        QVERIFY(dialog);
+        dialog->form()->lineEdi_name->setText(T("舞台"));
+        uitest::typeInto(dialog->form()->spinBox_X, 320);
+        dialog->form()->pushButto_comfire->click();
+        QVERIFY(FinishWorkers());
+        QVERIFY(!OpenTopLevel<Frm_inputcrop>());
+        QCOMPARE(keep.asked.size(), 1);
+        QCOMPARE(keep.asked.front().text, ReplaceNameFileQuestion());
+        QCOMPARE(m_processor.registers(uitest::cropRecord(1) + 2, 2), QString("40 01"));
+        QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功! "));
+        QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice()});
+        QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
+        QVERIFY(mode().m_vecCrop[1]->Crop_CustName == name);
     }
 
     // Adding fails with a text for every reason; deleting frees the crop.

@@ -6,10 +6,11 @@
 //   processor exactly as they were;
 // - a name file that is not JSON at all does not stop the connect either:
 //   the names show their defaults, the operator is told which file and why,
-//   and a rename asks before it replaces the file (取消 keeps it, 替换
-//   replaces it).
+//   and a rename, or imported parameters written, ask before they replace
+//   the file (取消 keeps it, 替换 replaces it).
 
 #include "JxCore/Records/JxKYRCustName.h"
+#include "ui/connection/Dig_tip_addpara.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/support/Artifacts.h"
@@ -18,6 +19,9 @@
 
 #include "emulator/ZFamily.h"
 
+#include "ui_Dig_tip_addpara.h"
+
+#include <QPointer>
 #include <QTreeView>
 
 using namespace uitest;
@@ -182,6 +186,52 @@ private slots:
         RenameThroughCanvasMenu(*m_window, 0, T("大厅"));
         QVERIFY(none.asked.isEmpty());
         QCOMPARE(status(), T("画面名称重命名成功! "));
+    }
+
+    // Imported parameters written with 确定 over a name file that is not
+    // JSON: the question comes before the write; kept, everything but the
+    // names is written and the line says so; replaced, the names too.
+    void importedNamesAskFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("取消: the file is kept") << 1;
+        QTest::newRow("替换: the file is replaced") << 0;
+    }
+    void importedNamesAskFirst()
+    {
+        QFETCH(int, answer);
+        const std::string garbage = "PING\xFF not a name list";
+        connectWith(garbage);
+        JxKYRController *c = m_window->currentController();
+        const uint16_t brightness = c->CurrentMode->Birghtness;
+        c->CurrentMode->Birghtness = 33;
+        c->CurrentMode->m_vecWindow[1]->Window_CustName = L"大厅";
+        const QString path = m_app->file(QStringLiteral("imported.jxvpct"));
+        QCOMPARE(c->Save(QStringToWString(path)), RC_OK);
+        c->CurrentMode->Birghtness = brightness;
+        c->CurrentMode->m_vecWindow[1]->Window_CustName.clear();
+
+        RecordingFilePicker picker(path);
+        m_window->slot_configM_input();
+        QPointer<Dig_tip_addpara> prompt = OpenTopLevel<Dig_tip_addpara>();
+        QVERIFY(prompt);
+        RecordingChoice choice({answer});
+        QTest::mouseClick(prompt->form()->pushButton_confire, Qt::LeftButton);
+        QTRY_VERIFY(prompt.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kWindowOperationMs);
+        QCOMPARE(choice.asked.size(), 1);
+        QCOMPARE(choice.asked.front().text, ReplaceNameFileQuestion());
+        // Brightness is the word at 0x880.
+        QCOMPARE(int(dev().readRegisters(0x880, 1).at(0)), 33);
+        const std::string stored = Bytes(emu::getFile(dev(), "ALIS"));
+        if (answer == 1) {
+            QCOMPARE(status(), T("设置视频处理器参数成功!") + T(kNameFileKept));
+            QCOMPARE(stored, garbage);
+        } else {
+            QCOMPARE(status(), T("设置视频处理器参数成功!"));
+            QVERIFY2(stored.find(R"({"id":"1","valid":"on","name":"\u5927\u5385"})") != std::string::npos,
+                     stored.c_str());
+        }
     }
 };
 
