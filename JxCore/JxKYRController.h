@@ -196,6 +196,17 @@ public:
     // whose answer was lost may still have been taken). Not stored in the
     // controller file.
     int RereadResult = -1;
+    // The processor's custom-name file was found to be no name list at all
+    // (RC_NAME_FILE_UNREADABLE): the names show their defaults, and no write
+    // of names replaces that file - a write answers 1012 and sends nothing -
+    // until the operator agreed to (ReplaceNameFile), a read finds a list
+    // again, or the file is gone. Not stored in the controller file.
+    bool NameFileUnreadable = false;
+    // The operator agreed to replace that file: writes of names go ahead
+    // (the first one that succeeds ends the agreement, as does the next
+    // read of the processor's names). Set it on the GUI thread before the
+    // operation starts.
+    bool ReplaceNameFile = false;
 
     // ---- construction ---------------------------------------------------------------
     // The default controller of an empty project: device type 0, model
@@ -517,10 +528,13 @@ public:
     bool CanWriteProcessor();
     // Worker operation 3: parameters (stage 9), user modes (0x804), custom
     // names (7); the first failure stops and is returned. A processor
-    // without a custom-name file (1002) counts as success.
+    // without a custom-name file (1002), or with one that is no name list
+    // (1012: NameFileUnreadable), counts as success.
     int QueryKYRParas();
     // Worker operation 4: parameters (stage 8), user modes (0x803), custom
-    // names (6); the first failure stops and is returned.
+    // names (6); the first failure stops and is returned (1012 when the names
+    // were held back from a name file that is no list, see
+    // NameFileUnreadable: all else was written).
     int SendKYRParas();
     // The parameters only (stage 9).
     int RefreshKYRParas();
@@ -575,6 +589,11 @@ public:
     // record, which the connect has just loaded from the model file. A read
     // that fails keeps what an earlier connect read.
     int ReadDeviceCaps(JxKYRFunc *func);
+
+    // What a read of the custom names means to the read it is part of: a
+    // processor without a name file (1002), or with one that is no name list
+    // (1012), has no names to read, and the read stands.
+    static int NameReadResult(int rc);
 
 protected:
     // The file constructor for a protocol family: family selects the default

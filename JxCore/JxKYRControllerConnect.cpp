@@ -100,6 +100,11 @@ int JxKYRController::ReadDeviceCaps(JxKYRFunc *func)
     return result;
 }
 
+int JxKYRController::NameReadResult(int rc)
+{
+    return rc == RC_FILE_MISSING || rc == RC_NAME_FILE_UNREADABLE ? RC_OK : rc;
+}
+
 int JxKYRController::ReadKYRAll()
 {
     // No device-type check: the connect has just identified the processor.
@@ -142,9 +147,7 @@ int JxKYRController::ReadKYRAll()
     stage(STEP_READ_USER_MODE);
     keep(ReadUserModes(func.get()));
     stage(STEP_READ_CUSTOM_NAMES);
-    const int namesRc = ReadKYRCustNames(func.get());
-    // A processor that has no name file yet has nothing to read.
-    keep(namesRc == RC_FILE_MISSING ? RC_OK : namesRc);
+    keep(NameReadResult(ReadKYRCustNames(func.get())));
 
     // What a read left alone (all of it, where the family reads no
     // parameters or a read failed) still holds the constructor's defaults:

@@ -112,12 +112,7 @@ int JxKYRController::QueryKYRParas()
     return runStagedSteps(*this, {
         {STEP_READ_MODE_PARAMS, [this](JxKYRFunc *f) { return ReadKYRParas(f); }},
         {STEP_READ_USER_MODE, [this](JxKYRFunc *f) { return ReadUserModes(f); }},
-        {STEP_READ_CUSTOM_NAMES, [this](JxKYRFunc *f) {
-             // A processor that never had custom names has no name file:
-             // that is not a failed read.
-             const int rc = ReadKYRCustNames(f);
-             return rc == RC_FILE_MISSING ? RC_OK : rc;
-         }},
+        {STEP_READ_CUSTOM_NAMES, [this](JxKYRFunc *f) { return NameReadResult(ReadKYRCustNames(f)); }},
     });
 }
 

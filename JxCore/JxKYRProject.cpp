@@ -587,7 +587,11 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         std::uint64_t device = 0, inode = 0;
         const bool overDamaged = !m_wstrUnreadableProjectFile.empty() && identityOf(path, device, inode) &&
                                  device == m_unreadableDevice && inode == m_unreadableInode;
-        if (overDamaged && !MoveAside(path)) {
+        int why = RC_FILE_OPEN_FAILED;
+        for (const KYRFileProblem &problem : m_problems)
+            if (problem.kind == KYRFileProblem::Project)
+                why = problem.code;
+        if (overDamaged && !MoveAside(path, why)) {
             failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
             return result;
         }
@@ -599,7 +603,7 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         const std::string projectFile = WideToUtf8(path);
         if (!overDamaged && FileStillHolds(m_projectFile, projectFile, bytes.data(), bytes.size()))
             RemoveReplaceLeftovers(projectFile);
-        else if (!SaveXmlBytes(bytes, path, false, &m_projectFile))
+        else if (!KeepChangedFile(path, m_projectFile) || !SaveXmlBytes(bytes, path, false, &m_projectFile))
             failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
     } catch (const std::exception &) {
         failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
@@ -618,7 +622,8 @@ int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
         // file on disk is all there is, and stays as it is.
         if (bytes == item.keptState)
             return RC_OK;
-        if (item.fileProblem != RC_OK && dir == m_wstrProjectDir && fileExists(path) && !MoveAside(path))
+        if (item.fileProblem != RC_OK && dir == m_wstrProjectDir && fileExists(path) &&
+            !MoveAside(path, item.fileProblem))
             return RC_FILE_OPEN_FAILED;
     }
     // Bytes the file holds already are not written again.
@@ -627,6 +632,8 @@ int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
         RemoveReplaceLeftovers(file);
         return RC_OK;
     }
+    if (!KeepChangedFile(path, item.savedFile))
+        return RC_FILE_OPEN_FAILED;
     // The file holds the WiFi module's password: owner access only.
     if (!SaveXmlBytes(*bytes, path, true, &item.savedFile))
         return RC_FILE_OPEN_FAILED;
@@ -635,21 +642,27 @@ int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
     return RC_OK;
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> JxKYRProject::TakeNewlyMovedAside()
+std::vector<KYRMovedFile> JxKYRProject::TakeNewlyMovedAside()
 {
-    std::vector<std::pair<std::wstring, std::wstring>> fresh(m_movedAside.begin() + long(m_nMovedAsideTaken),
-                                                             m_movedAside.end());
+    std::vector<KYRMovedFile> fresh(m_movedAside.begin() + long(m_nMovedAsideTaken), m_movedAside.end());
     m_nMovedAsideTaken = m_movedAside.size();
     return fresh;
 }
 
-bool JxKYRProject::MoveAside(const std::wstring &path)
+bool JxKYRProject::MoveAside(const std::wstring &path, int why)
 {
     std::string movedTo;
-    if (!MoveFileAside(WideToUtf8(path), movedTo))
+    if (!MoveFileAside(WideToUtf8(path), movedTo, why == RC_FILE_CHANGED_ELSEWHERE ? "changed" : "unreadable"))
         return false;
-    m_movedAside.emplace_back(path, Utf8ToWide(movedTo));
+    m_movedAside.push_back(KYRMovedFile{path, Utf8ToWide(movedTo), why});
     return true;
+}
+
+bool JxKYRProject::KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint)
+{
+    // What another program wrote there since is its work: kept under
+    // another name before this save's bytes take the file's.
+    return !FileChangedSince(fingerprint, WideToUtf8(path)) || MoveAside(path, RC_FILE_CHANGED_ELSEWHERE);
 }
 
 std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path, int *problem,

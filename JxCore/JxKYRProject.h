@@ -57,6 +57,13 @@
 // A save writes a controller file only from a controller read whole or
 // changed since; what it renamed is in GetMovedAside.
 //
+// Files changed by someone else. A controller or project file that changed
+// on disk since this project read or wrote it (FileChangedSince: another
+// program wrote it, in place or anew) is renamed to
+// <name>.changed-<yyyyMMdd-HHmmss> by the save that would replace it, before
+// the new one is written: the other hand's bytes are kept, and the save names
+// the file (GetMovedAside).
+//
 // Nothing here throws for a tree, XML or file-system error: loading skips
 // what it cannot use, the other operations answer a result code.
 
@@ -105,6 +112,16 @@ struct KYRFileProblem
     Kind kind = Project;
     std::wstring path;
     int code = 0;   // ReadXmlFile's codes, 7000 not a controller file, 1011 no family, 6000 no model sections
+};
+
+// A file a save renamed aside before it wrote its own in that place.
+struct KYRMovedFile
+{
+    std::wstring from;   // the file's name, which the new file now has
+    std::wstring to;     // the name the old bytes have now
+    // Why it gave way: the code it could not be read with, or
+    // RC_FILE_CHANGED_ELSEWHERE for a file someone else changed.
+    int why = 0;
 };
 
 class JxKYRProject
@@ -168,11 +185,11 @@ public:
     // (each once; one that is not there at all is no damage and not listed,
     // though its controllers are not fitted either).
     const std::vector<KYRFileProblem> &GetFileProblems() const { return m_problems; }
-    // Files the saves renamed aside, as (old path, new path), oldest first.
-    const std::vector<std::pair<std::wstring, std::wstring>> &GetMovedAside() const { return m_movedAside; }
+    // Files the saves renamed aside, oldest first.
+    const std::vector<KYRMovedFile> &GetMovedAside() const { return m_movedAside; }
     // Those of them not handed out by an earlier call, so a window tells the
     // operator of each once.
-    std::vector<std::pair<std::wstring, std::wstring>> TakeNewlyMovedAside();
+    std::vector<KYRMovedFile> TakeNewlyMovedAside();
     // The file behind the last connect's 1006 or 6000 (the catalogue, the
     // model file), with why; code 0 when the last connect had no such
     // failure. Read it on the GUI thread after the worker's result.
@@ -262,8 +279,13 @@ private:
     void NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code);
     // Writes the controller file of one item (see SaveKYRProject); 0 or 1004.
     int SaveItem(KYRItem &item, const std::wstring &dir);
-    // Moves the unreadable file at path aside; false when that failed.
-    bool MoveAside(const std::wstring &path);
+    // Moves the file at path aside for why (its read problem, or
+    // RC_FILE_CHANGED_ELSEWHERE); false when that failed.
+    bool MoveAside(const std::wstring &path, int why);
+    // Moves the file at path aside when someone else changed it since
+    // fingerprint was taken; false only when it changed and could not be
+    // moved.
+    bool KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint);
     KYRItem *FindCurrentItem() const;
     // Moves a controller that holders may still read to the retired list.
     void Retire(std::unique_ptr<JxKYRController> controller);
@@ -275,7 +297,7 @@ private:
     std::wstring m_wstrProjectDir;
 
     std::vector<KYRFileProblem> m_problems;
-    std::vector<std::pair<std::wstring, std::wstring>> m_movedAside;
+    std::vector<KYRMovedFile> m_movedAside;
     std::size_t m_nMovedAsideTaken = 0;
     KYRFileProblem m_connectProblem;
     std::vector<KYRFileProblem> m_saveFailures;

@@ -94,9 +94,19 @@ public:
     int WriteUserModes(JxKYRFunc *func) override;                                  // 11
     // The device's custom-name list: an empty list clears every name; names
     // of items that do not exist are ignored; unnamed items keep theirs.
-    // Stage 7. A failed read changes no name.
+    // Stage 7. A failed read changes no name. A file that is no name list
+    // (1012) leaves every name at its default and sets NameFileUnreadable.
     int ReadKYRCustNames(JxKYRFunc *func) override;                                // 12
+    // The whole list, every item named or not. A name the last read could
+    // not take as it is, and that has not changed since, goes back as the
+    // processor held it, byte for byte. Over a name file that is no list,
+    // 1012 and nothing sent unless ReplaceNameFile.
     int WriteKYRCustNames(JxKYRFunc *func) override;                               // 13
+    // Renames one item without losing names given elsewhere: the device's
+    // list is read first (names unchanged when it is no list), and the
+    // whole list written when the item's name differs there, or when the
+    // device has no list (1002) or one that is no list (then as
+    // WriteKYRCustNames allows).
     int WriteKYRCustName(JxKYRFunc *func, int16_t kind, uint16_t index) override;  // 14
 
     // ---- register images (slots 15, 85) ---------------------------------------------
@@ -243,4 +253,17 @@ public:
     // EDID width, height and frame rate of a source (6 bytes at 0x380 + 6 x Source_ID).
     static std::array<uint8_t, 6> SourceEdidRecord(const JxKYRSource &source);
     static std::array<uint8_t, 8> OutputRect(const JxKYROutput &output);
+
+private:
+    // Slot 12's read; a file that is no list leaves the names as they are
+    // unless defaultsWhenUnreadable.
+    int readCustNames(JxKYRFunc *func, bool defaultsWhenUnreadable);
+    // Every custom name of the records cleared.
+    void clearCustNames();
+
+    // The names the processor's file held in a form the records cannot keep
+    // as they are (CustNameEntry::token), as last read or written: a write
+    // of names sends such a name as these bytes while its record still shows
+    // what was read. In memory only.
+    CustNameList m_nameTokens;
 };

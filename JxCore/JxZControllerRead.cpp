@@ -145,27 +145,56 @@ int JxZController::ReadUserModes(JxKYRFunc *func)
 
 int JxZController::ReadKYRCustNames(JxKYRFunc *func)
 {
+    return readCustNames(func, true);
+}
+
+void JxZController::clearCustNames()
+{
+    if (JxKYRModeParas *mode = CurrentMode.get()) {
+        for (auto &s : mode->m_vecSource)
+            s->Source_CustName.clear();
+        for (auto &w : mode->m_vecWindow)
+            w->Window_CustName.clear();
+        for (auto &c : mode->m_vecCrop)
+            c->Crop_CustName.clear();
+    }
+    for (auto &u : UserModes)
+        u->UserMode_CustName.clear();
+}
+
+int JxZController::readCustNames(JxKYRFunc *func, bool defaultsWhenUnreadable)
+{
     if (!func)
         return RC_NO_INTERFACE;
     setStage(Progress, STEP_READ_CUSTOM_NAMES, 0);
 
     CustNameList names;
     const int rc = func->ReadKYRCustNames(names);
+    if (rc == RC_NAME_FILE_UNREADABLE) {
+        // Nothing in it can be taken for a name: the processor shows its
+        // defaults, and the file is kept until the operator says otherwise.
+        NameFileUnreadable = true;
+        if (defaultsWhenUnreadable) {
+            ReplaceNameFile = false;
+            m_nameTokens.clear();
+            clearCustNames();
+        }
+        return rc;
+    }
+    if (rc == RC_FILE_MISSING || rc == RC_OK) {
+        NameFileUnreadable = false;
+        ReplaceNameFile = false;
+    }
     if (rc != RC_OK)
         return rc;
 
+    m_nameTokens.clear();
+    for (const CustNameEntry &entry : names)
+        if (!entry.token.empty())
+            m_nameTokens.push_back(entry);
     JxKYRModeParas *mode = CurrentMode.get();
     if (names.empty()) {
-        if (mode) {
-            for (auto &s : mode->m_vecSource)
-                s->Source_CustName.clear();
-            for (auto &w : mode->m_vecWindow)
-                w->Window_CustName.clear();
-            for (auto &c : mode->m_vecCrop)
-                c->Crop_CustName.clear();
-        }
-        for (auto &u : UserModes)
-            u->UserMode_CustName.clear();
+        clearCustNames();
         return RC_OK;
     }
 

@@ -235,7 +235,27 @@ int JxZController::WriteKYRCustNames(JxKYRFunc *func)
         names.emplace_back(MakeCustNameKey(CUSTNAME_USERMODE, static_cast<uint8_t>(i)), UserModes[i]->UserMode_CustName);
     if (names.empty())
         return RC_NOTHING_TO_WRITE;
-    return func->WriteKYRCustNames(std::move(names));
+    // A file that is no name list is the processor's, not ours to replace
+    // unasked.
+    if (NameFileUnreadable && !ReplaceNameFile)
+        return RC_NAME_FILE_UNREADABLE;
+    // A name that could not be read as it is, still showing what was read,
+    // goes back as the processor held it; a renamed one goes as renamed.
+    for (CustNameEntry &entry : names)
+        for (const CustNameEntry &kept : m_nameTokens)
+            if (kept.key == entry.key && kept.name == entry.name)
+                entry.token = kept.token;
+    CustNameList tokens;
+    for (const CustNameEntry &entry : names)
+        if (!entry.token.empty())
+            tokens.push_back(entry);
+    const int rc = func->WriteKYRCustNames(std::move(names));
+    if (rc == RC_OK) {
+        NameFileUnreadable = false;
+        ReplaceNameFile = false;
+        m_nameTokens = std::move(tokens);
+    }
+    return rc;
 }
 
 namespace {
@@ -296,15 +316,16 @@ int JxZController::WriteKYRCustName(JxKYRFunc *func, int16_t kind, uint16_t inde
     // The item's name is cleared for the read: an item the list does not
     // name has no name on the processor, and a new name for it must be sent.
     name->clear();
-    rc = ReadKYRCustNames(func);
+    rc = readCustNames(func, false);
     if (rc != RC_OK) {
         // A failed read changed no name.
         *name = wanted;
-        // A processor without a list yet (1002), or with one whose content
-        // does not read (1004), gets the whole local list: nothing else can
-        // ever put the list right. A refused or lost answer says nothing
-        // about the names given elsewhere, so nothing is written then.
-        if (rc != RC_FILE_MISSING && rc != RC_FILE_OPEN_FAILED)
+        // A processor without a list yet (1002), or with a file that is no
+        // list (1012), gets the whole local list: nothing else can ever put
+        // the list right - over such a file only once the operator agreed
+        // (WriteKYRCustNames). A refused or lost answer says nothing about
+        // the names given elsewhere, so nothing is written then.
+        if (rc != RC_FILE_MISSING && rc != RC_NAME_FILE_UNREADABLE)
             return rc;
         return WriteKYRCustNames(func);
     }

@@ -29,49 +29,6 @@ void putLe16(uint8_t *p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above
-// U+10FFFF. The custom-name file must be valid as a whole; a file that is not
-// is refused rather than read with replacement characters, which the next
-// rename would write back over the operator's names.
-bool isValidUtf8(const std::string &text)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const uint8_t c = p[i];
-        size_t extra;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 // Packet length of block reads, kept to replies that always unstuff whole.
 uint32_t readChunk(uint16_t packetLength)
 {
@@ -212,9 +169,11 @@ int JxZFunc::ReadKYRCustNames(CustNameList &names)
         rc = ReadFile(kZCustNamesFile, KYR_FILE_TYPE_CUSTNAMES, size, buffer.data());
         if (rc == RC_OK) {
             const std::string text(reinterpret_cast<const char *>(buffer.data()), size);
-            // JsonUtf8ToCustNames appends only when the whole document reads.
-            if (!isValidUtf8(text) || !JsonUtf8ToCustNames(text, names))
-                rc = RC_FILE_OPEN_FAILED;
+            // Name by name: one name the records cannot take as it is keeps
+            // the bytes it came with and spoils none of the others. A file
+            // that is no name list at all appends nothing.
+            if (!JsonUtf8ToCustNames(text, names))
+                rc = RC_NAME_FILE_UNREADABLE;
         }
     } catch (...) {
         rc = RC_FILE_OPEN_FAILED;

@@ -171,12 +171,14 @@ public:
     int ReadUserModeImage(uint16_t index, uint8_t *image, uint16_t &length) override;
     // Slot 4: the user-mode commit (0xA0 11 04 00 04).
     int CommitUserModes() override;
-    // Slot 5: reads "ALIS" and appends its names. The file must be UTF-8 JSON
-    // of the custom-name document: anything else gives 1004 and the list is
-    // unchanged. A device without the file answers 1002. Stage 7.
+    // Slot 5: reads "ALIS" and appends its names, name by name: a name in
+    // another encoding or with a lone surrogate shows U+FFFD and keeps the
+    // bytes it was written with (JsonUtf8ToCustNames). A file that is not a
+    // custom-name document at all (not JSON, no "filename") gives 1012 and
+    // the list is unchanged. A device without the file answers 1002. Stage 7.
     int ReadKYRCustNames(CustNameList &names) override;
     // Slot 6: writes the list as "ALIS" (compact UTF-8 JSON and a line feed,
-    // type 5). Nothing to name: 5102. A document larger than the 64 KiB the
+    // type 5; a name with a token goes as its token, byte for byte). Nothing to name: 5102. A document larger than the 64 KiB the
     // reader takes: 1004, nothing sent. Stage 6.
     int WriteKYRCustNames(CustNameList names) override;
     // Slot 7: open, chunks in packet-length pieces, close with the MD5.

@@ -93,12 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const auto &file : unreadable) {
         std::string kept = WideToUtf8(file.first);
         for (const auto &moved : project->GetMovedAside())
-            if (moved.first == file.first)
-                kept = WideToUtf8(moved.second);
+            if (moved.from == file.first)
+                kept = WideToUtf8(moved.to);
         FUZZ_CHECK(fuzz::readFileBytes(kept) == file.second);
     }
     for (const auto &moved : project->GetMovedAside())
-        ::unlink(WideToUtf8(moved.second).c_str());
+        ::unlink(WideToUtf8(moved.to).c_str());
     JxKYRProject *reopened = JxKYRProject::LoadKYRProject(saved);
     FUZZ_CHECK(reopened != nullptr);
     FUZZ_CHECK(itemsOf(*reopened) == items);

@@ -1,11 +1,9 @@
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
 #include "JxCore/Records/JxKYRCustName.h"
+#include "JxCore/Records/JsonBytes.h"
 #include "Protocol/Common/TextCodec.h"
 
-#include <boost/property_tree/json_parser.hpp>
-
 #include <array>
-#include <sstream>
+#include <cwchar>
 
 namespace pt = boost::property_tree;
 
@@ -106,58 +104,121 @@ bool WriteNode(std::wstring &out, const pt::wptree &node)
     return true;
 }
 
-// The JSON reader descends once per nested array or object, so a document
-// from a device could nest deep enough to exhaust the stack. "alias.json"
-// nests four levels; anything beyond this is refused before parsing.
-constexpr std::size_t kMaxJsonDepth = 64;
+// The entries a document holds, by category in document order, each in
+// list order; entries of an unknown category are left out.
+using CategoryEntries = std::array<std::vector<const CustNameEntry *>, 4>;
 
-bool NestsTooDeep(const std::wstring &text)
+bool GroupByCategory(const CustNameList &list, CategoryEntries &groups)
 {
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (inString) {
-            if (c == L'\\')
-                ++i; // the escaped character cannot end the string
-            else if (c == L'"')
-                inString = false;
-        } else if (c == L'"') {
-            inString = true;
-        } else if (c == L'[' || c == L'{') {
-            if (++depth > kMaxJsonDepth)
-                return true;
-        } else if ((c == L']' || c == L'}') && depth > 0) {
-            --depth;
+    bool any = false;
+    for (const CustNameEntry &entry : list) {
+        if (entry.category() < groups.size()) {
+            groups[entry.category()].push_back(&entry);
+            any = true;
         }
     }
-    return false;
+    return any;
+}
+
+// A tree as the document it stands for: a node with children is an object,
+// or an array when none of them has a name.
+JsonValue DocumentOf(const pt::wptree &node)
+{
+    JsonValue value;
+    value.text = node.data();
+    if (node.empty()) {
+        value.kind = JsonValue::Kind::String;
+        return value;
+    }
+    value.kind = node.count(std::wstring()) == node.size() ? JsonValue::Kind::Array : JsonValue::Kind::Object;
+    for (const auto &child : node) {
+        value.children.push_back(DocumentOf(child.second));
+        value.children.back().key = child.first;
+    }
+    return value;
+}
+
+// The document as a property tree, as the library's JSON reader makes it:
+// every value a text, array elements without names.
+pt::wptree TreeOf(const JsonValue &value)
+{
+    pt::wptree tree;
+    if (value.kind == JsonValue::Kind::String || value.kind == JsonValue::Kind::Literal) {
+        tree.data() = value.text;
+        return tree;
+    }
+    for (const JsonValue &child : value.children)
+        tree.push_back(std::make_pair(child.key, TreeOf(child)));
+    return tree;
+}
+
+// The names of an "alias.json" document appended to list; false (list
+// unchanged) for a document without "filename".
+bool NamesOf(const JsonValue &document, CustNameList &list)
+{
+    const JsonValue *filename = document.member(L"filename");
+    if (!filename)
+        return false;
+    if (filename->value() != L"alias.json")
+        return true; // another document: nothing of ours in it
+
+    // Collected apart and appended at the end, so the caller's list is never
+    // left half-filled.
+    CustNameList found;
+    const JsonValue *namelist = document.member(L"namelist");
+    for (size_t category = 0; namelist && category < kCategoryArrays.size(); ++category) {
+        const JsonValue *array = namelist->member(kCategoryArrays[category]);
+        if (!array)
+            continue;
+        for (const JsonValue &element : array->children) {
+            const JsonValue *id = element.member(L"id");
+            const uint16_t number = id ? ParseNameId(id->value()) : 0xFFFF;
+            if (number == 0xFFFF)
+                continue;
+            const JsonValue *valid = element.member(L"valid");
+            const std::wstring validText = valid ? valid->value() : std::wstring(L"off");
+            const JsonValue *name = element.member(L"name");
+            const uint16_t key = static_cast<uint16_t>((number & 0xFF) | (category << 8));
+            if (validText == L"off") {
+                found.emplace_back(key, std::wstring());
+            } else if (validText == L"on") {
+                // A name holding what no XML file can hold (a control
+                // character, a lone surrogate, bytes of another encoding)
+                // is kept with U+FFFD there, as the controller file will
+                // keep it, and with the bytes it was written with, so the
+                // processor gets it back as it was.
+                const std::wstring text = name ? name->value() : std::wstring();
+                found.emplace_back(key, XmlSafeText(text));
+                if (name && (!name->exact || found.back().name != text))
+                    found.back().token = name->token;
+            }
+        }
+    }
+    list.insert(list.end(), found.begin(), found.end());
+    return true;
 }
 
 } // namespace
 
 bool CustNamesToJson(CustNameList list, pt::wptree &tree)
 {
-    std::array<pt::wptree, 4> arrays;
-    bool any = false;
-    for (const CustNameEntry &entry : list) {
-        const unsigned category = entry.category();
-        if (category >= arrays.size())
-            continue;
-        pt::wptree element;
-        element.put(L"id", std::to_wstring(entry.id()));
-        element.put(L"valid", std::wstring(entry.name.empty() ? L"off" : L"on"));
-        element.put(L"name", entry.name);
-        arrays[category].push_back(std::make_pair(std::wstring(), element));
-        any = true;
-    }
-    if (!any)
+    CategoryEntries groups;
+    if (!GroupByCategory(list, groups))
         return false;
-
     pt::wptree namelist;
-    for (size_t i = 0; i < arrays.size(); ++i)
-        if (!arrays[i].empty())
-            namelist.push_back(std::make_pair(std::wstring(kCategoryArrays[i]), arrays[i]));
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i].empty())
+            continue;
+        pt::wptree array;
+        for (const CustNameEntry *entry : groups[i]) {
+            pt::wptree element;
+            element.put(L"id", std::to_wstring(entry->id()));
+            element.put(L"valid", std::wstring(entry->name.empty() ? L"off" : L"on"));
+            element.put(L"name", entry->name);
+            array.push_back(std::make_pair(std::wstring(), element));
+        }
+        namelist.push_back(std::make_pair(std::wstring(kCategoryArrays[i]), array));
+    }
     pt::wptree doc;
     doc.put(L"filename", std::wstring(L"alias.json"));
     doc.push_back(std::make_pair(std::wstring(L"namelist"), namelist));
@@ -167,40 +228,7 @@ bool CustNamesToJson(CustNameList list, pt::wptree &tree)
 
 bool JsonToCustNames(pt::wptree tree, CustNameList &list)
 {
-    const auto filename = tree.get_child_optional(L"filename");
-    if (!filename)
-        return false;
-    if (filename->data() != L"alias.json")
-        return true; // another document: nothing of ours in it
-
-    // Collected apart and appended at the end, so the caller's list is never
-    // left half-filled.
-    CustNameList found;
-    for (size_t category = 0; category < kCategoryArrays.size(); ++category) {
-        const auto array = tree.get_child_optional(pt::wptree::path_type(std::wstring(L"namelist.") + kCategoryArrays[category], L'.'));
-        if (!array)
-            continue;
-        for (const auto &item : *array) {
-            const pt::wptree &element = item.second;
-            const auto id = element.get_child_optional(L"id");
-            const uint16_t number = id ? ParseNameId(id->data()) : 0xFFFF;
-            if (number == 0xFFFF)
-                continue;
-            const auto valid = element.get_child_optional(L"valid");
-            const std::wstring validText = valid ? valid->data() : std::wstring(L"off");
-            const auto name = element.get_child_optional(L"name");
-            const uint16_t key = static_cast<uint16_t>((number & 0xFF) | (category << 8));
-            if (validText == L"off")
-                found.emplace_back(key, std::wstring());
-            else if (validText == L"on")
-                // A name holding what no XML file can hold (a control
-                // character, a lone surrogate) is kept with U+FFFD there, as
-                // the controller file will keep it.
-                found.emplace_back(key, name ? XmlSafeText(name->data()) : std::wstring());
-        }
-    }
-    list.insert(list.end(), found.begin(), found.end());
-    return true;
+    return NamesOf(DocumentOf(tree), list);
 }
 
 bool WriteJsonText(const pt::wptree &tree, std::wstring &text)
@@ -215,26 +243,54 @@ bool WriteJsonText(const pt::wptree &tree, std::wstring &text)
 
 bool ReadJsonText(const std::wstring &text, pt::wptree &tree)
 {
-    if (NestsTooDeep(text))
+    const std::string utf8 = EncodeUtf8Bytes(text.data(), text.size());
+    JsonValue document;
+    if (!ReadJsonBytes(utf8.data(), utf8.size(), document))
         return false;
-    try {
-        std::wistringstream in(text);
-        pt::wptree parsed;
-        pt::read_json(in, parsed);
-        tree.swap(parsed);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    pt::wptree parsed = TreeOf(document);
+    tree.swap(parsed);
+    return true;
 }
 
 bool CustNamesToJsonUtf8(const CustNameList &list, std::string &utf8)
 {
-    pt::wptree tree;
-    std::wstring text;
-    if (!CustNamesToJson(list, tree) || !WriteJsonText(tree, text))
+    // Written here rather than through the tree, which holds no bytes: a
+    // name with a token goes back exactly as the processor held it.
+    CategoryEntries groups;
+    if (!GroupByCategory(list, groups))
         return false;
-    utf8 = EncodeUtf8Bytes(text.data(), text.size());
+    std::string out = "{\"filename\":\"alias.json\",\"namelist\":{";
+    bool firstArray = true;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i].empty())
+            continue;
+        if (!firstArray)
+            out += ',';
+        firstArray = false;
+        out += '"';
+        AppendUtf8Bytes(out, kCategoryArrays[i], std::wcslen(kCategoryArrays[i]));
+        out += "\":[";
+        bool firstElement = true;
+        for (const CustNameEntry *entry : groups[i]) {
+            if (!firstElement)
+                out += ',';
+            firstElement = false;
+            out += "{\"id\":\"" + std::to_string(entry->id()) + "\",\"valid\":\"";
+            out += entry->name.empty() ? "off" : "on";
+            out += "\",\"name\":\"";
+            if (!entry->token.empty()) {
+                out += entry->token;
+            } else {
+                std::wstring escaped;
+                AppendEscaped(escaped, entry->name);
+                AppendUtf8Bytes(out, escaped.data(), escaped.size());
+            }
+            out += "\"}";
+        }
+        out += ']';
+    }
+    out += "}}\n";
+    utf8.swap(out);
     return true;
 }
 
@@ -243,8 +299,6 @@ bool JsonUtf8ToCustNames(const std::string &utf8, CustNameList &list)
     size_t length = utf8.size();
     while (length > 0 && utf8[length - 1] == '\0')
         --length;
-    pt::wptree tree;
-    if (!ReadJsonText(DecodeUtf8Bytes(utf8.data(), length), tree))
-        return false;
-    return JsonToCustNames(std::move(tree), list);
+    JsonValue document;
+    return ReadJsonBytes(utf8.data(), length, document) && NamesOf(document, list);
 }

@@ -25,12 +25,20 @@ struct CustNameEntry
 {
     uint16_t key = 0;
     std::wstring name;
+    // For a name the file held in a form the records cannot keep as it is
+    // (bytes that are not UTF-8, a lone surrogate, a character XML cannot
+    // hold), which name shows with U+FFFD: its JSON string as the file held
+    // it, the bytes between the quotes. The writer puts these bytes back in
+    // the name's place. Empty for every other name.
+    std::string token;
 
     CustNameEntry() = default;
     CustNameEntry(uint16_t k, std::wstring n) : key(k), name(std::move(n)) {}
 
     uint8_t category() const { return static_cast<uint8_t>(key >> 8); }
     uint8_t id() const { return static_cast<uint8_t>(key & 0xFF); }
+    // The same name for the same thing (the token is how it was written,
+    // not what it says).
     bool operator==(const CustNameEntry &o) const { return key == o.key && name == o.name; }
 };
 
@@ -55,8 +63,9 @@ inline uint16_t MakeCustNameKey(uint8_t category, uint8_t id)
 bool CustNamesToJson(CustNameList list, boost::property_tree::wptree &tree);
 
 // Appends the entries of an "alias.json" document to `list` (it is not
-// cleared). Characters XML 1.0 cannot hold read as U+FFFD (IsXmlChar). A document whose "filename" is some other text adds nothing and
-// answers true. A tree without "filename" is malformed: false, and the list is
+// cleared). Characters XML 1.0 cannot hold read as U+FFFD (IsXmlChar). A
+// document whose "filename" is some other text adds nothing and answers
+// true. A tree without "filename" is malformed: false, and the list is
 // unchanged.
 bool JsonToCustNames(boost::property_tree::wptree tree, CustNameList &list);
 
@@ -69,17 +78,21 @@ bool JsonToCustNames(boost::property_tree::wptree tree, CustNameList &list);
 // both a value and children cannot be written: false.
 bool WriteJsonText(const boost::property_tree::wptree &tree, std::wstring &text);
 
-// Parses JSON text into a tree (surrogate pairs are joined). False on any
-// syntax error or nesting deeper than 64 levels, with `tree` untouched.
+// Parses JSON text into a tree (surrogate pairs are joined; a lone surrogate
+// escape reads as U+FFFD, see JsonBytes.h). False on any syntax error or
+// nesting deeper than 64 levels, with `tree` untouched.
 bool ReadJsonText(const std::wstring &text, boost::property_tree::wptree &tree);
 
 // The device file's content for the list: the compact document and a line
-// feed, as UTF-8 bytes. False (text untouched) when the list gives no
-// document; the device write then has nothing to send.
+// feed, as UTF-8 bytes; a name with a token is written as its token, byte
+// for byte. False (text untouched) when the list gives no document; the
+// device write then has nothing to send.
 bool CustNamesToJsonUtf8(const CustNameList &list, std::string &utf8);
 
-// Reads the device file's content (UTF-8; invalid bytes become U+FFFD;
-// trailing NUL bytes of a fixed-size buffer are ignored) and appends its
-// names to `list`. False, with the list unchanged, when the text is not JSON
-// or is not such a document (no "filename").
+// Reads the device file's content and appends its names to `list`, name by
+// name: a name in another encoding or with a lone surrogate shows U+FFFD
+// where it cannot be decoded and keeps its token; the other names read as
+// they are. Trailing NUL bytes of a fixed-size buffer are ignored. False,
+// with the list unchanged, when the text is not JSON or is not such a
+// document (no "filename").
 bool JsonUtf8ToCustNames(const std::string &utf8, CustNameList &list);

@@ -1,5 +1,8 @@
 #include "Protocol/Common/FileReplace.h"
 
+#include "Protocol/Common/RegularFile.h"
+#include "Protocol/Common/ResultCodes.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -254,6 +257,18 @@ FileFingerprint FingerprintOf(const std::string &path, const void *data, size_t 
     return fingerprint;
 }
 
+namespace {
+
+// The same file, not written since: a write in place keeps the inode and may
+// keep the size, but not the times.
+bool sameIdentity(const FileFingerprint &now, const FileFingerprint &then)
+{
+    return now.device == then.device && now.inode == then.inode && now.size == then.size &&
+           now.modifiedNs == then.modifiedNs && now.changedNs == then.changedNs;
+}
+
+} // namespace
+
 bool FileStillHolds(const FileFingerprint &fingerprint, const std::string &path, const void *data, size_t size)
 {
     if (fingerprint.path.empty() || fingerprint.path != path || fingerprint.size != size)
@@ -261,9 +276,28 @@ bool FileStillHolds(const FileFingerprint &fingerprint, const std::string &path,
     FileFingerprint now;
     if (!identityOf(path, now))
         return false;
-    return now.device == fingerprint.device && now.inode == fingerprint.inode && now.size == fingerprint.size &&
-           now.modifiedNs == fingerprint.modifiedNs && now.changedNs == fingerprint.changedNs &&
-           ContentHash(data, size) == fingerprint.hash;
+    return sameIdentity(now, fingerprint) && ContentHash(data, size) == fingerprint.hash;
+}
+
+bool FileChangedSince(const FileFingerprint &fingerprint, const std::string &path)
+{
+    if (fingerprint.path.empty() || fingerprint.path != path)
+        return false;
+    FileFingerprint now;
+    if (!identityOf(path, now) || sameIdentity(now, fingerprint))
+        return false;
+    if (now.size != fingerprint.size)
+        return true;
+    // Touched, copied back or written in place: changed when the bytes are
+    // others than those the fingerprint was taken of (the size is one this
+    // program read or wrote, so reading it is bounded).
+    int fd = -1;
+    if (OpenRegularFile(path, fd) != RC_OK)
+        return true;
+    std::string bytes(static_cast<size_t>(now.size), '\0');
+    const bool read = ReadFileAt(fd, 0, &bytes[0], bytes.size());
+    ::close(fd);
+    return !read || ContentHash(bytes.data(), bytes.size()) != fingerprint.hash;
 }
 
 void RemoveReplaceLeftovers(const std::string &path)
@@ -351,7 +385,7 @@ FileReplaceCounts FileReplaceTotals()
     return counts;
 }
 
-bool MoveFileAside(const std::string &path, std::string &movedTo)
+bool MoveFileAside(const std::string &path, std::string &movedTo, const char *why)
 {
     movedTo.clear();
     struct stat st{};
@@ -362,7 +396,7 @@ bool MoveFileAside(const std::string &path, std::string &movedTo)
     char stamp[32] = "00000000-000000";
     if (::localtime_r(&now, &local))
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + ".unreadable-" + stamp;
+    const std::string base = path + "." + why + "-" + stamp;
     for (int n = 1; n < 1000; ++n) {
         const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {

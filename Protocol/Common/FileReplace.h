@@ -59,6 +59,13 @@ FileFingerprint FingerprintOf(const std::string &path, const void *data, size_t 
 // there would change nothing.
 bool FileStillHolds(const FileFingerprint &fingerprint, const std::string &path, const void *data, size_t size);
 
+// True when someone else changed the file at path since fingerprint was
+// taken of it: it is there, no longer the same file untouched (identity,
+// size, times), and holds other bytes than it did. False when nothing is
+// known of it (another path, no fingerprint), when it is gone, and when it
+// was only touched or copied back unchanged.
+bool FileChangedSince(const FileFingerprint &fingerprint, const std::string &path);
+
 struct FileReplaceOptions
 {
     FileModeRule mode = FileModeRule::KeepExisting;
@@ -104,9 +111,11 @@ struct FileReplaceCounts
 };
 FileReplaceCounts FileReplaceTotals();
 
-// Renames the file at path to path + ".unreadable-" + the local time as
-// yyyyMMdd-HHmmss, so a file the program could not read is kept before a
-// new one takes its name. Never over an existing file: when the name is
-// taken, "-2", "-3" ... follow it. True with the new path in movedTo; false
-// (movedTo empty) when there is no such file or it cannot be renamed.
-bool MoveFileAside(const std::string &path, std::string &movedTo);
+// Renames the file at path to path + "." + why + "-" + the local time as
+// yyyyMMdd-HHmmss ("default.jxvppr.unreadable-20240102-030405"), so a file
+// the program could not read, or one someone else changed ("changed"), is
+// kept before a new one takes its name. Never over an existing file: when
+// the name is taken, "-2", "-3" ... follow it. True with the new path in
+// movedTo; false (movedTo empty) when there is no such file or it cannot be
+// renamed.
+bool MoveFileAside(const std::string &path, std::string &movedTo, const char *why = "unreadable");

@@ -417,8 +417,9 @@ private slots:
 
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         QCOMPARE(project->GetMovedAside().size(), size_t(1));
-        QCOMPARE(q(project->GetMovedAside().front().first), path);
-        const QString aside = q(project->GetMovedAside().front().second);
+        QCOMPARE(q(project->GetMovedAside().front().from), path);
+        QCOMPARE(project->GetMovedAside().front().why, code);
+        const QString aside = q(project->GetMovedAside().front().to);
         QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(path) + "\\.unreadable-\\d{8}-\\d{6}$")
                      .match(aside).hasMatch(), qPrintable(aside));
         if (kind == "link loop")
@@ -511,11 +512,11 @@ private slots:
         standIn.controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         QCOMPARE(project->GetMovedAside().size(), size_t(1));
-        QCOMPARE(q(project->GetMovedAside().front().first), fileOf(1));
+        QCOMPARE(q(project->GetMovedAside().front().from), fileOf(1));
         if (kind == "link loop")
-            QCOMPARE(linkText(q(project->GetMovedAside().front().second)), (ids[1] + ".jxvpct").toUtf8());
+            QCOMPARE(linkText(q(project->GetMovedAside().front().to)), (ids[1] + ".jxvpct").toUtf8());
         else
-            QVERIFY(readFile(q(project->GetMovedAside().front().second)) == damaged);
+            QVERIFY(readFile(q(project->GetMovedAside().front().to)) == damaged);
         QVERIFY(JxKYRProject::LoadKYR(w(fileOf(1))));
         QCOMPARE(standIn.fileProblem, RC_OK);
     }
@@ -540,8 +541,8 @@ private slots:
         changed.controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         QCOMPARE(project->GetMovedAside().size(), size_t(1));
-        QCOMPARE(q(project->GetMovedAside().front().first), fileOf(0));
-        QVERIFY(readFile(q(project->GetMovedAside().front().second)) == first);
+        QCOMPARE(q(project->GetMovedAside().front().from), fileOf(0));
+        QVERIFY(readFile(q(project->GetMovedAside().front().to)) == first);
         QVERIFY(JxKYRProject::LoadKYR(w(fileOf(0))));
         QVERIFY(readFile(fileOf(2)) == third);
         QCOMPARE(inodeOf(fileOf(2)), thirdInode);

@@ -2,8 +2,9 @@
 // holds the bytes a save would give is left as it is (same bytes, inode and
 // modification time; no temporary file, nothing flushed), the file of a
 // processor that changed is written, and a file someone else changed or
-// removed since is written again. A large project, reopened, gives the very
-// bytes it was saved with.
+// removed since is written again, what the other hand wrote kept beside it.
+// A name recovered from a damaged project file is saved as XML can hold it.
+// A large project, reopened, gives the very bytes it was saved with.
 //
 // Every test gets an application folder of its own holding the shipped
 // model files and catalogue; the processors are KYR-T32s saved as the
@@ -17,10 +18,15 @@
 #include "support/TestSupport.h"
 
 #include <QtTest>
+#include <QXmlStreamReader>
 
 #include <memory>
 
+#include <algorithm>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +36,7 @@ using testsupport::w;
 using testsupport::readFile;
 
 constexpr uint16_t kT32 = 27730;
+const QStringList kNames = {QString::fromUtf8("左屏"), QString::fromUtf8("中屏"), QString::fromUtf8("右屏")};
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -62,6 +69,48 @@ FileState stateOf(const QString &path)
     s.inode = quint64(st.st_ino);
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return s;
+}
+
+// Waits until a file written now gets other times than path has (the
+// kernel stamps files with a clock that moves in ticks); false when the
+// clock does not move past them within a second.
+bool waitPastTimesOf(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+    const qint64 latest = std::max(ns(st.st_mtim), ns(st.st_ctim));
+    for (int i = 0; i < 1000; ++i) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (ns(now) > latest)
+            return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// Another program's edit of path in place: one character changed, the
+// length and the inode kept. The bytes written; empty when that failed.
+QByteArray rewriteInPlace(const QString &path)
+{
+    QByteArray bytes = readFile(path);
+    const int at = bytes.indexOf("1.0");
+    if (at < 0)
+        return QByteArray();
+    bytes[at + 2] = '1';
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
+        return QByteArray();
+    return bytes;
+}
+
+// Sets path's modification time (which sets its status-change time to now).
+bool setModifiedTime(const QString &path, const timespec &modified)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 // Names in a folder that a save left behind while it wrote.
@@ -108,7 +157,7 @@ class ProjectSaveTest : public QObject
     // loads it.
     JxKYRProject *openThreeProcessors()
     {
-        m_ids = testsupport::saveProcessors(projectFile(), {"左屏", "中屏", "右屏"}, kT32,
+        m_ids = testsupport::saveProcessors(projectFile(), kNames, kT32,
                                             [](JxKYRController &c, int n) {
                                                 c.UserModes[1]->SetData(storedBlock(n, 1).data(), 1762);
                                                 c.UserModes[1]->UserMode_Status = true;
@@ -201,26 +250,52 @@ private slots:
 
     // A file that changed on disk since the project read or wrote it - by
     // another hand, or gone - is written again, though the project did not
-    // change: the save does not take its own memory for the file.
+    // change: the save does not take its own memory for the file. What the
+    // other hand wrote is kept beside it, <name>.changed-<time>, and the
+    // save names it; a file only touched, or gone, has nothing to keep. A
+    // rewrite in place to the same length keeps inode and size: only its
+    // times tell it from the file the project read (the status-change time
+    // alone where the modification time was put back).
     void fileChangedOnDiskIsWrittenAgain_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("rewritten") << "rewritten";
-        QTest::newRow("removed") << "removed";
+        QTest::addColumn<bool>("kept");   // the other hand's bytes are kept aside
+        QTest::newRow("rewritten") << "rewritten" << true;
+        QTest::newRow("same length, in place") << "in place" << true;
+        QTest::newRow("same length, in place, modification time put back") << "in place, mtime back" << true;
+        QTest::newRow("touched") << "touched" << false;
+        QTest::newRow("removed") << "removed" << false;
     }
     void fileChangedOnDiskIsWrittenAgain()
     {
         QFETCH(QString, how);
+        QFETCH(bool, kept);
         JxKYRProject *project = openThreeProcessors();
         QVERIFY(project);
         const QByteArray ours = readFile(controllerFile(1));
         const QByteArray project0 = readFile(projectFile());
-        if (how == "rewritten") {
-            QVERIFY(writeFile(controllerFile(1), "<?xml version=\"1.0\"?><jxkyr/>\n"));
-            QVERIFY(writeFile(projectFile(), "<?xml version=\"1.0\"?><project/>\n"));
-        } else {
-            QVERIFY(QFile::remove(controllerFile(1)));
-            QVERIFY(QFile::remove(projectFile()));
+        const QStringList changed{controllerFile(1), projectFile()};
+        // Whatever the clock's grain, the other hand writes after it moved on.
+        for (const QString &file : changed)
+            QVERIFY(waitPastTimesOf(file));
+        QList<QByteArray> theirs;
+        for (const QString &file : changed) {
+            if (how == "rewritten") {
+                theirs << "<?xml version=\"1.0\"?><jxkyr/>\n";
+                QVERIFY(writeFile(file, theirs.back()));
+            } else if (how.startsWith("in place")) {
+                struct stat was{};
+                QCOMPARE(::stat(QFile::encodeName(file).constData(), &was), 0);
+                theirs << rewriteInPlace(file);
+                QVERIFY(!theirs.back().isEmpty());
+                if (how.endsWith("mtime back"))
+                    QVERIFY(setModifiedTime(file, was.st_mtim));
+            } else if (how == "touched") {
+                theirs << readFile(file);
+                QVERIFY(setModifiedTime(file, timespec{1700000000, 0}));
+            } else {
+                QVERIFY(QFile::remove(file));
+            }
         }
         const FileState untouched = stateOf(controllerFile(0));
 
@@ -228,6 +303,68 @@ private slots:
         QCOMPARE(readFile(controllerFile(1)), ours);
         QCOMPARE(readFile(projectFile()), project0);
         QVERIFY(stateOf(controllerFile(0)) == untouched);
+
+        const std::vector<KYRMovedFile> &moved = project->GetMovedAside();
+        QCOMPARE(int(moved.size()), kept ? 2 : 0);
+        for (int i = 0; kept && i < changed.size(); ++i) {
+            QCOMPARE(q(moved[std::size_t(i)].from), changed[i]);
+            QCOMPARE(moved[std::size_t(i)].why, RC_FILE_CHANGED_ELSEWHERE);
+            const QString aside = q(moved[std::size_t(i)].to);
+            QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(changed[i]) + "\\.changed-\\d{8}-\\d{6}$")
+                         .match(aside).hasMatch(), qPrintable(aside));
+            QCOMPARE(readFile(aside), theirs[i]);
+        }
+        // Nothing more to keep or write at the next save.
+        const QList<FileState> after = allFiles();
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        QVERIFY(allFiles() == after);
+        QCOMPARE(int(project->GetMovedAside().size()), kept ? 2 : 0);
+    }
+
+    // A name recovered from a damaged project file that holds what XML 1.0
+    // cannot (a control character, as a byte or a reference, a non-character,
+    // half a surrogate pair) comes out with U+FFFD there: the project file
+    // the save writes is one a strict XML reader takes, and reads back with
+    // the same name.
+    void recoveredNameIsXmlSafe_data()
+    {
+        QTest::addColumn<QByteArray>("written");   // the middle of the name, as the damaged file holds it
+        QTest::newRow("control character as a byte") << QByteArray("\x01");
+        QTest::newRow("control character as a reference") << QByteArray("&#1;");
+        QTest::newRow("escape as a hex reference") << QByteArray("&#x1B;");
+        QTest::newRow("non-character") << QByteArray("&#xFFFE;");
+        QTest::newRow("half a surrogate pair") << QByteArray("&#xD800;");
+    }
+    void recoveredNameIsXmlSafe()
+    {
+        QFETCH(QByteArray, written);
+        const QStringList ids = testsupport::saveProcessors(projectFile(), kNames, kT32);
+        QCOMPARE(ids.size(), 3);
+        const QString path = projectFile();
+        // The program's own form, cut short after the second entry.
+        QByteArray damaged = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project>\n\t<kyritems>\n";
+        damaged += "\t\t<kyrdevice custname=\"" + QString::fromUtf8("左").toUtf8() + written +
+                   QString::fromUtf8("屏").toUtf8() + "\" id=\"" + ids[0].toUtf8() + "\"/>\n";
+        damaged += "\t\t<kyrdevice custname=\"" + kNames[1].toUtf8() + "\" id=\"" + ids[1].toUtf8() + "\"/>\n\t\t<kyrdev";
+        QVERIFY(writeFile(path, damaged));
+
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(path));
+        QVERIFY(!project->GetFileProblems().empty());
+        const QString safe = QString::fromUtf8("左") + QChar(0xFFFD) + QString::fromUtf8("屏");
+        QCOMPARE(q(project->GetItems().front()->id), ids[0]);
+        QCOMPARE(q(project->GetItems().front()->custname), safe);
+
+        QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
+        QXmlStreamReader reader(readFile(path));
+        QStringList names;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("kyrdevice"))
+                names << reader.attributes().value(QLatin1String("custname")).toString();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(names.value(0), safe);
+        JxKYRProject *reopened = JxKYRProject::LoadKYRProject(w(path));
+        QVERIFY(reopened->GetFileProblems().empty());
+        QCOMPARE(q(reopened->GetItems().front()->custname), safe);
     }
 
     // The temporary file of a save that was cut short goes with the next

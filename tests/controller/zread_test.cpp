@@ -360,6 +360,7 @@ private slots:
                                                << "s0=S0 s1=S1 u0=U0 c0=C0";
         QTest::newRow("empty list clears every name") << "{}" << 32 << 0 << "";
         QTest::newRow("no file") << "" << 32 << RC_FILE_MISSING << before;
+        QTest::newRow("no name list: every name at its default") << "[" << 32 << RC_NAME_FILE_UNREADABLE << "";
     }
     void customNames()
     {

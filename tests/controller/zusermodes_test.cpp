@@ -377,42 +377,52 @@ private slots:
     }
 
     // Renaming one window: the processor's list is read first and written
-    // back whole only when the name changed; a missing list, and one whose
-    // content does not read (1004), is replaced by the local one; a list
-    // whose read the processor refuses is left alone, with the names given
-    // elsewhere.
+    // back whole only when the name changed; a missing list is replaced by
+    // the local one; a name in it that is not UTF-8 goes back byte for byte;
+    // a file that is no name list at all is replaced only once the operator
+    // agreed (1012 and nothing written before); a list whose read the
+    // processor refuses is left alone, with the names given elsewhere.
     void renameWindow_data()
     {
-        QTest::addColumn<QString>("file");   // "fixture", "missing", "bad" or "refused"
+        QTest::addColumn<QString>("file");   // "fixture", "missing", "bad", "garbage" or "refused"
+        QTest::addColumn<bool>("agreed");    // the operator agreed to replace a file that is no list
         QTest::addColumn<int>("window");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("written");
         QTest::addColumn<QString>("names");   // read back from the processor afterwards
+        const QString bad = QString(2, QChar(0xFFFD));
         // Window 2 is not in the processor's list: it has no name there.
-        QTest::newRow("new name") << "fixture" << 2 << "主画面" << 0 << true
+        QTest::newRow("new name") << "fixture" << false << 2 << "主画面" << 0 << true
                                   << "s0=PC u0=Morning w1=会议室 w2=主画面 c2=Left";
-        QTest::newRow("changed name") << "fixture" << 1 << "大厅" << 0 << true << "s0=PC u0=Morning w1=大厅 c2=Left";
-        QTest::newRow("same name") << "fixture" << 1 << "会议室" << 0 << false << "s0=PC u0=Morning w1=会议室 c2=Left";
-        QTest::newRow("no name for an unnamed window") << "fixture" << 2 << "" << 0 << false << "";
-        QTest::newRow("no list yet") << "missing" << 2 << "主画面" << 0 << true << "w2=主画面";
-        QTest::newRow("list not UTF-8") << "bad" << 2 << "主画面" << 0 << true << "w2=主画面";
-        QTest::newRow("list not a name list") << "garbage" << 2 << "主画面" << 0 << true << "w2=主画面";
-        QTest::newRow("list read refused") << "refused" << 2 << "主画面" << 0x30 << false << "";
+        QTest::newRow("changed name") << "fixture" << false << 1 << "大厅" << 0 << true
+                                      << "s0=PC u0=Morning w1=大厅 c2=Left";
+        QTest::newRow("same name") << "fixture" << false << 1 << "会议室" << 0 << false
+                                   << "s0=PC u0=Morning w1=会议室 c2=Left";
+        QTest::newRow("no name for an unnamed window") << "fixture" << false << 2 << "" << 0 << false << "";
+        QTest::newRow("no list yet") << "missing" << false << 2 << "主画面" << 0 << true << "w2=主画面";
+        QTest::newRow("a name not UTF-8") << "bad" << false << 2 << "主画面" << 0 << true << "w1=" + bad + " w2=主画面";
+        QTest::newRow("a name not UTF-8, renamed") << "bad" << false << 1 << "大厅" << 0 << true << "w1=大厅";
+        QTest::newRow("no name list, kept") << "garbage" << false << 2 << "主画面" << RC_NAME_FILE_UNREADABLE << false
+                                            << "";
+        QTest::newRow("no name list, replaced") << "garbage" << true << 2 << "主画面" << 0 << true << "w2=主画面";
+        QTest::newRow("list read refused") << "refused" << false << 2 << "主画面" << 0x30 << false << "";
     }
     void renameWindow()
     {
         QFETCH(QString, file);
+        QFETCH(bool, agreed);
         QFETCH(int, window);
         QFETCH(QString, name);
         QFETCH(int, result);
         QFETCH(bool, written);
         QFETCH(QString, names);
+        const std::string notUtf8 = "\"name\":\"\xC0\xAF\"";
         if (file == "missing")
             emu::removeFile(dev(), "ALIS");
         if (file == "bad") {
             const std::string text = "{\"filename\":\"alias.json\",\"namelist\":{\"win\":[{\"id\":\"1\",\"valid\":\"on\","
-                                     "\"name\":\"\xC0\xAF\"}]}}\n";
+                                     + notUtf8 + "}]}}\n";
             emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(text.begin(), text.end()));
         }
         if (file == "garbage")
@@ -421,25 +431,55 @@ private slots:
             dev().addFault(emu::Fault::status(0x30).forCommand(emu::kFileCommand));
         const QString before = aliasText();
         m_ctrl->CurrentMode->m_vecWindow[size_t(window)]->Window_CustName = name.toStdWString();
+        m_ctrl->ReplaceNameFile = agreed;
         auto func = open();
 
         QCOMPARE(m_ctrl->WriteKYRCustName(func.get(), 2, uint16_t(window)), result);
         QCOMPARE(wire().contains("file open-read"), true);
         QCOMPARE(wire().contains("file open-write"), written);
         QCOMPARE(m_ctrl->CurrentMode->m_vecWindow[size_t(window)]->Window_CustName, name.toStdWString());
+        QCOMPARE(m_ctrl->NameFileUnreadable, file == "garbage" && !agreed);
         if (!written) {
             QCOMPARE(aliasText(), before);
             return;
         }
-        // Valid UTF-8 on the processor, and it reads back equal.
         const auto bytes = emu::getFile(dev(), "ALIS")->bytes;
-        const QByteArray raw(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-        QCOMPARE(QString::fromUtf8(raw).toUtf8(), raw);
+        const std::string raw(bytes.begin(), bytes.end());
+        // The name that is not UTF-8 is the processor's as it was, unless
+        // it was the one renamed; everything else is UTF-8.
+        QCOMPARE(raw.find(notUtf8) != std::string::npos, file == "bad" && window != 1);
+        if (file != "bad" || window == 1)
+            QCOMPARE(QString::fromUtf8(raw.data(), int(raw.size())).toUtf8(), QByteArray::fromStdString(raw));
         if (window == 2)
-            QVERIFY(raw.contains(R"({"id":"2","valid":"on","name":"\u4E3B\u753B\u9762"})"));
+            QVERIFY(raw.find(R"({"id":"2","valid":"on","name":"\u4E3B\u753B\u9762"})") != std::string::npos);
         auto reader = zfixture::t32Controller(false);
         QCOMPARE(reader->ReadKYRCustNames(func.get()), RC_OK);
         QCOMPARE(zfixture::names(*reader), names);
+    }
+
+    // A file that is no name list, found by the connect's read: the names
+    // show their defaults; the whole list is written over it only once the
+    // operator agreed, and then reads back as written.
+    void nameFileThatIsNoList()
+    {
+        emu::putFile(dev(), "ALIS", 5, testsupport::hex("50 49 4E 47 00 FF"));
+        m_ctrl->CurrentMode->m_vecWindow[1]->Window_CustName = L"旧名";
+        auto func = open();
+        QCOMPARE(m_ctrl->ReadKYRCustNames(func.get()), RC_NAME_FILE_UNREADABLE);
+        QCOMPARE(JxKYRController::NameReadResult(RC_NAME_FILE_UNREADABLE), RC_OK);
+        QVERIFY(m_ctrl->NameFileUnreadable);
+        QCOMPARE(zfixture::names(*m_ctrl), QString());
+
+        m_ctrl->CurrentMode->m_vecWindow[1]->Window_CustName = L"大厅";
+        dev().clearLog();
+        QCOMPARE(m_ctrl->WriteKYRCustNames(func.get()), RC_NAME_FILE_UNREADABLE);
+        QCOMPARE(dev().requestCount(), size_t(0));
+        m_ctrl->ReplaceNameFile = true;
+        QCOMPARE(m_ctrl->WriteKYRCustNames(func.get()), RC_OK);
+        QVERIFY(!m_ctrl->NameFileUnreadable && !m_ctrl->ReplaceNameFile);
+        auto reader = zfixture::t32Controller(false);
+        QCOMPARE(reader->ReadKYRCustNames(func.get()), RC_OK);
+        QCOMPARE(zfixture::names(*reader), QString("w1=大厅"));
     }
 
     // The item is looked up before anything is sent, and again after the read.

@@ -209,7 +209,13 @@ private slots:
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("not json") << QByteArray("hello") << true;
         QTest::newRow("cut short") << QByteArray(R"({"filename":"alias.json","namelist":{"source":[{"id":"1")") << true;
-        QTest::newRow("stray high surrogate") << QByteArray(R"({"filename":"alias.json","namelist":{"source":[{"id":"1","valid":"on","name":"\uD83D"}]}})") << true;
+        QTest::newRow("raw control character in a string") << QByteArray("{\"filename\":\"alias.json\",\"x\":\"a\x01\"}") << true;
+        QTest::newRow("unknown escape") << QByteArray(R"({"filename":"alias.json","x":"\q"})") << true;
+        QTest::newRow("short unicode escape") << QByteArray(R"({"filename":"alias.json","x":"\u12"})") << true;
+        QTest::newRow("trailing comma") << QByteArray(R"({"filename":"alias.json",})") << true;
+        QTest::newRow("number with a leading zero") << QByteArray(R"({"filename":"alias.json","n":01})") << true;
+        QTest::newRow("bare word") << QByteArray(R"({"filename":alias})") << true;
+        QTest::newRow("single quotes") << QByteArray(R"({'filename':'alias.json'})") << true;
         QTest::newRow("trailing garbage") << QByteArray(R"({"filename":"alias.json"} x)") << true;
         QTest::newRow("no filename") << QByteArray(R"({"namelist":{"source":[{"id":"1","valid":"on","name":"a"}]}})") << false;
         QTest::newRow("top-level array") << QByteArray(R"([{"filename":"alias.json"}])") << false;
@@ -276,6 +282,52 @@ private slots:
         QVERIFY(JsonUtf8ToCustNames(bytes, list));
         QCOMPARE(list.size(), size_t(1));
         QVERIFY(list[0].name == L"A\uFFFD");
+        QCOMPARE(list[0].token, std::string("A\xFF"));
+    }
+
+    // A name the processor wrote in another encoding, or with half a
+    // surrogate pair, reads name by name: it shows U+FFFD where it cannot
+    // be decoded and keeps its bytes, the names beside it read as they are,
+    // and the document written from what was read is the one read, byte for
+    // byte (it was in the writer's own form).
+    void undecodableNamesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("token");   // the name's string, between its quotes
+        QTest::addColumn<QString>("shown");
+        const QString bad(QChar(0xFFFD));
+        QTest::newRow("GBK for 电脑") << QByteArray("\xB5\xE7\xC4\xD4") << bad + bad + bad + bad;
+        QTest::newRow("GBK among ASCII") << QByteArray("PC \xB5\xE7") << "PC " + bad + bad;
+        QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF") << bad + bad;
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << bad + bad + bad;
+        QTest::newRow("lone high surrogate") << QByteArray(R"(\uD800)") << bad;
+        QTest::newRow("lone low surrogate") << QByteArray(R"(a\uDC00b)") << "a" + bad + "b";
+        QTest::newRow("high surrogate before a letter") << QByteArray(R"(\uD83D\u0041)") << bad + "A";
+        QTest::newRow("escaped control") << QByteArray(R"(Cam\u0001)") << "Cam" + bad;
+    }
+    void undecodableNamesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(QString, shown);
+        const std::string document = "{\"filename\":\"alias.json\",\"namelist\":{"
+                                     "\"source\":[{\"id\":\"0\",\"valid\":\"on\",\"name\":\"PC\"},"
+                                     "{\"id\":\"1\",\"valid\":\"on\",\"name\":\"" + token.toStdString() + "\"}],"
+                                     "\"win\":[{\"id\":\"1\",\"valid\":\"on\",\"name\":\"\\u4F1A\\u8BAE\\u5BA4\"}]}}\n";
+        CustNameList list;
+        QVERIFY(JsonUtf8ToCustNames(document, list));
+        QCOMPARE(dump(list), dump({{0x0000, L"PC"}, {0x0001, shown.toStdWString()}, {0x0201, L"会议室"}}));
+        QCOMPARE(QByteArray::fromStdString(list[1].token), token);
+        QVERIFY(list[0].token.empty() && list[2].token.empty());
+
+        std::string written;
+        QVERIFY(CustNamesToJsonUtf8(list, written));
+        QCOMPARE(QByteArray::fromStdString(written), QByteArray::fromStdString(document));
+
+        // Renamed, the name is written as the new one and the token goes.
+        list[1].name = L"电脑";
+        list[1].token.clear();
+        QVERIFY(CustNamesToJsonUtf8(list, written));
+        QVERIFY(written.find(token.toStdString()) == std::string::npos);
+        QVERIFY(written.find(R"("name":"\u7535\u8111")") != std::string::npos);
     }
 
     void writerRefusesValueWithChildren()

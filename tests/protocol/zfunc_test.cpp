@@ -370,27 +370,32 @@ private slots:
         QVERIFY(back == expected);
     }
 
+    // What a name file gives the list: nothing when it is missing, too
+    // large or no name list at all; a name that is not UTF-8 reads with
+    // U+FFFD and keeps its bytes, and spoils no other name.
     void readNamesFaults_data()
     {
         QTest::addColumn<NamesCase>("which");
         QTest::addColumn<int>("code");
-        QTest::newRow("no file on the device") << NoFile << RC_FILE_MISSING;
-        QTest::newRow("not UTF-8") << NotUtf8 << RC_FILE_OPEN_FAILED;
-        QTest::newRow("malformed JSON") << BadJson << RC_FILE_OPEN_FAILED;
-        QTest::newRow("no filename") << NoFilename << RC_FILE_OPEN_FAILED;
-        QTest::newRow("larger than the reader's 64 KiB") << TooLarge << RC_REPLY_DATA_SHORT;
-        QTest::newRow("another document adds nothing") << OtherFilename << RC_OK;
+        QTest::addColumn<QString>("token");   // of the name read; empty: no name added
+        QTest::newRow("no file on the device") << NoFile << RC_FILE_MISSING << "";
+        QTest::newRow("malformed JSON") << BadJson << RC_NAME_FILE_UNREADABLE << "";
+        QTest::newRow("no filename") << NoFilename << RC_NAME_FILE_UNREADABLE << "";
+        QTest::newRow("larger than the reader's 64 KiB") << TooLarge << RC_REPLY_DATA_SHORT << "";
+        QTest::newRow("another document adds nothing") << OtherFilename << RC_OK << "";
+        QTest::newRow("a name not UTF-8") << NotUtf8 << RC_OK << QString::fromLatin1("N\xFF\xFE" "E");
     }
     void readNamesFaults()
     {
         QFETCH(NamesCase, which);
         QFETCH(int, code);
+        QFETCH(QString, token);
         const std::string good = "{\"filename\":\"alias.json\",\"namelist\":{\"source\":[{\"id\":\"1\",\"valid\":\"on\","
                                  "\"name\":\"NAME\"}]}}\n";
         std::string content = good;
         switch (which) {
         case NoFile: break;
-        case NotUtf8: content.replace(content.find("NAME"), 4, "N\xFF\xFE" "E"); break;
+        case NotUtf8: content.replace(content.find("NAME"), 4, token.toLatin1().toStdString()); break;
         case BadJson: content = "{\"filename\":\"alias.json\",\"namelist\":{"; break;
         case NoFilename: content = "{\"namelist\":{\"source\":[]}}"; break;
         case TooLarge: content = good + std::string(70000, ' '); break;
@@ -404,7 +409,12 @@ private slots:
         m_progress.stage = 99;
         CustNameList names{CustNameEntry(0x201, L"Keep")};
         QCOMPARE(f->ReadKYRCustNames(names), code);
-        QVERIFY(names == CustNameList{CustNameEntry(0x201, L"Keep")});
+        CustNameList expected{CustNameEntry(0x201, L"Keep")};
+        if (!token.isEmpty()) {
+            expected.emplace_back(0x001, L"N\uFFFD\uFFFDE");
+            QCOMPARE(names.back().token, token.toLatin1().toStdString());
+        }
+        QVERIFY(names == expected);
         QCOMPARE(LoadProgress(m_progress.stage), 0);
         if (which == TooLarge)
             QCOMPARE(wire(), QStringList{"file 04"}); // refused before any chunk

@@ -7,6 +7,7 @@
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
+#include "ui/shell/NameFileQuestion.h"
 
 #include "ui_Frm_addpic.h"
 
@@ -156,6 +157,10 @@ void Frm_addpic::on_pushButton_cpmfire_clicked()
     window->Window_Y = y;
     window->Window_W = w;
     window->Window_H = h;
+    // A new name over a name file on the processor that is no list only
+    // once the operator agreed to replace that file; kept, the name stays.
+    if (ui->edt_name->text() != m_strShownName && !MayWriteNames(this, m_pController))
+        ui->edt_name->setText(m_strShownName);
     const bool nameChanged = ui->edt_name->text() != m_strShownName;
     if (nameChanged)
         window->Window_CustName = ui->edt_name->text().toStdWString();

@@ -534,9 +534,7 @@ void Frm_connectpara::closeEvent(QCloseEvent *event)
     if (m_bConnected) {
         const QString path = g_strAppDir + QStringLiteral("/project/default.jxvppr");
         const int result = m_pProject ? m_pProject->SaveKYRProject(QStringToWString(path)) : RC_OK;
-        const QString moved = m_pProject ? MovedAsideNotice(m_pProject->TakeNewlyMovedAside(),
-                                                            m_pProject->GetFileProblems())
-                                         : QString();
+        const QString moved = m_pProject ? MovedAsideNotice(m_pProject->TakeNewlyMovedAside()) : QString();
         if (!moved.isEmpty())
             ShowInformation(nullptr, moved);
         if (result != RC_OK)

@@ -6,6 +6,7 @@
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
+#include "ui/shell/NameFileQuestion.h"
 #include "ui/shell/SourceDisplayName.h"
 
 #include "ui_Frm_inputcrop.h"
@@ -143,6 +144,10 @@ void Frm_inputcrop::on_pushButto_comfire_clicked()
     JxKYRController *controller = m_pController;
     const uint16_t index = m_nCropIndex;
     const CropRange_Info range = m_range;
+    // A new name over a name file on the processor that is no list only
+    // once the operator agreed to replace that file; kept, the name stays.
+    if (ui->lineEdi_name->text() != m_strShownName && !MayWriteNames(this, controller))
+        ui->lineEdi_name->setText(m_strShownName);
     const bool renamed = ui->lineEdi_name->text() != m_strShownName;
     const std::wstring name = QStringToWString(ui->lineEdi_name->text());
     // The name list's result of the rectangle's write, and the rename's.

@@ -302,6 +302,14 @@ private:
     // thread. False (after the busy box) while a worker runs.
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
+    // Sends the name the records hold for item kind (0 source, 1 user mode,
+    // 2 window, 3 crop) and index to the processor's name list on the
+    // worker, and show(result) shows the outcome. Over a name file that is
+    // no list the operator is asked first - also when the rename is what
+    // finds such a file - and a file kept gives show 1012 and the line says
+    // the names were not written. False (after the busy box) while a worker
+    // runs.
+    bool renameOnProcessor(const QString &label, int16_t kind, uint16_t index, std::function<void(int)> show);
     // An arrow key while a window operation runs: the selected window moves
     // on the canvas at once and the move waits for the operation's end.
     // False for a key that is not such a nudge.
@@ -418,6 +426,10 @@ private:
     // What the start tells about files it could not read (empty: none).
     QString m_strUnreadableNotice;
     QString m_strUnreadableStatus;
+    // The operator has been told that the processor's name file is no name
+    // list (after the connect, or by the first edit that found it), so the
+    // edits after it do not tell again.
+    bool m_bNameFileTold = false;
     QStandardItemModel *m_pSourceModel = nullptr;
     // The worker, its poll timer and the owner pattern (made in the constructor).
     WorkerOwner *m_pWorker = nullptr;

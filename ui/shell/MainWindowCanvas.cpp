@@ -6,6 +6,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "JxCore/JxKYRController.h"
+#include "JxCore/Records/JxKYRCustName.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/CustomWidget.h"
@@ -15,6 +16,7 @@
 #include "ui/settings/RenameDialog.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindowSupport.h"
+#include "ui/shell/NameFileQuestion.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/UiServices.h"
 #include "ui/shell/UiText.h"
@@ -80,22 +82,21 @@ void MainWindow::slot_renameFinished(const QString &name)
     const std::wstring before = window->Window_CustName;
     window->Window_CustName = QStringToWString(name);
     const uint16_t index = m_winid;
-    runDeviceOperation(Text("画面名称重命名"), [index](JxKYRController *c) { return c->RenameKYRItem(2, index); },
-                       [this, index, name, before](int r) {
-                           if (r != RC_OK) {
-                               // The processor keeps the old name: so does the
-                               // record, which the next list would show.
-                               if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index)
-                                   still->Window_CustName = before;
-                               showStatus(Text("画面名称重命名失败! "), false);
-                               return;
-                           }
-                           if (m_pCanvas)
-                               m_pCanvas->setWindowName(index, name);
-                           rebuildWindowList();
-                           initWinAttributes();
-                           showStatus(Text("画面名称重命名成功! "), true);
-                       });
+    renameOnProcessor(Text("画面名称重命名"), CUSTNAME_WINDOW, index, [this, index, name, before](int r) {
+        if (r != RC_OK) {
+            // The processor keeps the old name: so does the record, which
+            // the next list would show.
+            if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index)
+                still->Window_CustName = before;
+            showStatus(Text("画面名称重命名失败! "), false);
+            return;
+        }
+        if (m_pCanvas)
+            m_pCanvas->setWindowName(index, name);
+        rebuildWindowList();
+        initWinAttributes();
+        showStatus(Text("画面名称重命名成功! "), true);
+    });
 }
 
 void MainWindow::slot_addpic()
@@ -148,8 +149,38 @@ void MainWindow::slot_parea_edit()
 
 void MainWindow::slot_namelist_failed(int result)
 {
-    if (result != RC_OK)
+    // An edit found a name file on the processor that is no name list: the
+    // file was kept, and the operator learns which and why once.
+    if (result == RC_NAME_FILE_UNREADABLE) {
+        if (!m_bNameFileTold)
+            ShowInformation(this, Text(kNoticeTitle), NameFileNotice());
+        m_bNameFileTold = true;
+    } else if (result != RC_OK) {
         ShowInformation(this, OperationName(0, STEP_SET_CUSTOM_NAMES, 0) + Text("失败!"));
+    }
+}
+
+bool MainWindow::renameOnProcessor(const QString &label, int16_t kind, uint16_t index, std::function<void(int)> show)
+{
+    if (!MayWriteNames(this, m_pController)) {
+        show(RC_NAME_FILE_UNREADABLE);
+        showStatus(Text(kNameFileKept), false);
+        return true;
+    }
+    JxKYRController *controller = m_pController;
+    const bool agreed = controller && controller->ReplaceNameFile;
+    return runDeviceOperation(label, [kind, index](JxKYRController *c) { return c->RenameKYRItem(kind, index); },
+                              [this, label, kind, index, show, controller, agreed](int r) {
+                                  // The rename found such a file: the question
+                                  // now, once, and the rename again.
+                                  if (r == RC_NAME_FILE_UNREADABLE && !agreed && m_pController == controller) {
+                                      renameOnProcessor(label, kind, index, show);
+                                      return;
+                                  }
+                                  show(r);
+                                  if (r == RC_NAME_FILE_UNREADABLE)
+                                      showStatus(Text(kNameFileKept), false);
+                              });
 }
 
 void MainWindow::winEdit(bool ok)

@@ -18,6 +18,7 @@
 #include "ui/shell/FailedRead.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
+#include "ui/shell/NameFileQuestion.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/UiServices.h"
@@ -92,6 +93,10 @@ QString WorkerResultText(ushort sendType, int result)
         return OperationShortName(sendType) + Text("失败! 无法连接到视频处理器（通讯接口为空），请重新连接设备！");
     if (result < 0)
         return Text("查询视频处理器失败，未检测到设备! ");
+    if (result == RC_NAME_FILE_UNREADABLE)
+        // Everything else was written; the names were held back from a name
+        // file the operator chose to keep.
+        return OperationShortName(sendType) + Text("成功!") + Text(kNameFileKept);
     return OperationShortName(sendType) + Text("失败!");
 }
 
@@ -337,6 +342,13 @@ void MainWindow::connectControl()
         ui->label_ip->setText(address);
         ui->label_ip->setVisible(!address.isEmpty());
         showStatus(Text("连接视频处理器成功！"), true);
+        // A name file on the processor that is no name list: the connect
+        // stands, and the operator learns which file and why.
+        m_bNameFileTold = current->NameFileUnreadable;
+        if (current->NameFileUnreadable) {
+            showStatus(NameFileStatus(), false);
+            ShowInformation(this, Text(kNoticeTitle), NameFileNotice());
+        }
     } else {
         ui->label_ip->hide();
         ui->frametop_left->setStyleSheet(QString::fromLatin1(kFrameNotConnected));
@@ -416,6 +428,10 @@ void MainWindow::threadResults(ushort sendtype, int result)
         initUserModeList();
         SelectArea(m_winid);
         initPrompt(false, text);
+        if (m_pController && m_pController->NameFileUnreadable) {
+            showStatus(NameFileStatus(), false);
+            m_bNameFileTold = true;
+        }
     }
     if (m_bImportedAwaitsWorker) {
         // The import answered during this worker still shows on the views.
@@ -557,6 +573,9 @@ void MainWindow::slot_SetConfig()
     fullRefresh();
     releaseImported();
     if (result == RC_OK) {
+        // The names go last: over a name file that is no list only once the
+        // operator agreed; kept, everything else is still written.
+        MayWriteNames(this, m_pController);
         emit stopPainter(true);
         m_pWorker->start(new KYRThread(m_pController, SENDTYPE_SET_PARAMS), this, SLOT(threadResults(ushort, int)));
         return;
@@ -574,9 +593,9 @@ bool MainWindow::saveProjectForClose()
     const QString path = defaultProjectPath();
     for (;;) {
         const int result = g_pProject->SaveKYRProject(QStringToWString(path));
-        // Files that could not be read and had to give way are named with
-        // their new names.
-        const QString moved = MovedAsideNotice(g_pProject->TakeNewlyMovedAside(), g_pProject->GetFileProblems());
+        // Files that could not be read, or that someone else changed, and
+        // had to give way are named with their new names.
+        const QString moved = MovedAsideNotice(g_pProject->TakeNewlyMovedAside());
         if (!moved.isEmpty())
             ShowInformation(this, Text(kNoticeTitle), moved);
         if (result == RC_OK)

@@ -50,6 +50,11 @@ bool MainWindow::saveQuietly()
     if (!g_pProject)
         return true;
     const int result = g_pProject->SaveKYRProject(QStringToWString(defaultProjectPath()));
+    // Nobody may be there to read a box: the files that had to give way
+    // are named in the log.
+    for (const KYRMovedFile &moved : g_pProject->TakeNewlyMovedAside())
+        qCWarning(lcShell) << "kept aside:" << QString::fromStdWString(moved.from) << "->"
+                           << QString::fromStdWString(moved.to) << "reason" << moved.why;
     if (result != RC_OK)
         qCWarning(lcShell) << "the project could not be saved at the end:" << result;
     return result == RC_OK;

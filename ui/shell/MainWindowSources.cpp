@@ -512,12 +512,10 @@ void MainWindow::slot_renameMenuFinished(const QString &name)
     // The name goes to the processor's name list on the worker; the views
     // follow its result.
     auto rename = [this](int16_t kind, uint16_t item, std::function<void(int)> show) {
-        const QString label = Text("重命名");
-        if (!runDeviceOperation(label, [kind, item](JxKYRController *c) { return c->RenameKYRItem(kind, item); },
-                                [this, show](int r) {
-                                    show(r);
-                                    refreshAfterSourceEdit();
-                                }))
+        if (!renameOnProcessor(Text("重命名"), kind, item, [this, show](int r) {
+                show(r);
+                refreshAfterSourceEdit();
+            }))
             refreshAfterSourceEdit();
     };
     if (mode && m_bRenameSource) {

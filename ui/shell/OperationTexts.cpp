@@ -153,18 +153,33 @@ QString UnlockedFolderNotice(const QString &folder)
            Utf8("）");
 }
 
-QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,
-                         const std::vector<KYRFileProblem> &problems)
+QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved)
 {
-    if (moved.empty())
-        return QString();
-    QStringList lines{Utf8(kMovedAsideHeader)};
-    for (const auto &file : moved) {
-        QString line = QString::fromStdWString(file.first);
-        for (const KYRFileProblem &problem : problems)
-            if (problem.path == file.first)
-                line += Utf8("（") + FileProblemReason(problem.code) + Utf8("）");
-        lines << line << Utf8(kMovedAsideTo) + QString::fromStdWString(file.second);
+    QStringList unreadable, changed;
+    for (const KYRMovedFile &file : moved) {
+        QStringList &lines = file.why == RC_FILE_CHANGED_ELSEWHERE ? changed : unreadable;
+        lines << QString::fromStdWString(file.from) + Utf8("（") + FileProblemReason(file.why) + Utf8("）")
+              << Utf8(kMovedAsideTo) + QString::fromStdWString(file.to);
     }
+    QStringList lines;
+    if (!unreadable.isEmpty())
+        lines << Utf8(kMovedAsideHeader) << unreadable;
+    if (!changed.isEmpty())
+        lines << Utf8(kChangedAsideHeader) << changed;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString NameFileStatus()
+{
+    return Utf8(kNameFileStatus) + Utf8(kNameFileName) + Utf8("（") + Utf8(kNameFileReason) + Utf8("）");
+}
+
+QString NameFileNotice()
+{
+    return NameFileStatus() + QLatin1Char('\n') + Utf8(kNameFileNoticeTail);
+}
+
+QString ReplaceNameFileQuestion()
+{
+    return NameFileStatus() + QLatin1Char('\n') + Utf8(kReplaceNameFileQuestionTail);
 }

@@ -131,6 +131,7 @@ constexpr CodeText kFileProblemTexts[] = {
     {RC_NOT_CONTROLLER_FILE, "不是视频处理器配置文件"},
     {RC_FILE_UNKNOWN_PROTOCOL, "通讯协议无法识别"},
     {RC_CONFIG_UNREADABLE, "缺少型号参数"},
+    {RC_FILE_CHANGED_ELSEWHERE, "文件已被其他程序修改"},
 };
 // A reason the table does not know: the code.
 constexpr const char *kFileProblemOther = "文件无法读取(%1)";
@@ -145,8 +146,10 @@ constexpr const char *kUnreadableFilesStatus = "文件无法读取：";
 constexpr const char *kUnreadableFilesMore = "等%1个文件";
 
 // The box after a save renamed such files: this line, then per file
-// "<path>（<why>）" and "改名为：<new path>".
+// "<path>（<why>）" and "改名为：<new path>". Files someone else changed
+// since the program read or wrote them follow under their own line.
 constexpr const char *kMovedAsideHeader = "无法读取的文件已改名保留：";
+constexpr const char *kChangedAsideHeader = "以下文件在程序运行期间被其他程序修改，其内容已改名保留，原文件名已写入本程序的内容：";
 constexpr const char *kMovedAsideTo = "改名为：";
 
 // Why a file cannot be read; kFileProblemOther for a code of no entry.
@@ -172,7 +175,28 @@ QString SaveFailureNotice(int result, const std::wstring &projectPath, const std
 // the close will ask what to do when the save fails.
 constexpr const char *kUnlockedFolderHeader = "程序文件夹无法写入，关闭时将无法保存工程：";
 QString UnlockedFolderNotice(const QString &folder);
-// The box after a save renamed these files aside (old path, new path),
-// each with why it could not be read; empty when none was.
-QString MovedAsideNotice(const std::vector<std::pair<std::wstring, std::wstring>> &moved,
-                         const std::vector<KYRFileProblem> &problems);
+// The box after a save renamed these files aside, each with why; empty
+// when none was.
+QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved);
+
+// ---- the processor's custom-name file -----------------------------------------
+// A name file on the processor that is no name list at all: the connect
+// stands with every name at its default and says which file and why (a box,
+// and the status line); a later write of names asks first, since it replaces
+// the file.
+constexpr const char *kNameFileName = "alias.json";
+constexpr const char *kNameFileReason = "文件内容不是JSON格式的自定义名称列表";
+// "<file>（<why>）" follows.
+constexpr const char *kNameFileStatus = "视频处理器的自定义名称文件无法读取：";
+constexpr const char *kNameFileNoticeTail = "名称暂显示为默认名称；修改名称时将先询问是否替换该文件。";
+constexpr const char *kReplaceNameFileQuestionTail =
+    "保存名称将用本程序的名称列表替换该文件，文件中原有的内容将丢失。是否替换？";
+constexpr const char *kReplaceNameFileAnswers[] = {"替换", "取消"};
+// The operator kept the file: the names were not written.
+constexpr const char *kNameFileKept = "名称未保存：视频处理器的自定义名称文件未替换。";
+// "视频处理器的自定义名称文件无法读取：alias.json（<why>）".
+QString NameFileStatus();
+// The box after the connect: the status, then what it means.
+QString NameFileNotice();
+// The question before names replace the file.
+QString ReplaceNameFileQuestion();

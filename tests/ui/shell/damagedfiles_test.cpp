@@ -108,6 +108,15 @@ class DamagedFilesTest : public QObject
         return ids;
     }
 
+    // The window on the saved project, its start-up connect over (nothing
+    // answers: it changes nothing).
+    void startWindow(std::unique_ptr<MainWindow> &window)
+    {
+        window = uitest::ShowMainWindow(m_app->path(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -254,6 +263,43 @@ private slots:
         QVERIFY(!QFile::exists(gone));
     }
 
+    // A controller file another program wrote while the window was open is
+    // not overwritten unseen: the close keeps the other program's bytes as
+    // <file>.changed-<time>, writes the processor's own file in its place and
+    // names both in a box.
+    void fileChangedElsewhereIsKeptAtClose()
+    {
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        RecordingInformation boxes;
+        std::unique_ptr<MainWindow> window;
+        startWindow(window);
+        const QString changed = controllerFile(ids[1]);
+        const QByteArray ours = ReadFile(changed);
+        const QByteArray theirs = ours + "<!-- edited by another program -->\n";
+        {
+            QFile file(changed);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(theirs), qint64(theirs.size()));
+        }
+        const int shown = boxes.shown.size();
+
+        QVERIFY(window->close());
+        window.reset();
+        QCOMPARE(ReadFile(changed), ours);
+        const QStringList aside = QDir(m_app->file("project/kyrcontroller"))
+                                      .entryList({ids[1] + ".jxvpct.changed-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = m_app->file("project/kyrcontroller/" + aside.front());
+        QCOMPARE(ReadFile(asidePath), theirs);
+        QCOMPARE(boxes.shown.size(), shown + 1);
+        const QString text = boxes.shown.back().text;
+        QVERIFY2(text.startsWith(Text("以下文件在程序运行期间被其他程序修改")), qPrintable(text));
+        QVERIFY2(text.contains(changed + Text("（文件已被其他程序修改）\n改名为：") + asidePath), qPrintable(text));
+        // Only that file was kept aside.
+        QCOMPARE(QDir(m_app->file("project/kyrcontroller")).entryList({"*.changed-*"}, QDir::Files).size(), 1);
+    }
+
     // A controller file that cannot be written at the close is the file the
     // operator is told of, with why - not the project file, which was
     // written, as were the other processors' files.
@@ -262,9 +308,8 @@ private slots:
         const QStringList ids = saveThreeProcessors();
         QCOMPARE(ids.size(), 3);
         RecordingInformation boxes;
-        auto window = uitest::ShowMainWindow(m_app->path(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
-        QCoreApplication::processEvents();
+        std::unique_ptr<MainWindow> window;
+        startWindow(window);
         // Something that is no file where the middle processor's file belongs.
         const QString blocked = controllerFile(ids[1]);
         QVERIFY(QFile::remove(blocked));

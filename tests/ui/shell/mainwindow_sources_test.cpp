@@ -13,6 +13,7 @@
 #include "ui/settings/RenameDialog.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/support/Artifacts.h"
@@ -452,21 +453,17 @@ private slots:
         QVERIFY(m_processor.changes().isEmpty());
     }
 
-    // A crop edit whose processor holds a name list that does not read: the
-    // rectangle is applied and reported done, the list replaced by the
-    // program's; a processor that refuses the list gets the edit reported
-    // done and the list's failure told on its own.
-    void cropEditWithUnreadableNameList_data()
-    {
-        QTest::addColumn<bool>("listRefused");
-        QTest::newRow("list repaired") << false;
-        QTest::newRow("list refused") << true;
-    }
+    // A crop edit whose processor holds a name file that is no list: the
+    // rectangle is applied and reported done, the file is kept as it is
+    // (the name was left as it was: nothing to ask for) and the operator
+    // learns which file and why in a notice. An edit that renames the crop
+    // then asks first; kept, the file and the name stay as they were.
     void cropEditWithUnreadableNameList()
     {
-        QFETCH(bool, listRefused);
         open("mainwindow/uiw6.txt", kSixWindows);
-        m_processor.spoilNameList(listRefused);
+        m_processor.spoilNameList(false);
+        const std::vector<uint8_t> spoilt = emu::getFile(dev(), "ALIS")->bytes;
+        RecordingChoice none;
         choose(row(0, 1), "修改截取");
         auto *dialog = OpenTopLevel<Frm_inputcrop>();
         QVERIFY(dialog);
@@ -476,13 +473,27 @@ private slots:
         QVERIFY(!OpenTopLevel<Frm_inputcrop>());
         QCOMPARE(m_processor.registers(uitest::cropRecord(1) + 2, 2), QString("80 02"));
         QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功! "));
-        if (listRefused) {
-            QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置自定义名称失败!")});
-        } else {
-            QVERIFY(m_bench.boxes->texts().isEmpty());
-            QVERIFY2(m_processor.nameList().startsWith("{\"filename\":\"alias.json\""),
-                     qPrintable(m_processor.nameList()));
-        }
+        QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice()});
+        QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
+        QVERIFY(none.asked.isEmpty());
+
+        const std::wstring name = mode().m_vecCrop[1]->Crop_CustName;
+        RecordingChoice keep({1});
+        choose(row(0, 1), "修改截取");
+        dialog = OpenTopLevel<Frm_inputcrop>();
+        QVERIFY(dialog);
+        dialog->form()->lineEdi_name->setText(T("舞台"));
+        uitest::typeInto(dialog->form()->spinBox_X, 320);
+        dialog->form()->pushButto_comfire->click();
+        QVERIFY(FinishWorkers());
+        QVERIFY(!OpenTopLevel<Frm_inputcrop>());
+        QCOMPARE(keep.asked.size(), 1);
+        QCOMPARE(keep.asked.front().text, ReplaceNameFileQuestion());
+        QCOMPARE(m_processor.registers(uitest::cropRecord(1) + 2, 2), QString("40 01"));
+        QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功! "));
+        QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice()});
+        QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
+        QVERIFY(mode().m_vecCrop[1]->Crop_CustName == name);
     }
 
     // Adding fails with a text for every reason; deleting frees the crop.

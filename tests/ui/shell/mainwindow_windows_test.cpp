@@ -9,9 +9,11 @@
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/OperationTexts.h"
 #include "ui/settings/RenameDialog.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/CanvasMenu.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MouseEvents.h"
 #include "ui/support/WindowTests.h"
@@ -33,20 +35,12 @@
 
 namespace {
 
+using uitest::CanvasAction;
 using uitest::T;
 
 constexpr uint16_t kThreeWindows = 32003;   // UIW-3: windows 0:2, 1:0, 2:1, sources 2 8 1
 constexpr uint16_t kSixWindows = 32006;     // UIW-6: windows 0, 2, 5 open
 constexpr uint32_t kWindowMode = 0x8DE;     // register of Window_Mode
-
-// The canvas menu's actions by text.
-QAction *CanvasAction(MainWindow &w, const char *text)
-{
-    for (QAction *action : w.canvasActions())
-        if (action->text() == T(text))
-            return action;
-    return nullptr;
-}
 
 QStringList MenuTexts(const QMenu *menu)
 {
@@ -492,20 +486,17 @@ private slots:
 
     // A new name the processor does not take: the record keeps the old one,
     // so views rebuilt from the records later do not show the refused one.
+    // (Its name file is no list either: the rename asks before it replaces
+    // it, and the processor then refuses the new one.)
     void renameRefused()
     {
         open("mainwindow/uiw3.txt", kThreeWindows);
         emit m_window->canvas()->SelectArea(1);
         const QString old = listTexts().at(1);
         m_processor.spoilNameList(true);
-        CanvasAction(*m_window, "重命名")->trigger();
-        QVERIFY(FinishWorkers());
-        auto *dialog = OpenTopLevel<RenameDialog>();
-        QVERIFY(dialog);
-        dialog->form()->lineEdit->setText(T("会议室"));
-        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
-        QVERIFY(FinishWorkers());
-        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+        RecordingChoice replace({0});
+        uitest::RenameThroughCanvasMenu(*m_window, 1, T("会议室"));
+        QCOMPARE(replace.asked.size(), 1);
         QCOMPARE(ui->label_tishi->text(), T("画面名称重命名失败! "));
         QCOMPARE(QString::fromStdWString(mode().m_vecWindow[1]->Window_CustName), QString());
         m_window->showController(m_controller.get());
@@ -556,15 +547,7 @@ private slots:
     {
         open("mainwindow/uiw3.txt", kThreeWindows);
         const QString name = T("MainStageLeftCameraFeed主舞台");
-        emit m_window->canvas()->SelectArea(1);
-        CanvasAction(*m_window, "重命名")->trigger();
-        QVERIFY(FinishWorkers());
-        auto *dialog = OpenTopLevel<RenameDialog>();
-        QVERIFY(dialog);
-        dialog->form()->lineEdit->setText(name);
-        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
-        QVERIFY(FinishWorkers());
-        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+        uitest::RenameThroughCanvasMenu(*m_window, 1, name);
         QCOMPARE(m_window->canvas()->getWindows().at(1).name, name);
 
         for (int i = 0; i < ui->listPicArea->count(); ++i) {
@@ -638,61 +621,52 @@ private slots:
         QCOMPARE(canvas->getWindows().at(1).original_Rect, record);
     }
 
-    // A window edit whose processor holds a name list that does not read:
-    // the rectangle is applied and reported done, and the list is replaced
-    // by the program's whole one. When the processor then refuses to take
-    // the list, the edit is still reported done and the list's failure is
-    // told on its own, in a notice. The same for full screen, the end of a
-    // mouse edit and the edit dialog with the name left as it was.
+    // A window edit whose processor holds a name file that is no list: the
+    // rectangle is applied and reported done; the file is not replaced
+    // unasked (an edit that leaves the name as it was has nothing to ask
+    // for), and the operator learns once, in a notice, which file and why.
+    // The same for full screen, the end of a mouse edit and the edit dialog
+    // with the name left as it was.
     void nameListApartFromTheEdit_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("listRefused");
         QTest::addColumn<QString>("status");
-        const QString fullScreen = T("设置视频处理器当前选中画面全屏成功！ ");
-        const QString edited = T("编辑视频处理器当前选中画面参数成功! ");
-        for (bool refused : {false, true}) {
-            const char *list = refused ? "list refused" : "list repaired";
-            QTest::addRow("full screen, %s", list) << "full" << refused << fullScreen;
-            QTest::addRow("mouse edit, %s", list) << "mouse" << refused << edited;
-            QTest::addRow("edit dialog, %s", list) << "dialog" << refused << edited;
-        }
+        QTest::newRow("full screen") << "full" << T("设置视频处理器当前选中画面全屏成功！ ");
+        QTest::newRow("mouse edit") << "mouse" << T("编辑视频处理器当前选中画面参数成功! ");
+        QTest::newRow("edit dialog") << "dialog" << T("编辑视频处理器当前选中画面参数成功! ");
     }
     void nameListApartFromTheEdit()
     {
         QFETCH(QString, path);
-        QFETCH(bool, listRefused);
         QFETCH(QString, status);
         open("mainwindow/uiw3.txt", kThreeWindows);
-        m_processor.spoilNameList(listRefused);
+        m_processor.spoilNameList(false);
         const std::vector<uint8_t> spoilt = emu::getFile(dev(), "ALIS")->bytes;
         emit m_window->canvas()->SelectArea(1);
-        dev().clearLog();
-        if (path == "full") {
-            emit m_window->canvas()->winFullScreen(true);
-            QVERIFY(FinishWorkers());
-        } else if (path == "mouse") {
-            emit m_window->canvas()->winFullScreen(false);
-            QVERIFY(FinishWorkers());
-        } else {
-            CanvasAction(*m_window, "编辑")->trigger();
-            auto *dialog = OpenTopLevel<Frm_addpic>();
-            QVERIFY(dialog);
-            QTest::mouseClick(dialog->form()->pushButton_cpmfire, Qt::LeftButton);
-            QTRY_VERIFY(!OpenTopLevel<Frm_addpic>());
-        }
-        QVERIFY2(m_processor.changes().filter(QRegularExpression("^write 904 8 = ")).size() == 1,
-                 qPrintable(m_processor.changes().join('\n')));
-        QCOMPARE(ui->label_tishi->text(), status);
-        if (listRefused) {
-            QCOMPARE(m_bench.boxes->texts(), QStringList{T("设置自定义名称失败!")});
+        RecordingChoice none;
+        for (int edit = 0; edit < 2; ++edit) {
+            dev().clearLog();
+            if (path == "full") {
+                emit m_window->canvas()->winFullScreen(true);
+                QVERIFY(FinishWorkers());
+            } else if (path == "mouse") {
+                emit m_window->canvas()->winFullScreen(false);
+                QVERIFY(FinishWorkers());
+            } else {
+                CanvasAction(*m_window, "编辑")->trigger();
+                auto *dialog = OpenTopLevel<Frm_addpic>();
+                QVERIFY(dialog);
+                QTest::mouseClick(dialog->form()->pushButton_cpmfire, Qt::LeftButton);
+                QTRY_VERIFY(!OpenTopLevel<Frm_addpic>());
+            }
+            QVERIFY2(m_processor.changes().filter(QRegularExpression("^write 904 8 = ")).size() == 1,
+                     qPrintable(m_processor.changes().join('\n')));
+            QCOMPARE(ui->label_tishi->text(), status);
+            QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice()});
             QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
-        } else {
-            QVERIFY(m_bench.boxes->texts().isEmpty());
-            QVERIFY2(m_processor.nameList().startsWith("{\"filename\":\"alias.json\""),
-                     qPrintable(m_processor.nameList()));
         }
-        SaveArtifact(m_window.get(), QStringLiteral("mainwindow_namelist_") + path + (listRefused ? "_refused" : ""));
+        QVERIFY(none.asked.isEmpty());
+        SaveArtifact(m_window.get(), QStringLiteral("mainwindow_namelist_") + path);
     }
 
     // The entries that open the window dialogs: the add button on the first

@@ -39,6 +39,7 @@
 #include "ui/shell/QImageTreeItem.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/CanvasMenu.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/DemoProcessor.h"
 #include "ui/support/MouseEvents.h"
@@ -364,10 +365,7 @@ private slots:
 
         // 置顶 from the canvas menu: window 2 above the player.
         dev().clearLog();
-        QAction *top = nullptr;
-        for (QAction *action : m_window->canvasActions())
-            if (action->text() == T("置顶"))
-                top = action;
+        QAction *top = uitest::CanvasAction(*m_window, "置顶");
         QVERIFY(top);
         top->trigger();
         QVERIFY(FinishWorkers());
