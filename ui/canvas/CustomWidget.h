@@ -125,6 +125,8 @@ private:
     int selectedHandleAt(const QPoint &p) const;
     void fillTexts(int index, bool active, bool lock, bool simpleText, const QString &label);
     void setHoverState(const QCursor &cursor, const QString &tip);
+    // The rectangle, handles and outline an edit starts from: rec's.
+    void takeWorkingShape(const WinShow_Info &rec);
     QRect overlayBounds() const;
     void updateOverlay(const QRect &before);
     void popupMenu(const QPoint &globalPos);

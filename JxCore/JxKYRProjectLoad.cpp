@@ -1,0 +1,182 @@
+// Loading a project: its file, or the controller files a folder holds when
+// that does not read, and each controller file, with a stand-in for one that
+// does not.
+
+#include "JxCore/JxKYRProject.h"
+
+#include "JxCore/JxKYRFamily.h"
+#include "JxCore/JxKYRProjectFiles.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "JxCore/Records/JxKYRModelCaps.h"
+#include "Protocol/Common/RegularFile.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/TextCodec.h"
+#include "Protocol/Common/XmlFile.h"
+
+using boost::property_tree::wptree;
+using namespace KYRProjectFiles;
+
+JxKYRProject::JxKYRProject(const wptree &tree) : JxKYRProject(tree, false)
+{
+}
+
+JxKYRProject::JxKYRProject(const wptree &tree, bool recovered) : m_wstrProjectDir(g_wstrProjectDir)
+{
+    const auto items = tree.get_child_optional(L"project.kyritems");
+    if (!items)
+        return;
+    std::optional<std::string> standIn;
+    for (const auto &child : *items) {
+        if (lowerCase(child.first) != kItemElement)
+            continue;
+        const std::wstring id = child.second.get(L"<xmlattr>.id", std::wstring());
+        const std::wstring custname = child.second.get(L"<xmlattr>.custname", std::wstring());
+        // The id names a file: anything but a UUID could point elsewhere.
+        if (IsKYRItemId(id))
+            LoadItem(id, custname, standIn, recovered);
+    }
+    // No file loaded: a stand-in is current, so the operator can set it up.
+    if (!GetCurController() && !m_listItems.empty())
+        m_pCurController.store(m_listItems.back()->controller.get());
+}
+
+void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname,
+                            std::optional<std::string> &standIn, bool recovered)
+{
+    const std::wstring path = KYRControllerFilePath(m_wstrProjectDir, id);
+    int problem = RC_OK;
+    std::wstring savedName;
+    FileFingerprint read;
+    std::unique_ptr<JxKYRController> controller = loadControllerFile(path, problem, &savedName, &read);
+    if (!controller) {
+        // The item is kept, with a default controller in its place, and so
+        // are the file's bytes where there are any: a file that is missing
+        // or does not read costs the operator neither the processor's entry
+        // nor its name.
+        NoteProblem(KYRFileProblem::Controller, path, problem);
+        KYRItem *item = AppendItem(std::make_unique<JxKYRController>(), id, custname, false);
+        item->fileProblem = problem;
+        // Every stand-in is a fresh default controller, and gives the same
+        // file as the others (id and custom name are not in it).
+        if (!standIn)
+            standIn = fileState(*item->controller);
+        item->keptState = standIn;
+        return;
+    }
+    const int model = DeviceCatalogProblem() != RC_OK ? DeviceCatalogProblem()
+                                                      : ModelConfigProblem(controller->Controller_Name);
+    // Rebuilt from the controller files, an entry the damaged project file
+    // no longer names is still called something the operator knows: the
+    // name its controller file holds.
+    const bool named = !custname.empty() || !recovered || savedName.empty() || savedName == L"Unknown";
+    KYRItem *item = AppendItem(std::move(controller), id, named ? custname : savedName);
+    item->savedFile = read;
+    if (model == RC_OK)
+        return;
+    // A model file that is not there is no damage to report (a connect
+    // names it); one that is there and does not read is.
+    if (DeviceCatalogProblem() == RC_OK && model != RC_FILE_MISSING)
+        NoteProblem(KYRFileProblem::Model, ModelConfigPath(item->controller->Controller_Name), model);
+    // Loaded without its limits: written again only once it changed.
+    item->keptState = fileState(*item->controller);
+}
+
+void JxKYRProject::NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code)
+{
+    for (const KYRFileProblem &known : m_problems)
+        if (known.path == path)
+            return;
+    KYRFileProblem problem;
+    problem.kind = kind;
+    problem.path = path;
+    problem.code = code;
+    m_problems.push_back(problem);
+}
+
+JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
+{
+    std::unique_ptr<JxKYRProject> project;
+    // Only a file that is not there makes a new project: one that is there
+    // but out of reach (a loop of symbolic links, a folder that may not be
+    // searched) is a project file that cannot be read, like any damaged one.
+    if (!path.empty() && StatFile(WideToUtf8(path)) != RC_FILE_MISSING) {
+        wptree tree;
+        FileFingerprint fingerprint;
+        int read = ReadXmlFile(path, tree, XmlText::ExactUtf8, &fingerprint);
+        g_wstrProjectDir = folderOf(path);
+        try {
+            // A file that does not read: the controller files beside it are
+            // the processors.
+            project = read == RC_OK ? std::make_unique<JxKYRProject>(tree)
+                                    : std::unique_ptr<JxKYRProject>(
+                                          new JxKYRProject(recoveredProjectTree(path, g_wstrProjectDir), true));
+        } catch (const std::exception &) {
+            if (read == RC_OK)
+                read = RC_FILE_OPEN_FAILED;
+            project = std::make_unique<JxKYRProject>(wptree());
+        }
+        if (read == RC_OK)
+            project->m_projectFile = fingerprint;
+        if (read != RC_OK) {
+            // Kept for the operator: the first save to it moves it aside.
+            project->m_problems.insert(project->m_problems.begin(),
+                                       KYRFileProblem{KYRFileProblem::Project, path, read});
+            project->m_wstrUnreadableProjectFile = path;
+            identityOf(path, project->m_unreadableDevice, project->m_unreadableInode);
+        }
+    }
+    if (!project) {
+        g_wstrProjectDir = g_wstrAppDir + L"project/";
+        makeFolder(g_wstrProjectDir);
+        project = std::make_unique<JxKYRProject>();
+    }
+    delete g_pCurProject;
+    g_pCurProject = project.release();
+    return g_pCurProject;
+}
+
+std::unique_ptr<JxKYRController> JxKYRProject::LoadKYR(const std::wstring &path, int *problem,
+                                                       FileFingerprint *read)
+{
+    int ignored = RC_OK;
+    return loadControllerFile(path, problem ? *problem : ignored, nullptr, read);
+}
+
+std::unique_ptr<JxKYRController> JxKYRProject::loadControllerFile(const std::wstring &path, int &why,
+                                                                  std::wstring *savedName, FileFingerprint *read)
+{
+    why = RC_OK;
+    if (read)
+        *read = FileFingerprint();
+    try {
+        wptree tree;
+        const wptree *root = nullptr;
+        why = readControllerFile(path, tree, root, read);
+        if (why != RC_OK)
+            return nullptr;
+        // As the file has it: reading the controller may put the
+        // catalogue's model name in its place.
+        if (savedName)
+            *savedName = cutItemText(root->get(L"Controller_Name", std::wstring()));
+        // A controller that was never identified (Protocol -1) loads as a base
+        // controller, so the operator's connection settings outlive a
+        // processor that was switched off.
+        const int protocol = fileProtocol(*root);
+        std::unique_ptr<JxKYRController> controller = protocol == KYR_PROTOCOL_BASE
+                                                          ? std::make_unique<JxKYRController>(*root)
+                                                          : NewFamilyController(protocol, *root);
+        if (!controller) {
+            why = RC_FILE_UNKNOWN_PROTOCOL;
+            return nullptr;
+        }
+        // Limits from a model file (or a catalogue) that cannot be read are
+        // no limits: fitting to them would throw away windows, crops and
+        // user modes the processor has.
+        if (IsFittedToModel(*controller))
+            controller->FitToCapabilities();
+        return controller;
+    } catch (const std::exception &) {
+        why = RC_FILE_OPEN_FAILED;
+        return nullptr;
+    }
+}

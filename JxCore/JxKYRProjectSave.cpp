@@ -1,0 +1,150 @@
+// Saving a project: every controller file, then the project file, each
+// written only when its bytes changed, and whatever stood in their place and
+// cannot be lost (a damaged file, a file another program changed) moved aside
+// first.
+
+#include "JxCore/JxKYRProject.h"
+
+#include "JxCore/JxKYRProjectFiles.h"
+#include "Protocol/Common/FileReplace.h"
+#include "Protocol/Common/RegularFile.h"
+#include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/TextCodec.h"
+#include "Protocol/Common/XmlFile.h"
+#include "Protocol/Common/XmlSink.h"
+
+using namespace KYRProjectFiles;
+
+namespace {
+
+// Something is at path, be it out of reach (a loop of symbolic links): a
+// save moves that aside too before it writes there.
+bool fileExists(const std::wstring &path)
+{
+    return StatFile(WideToUtf8(path)) != RC_FILE_MISSING;
+}
+
+} // namespace
+
+int JxKYRProject::SaveKYRProject(const std::wstring &path)
+{
+    m_saveFailures.clear();
+    if (m_listItems.empty())
+        return RC_OK;
+    int result = RC_OK;
+    auto keepFirst = [&result](int rc) {
+        if (result == RC_OK && rc != RC_OK)
+            result = rc;
+    };
+    // The operator is told which file could not be written, not only that
+    // the project could not.
+    auto failed = [this, &keepFirst](KYRFileProblem::Kind kind, const std::wstring &file, int rc) {
+        keepFirst(rc);
+        m_saveFailures.push_back(KYRFileProblem{kind, file, rc});
+    };
+    try {
+        const std::wstring dir = folderOf(path);
+        if (!makeFolder(dir + kControllerFolder))
+            keepFirst(RC_FILE_OPEN_FAILED);
+
+        std::string bytes;
+        XmlSink file(bytes);
+        file.BeginElement(L"project");
+        file.BeginElement(L"kyritems");
+        for (const auto &item : m_listItems) {
+            if (!IsKYRItemId(item->id)) {
+                keepFirst(RC_FILE_OPEN_FAILED);
+                continue;
+            }
+            const int saved = SaveItem(*item, dir);
+            if (saved != RC_OK)
+                failed(KYRFileProblem::Controller, KYRControllerFilePath(dir, item->id), saved);
+            file.BeginElement(kItemElement);
+            file.Attribute(L"custname", item->custname);
+            file.Attribute(L"id", item->id);
+            file.EndElement();
+        }
+        file.EndElement();
+        file.EndElement();
+        // The project file that could not be read is kept under another
+        // name before this one takes its place.
+        std::uint64_t device = 0, inode = 0;
+        const bool overDamaged = !m_wstrUnreadableProjectFile.empty() && identityOf(path, device, inode) &&
+                                 device == m_unreadableDevice && inode == m_unreadableInode;
+        int why = RC_FILE_OPEN_FAILED;
+        for (const KYRFileProblem &problem : m_problems)
+            if (problem.kind == KYRFileProblem::Project)
+                why = problem.code;
+        if (overDamaged && !MoveAside(path, why)) {
+            failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
+            return result;
+        }
+        if (overDamaged)
+            m_wstrUnreadableProjectFile.clear();
+        // Written even when a controller file failed: an old controller file
+        // that could not be replaced is still whole and still listed. A file
+        // that holds these bytes already is left as it is.
+        const std::string projectFile = WideToUtf8(path);
+        if (!overDamaged && FileStillHolds(m_projectFile, projectFile, bytes.data(), bytes.size()))
+            RemoveReplaceLeftovers(projectFile);
+        else if (!KeepChangedFile(path, m_projectFile) || !SaveXmlBytes(bytes, path, false, &m_projectFile))
+            failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
+    } catch (const std::exception &) {
+        failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
+    }
+    return result;
+}
+
+int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
+{
+    const std::wstring path = KYRControllerFilePath(dir, item.id);
+    const std::optional<std::string> bytes = fileState(*item.controller);
+    if (!bytes)
+        return RC_FILE_OPEN_FAILED;
+    if (item.keptState) {
+        // Unchanged since it was loaded without its file or its limits: the
+        // file on disk is all there is, and stays as it is.
+        if (bytes == item.keptState)
+            return RC_OK;
+        if (item.fileProblem != RC_OK && dir == m_wstrProjectDir && fileExists(path) &&
+            !MoveAside(path, item.fileProblem))
+            return RC_FILE_OPEN_FAILED;
+    }
+    // Bytes the file holds already are not written again.
+    const std::string file = WideToUtf8(path);
+    if (FileStillHolds(item.savedFile, file, bytes->data(), bytes->size())) {
+        RemoveReplaceLeftovers(file);
+        return RC_OK;
+    }
+    if (!KeepChangedFile(path, item.savedFile))
+        return RC_FILE_OPEN_FAILED;
+    // The file holds the WiFi module's password: owner access only.
+    if (!SaveXmlBytes(*bytes, path, true, &item.savedFile))
+        return RC_FILE_OPEN_FAILED;
+    item.keptState.reset();
+    item.fileProblem = RC_OK;
+    return RC_OK;
+}
+
+std::vector<KYRMovedFile> JxKYRProject::TakeNewlyMovedAside()
+{
+    std::vector<KYRMovedFile> fresh(m_movedAside.begin() + long(m_nMovedAsideTaken), m_movedAside.end());
+    m_nMovedAsideTaken = m_movedAside.size();
+    return fresh;
+}
+
+bool JxKYRProject::MoveAside(const std::wstring &path, int why)
+{
+    std::string movedTo;
+    if (!MoveFileAside(WideToUtf8(path), movedTo, why == RC_FILE_CHANGED_ELSEWHERE ? "changed" : "unreadable"))
+        return false;
+    m_movedAside.push_back(KYRMovedFile{path, Utf8ToWide(movedTo), why});
+    return true;
+}
+
+bool JxKYRProject::KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint)
+{
+    // What another program wrote there since is its work: kept under
+    // another name before this save's bytes take the file's.
+    return !FileChangedSince(fingerprint, WideToUtf8(path)) || MoveAside(path, RC_FILE_CHANGED_ELSEWHERE);
+}

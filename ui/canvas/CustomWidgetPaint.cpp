@@ -1,0 +1,251 @@
+// The LED canvas's painting: the LED area, the output frames and channel
+// grid (or the output areas in LED-output mode) and the windows in layer
+// order, and the copy of them a held canvas paints from.
+
+#include "ui/canvas/CustomWidget.h"
+
+#include "ui/canvas/CanvasControllerAccess.h"
+#include "ui/canvas/CanvasGeometry.h"
+
+#include "JxCore/Records/JxKYRParameter.h"
+
+#include <QPaintEvent>
+
+#include <algorithm>
+
+namespace Access = CanvasControllerAccess;
+
+void CustomWidget::rebuildLayerOrder()
+{
+    m_layerMap.clear();
+    m_zOrder.clear();
+    const JxKYRModeParas *mode = Access::currentMode(m_controller);
+    if (!mode)
+        return;
+    const int n = std::min<int>(Access::windowCountLimit(m_controller), static_cast<int>(mode->m_vecWindow.size()));
+    for (int k = 0; k < n; ++k)
+        m_layerMap[mode->m_vecWindow[static_cast<std::size_t>(k)]->Window_Level] = k;
+    m_zOrder = m_layerMap.values();
+}
+
+bool CustomWidget::windowMayPaint(const WinShow_Info &rec, const QRegion &region) const
+{
+    if (rec.angle != 0)
+        return true;  // the turned name can reach anywhere
+    // Everything of a window but its turned name stays inside its rectangle.
+    const QRect bounds = CanvasGeometry::handlePolygon(rec.handlePoints)
+                             .boundingRect()
+                             .united(rec.show_Rect)
+                             .adjusted(-2, -2, 2, 2);
+    return region.intersects(bounds);
+}
+
+void CustomWidget::paintEvent(QPaintEvent *event)
+{
+    if (m_held) {
+        m_painter.begin(this);
+        m_painter.drawPixmap(0, 0, m_heldBackground);
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
+        if (!m_ledOutMode)
+            paintWindows(event->region());
+        m_painter.end();
+        return;
+    }
+    if (m_stopped)
+        return;
+    m_painter.begin(this);
+    paintBackground(Access::currentMode(m_controller));
+    if (!m_ledOutMode)
+        paintWindows(event->region());
+    m_painter.end();
+}
+
+void CustomWidget::paintBackground(const JxKYRModeParas *mode)
+{
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawRect(0, 0, width() - 1, height() - 1);
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(Qt::white);
+    m_painter.drawRect(m_drawRect);
+    if (!m_ledOutMode) {
+        paintOutputFrames(mode);
+        paintChannelGrid(mode);
+    } else {
+        paintLedOutAreas(mode);
+    }
+}
+
+void CustomWidget::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    if (!held) {
+        m_held = false;
+        m_heldBackground = QPixmap();
+        m_heldRange.reset();
+        update();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    m_heldBackground = QPixmap(size() * ratio);
+    m_heldBackground.setDevicePixelRatio(ratio);
+    m_heldBackground.fill(Qt::transparent);
+    m_painter.begin(&m_heldBackground);
+    paintBackground(Access::currentMode(m_controller));
+    m_painter.end();
+    rebuildLayerOrder();
+    m_heldRange = Access::windowRange(m_controller);
+    m_held = true;
+}
+
+void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
+{
+    m_outputFrames.clear();
+    if (!mode || mode->m_vecOutput.size() < 2)
+        return;
+    for (std::size_t k = 0; k < mode->m_vecOutput.size(); ++k) {
+        const JxKYROutput &o = *mode->m_vecOutput[k];
+        m_outputFrames.append(OutShow_Info{o.Output_X, o.Output_Y, o.Output_W, o.Output_H,
+                                           QStringLiteral("OUT") + QString::number(k + 1)});
+    }
+    m_painter.save();
+    QFont font;
+    font.setPointSize(20);
+    font.setWeight(75);
+    for (const OutShow_Info &a : m_outputFrames) {
+        m_painter.setPen(QPen(QColor(126, 42, 0), 1, Qt::SolidLine));
+        m_painter.setFont(font);
+        const QRect r = CanvasGeometry::ledToCanvasTruncated(QRect(a.x, a.y, a.w, a.h), m_scale);
+        m_painter.drawRect(r);
+        const QString text = mode->LED_Mode == 4 ? QStringLiteral("OUT1-") + QString::number(m_outputFrames.size())
+                                                 : a.name;
+        m_painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, text);
+    }
+    m_painter.restore();
+}
+
+void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
+{
+    m_gridLinesDrawn = 0;
+    if (!mode || !mode->m_pOCH)
+        return;
+    const JxKYROCH &g = *mode->m_pOCH;
+    // A row's (column's) edges as one line each, and one line per canvas
+    // pixel at most: a grid of millions of tiny cells costs what a screen
+    // of lines costs.
+    const std::vector<CanvasGeometry::GridLine> lines =
+        CanvasGeometry::gridLines(g.OCH_H_Count, g.OCH_V_Count, g.OCH_W, g.OCH_H,
+                                  QRect(mode->LED_X, mode->LED_Y, mode->LED_W, mode->LED_H), m_drawRect.size());
+    m_gridLinesDrawn = int(lines.size());
+    if (lines.empty())
+        return;
+    // Aliased: the lines lie on whole canvas pixels, where smoothing only
+    // smears each over two pixels at half strength, and a dense grid's
+    // smoothed dashes cost twice what plain ones do. The windows drawn
+    // after the grid stay smoothed.
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen dashed(QColor(250, 147, 0), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen solid(QColor(250, 147, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    dashed.setCosmetic(true);
+    solid.setCosmetic(true);
+    // The last row and column close the grid with solid lines. Each pen's
+    // lines go to the painter at once: thousands of calls cost more than
+    // the lines.
+    QVector<QLine> dashedLines, solidLines;
+    dashedLines.reserve(int(lines.size()));
+    for (const CanvasGeometry::GridLine &l : lines)
+        (l.solid ? solidLines : dashedLines).append(l.line);
+    m_painter.setPen(dashed);
+    m_painter.drawLines(dashedLines);
+    m_painter.setPen(solid);
+    m_painter.drawLines(solidLines);
+    m_painter.restore();
+}
+
+void CustomWidget::paintWindows(const QRegion &region)
+{
+    if (m_windows.isEmpty())
+        return;
+    if (!m_held)
+        rebuildLayerOrder();
+    const int count = std::min<int>(m_windows.size(), m_zOrder.size());
+    const QFont numberFont = CanvasStyle::numberFont();
+    // Level 0 is the top layer: the highest level is painted first, level 0
+    // last, so the window in front is the one a click picks.
+    for (int m = count - 1; m >= 0; --m) {
+        const int pos = m_zOrder[m];
+        if (!validIndex(pos))
+            continue;
+        const WinShow_Info &rec = m_windows[pos];
+        if (!rec.texts.active || !windowMayPaint(rec, region))
+            continue;
+        WindowPainter::WindowPaintCache &cache = m_paintCache[static_cast<std::size_t>(pos)];
+        m_painter.save();
+        WindowPainter::fillWindow(m_painter, rec);
+        const std::optional<QRegion> visible = WindowPainter::uncoveredPart(m_windows, m_zOrder, m);
+        if (!visible) {
+            paintWindowTexts(rec, cache, numberFont);
+        } else if (!visible->isEmpty()) {
+            m_painter.save();
+            m_painter.setClipRegion(*visible);
+            paintWindowTexts(rec, cache, numberFont);
+            m_painter.restore();
+        }
+        WindowPainter::drawCanvasFrame(m_painter, rec);
+        m_painter.restore();
+    }
+    if (m_moved && validIndex(m_selected)) {
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(QColor(0, 0, 255, 128));
+        m_painter.drawPolygon(m_workOutline);
+    }
+}
+
+void CustomWidget::paintWindowTexts(const WinShow_Info &rec, WindowPainter::WindowPaintCache &cache,
+                                    const QFont &numberFont)
+{
+    if (m_layoutPreview) {
+        WindowPainter::drawCentredText(m_painter, rec.show_Rect, QString::number(rec.index + 1), numberFont);
+        return;
+    }
+    if (m_simpleText) {
+        WindowPainter::drawCentredText(m_painter, rec.show_Rect, rec.name, numberFont);
+        WindowPainter::drawTurnedName(m_painter, rec, m_nameFont);
+        return;
+    }
+    WindowPainter::drawCanvasTitleBar(m_painter, rec, m_editable, m_icons, m_titleFont, cache.titleBar);
+    const QRect &s = rec.show_Rect;
+    const WindowPainter::TextBlockCache &block = WindowPainter::cachedTextBlock(
+        cache.textBlock, rec.texts, QSize(s.width() - 6, s.height() - 30), rec.mirror,
+        WindowPainter::MarkPlacement::BelowText, m_titleFont, m_icons[CanvasStyle::IconBlack],
+        m_icons[CanvasStyle::IconFreeze]);
+    QRect texts;
+    if (!block.image.isNull()) {
+        texts = QRect(QPoint(s.left() + 6, s.top() + 30) + block.offset, block.image.size());
+        m_painter.drawPixmap(texts.topLeft(), block.image);
+    }
+    // The name goes where it covers none of the window's own texts.
+    const WindowPainter::NamePlaceCache &name = WindowPainter::placedName(cache.name, rec, texts, m_nameFont, this);
+    if (name.shown)
+        WindowPainter::drawTurnedName(m_painter, rec, m_nameFont, name);
+}
+
+void CustomWidget::paintLedOutAreas(const JxKYRModeParas *mode)
+{
+    QFont font;
+    font.setPointSize(9);
+    for (const OutShow_Info &a : m_outAreas) {
+        m_painter.save();
+        m_painter.setPen(QPen());
+        m_painter.setFont(font);
+        const QRect r = CanvasGeometry::ledToCanvasTruncated(QRect(a.x, a.y, a.w, a.h), m_scale);
+        m_painter.drawRect(r);
+        const QString text = mode && mode->LED_Mode == 4 ? QStringLiteral("OUT1-") + QString::number(m_outAreas.size())
+                                                         : a.name;
+        m_painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, text);
+        m_painter.drawText(r, 0, QStringLiteral("%1x%2").arg(a.w).arg(a.h));
+        m_painter.restore();
+    }
+}
