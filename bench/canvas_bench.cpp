@@ -20,6 +20,8 @@
 
 #include "JxCore/JxKYRController.h"
 
+#include "Median.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -145,13 +147,7 @@ double RepaintMs(CustomWidget &canvas)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 // state.range(0): the processor's grid (see the head of this file), repainted
 // in turns with the model's.

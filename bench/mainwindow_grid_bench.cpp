@@ -16,31 +16,26 @@
 //   unshare -rn bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
 //     QT_QPA_PLATFORM=offscreen build-bench/bench/bench_mainwindow_grid_bench'
 
+#include "WindowBenchMain.h"
+
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
-#include "Protocol/Common/Sleep.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/BroadcastProcessor.h"
 #include "ui/support/ConnectedProcessor.h"
-#include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/ZFamily.h"
-#include "support/PrivateNetwork.h"
+
+#include "Median.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,13 +57,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint16_t> words)
     return bytes;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 double RepaintMs(QWidget &canvas)
 {
@@ -141,26 +130,5 @@ BENCHMARK(BM_ReportedGridRepaint)->Iterations(50)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    // Broadcasts go to the emulated processor only: in a network of our own.
-    std::string why;
-    if (!testsupport::onlyLoopback() && !testsupport::enterPrivateNetwork({}, &why)) {
-        std::fprintf(stderr, "needs a network namespace of its own: %s\n", why.c_str());
-        return 1;
-    }
-    PrepareProcess();
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UseInterfaceLocale();
-    SetLocaleCodecUtf8();
-    ApplyFontSubstitutions();
-    ApplyStyleSheet(app, QStringLiteral(":/Qss/style.qss"));
-    SetSleepScalePercent(0);
-    RecordingInformation boxes;   // no notice waits for an operator
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWindowBenchmarks(argc, argv);
 }

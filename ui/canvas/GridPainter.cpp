@@ -4,51 +4,58 @@
 
 #include "JxCore/Records/JxKYRParameter.h"
 
+#include <QBrush>
+#include <QImage>
 #include <QPainter>
-#include <QPen>
-#include <QVector>
 
 namespace GridPainter {
+
+namespace {
+
+QBrush DashBrush(const QColor &colour, Qt::Orientation orientation)
+{
+    const bool level = orientation == Qt::Horizontal;
+    QImage dash(level ? 6 : 1, level ? 1 : 6, QImage::Format_ARGB32_Premultiplied);
+    dash.fill(Qt::transparent);
+    for (int i = 0; i < 4; ++i)
+        dash.setPixelColor(level ? i : 0, level ? 0 : i, colour);
+    return QBrush(dash);
+}
+
+} // namespace
 
 Drawn paint(QPainter &painter, const JxKYROCH &grid, const QRect &led, const QSize &draw)
 {
     // A row's (column's) edges as one line each, and one line per canvas
     // pixel at most; a grid of cells a few canvas pixels wide as a fill of
     // its area: a grid of millions of tiny cells costs what one rectangle
-    // costs.
+    // costs, and no grid more than a screen of line fills.
     const CanvasGeometry::GridDrawing drawing =
         CanvasGeometry::gridDrawing(grid.OCH_H_Count, grid.OCH_V_Count, grid.OCH_W, grid.OCH_H, led, draw);
     const QColor colour(250, 147, 0);
     Drawn drawn;
-    if (!drawing.fill.isEmpty()) {
-        painter.fillRect(drawing.fill, colour);
-        drawn.fill = drawing.fill;
-        return drawn;
-    }
+    drawn.fill = drawing.fill;
     drawn.lines = int(drawing.lines.size());
-    if (drawing.lines.empty())
-        return drawn;
-    // Aliased: the lines lie on whole canvas pixels, where smoothing only
-    // smears each over two pixels at half strength, and a dense grid's
-    // smoothed dashes cost twice what plain ones do. The windows drawn
-    // after the grid stay smoothed.
+    // Whole pixels only: no smoothing to work out. The windows drawn after
+    // the grid stay smoothed.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen dashed(colour, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
-    QPen solid(colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    dashed.setCosmetic(true);
-    solid.setCosmetic(true);
-    // The last row and column close the grid with solid lines. Each pen's
-    // lines go to the painter at once: thousands of calls cost more than
-    // the lines.
-    QVector<QLine> dashedLines, solidLines;
-    dashedLines.reserve(drawn.lines);
-    for (const CanvasGeometry::GridLine &l : drawing.lines)
-        (l.solid ? solidLines : dashedLines).append(l.line);
-    painter.setPen(dashed);
-    painter.drawLines(dashedLines);
-    painter.setPen(solid);
-    painter.drawLines(solidLines);
+    if (!drawing.fill.isEmpty())
+        painter.fillRect(drawing.fill, colour);
+    // Every line is one pixel wide and upright or level: a rectangle filled
+    // with the colour (the last row and column, which close the grid), or
+    // with a texture of the dash pattern (4 pixels on, 2 off, as a dashed pen
+    // of one pixel draws it). Filled so, a line costs a span fill; drawn
+    // with a dashed pen, it costs a stroke per dash.
+    const QBrush across = DashBrush(colour, Qt::Horizontal);
+    const QBrush down = DashBrush(colour, Qt::Vertical);
+    for (const CanvasGeometry::GridLine &l : drawing.lines) {
+        const QRect line = QRect(l.line.p1(), l.line.p2()).normalized();
+        if (l.solid)
+            painter.fillRect(line, colour);
+        else
+            painter.fillRect(line, line.height() == 1 ? across : down);
+    }
     painter.restore();
     return drawn;
 }

@@ -20,7 +20,8 @@ private slots:
 // A processor's grid of 65535 x 65535 cells of 1 x 1 on the largest screen it
 // may report: the paint draws no line of it but fills the LED area in the
 // grid's colour (the grid seen from afar), with the windows on top; a grid
-// of cells as a model has them draws one line per row and column edge;
+// of cells as a model has them draws one line per row and column edge,
+// dashed;
 // cells of a few canvas pixels are lines, one pixel narrower a fill.
 void CanvasGridTest::denseGridIsAFill()
 {
@@ -51,9 +52,20 @@ void CanvasGridTest::denseGridIsAFill()
     p.mode().m_pOCH->OCH_V_Count = 2;
     p.mode().m_pOCH->OCH_W = 16383;
     p.mode().m_pOCH->OCH_H = 32767;
-    grabImage(*canvas);
+    const QImage model = grabImage(*canvas);
     QCOMPARE(canvas->gridLinesDrawn(), 2 + 4);
     QVERIFY(canvas->gridFillDrawn().isEmpty());
+    // The inner edges dashed, 4 pixels of every 6, below and beside the window.
+    const int column = int(int64_t(draw.width()) * 16383 / 65534);
+    const int row = int(int64_t(draw.height()) * 32767 / 65534);
+    int down = 0, across = 0;
+    for (int y = row + 1; y < row + 301 && y < draw.height(); ++y)
+        down += model.pixelColor(column, y) == QColor(250, 147, 0);
+    const int right = canvas->getWindows()[0].show_Rect.right() + 3;
+    for (int x = right; x < right + 300 && x < draw.width(); ++x)
+        across += model.pixelColor(x, row) == QColor(250, 147, 0);
+    QVERIFY2(down >= 190 && down <= 210, qPrintable(QString::number(down)));
+    QVERIFY2(across >= 190 && across <= 210, qPrintable(QString::number(across)));
     // Columns of 4 canvas pixels on average stay lines (one per column and
     // the row's edge); of 3, a fill.
     const int columns4 = draw.width() / 4, columns3 = draw.width() / 3;
