@@ -2,15 +2,25 @@
 // windows, beside filling the same 16 rectangles on an image of that size
 // (what painting cannot do faster than), the paint events that 100 hover
 // moves which change nothing visible cause, and the repaint that follows one
-// move of a dragged window. Then the repaint of a screen of 3840 x 682 at
-// 100 % (the size a wide wall is shown at) under the output-channel grid a
-// model has (4 x 2 cells) and under the one a hostile processor reports
-// (65535 x 65535 cells of 1 x 1), in the same run.
+// move of a dragged window.
+//
+// Then the repaint of a screen of 3840 x 682 at 100 % (the size a wide wall
+// is shown at) under output-channel grids a processor may report, each
+// against the grid a model has (4 x 2 cells) in the same run, the two
+// repainted in turns (one of each per iteration) so a busy machine weighs on
+// both alike: BM_GridRepaint/1 65535 x 65535 cells of 1 x 1, /2 65535 x 1
+// cells of 1 x 682 (dense one way only), /3 960 x 170 cells of 4 x 4 (the
+// densest grid still drawn as lines). Each reports grid_ms and model_ms (the
+// medians of its repaints and of the model's) and x_model (their ratio),
+// and the grid's lines drawn or filled area. Goal: every grid within 10x
+// the model's.
 
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/CustomWidget.h"
 
 #include "JxCore/JxKYRController.h"
+
+#include "Median.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +29,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -125,19 +138,48 @@ struct GridWall
     }
 };
 
-// state.range(0): 0 the model's 4 x 2 cells, 1 the processor's 65535 x
-// 65535 cells of 1 x 1.
+// Milliseconds of one full repaint (a grab) of the canvas.
+double RepaintMs(CustomWidget &canvas)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QPixmap p = canvas.grab();
+    benchmark::DoNotOptimize(p);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+using bench::Median;
+
+// state.range(0): the processor's grid (see the head of this file), repainted
+// in turns with the model's.
 void BM_GridRepaint(benchmark::State &state)
 {
-    GridWall wall = state.range(0) == 0 ? GridWall(4, 2, 960, 341) : GridWall(65535, 65535, 1, 1);
+    struct Grid
+    {
+        uint16_t columns, rows, cellW, cellH;
+        const char *label;
+    };
+    static const Grid grids[] = {
+        {65535, 65535, 1, 1, "65535 x 65535 cells of 1 x 1"},
+        {65535, 1, 1, 682, "65535 x 1 cells of 1 x 682"},
+        {960, 170, 4, 4, "960 x 170 cells of 4 x 4"},
+    };
+    const Grid &g = grids[state.range(0) - 1];
+    GridWall model(4, 2, 960, 341);
+    GridWall wall(g.columns, g.rows, g.cellW, g.cellH);
+    std::vector<double> modelMs, gridMs;
     for (auto _ : state) {
-        QPixmap p = wall.canvas->grab();
-        benchmark::DoNotOptimize(p);
+        modelMs.push_back(RepaintMs(*model.canvas));
+        gridMs.push_back(RepaintMs(*wall.canvas));
     }
+    const double grid = Median(gridMs), baseline = Median(modelMs);
+    state.counters["grid_ms"] = grid;
+    state.counters["model_ms"] = baseline;
+    state.counters["x_model"] = baseline > 0 ? grid / baseline : 0.0;
     state.counters["grid_lines"] = wall.canvas->gridLinesDrawn();
-    state.SetLabel(state.range(0) == 0 ? "4 x 2 cells" : "65535 x 65535 cells");
+    state.counters["grid_filled"] = wall.canvas->gridFillDrawn().isEmpty() ? 0 : 1;
+    state.SetLabel(g.label);
 }
-BENCHMARK(BM_GridRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRepaint)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasGrab(benchmark::State &state)
 {

@@ -25,6 +25,7 @@
 //     QT_QPA_PLATFORM=offscreen build-bench/bench/bench_mainwindow_gap_bench'
 
 #include "EventLoopGap.h"
+#include "WindowBenchMain.h"
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
@@ -268,26 +269,5 @@ BENCHMARK(BM_BrightnessSend_Silent)->Iterations(3)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    // Broadcasts go to the emulated processor only: in a network of our own.
-    std::string why;
-    if (!testsupport::onlyLoopback() && !testsupport::enterPrivateNetwork({}, &why)) {
-        std::fprintf(stderr, "needs a network namespace of its own: %s\n", why.c_str());
-        return 1;
-    }
-    PrepareProcess();
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SetLocaleCodecUtf8();
-    ApplyFontSubstitutions();
-    ApplyStyleSheet(app, QStringLiteral(":/Qss/style.qss"));
-    // The protocol's own pauses are not what is measured; its time-outs are.
-    SetSleepScalePercent(0);
-    RecordingInformation boxes;   // no notice waits for an operator
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWindowBenchmarks(argc, argv);
 }

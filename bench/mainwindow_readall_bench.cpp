@@ -49,6 +49,8 @@
 
 #include "BenchSupport.h"
 
+#include "Median.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -151,13 +153,7 @@ void Settle()
     }
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 using uitest::heapInUse;
 using uitest::residentBytes;

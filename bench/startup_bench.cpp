@@ -40,6 +40,8 @@
 
 #include "BenchProject.h"
 
+#include "Median.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -235,13 +237,7 @@ ChildRun Spawn(const char *mode, const Scratch &scratch)
     return run;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 void BM_ColdStart_EmptyWidget(benchmark::State &state)
 {

@@ -206,6 +206,10 @@ struct AxisEdges
     std::vector<uint8_t> at;   // indexed by canvas position
     int first = 0;             // where the first drawn cell starts
     int last = 0;              // where the last drawn cell ends
+    int drawn = 0;             // cells that lie on the LED area
+
+    // Cells narrower than kDenseGridCellPixels on average.
+    bool dense() const { return int64_t(drawn) * kDenseGridCellPixels > int64_t(last) - first; }
 };
 
 bool axisEdges(int count, uint16_t cell, int ledStart, int ledLength, int drawLength, AxisEdges &edges)
@@ -222,24 +226,25 @@ bool axisEdges(int count, uint16_t cell, int ledStart, int ledLength, int drawLe
         edges.first = any ? std::min(edges.first, from) : from;
         edges.last = any ? std::max(edges.last, to) : to;
         any = true;
+        ++edges.drawn;
         uint8_t &mark = edges.at[std::size_t(std::clamp(to, 0, drawLength))];
         mark = std::max<uint8_t>(mark, i + 1 == count ? 2 : 1);
     }
     return any;
 }
 
-} // namespace
+// The axes of a grid; false when no cell lies on the LED area.
+bool gridAxes(int columns, int rows, uint16_t cellWidth, uint16_t cellHeight, const QRect &led, const QSize &draw,
+              AxisEdges &across, AxisEdges &down)
+{
+    return led.width() > 0 && led.height() > 0 &&
+           axisEdges(columns, cellWidth, led.x(), led.width(), draw.width(), across) &&
+           axisEdges(rows, cellHeight, led.y(), led.height(), draw.height(), down);
+}
 
-std::vector<GridLine> gridLines(int columns, int rows, uint16_t cellWidth, uint16_t cellHeight, const QRect &led,
-                                const QSize &draw)
+std::vector<GridLine> linesOf(const AxisEdges &across, const AxisEdges &down)
 {
     std::vector<GridLine> lines;
-    if (led.width() <= 0 || led.height() <= 0)
-        return lines;
-    AxisEdges across, down;
-    if (!axisEdges(columns, cellWidth, led.x(), led.width(), draw.width(), across) ||
-        !axisEdges(rows, cellHeight, led.y(), led.height(), draw.height(), down))
-        return lines;
     for (std::size_t y = 0; y < down.at.size(); ++y)
         if (down.at[y] != 0)
             lines.push_back(GridLine{QLine(across.first, int(y), across.last, int(y)), down.at[y] == 2});
@@ -247,6 +252,22 @@ std::vector<GridLine> gridLines(int columns, int rows, uint16_t cellWidth, uint1
         if (across.at[x] != 0)
             lines.push_back(GridLine{QLine(int(x), down.first, int(x), down.last), across.at[x] == 2});
     return lines;
+}
+
+} // namespace
+
+GridDrawing gridDrawing(int columns, int rows, uint16_t cellWidth, uint16_t cellHeight, const QRect &led,
+                        const QSize &draw)
+{
+    GridDrawing drawing;
+    AxisEdges across, down;
+    if (!gridAxes(columns, rows, cellWidth, cellHeight, led, draw, across, down))
+        return drawing;
+    if (across.dense() || down.dense())
+        drawing.fill = QRect(QPoint(across.first, down.first), QPoint(across.last, down.last));
+    else
+        drawing.lines = linesOf(across, down);
+    return drawing;
 }
 
 } // namespace CanvasGeometry

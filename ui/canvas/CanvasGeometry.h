@@ -104,17 +104,33 @@ struct GridLine
     bool solid = false;
 };
 
-// The lines that draw a grid of columns x rows cells of cellWidth x
-// cellHeight LED pixels over the LED area led, on a drawing rectangle of
-// draw: the bottom edge of every row and the right edge of every column
+// How the output-channel grid of columns x rows cells of cellWidth x
+// cellHeight LED pixels over the LED area led is drawn on a drawing
+// rectangle of draw.
+//
+// Its lines: the bottom edge of every row and the right edge of every column
 // whose cells lie on the LED area (gridSpan), each row's edge as one line
 // across the drawn columns and each column's as one line down the drawn
 // rows. Edges that land on the same canvas pixel row (or column) are one
 // line, solid when any of them is: however many cells a processor reports,
 // a paint draws at most draw.height() + draw.width() + 2 lines, and works
 // through the rows and the columns once each, never through every cell.
-// Nothing for a zero LED size.
-std::vector<GridLine> gridLines(int columns, int rows, uint16_t cellWidth, uint16_t cellHeight, const QRect &led,
-                                const QSize &draw);
+//
+// A grid whose drawn cells are on average narrower (or lower) on the canvas
+// than kDenseGridCellPixels has no lines but a fill: the area its drawn cells
+// cover, from the first cell's edge to the last one's (both edge pixels
+// included), filled in the grid's colour. Its lines would cover that area
+// all but whole, and thousands of dashed lines cost a repaint many times
+// what the rest of the canvas does.
+//
+// Neither for a zero LED size or a grid with no cell on the LED area.
+constexpr int kDenseGridCellPixels = 4;
+struct GridDrawing
+{
+    std::vector<GridLine> lines;
+    QRect fill;
+};
+GridDrawing gridDrawing(int columns, int rows, uint16_t cellWidth, uint16_t cellHeight, const QRect &led,
+                        const QSize &draw);
 
 } // namespace CanvasGeometry

@@ -9,6 +9,7 @@
 #include "JxCore/Records/JxKYRRanges.h"
 #include "ui/canvas/CanvasRecords.h"
 #include "ui/canvas/CanvasStyle.h"
+#include "ui/canvas/GridPainter.h"
 #include "ui/canvas/WindowPainter.h"
 
 #include <QCursor>
@@ -51,8 +52,11 @@ public:
     HandlePoints computeHandlePoints(QPolygon outline) const;
     QVector<WinShow_Info> getWindows() const { return m_windows; }
     QRect getDrawRect() const { return m_drawRect; }
-    // Lines of the output-channel grid the last paint drew (0 without a grid).
-    int gridLinesDrawn() const { return m_gridLinesDrawn; }
+    // Lines of the output-channel grid the last paint drew (0 without a grid
+    // or with a dense one), and the area it filled in their place (empty
+    // unless the grid was dense).
+    int gridLinesDrawn() const { return m_gridDrawn.lines; }
+    QRect gridFillDrawn() const { return m_gridDrawn.fill; }
     double scale() const { return m_scale; }
     int selectedIndex() const { return m_selected; }
     QVector<OutShow_Info> outputAreas() const { return m_outAreas; }
@@ -148,7 +152,7 @@ private:
     int m_ledWidth = 0;
     int m_ledHeight = 0;
     QRect m_drawRect;
-    int m_gridLinesDrawn = 0;
+    GridPainter::Drawn m_gridDrawn;
     QVector<WinShow_Info> m_windows;
     std::vector<WindowPainter::WindowPaintCache> m_paintCache;
     QVector<OutShow_Info> m_outAreas;      // LED-output mode: appended by OUTpicdata

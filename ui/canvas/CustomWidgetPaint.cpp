@@ -127,41 +127,10 @@ void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
 
 void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
 {
-    m_gridLinesDrawn = 0;
-    if (!mode || !mode->m_pOCH)
-        return;
-    const JxKYROCH &g = *mode->m_pOCH;
-    // A row's (column's) edges as one line each, and one line per canvas
-    // pixel at most: a grid of millions of tiny cells costs what a screen
-    // of lines costs.
-    const std::vector<CanvasGeometry::GridLine> lines =
-        CanvasGeometry::gridLines(g.OCH_H_Count, g.OCH_V_Count, g.OCH_W, g.OCH_H,
-                                  QRect(mode->LED_X, mode->LED_Y, mode->LED_W, mode->LED_H), m_drawRect.size());
-    m_gridLinesDrawn = int(lines.size());
-    if (lines.empty())
-        return;
-    // Aliased: the lines lie on whole canvas pixels, where smoothing only
-    // smears each over two pixels at half strength, and a dense grid's
-    // smoothed dashes cost twice what plain ones do. The windows drawn
-    // after the grid stay smoothed.
-    m_painter.save();
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen dashed(QColor(250, 147, 0), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
-    QPen solid(QColor(250, 147, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    dashed.setCosmetic(true);
-    solid.setCosmetic(true);
-    // The last row and column close the grid with solid lines. Each pen's
-    // lines go to the painter at once: thousands of calls cost more than
-    // the lines.
-    QVector<QLine> dashedLines, solidLines;
-    dashedLines.reserve(int(lines.size()));
-    for (const CanvasGeometry::GridLine &l : lines)
-        (l.solid ? solidLines : dashedLines).append(l.line);
-    m_painter.setPen(dashed);
-    m_painter.drawLines(dashedLines);
-    m_painter.setPen(solid);
-    m_painter.drawLines(solidLines);
-    m_painter.restore();
+    m_gridDrawn = GridPainter::Drawn();
+    if (mode && mode->m_pOCH)
+        m_gridDrawn = GridPainter::paint(m_painter, *mode->m_pOCH,
+                                         QRect(mode->LED_X, mode->LED_Y, mode->LED_W, mode->LED_H), m_drawRect.size());
 }
 
 void CustomWidget::paintWindows(const QRegion &region)

@@ -176,9 +176,10 @@ void Frm_firmware::slot_label_file()
     ui->pushButton_update->setEnabled(m_nCheckResult == RC_OK);
     if (m_nCheckResult != RC_OK && m_nCheckResult != RC_TYPE_MISMATCH) {
         // Unreadable, or no firmware file at all: its header means nothing,
-        // so nothing of it is shown.
+        // so nothing of it is shown. This dialog's boxes stand over it, so it
+        // stays in front of the main window while they are open.
         clearHeaderFields();
-        ShowInformation(nullptr, Utf8(cannotBeRead(path, m_nCheckResult) ? kFileOpenFailed : kNotFirmware));
+        ShowInformation(this, Utf8(cannotBeRead(path, m_nCheckResult) ? kFileOpenFailed : kNotFirmware));
         return;
     }
     const FirmwareFileHeader fields = FirmwareFileHeader::FromBytes(header.data());
@@ -186,12 +187,12 @@ void Frm_firmware::slot_label_file()
     ui->lineEdit_version->setText(FirmwareHeaderText(fields.version.data(), fields.version.size()));
     ui->lineEdit_time->setText(FirmwareHeaderText(fields.created.data(), fields.created.size()));
     if (m_nCheckResult != RC_OK)
-        ShowInformation(nullptr, Utf8(kModelMismatch));
+        ShowInformation(this, Utf8(kModelMismatch));
 }
 
 void Frm_firmware::on_pushButton_query_clicked()
 {
-    if (!m_pController || m_pWorker->refuseWhileRunning(Utf8(kBusyText)))
+    if (!m_pController || m_pWorker->refuseWhileRunning(Utf8(kBusyText), this))
         return;
     ui->textEdit->clear();
     // Filled on the worker, read here once the result is in.
@@ -224,7 +225,7 @@ void Frm_firmware::on_pushButton_update_clicked()
     }
     if (m_nCheckResult != RC_OK || !m_pController)
         return;
-    if (m_pWorker->refuseWhileRunning(Utf8(kBusyText)))
+    if (m_pWorker->refuseWhileRunning(Utf8(kBusyText), this))
         return;
     m_pWorker->start(new KYRThread(m_pController, SENDTYPE_UPGRADE_FIRMWARE, m_strFileName), this,
                      SLOT(threadResults(ushort, int)));

@@ -60,8 +60,10 @@ void saveUserDate::buildList(bool emptyOnly)
             continue;
         m_mapRows[list->count()] = static_cast<int>(i);
         const QPixmap picture = UserModeTilePicture(used, static_cast<int>(i) + 1, 0);
+        // The name's label reaches to the tile's right edge: "用户模式" with a
+        // two-digit number is wider than 65 pixels in the interface's font.
         QImageUsermode *tile =
-            MakeUserModeTile(picture, false, UserModeDisplayName(m_pController, i), QRect(30, 72, 65, 16));
+            MakeUserModeTile(picture, false, UserModeDisplayName(m_pController, i), QRect(30, 72, 72, 16));
         auto *item = new QListWidgetItem(list);
         item->setSizeHint(QSize(122, 90));
         list->setItemWidget(item, tile);

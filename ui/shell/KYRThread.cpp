@@ -337,11 +337,11 @@ bool WorkerOwner::running() const
     return m_pThread && !m_pThread->isFinished();
 }
 
-bool WorkerOwner::refuseWhileRunning(const QString &busyText)
+bool WorkerOwner::refuseWhileRunning(const QString &busyText, QWidget *boxParent)
 {
     if (!running())
         return false;
-    ShowInformation(nullptr, busyText);
+    ShowInformation(boxParent, busyText);
     return true;
 }
 
@@ -458,7 +458,7 @@ bool WorkerOwner::refuseClose(const QString &busyText)
 {
     if (!busy())
         return false;
-    ShowInformation(nullptr, busyText);
+    ShowInformation(m_pOwner, busyText);
     return true;
 }
 

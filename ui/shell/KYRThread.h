@@ -178,8 +178,9 @@ public:
     QTimer *timer() const { return m_pTimer; }
 
     // Shows busyText in an information box when a worker runs and answers true
-    // (the caller then starts nothing).
-    bool refuseWhileRunning(const QString &busyText);
+    // (the caller then starts nothing). The box has no parent unless boxParent
+    // is given.
+    bool refuseWhileRunning(const QString &busyText, QWidget *boxParent = nullptr);
     // Start steps 2 to 8: keeps the worker, disables the owner, shows the
     // empty progress line (or calls showProgress instead when given), connects
     // resultReady to the receiver's result slot (SLOT(threadResults(ushort,int)))
@@ -222,7 +223,9 @@ public:
     void done();
     // The close pattern: true (after the box with busyText) while a worker
     // runs or a send runs or waits. Only where stopping would do harm (a
-    // firmware upgrade); every other window asks (askToStopForClose).
+    // firmware upgrade); every other window asks (askToStopForClose). The
+    // box stands over the owner, so the owner stays in front of the windows
+    // behind it while the operator reads why it cannot close.
     bool refuseClose(const QString &busyText);
     // The close of a window whose operation may be stopped: false when
     // nothing runs or waits (the window closes now). Otherwise the question

@@ -39,6 +39,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const char kScrollBarVertical[] =
@@ -57,6 +59,15 @@ const char kScrollBarTree[] =
     "QScrollBar{background:transparent; width: 15px;}"
     "QScrollBar::handle{background:lightgray; border:2px solid transparent; border-radius:5px;}"
     "QScrollBar::add-line{background:transparent;}";
+
+// The four mirror modes in order (0 to 3): the mirror submenu's entries and
+// the tooltips of the attribute panel's mirror buttons.
+const std::pair<const char *, void (MainWindow::*)()> kMirrorModes[] = {
+    {"正常", &MainWindow::slot_acM_normal},
+    {"水平", &MainWindow::slot_acM_hor},
+    {"垂直", &MainWindow::slot_acM_vet},
+    {"水平垂直", &MainWindow::slot_acM_horvet},
+};
 
 } // namespace
 
@@ -174,13 +185,7 @@ void MainWindow::initMenus()
     connect(m_pConfigMenu->addAction(Text("导出配置")), &QAction::triggered, this, &MainWindow::slot_configM_export);
 
     m_pMirrorMenu = new QMenu(this);
-    const std::pair<const char *, void (MainWindow::*)()> mirrors[] = {
-        {"正常", &MainWindow::slot_acM_normal},
-        {"水平", &MainWindow::slot_acM_hor},
-        {"垂直", &MainWindow::slot_acM_vet},
-        {"水平垂直", &MainWindow::slot_acM_horvet},
-    };
-    for (const auto &[text, slot] : mirrors) {
+    for (const auto &[text, slot] : kMirrorModes) {
         QAction *action = m_pMirrorMenu->addAction(Text(text));
         connect(action, &QAction::triggered, this, slot);
         m_mirrorActions << action;
@@ -305,10 +310,14 @@ void MainWindow::connectFormClicks()
                                 ui->lbl_Control_connect_ip, ui->label_lianjie})
         connect(label, &MyClickLabel::clicked, this, &MainWindow::configconnect);
 
-    connect(ui->lbl_mirror_normal, &QPushButton::clicked, this, &MainWindow::slot_acM_normal);
-    connect(ui->lbl_mirror_hor, &QPushButton::clicked, this, &MainWindow::slot_acM_hor);
-    connect(ui->lbl_mirror_ver, &QPushButton::clicked, this, &MainWindow::slot_acM_vet);
-    connect(ui->lbl_mirror_hor_ver, &QPushButton::clicked, this, &MainWindow::slot_acM_horvet);
+    // The mirror buttons show only pictures: each names its mode when the
+    // pointer rests on it, as the canvas's window buttons do.
+    QPushButton *const mirrorButtons[] = {ui->lbl_mirror_normal, ui->lbl_mirror_hor, ui->lbl_mirror_ver,
+                                          ui->lbl_mirror_hor_ver};
+    for (int mode = 0; mode < 4; ++mode) {
+        connect(mirrorButtons[mode], &QPushButton::clicked, this, kMirrorModes[mode].second);
+        mirrorButtons[mode]->setToolTip(Text(kMirrorModes[mode].first));
+    }
     connect(ui->lbl_cengci_front, &QPushButton::clicked, this, &MainWindow::slot_parea_front);
     connect(ui->lbl_cengci_back, &QPushButton::clicked, this, &MainWindow::slot_parea_back);
     connect(ui->lbl_cengci_up, &QPushButton::clicked, this, &MainWindow::slot_parea_up);

@@ -78,5 +78,21 @@ QString PickOpenFile(QWidget *parent, const QString &caption, const QString &dir
 // same filter when it is opened.
 QString PickSaveFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 
+// Every file dialog of the program is Qt's own, set up by this: it speaks
+// the interface's language (Qt's translation) and shows sizes and times in
+// the interface's locale (kFileDateFormat), whatever the desktop's own file
+// dialog or LANG would show; its columns fit their titles and texts in the
+// program's font.
+class QFileDialog;
+class QModelIndex;
+void SetUpFileDialog(QFileDialog &dialog);
+// The text such a dialog shows in a cell of its detail view.
+QString FileDialogCellText(const QModelIndex &index);
+// The detail view's columns that show numbers and times, and how a
+// modification time reads.
+constexpr int kFileSizeColumn = 1;
+constexpr int kFileDateColumn = 3;
+constexpr const char *kFileDateFormat = "yyyy/MM/dd HH:mm";
+
 // The title of every notice.
 extern const char kNoticeTitle[];

@@ -35,8 +35,8 @@ private slots:
     void moveClamp();
     void gridSpans_data();
     void gridSpans();
-    void gridLines_data();
-    void gridLines();
+    void gridDrawing_data();
+    void gridDrawing();
 };
 
 void CanvasGeometryTest::fitPercent_data()
@@ -372,8 +372,10 @@ void CanvasGeometryTest::gridSpans()
 
 // The grid's lines: each row's and column's edge as one line, the last row
 // and column solid, and never more lines than canvas pixel rows and columns
-// however many cells a processor reports.
-void CanvasGeometryTest::gridLines_data()
+// however many cells a processor reports; a grid of cells narrower (or
+// lower) than a few canvas pixels is a fill of the area its cells cover,
+// without lines.
+void CanvasGeometryTest::gridDrawing_data()
 {
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("rows");
@@ -382,26 +384,39 @@ void CanvasGeometryTest::gridLines_data()
     QTest::addColumn<QRect>("led");
     QTest::addColumn<QStringList>("lines");   // empty: only the count is checked
     QTest::addColumn<int>("count");
+    QTest::addColumn<QRect>("fill");
     // 4 x 2 cells of 480 x 540 on 1920 x 1080 drawn at 960 x 540.
     QTest::newRow("eight cells") << 4 << 2 << 480 << 540 << QRect(0, 0, 1920, 1080)
                                  << QStringList{"- 0,270 960,270", "= 0,540 960,540", "- 240,0 240,540",
                                                 "- 480,0 480,540", "- 720,0 720,540", "= 960,0 960,540"}
-                                 << 6;
+                                 << 6 << QRect();
     // The LED area starts inside the second column and ends inside the last.
     QTest::newRow("offset area") << 3 << 1 << 1000 << 1000 << QRect(500, 0, 2000, 1000)
                                  << QStringList{"= 0,540 960,540", "- 240,0 240,540", "- 720,0 720,540",
                                                 "= 960,0 960,540"}
-                                 << 4;
+                                 << 4 << QRect();
     QTest::newRow("cells beyond the area") << 2 << 2 << 4000 << 4000 << QRect(0, 0, 1920, 1080)
-                                           << QStringList{"- 0,540 960,540", "- 960,0 960,540"} << 2;
+                                           << QStringList{"- 0,540 960,540", "- 960,0 960,540"} << 2 << QRect();
+    // Cells of 4 canvas pixels (8 LED pixels at half size) are still lines;
+    // one pixel less and the grid is a fill.
+    QTest::newRow("cells of 4 pixels") << 240 << 1 << 8 << 1080 << QRect(0, 0, 1920, 1080) << QStringList{}
+                                       << 240 + 1 << QRect();
+    QTest::newRow("cells of 3 pixels") << 320 << 1 << 6 << 1080 << QRect(0, 0, 1920, 1080) << QStringList{} << 0
+                                       << QRect(0, 0, 961, 541);
+    // Dense one way only: the columns' lines would cover the whole area.
+    QTest::newRow("65535 x 1 cells of 1 x 1080") << 65535 << 1 << 1 << 1080 << QRect(0, 0, 1920, 1080)
+                                                 << QStringList{} << 0 << QRect(0, 0, 961, 541);
+    // Rows of 1 LED pixel cover the top of the screen only.
+    QTest::newRow("65535 x 1 cells of 1 x 1") << 65535 << 1 << 1 << 1 << QRect(0, 0, 1920, 1080) << QStringList{}
+                                              << 0 << QRect(0, 0, 961, 1);
     QTest::newRow("65535 x 65535 cells of 1 x 1") << 65535 << 65535 << 1 << 1 << QRect(0, 0, 65534, 65534)
-                                                  << QStringList{} << 961 + 541;
+                                                  << QStringList{} << 0 << QRect(0, 0, 961, 541);
     QTest::newRow("65535 x 65535 cells on 3840 x 682") << 65535 << 65535 << 1 << 1 << QRect(0, 0, 3840, 682)
-                                                       << QStringList{} << 961 + 541;
-    QTest::newRow("zero LED width") << 4 << 2 << 480 << 540 << QRect(0, 0, 0, 1080) << QStringList{} << 0;
+                                                       << QStringList{} << 0 << QRect(0, 0, 961, 541);
+    QTest::newRow("zero LED width") << 4 << 2 << 480 << 540 << QRect(0, 0, 0, 1080) << QStringList{} << 0 << QRect();
 }
 
-void CanvasGeometryTest::gridLines()
+void CanvasGeometryTest::gridDrawing()
 {
     QFETCH(int, columns);
     QFETCH(int, rows);
@@ -410,14 +425,17 @@ void CanvasGeometryTest::gridLines()
     QFETCH(QRect, led);
     QFETCH(QStringList, lines);
     QFETCH(int, count);
+    QFETCH(QRect, fill);
     const QSize draw(960, 540);
-    const std::vector<GridLine> got = CanvasGeometry::gridLines(columns, rows, uint16_t(cellW), uint16_t(cellH), led, draw);
-    QCOMPARE(int(got.size()), count);
-    QVERIFY(int(got.size()) <= draw.width() + draw.height() + 2);
+    const CanvasGeometry::GridDrawing got =
+        CanvasGeometry::gridDrawing(columns, rows, uint16_t(cellW), uint16_t(cellH), led, draw);
+    QCOMPARE(int(got.lines.size()), count);
+    QCOMPARE(got.fill, fill);
+    QVERIFY(int(got.lines.size()) <= draw.width() + draw.height() + 2);
     if (lines.isEmpty())
         return;
     QStringList text;
-    for (const GridLine &l : got)
+    for (const GridLine &l : got.lines)
         text << QString("%1 %2,%3 %4,%5")
                     .arg(l.solid ? "=" : "-")
                     .arg(l.line.x1())

@@ -62,7 +62,6 @@ private slots:
     void layoutEditorFillKeepsTheName();
     void stoppedPainterGrabsTransparent();
     void zeroLedSizeDividesNothing();
-    void hostileGridDrawsOneLinePerPixel();
     void zoomStopsAtItsLimits();
     void hoverThatChangesNothingDoesNotRepaint();
     void dragRepaintsOnlyTheOverlay();
@@ -547,47 +546,6 @@ void CanvasPaintTest::zeroLedSizeDividesNothing()
     QVERIFY(canvas->size().isEmpty());
     canvas->grab();
     QCOMPARE(CustomWidget::fitPercent(0, 0, 1600, 900), 100.0f);
-}
-
-// A processor's grid of 65535 x 65535 cells of 1 x 1 on the largest screen it
-// may report: the paint draws at most one line per canvas pixel row and
-// column (counted, not timed), and the picture is the grid seen from afar
-// (the whole LED area orange) with the windows on top.
-void CanvasPaintTest::hostileGridDrawsOneLinePerPixel()
-{
-    Processor p(65534, 65534);
-    p.addWindow(0, 0, 32767, 32767, 0);
-    p.mode().m_pOCH = std::make_unique<JxKYROCH>();
-    p.mode().m_pOCH->OCH_H_Count = 65535;
-    p.mode().m_pOCH->OCH_V_Count = 65535;
-    p.mode().m_pOCH->OCH_W = 1;
-    p.mode().m_pOCH->OCH_H = 1;
-    auto canvas = makeCanvas(p, 1);
-    const QImage img = grabImage(*canvas);
-    saveArtifact(img, QStringLiteral("canvas_grid_65535"));
-    const QRect draw = canvas->getDrawRect();
-    QVERIFY(!draw.isEmpty());
-    QVERIFY2(canvas->gridLinesDrawn() > 0 && canvas->gridLinesDrawn() <= draw.width() + draw.height() + 2,
-             qPrintable(QString::number(canvas->gridLinesDrawn())));
-    // Far from the window: the grid's dashes cover most of the area.
-    int orange = 0;
-    for (int y = draw.bottom() - 20; y < draw.bottom(); ++y)
-        for (int x = draw.right() - 20; x < draw.right(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            orange += c.red() > 200 && c.blue() < 120;
-        }
-    QVERIFY2(orange > 200, qPrintable(QString::number(orange)));
-
-    // Eight cells as a model has them: one line per row and column edge.
-    p.mode().m_pOCH->OCH_H_Count = 4;
-    p.mode().m_pOCH->OCH_V_Count = 2;
-    p.mode().m_pOCH->OCH_W = 16383;
-    p.mode().m_pOCH->OCH_H = 32767;
-    grabImage(*canvas);
-    QCOMPARE(canvas->gridLinesDrawn(), 2 + 4);
-    p.mode().m_pOCH.reset();
-    grabImage(*canvas);
-    QCOMPARE(canvas->gridLinesDrawn(), 0);
 }
 
 void CanvasPaintTest::zoomStopsAtItsLimits()

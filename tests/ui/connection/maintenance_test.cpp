@@ -250,6 +250,9 @@ private slots:
         QCOMPARE(picker.requests[0].filter, QString("固件文件 (*.kyr)"));
         QCOMPARE(picker.requests[0].directory, QString("./"));
         QTEST(information.texts(), "boxes");
+        // A refused file's box stands over the dialog, which stays in front.
+        for (const ShownBox &box : information.shown)
+            QVERIFY(box.parent == dialog.data());
         QTEST(ui->pushButton_update->isEnabled(), "update");
         QCOMPARE(ui->lineEdit_name->text(), path);
         QTEST(ui->lineEdit_model->text(), "model");
@@ -331,6 +334,9 @@ private slots:
             QVERIFY(!dialog->close());
             QVERIFY(dialog->isVisible());
             QCOMPARE(information.texts(), QStringList({"正在升级中，无法关闭当前页面!"}));
+            // The refusal stands over the dialog, which stays in front of
+            // the main window while the operator reads it.
+            QVERIFY(information.shown.at(0).parent == dialog.data());
         }
 
         QTRY_COMPARE_WITH_TIMEOUT(ui->label_tishi->text(), QString("升级固件程序成功!"), 30000);

@@ -19,11 +19,15 @@
 #include "ui/settings/Frm_jihua_add.h"
 #include "ui/settings/Frm_vgacorrect.h"
 #include "ui/settings/User_preview.h"
+#include "ui/settings/saveUserDate.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/QImageButton.h"
 #include "ui/shell/ScreenFit.h"
+#include "ui/shell/UiServices.h"
+#include "ui/shell/UserModeTiles.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/DemoProcessor.h"
@@ -31,13 +35,21 @@
 #include "ui/support/WindowTests.h"
 
 #include "ui_MainWindow.h"
+#include "ui_saveUserDate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 #include <QtTest>
 
@@ -129,6 +141,9 @@ private slots:
         if (!uitest::prepareWindowTests(&why))
             QSKIP(why.c_str());
         InstallDialogBehaviour(*qApp);
+        // Qt's own dialogs (the file picker) as start-up makes them: in Chinese.
+        UseInterfaceLocale();
+        InstallQtTranslation(*qApp);
         m_boxes = std::make_unique<RecordingInformation>();
         // Prompts the dialogs ask through the service are answered "no".
         m_confirm = std::make_unique<RecordingConfirmation>(false);
@@ -257,6 +272,102 @@ private slots:
         row("saveUserDate", [](DialogsTest &t) { t.window->form()->pushButton_save_user->click(); }, true);
         row("Dig_tip_notnull", [](DialogsTest &t) { t.window->slot_UserEmity(); });
     }
+    // The firmware dialog's file picker as the operator opens it (Qt's own
+    // file dialog, set up by the program): every column's title and the
+    // times and sizes it shows fit their columns, and the last column ends
+    // inside the view. On the X server of a 1366 x 768 laptop it is grabbed
+    // as file_dialog_1366x768.
+    void fileDialogColumnsFit()
+    {
+        QTemporaryDir folder;
+        for (const char *name : {"fw-v1.2.3.kyr", "fw-v1.2.4.kyr", "说明.txt"}) {
+            QFile file(folder.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(123456, 'x'));
+        }
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("旧版本")));
+        const QString oldCurrent = QDir::currentPath();
+        QDir::setCurrent(folder.path());   // the picker starts in "./"
+        window->slot_advM_firmware();
+        QWidget *firmware = nullptr;
+        QTRY_VERIFY(firmware = ShownWindowOf(QStringLiteral("Frm_firmware")));
+
+        QStringList problems;
+        bool looked = false;
+        QTimer look;
+        QElapsedTimer guard;   // a hang guard only
+        guard.start();
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *view = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+            // The two firmware files and the folder.
+            const bool ready = view && view->isVisible() && view->model()->rowCount(view->rootIndex()) == 3;
+            if (!ready && guard.elapsed() < 60000)
+                return;
+            look.stop();
+            if (!ready) {
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            looked = true;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QHeaderView *header = view->header();
+            const QFontMetrics metrics(view->font());
+            // The titles' height inside the header's frame.
+            if (header->contentsRect().height() < QFontMetrics(header->font()).height() + 2)
+                problems << QStringLiteral("titles cut at the bottom: %1 high").arg(header->contentsRect().height());
+            for (int column = 1; column < header->count(); ++column) {
+                if (header->sectionSize(column) < header->sectionSizeHint(column))
+                    problems << QStringLiteral("title of column %1 cut").arg(column);
+                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                    const QString text = FileDialogCellText(view->model()->index(row, column, view->rootIndex()));
+                    if (metrics.horizontalAdvance(text) + 8 > header->sectionSize(column))
+                        problems << QStringLiteral("\"%1\" cut in column %2").arg(text).arg(column);
+                }
+            }
+            const int last = header->count() - 1;
+            if (header->sectionViewportPosition(last) + header->sectionSize(last) > view->viewport()->width())
+                problems << QStringLiteral("the last column ends outside the view");
+            const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+            const QSize screen = QGuiApplication::primaryScreen()->size();
+            SaveArtifact(dialog, onX ? QStringLiteral("file_dialog_%1x%2").arg(screen.width()).arg(screen.height())
+                                     : QStringLiteral("file_dialog"));
+            dialog->reject();
+        });
+        look.start(20);
+        auto *label = firmware->findChild<QLabel *>(QStringLiteral("label_file"));
+        QVERIFY(label);
+        QTest::mouseClick(label, Qt::LeftButton);   // returns once the dialog is gone
+        QDir::setCurrent(oldCurrent);
+        QVERIFY(looked);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // The save popup's tiles show each user mode's whole name, those of two
+    // digits ("用户模式10" and on) too. On the X server of a 1366 x 768
+    // laptop it is grabbed as save_popup_1366x768.
+    void savePopupNamesWhole()
+    {
+        window->form()->pushButton_save_user->click();
+        QWidget *shown = nullptr;
+        QTRY_VERIFY(shown = ShownWindowOf(QStringLiteral("saveUserDate")));
+        auto *popup = static_cast<saveUserDate *>(shown);
+        QListWidget *list = popup->form()->listPicArea;
+        QVERIFY2(list->count() >= 16, qPrintable(QString::number(list->count())));
+        for (int row = 0; row < list->count(); ++row) {
+            auto *tile = qobject_cast<QImageUsermode *>(list->itemWidget(list->item(row)));
+            QVERIFY(tile);
+            const QString name = UserModeDisplayName(ctrl(), std::size_t(popup->rowMap().value(row)));
+            QCOMPARE(tile->textLabel()->text(), name);
+            QVERIFY2(tile->toolTip().isEmpty(), qPrintable(name));
+        }
+        const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        SaveArtifact(popup, onX ? QStringLiteral("save_popup_%1x%2").arg(screen.width()).arg(screen.height())
+                                : QStringLiteral("save_popup"));
+    }
+
     void everyDialog()
     {
         QFETCH(QString, className);

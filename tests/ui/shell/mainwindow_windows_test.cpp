@@ -343,6 +343,14 @@ private slots:
         QVERIFY(ui->lbl_mirror_hor->styleSheet() == "image: url(:/Qss/KYR ICO/hor.png);border:0px;");
         QVERIFY(ui->lbl_mirror_normal->styleSheet() == "image: url(:/Qss/KYR ICO/nornalno.png);border:0px;");
         QCOMPARE(m_window->canvas()->getWindows().at(2).mirror, 1);
+        // The four mirror buttons name their modes as the mirror menu does.
+        const QList<QPushButton *> mirrors = {ui->lbl_mirror_normal, ui->lbl_mirror_hor, ui->lbl_mirror_ver,
+                                              ui->lbl_mirror_hor_ver};
+        const QStringList modes = {T("正常"), T("水平"), T("垂直"), T("水平垂直")};
+        for (int m = 0; m < 4; ++m) {
+            QCOMPARE(mirrors[m]->toolTip(), modes[m]);
+            QCOMPARE(m_window->mirrorMenu()->actions().at(m)->text(), modes[m]);
+        }
 
         // The VGA source (Source_ID 3) backs window 2 up: Source_ID + 1.
         dev().clearLog();

@@ -1,22 +1,28 @@
-// Start-up: the project-file association in the user's data folder, the
-// locale codec, fonts, style sheet, the application folder and the program
-// itself started as a user would.
+// Start-up: the interface's locale, the locale codec, fonts, style sheet,
+// the application folder, one program per folder, and the program itself
+// started as a user would (its file association: association_test.cpp).
+//
+// The whole test runs with LANG=C and LC_ALL=C (set in main before the
+// QApplication, and passed on to the programs it starts): a desktop that
+// formats dates and times the C way, which the interface must not follow.
 #include "JxCore/JxKYRProject.h"
-#include "JxCore/Records/JxKYRDeviceList.h"
+#include "ui/settings/Frm_jihua_add.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgramInstance.h"
+#include "ui/shell/UiServices.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ProgramUser.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QCryptographicHash>
+#include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QFont>
 #include <QLocalSocket>
@@ -24,251 +30,26 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QTimeEdit>
 #include <QTreeView>
 #include <QtTest>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 
-#include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QString ReadAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-QStringList EntriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
-}
-
-// Points XDG_DATA_HOME and HOME at fresh folders and the working directory
-// at an empty one for one test, and puts everything back afterwards.
-class ScratchUser
-{
-public:
-    ScratchUser()
-        : m_oldXdg(qgetenv("XDG_DATA_HOME")), m_oldHome(qgetenv("HOME")), m_hadXdg(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
-          m_oldCwd(QDir::currentPath())
-    {
-        QDir(root.path()).mkpath(QStringLiteral("xdg"));
-        QDir(root.path()).mkpath(QStringLiteral("home"));
-        QDir(root.path()).mkpath(QStringLiteral("cwd"));
-        // The session's private runtime folder, where the program's socket lives.
-        QDir(root.path()).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_DATA_HOME", xdg().toUtf8());
-        qputenv("HOME", home().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", runtime().toUtf8());
-        QDir::setCurrent(cwd());
-    }
-    ~ScratchUser()
-    {
-        QDir::setCurrent(m_oldCwd);
-        if (m_hadXdg)
-            qputenv("XDG_DATA_HOME", m_oldXdg);
-        else
-            qunsetenv("XDG_DATA_HOME");
-        if (m_hadRuntime)
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-        qputenv("HOME", m_oldHome);
-    }
-    QString xdg() const { return root.path() + QStringLiteral("/xdg"); }
-    QString home() const { return root.path() + QStringLiteral("/home"); }
-    QString cwd() const { return root.path() + QStringLiteral("/cwd"); }
-    QString runtime() const { return root.path() + QStringLiteral("/runtime"); }
-
-    QTemporaryDir root;
-
-private:
-    QByteArray m_oldXdg;
-    QByteArray m_oldHome;
-    bool m_hadXdg;
-    QString m_oldCwd;
-    QByteArray m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    bool m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-};
-
-const QString kDescription = QStringLiteral("xx 工程文件");
-
-// A detached process has ended once it is gone or a zombie (it is not ours
-// to reap).
-bool ProcessEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z' || line.at(close + 2) == 'X';
-}
-
-// The association as start-up writes it; waits for the MIME database update
-// it starts, which would otherwise still write into the scratch folder.
-void Register(const QString &progId, const QString &program, const QString &extension)
-{
-    qint64 updater = 0;
-    RegisterFileRelation(progId, program, extension, kDescription, &updater);
-    if (updater > 0)
-        QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(updater), 10000);
-}
-
-// Hides update-mime-database (and every other program) from a start-up that
-// cannot say when its update ends.
-class NoUpdater
-{
-public:
-    NoUpdater() : m_oldPath(qgetenv("PATH")) { qputenv("PATH", "/nonexistent"); }
-    ~NoUpdater() { qputenv("PATH", m_oldPath); }
-
-private:
-    QByteArray m_oldPath;
-};
-
-// Everything below a folder, one line per entry: path, mode, size,
-// modification time, inode and, for a file, its content's hash. Two equal
-// snapshots: nothing was written there in between.
-QStringList Snapshot(const QString &dir)
-{
-    QStringList lines;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st{};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        QByteArray hash;
-        QFile file(path);
-        if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
-            hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
-        lines << QStringLiteral("%1 %2 %3 %4.%5 %6 %7")
-                     .arg(QDir(dir).relativeFilePath(path))
-                     .arg(st.st_mode, 0, 8)
-                     .arg(qint64(st.st_size))
-                     .arg(qint64(st.st_mtim.tv_sec))
-                     .arg(qint64(st.st_mtim.tv_nsec))
-                     .arg(quint64(st.st_ino))
-                     .arg(QString::fromLatin1(hash));
-    }
-    lines.sort();
-    return lines;
-}
-
-// A folder the program is installed in, as an operator would have it: the
-// program and the model files, and a project of one processor at an address
-// where nothing listens, so the start-up connect fails at once and nothing
-// is sent beyond this machine.
-bool InstallProgram(const QString &appDir)
-{
-    if (!QDir().mkpath(appDir + QStringLiteral("/Configuration")) ||
-        !QFile::copy(QStringLiteral(KYR_PROGRAM), appDir + QStringLiteral("/KYRVurezivPro")))
-        return false;
-    for (const QString &xml : QDir(QStringLiteral(KYR_CONFIGURATION_DIR)).entryList({QStringLiteral("*.xml")}))
-        if (!QFile::copy(QStringLiteral(KYR_CONFIGURATION_DIR "/") + xml,
-                         appDir + QStringLiteral("/Configuration/") + xml))
-            return false;
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const uint16_t port = closed.serverPort();
-    closed.close();
-    InitDeviceCatalog(QStringToWString(appDir + QLatin1Char('/')));
-    const QStringList ids = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
-                                                        {QStringLiteral("甲")}, 27730, [port](JxKYRController &c, int) {
-        c.net->ip = L"127.0.0.1";
-        c.net->port = port;
-    });
-    delete g_pProject;
-    return ids.size() == 1;
-}
-
-} // namespace
-
-extern "C" const char *__lsan_default_suppressions();
+using namespace uitest;
 
 namespace {
-
-// One run of the real program for the scratch user, with the start-up's
-// debug lines on, its output gathered as it comes.
-class ProgramRun
-{
-public:
-    ProgramRun(const ScratchUser &user, const QString &appDir)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), user.xdg());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), user.runtime());
-        env.insert(QStringLiteral("HOME"), user.home());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));   // no MIME update left running
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.shell.debug=true"));
-        // A start that ends by itself is checked for leaks, like this test:
-        // with the offscreen platform's own excused (QtOffscreenLeak.cpp).
-        const QString suppressions = user.root.path() + QStringLiteral("/lsan-suppressions");
-        QFile file(suppressions);
-        if (!file.exists() && file.open(QIODevice::WriteOnly))
-            file.write(__lsan_default_suppressions());
-        env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(user.cwd());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
-        process.start(appDir + QStringLiteral("/KYRVurezivPro"), QStringList());
-    }
-    ~ProgramRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-    // Waits (a hang guard only) until the program said this.
-    bool waitForLine(const char *text, int guardMs = 60000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!said(text) && clock.elapsed() < guardMs) {
-            if (process.state() == QProcess::NotRunning)
-                return said(text);
-            QTest::qWait(20);
-        }
-        return said(text);
-    }
-    bool said(const char *text)
-    {
-        output += process.readAll();
-        return output.contains(text);
-    }
-
-    QProcess process;
-    QByteArray output;
-};
 
 const char kOwned[] = "program folder owned";
 const char kAskedToRaise[] = "asked it to come to the front";
 const char kRaised[] = "brought to the front for a second start";
-
-// Forks of this process, counted by the hook that fork() runs; posix_spawn
-// runs none.
-std::atomic<int> g_forks{0};
-void CountFork()
-{
-    ++g_forks;
-}
 
 } // namespace
 
@@ -278,21 +59,12 @@ class StartupTest : public QObject
 
 private slots:
     void initTestCase();
-    void dataHome();
-    void associationFiles();
-    void associationFilesFollowTheUmask_data();
-    void associationFilesFollowTheUmask();
-    void associationIsRewrittenAtEveryStart();
-    void associationRefusesUnsafeNames();
-    void execValue_data();
-    void execValue();
     void textConversions();
     void codecFontsAndStyleSheet();
     void qtTextsInChinese();
     void brokenPipeDoesNotEndTheProgram();   // and no GL integration by default
     void startInProcess();
     void programStartsAndLeavesTheWorkingDirectoryAlone();
-    void mimeRefreshIsSpawnedWithoutFork();
     void socketPathOfAFolder();
     void secondClaimRaisesTheFirst();
     void unwrittenLockIsTakenOver();
@@ -312,142 +84,6 @@ void StartupTest::initTestCase()
     // send leaves the machine.
     std::string why;
     m_private = testsupport::enterPrivateNetwork({}, &why);
-}
-
-void StartupTest::dataHome()
-{
-    ScratchUser user;
-    QCOMPARE(UserDataHome(), user.xdg());
-    qputenv("XDG_DATA_HOME", "relative/share");   // not absolute: ignored
-    QCOMPARE(UserDataHome(), user.home() + QStringLiteral("/.local/share"));
-    qputenv("XDG_DATA_HOME", "");
-    QCOMPARE(UserDataHome(), user.home() + QStringLiteral("/.local/share"));
-}
-
-void StartupTest::associationFiles()
-{
-    ScratchUser user;
-    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/opt/kyr/KYRVurezivPro"), QStringLiteral(".jxvppr"));
-
-    const QString mime = ReadAll(user.xdg() + QStringLiteral("/mime/packages/kyr-vureziv-project.xml"));
-    QVERIFY2(mime.contains(QStringLiteral("<mime-type type=\"application/x-kyr-vureziv-project\">")), qPrintable(mime));
-    QVERIFY(mime.contains(QStringLiteral("<comment>xx 工程文件</comment>")));
-    QVERIFY(mime.contains(QStringLiteral("<glob pattern=\"*.jxvppr\"/>")));
-
-    const QString desktop = ReadAll(user.xdg() + QStringLiteral("/applications/kyr-vureziv-project.desktop"));
-    QVERIFY2(desktop.startsWith(QStringLiteral("[Desktop Entry]\n")), qPrintable(desktop));
-    QVERIFY(desktop.contains(QStringLiteral("\nType=Application\n")));
-    QVERIFY(desktop.contains(QStringLiteral("\nExec=\"/opt/kyr/KYRVurezivPro\" %f\n")));
-    QVERIFY(desktop.contains(QStringLiteral("\nMimeType=application/x-kyr-vureziv-project;\n")));
-    QVERIFY(desktop.contains(QStringLiteral("\nComment=xx 工程文件\n")));
-
-    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
-        const QString globs = ReadAll(user.xdg() + QStringLiteral("/mime/globs2"));
-        QVERIFY2(globs.contains(QStringLiteral("application/x-kyr-vureziv-project:*.jxvppr")), qPrintable(globs));
-    }
-    QVERIFY(EntriesOf(user.cwd()).isEmpty());
-    QVERIFY(EntriesOf(user.home()).isEmpty());
-    // Only the two files, readable like any desktop data (no temporary left).
-    QCOMPARE(EntriesOf(user.xdg() + QStringLiteral("/applications")), QStringList{"kyr-vureziv-project.desktop"});
-    QVERIFY(QFileInfo(DesktopEntryPath(QStringLiteral("kyr-vureziv-project"))).permissions() & QFileDevice::ReadOther);
-}
-
-// The two files are the user's desktop data: their mode is what the umask
-// gives (0666 less the umask), at every start, whatever they had before. A
-// umask of 002 leaves group write, as on desktops that give each user a
-// group of their own.
-void StartupTest::associationFilesFollowTheUmask_data()
-{
-    QTest::addColumn<int>("umask");
-    QTest::addColumn<int>("mode");
-    QTest::newRow("077") << 077 << 0600;
-    QTest::newRow("022") << 022 << 0644;
-    QTest::newRow("002") << 002 << 0664;
-}
-
-void StartupTest::associationFilesFollowTheUmask()
-{
-    QFETCH(int, umask);
-    QFETCH(int, mode);
-    ScratchUser user;
-    const QString desktop = DesktopEntryPath(QStringLiteral("kyr-vureziv-project"));
-    const QString mime = MimePackagePath(QStringLiteral("kyr-vureziv-project"));
-    // In octal, as a failure shows it.
-    auto modeOf = [](const QString &path) {
-        struct stat st{};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 0777, 8)
-                                                                      : QString("none");
-    };
-    // Written new, then again over files of another mode.
-    const mode_t before = ::umask(mode_t(umask));
-    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
-    const QString freshDesktop = modeOf(desktop), freshMime = modeOf(mime);
-    const bool changed = ::chmod(QFile::encodeName(desktop).constData(), 0640) == 0 &&
-                         ::chmod(QFile::encodeName(mime).constData(), 0640) == 0;
-    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
-    const QString rewrittenDesktop = modeOf(desktop), rewrittenMime = modeOf(mime);
-    ::umask(before);
-    QVERIFY(changed);
-    const QString expected = QString::number(mode, 8);
-    QCOMPARE(freshDesktop, expected);
-    QCOMPARE(freshMime, expected);
-    QCOMPARE(rewrittenDesktop, expected);
-    QCOMPARE(rewrittenMime, expected);
-}
-
-void StartupTest::associationIsRewrittenAtEveryStart()
-{
-    ScratchUser user;
-    const QString desktopPath = DesktopEntryPath(QStringLiteral("kyr-vureziv-project"));
-    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
-    const QString first = ReadAll(desktopPath);
-
-    QFile tampered(desktopPath);
-    QVERIFY(tampered.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    tampered.write("[Desktop Entry]\nExec=somethingelse\n");
-    tampered.close();
-    QFile::remove(MimePackagePath(QStringLiteral("kyr-vureziv-project")));
-
-    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/a/KYRVurezivPro"), QStringLiteral(".jxvppr"));
-    QCOMPARE(ReadAll(desktopPath), first);
-    QVERIFY(ReadAll(MimePackagePath(QStringLiteral("kyr-vureziv-project"))).contains(kDescription));
-
-    // A moved program is found at its new place after the next start.
-    Register(QStringLiteral("kyr-vureziv-project"), QStringLiteral("/b/KYRVurezivPro"), QStringLiteral(".jxvppr"));
-    QVERIFY(ReadAll(desktopPath).contains(QStringLiteral("Exec=\"/b/KYRVurezivPro\" %f")));
-}
-
-void StartupTest::associationRefusesUnsafeNames()
-{
-    ScratchUser user;
-    Register(QStringLiteral("../escape"), QStringLiteral("/a/p"), QStringLiteral(".jxvppr"));
-    Register(QStringLiteral("ok-id"), QStringLiteral("/a/p"), QStringLiteral(".jx/../x"));
-    Register(QStringLiteral("ok-id"), QStringLiteral("/a/p\nX-Injected=1"), QStringLiteral(".jxvppr"));
-    QVERIFY(EntriesOf(user.xdg()).isEmpty());
-    QCOMPARE(EntriesOf(user.root.path()).size(), 4);   // the scratch user's own folders only
-}
-
-// The Exec value: the program quoted as one argument, whatever its path.
-void StartupTest::execValue_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/opt/kyr/KYRVurezivPro" << "\"/opt/kyr/KYRVurezivPro\" %f";
-    QTest::newRow("blank and Chinese") << "/home/操作员/KYR pro/KYRVurezivPro"
-                                       << "\"/home/操作员/KYR pro/KYRVurezivPro\" %f";
-    QTest::newRow("quote") << "/opt/a\"b" << "\"/opt/a\\\\\"b\" %f";
-    QTest::newRow("dollar and backtick") << "/opt/$x`y" << "\"/opt/\\\\$x\\\\`y\" %f";
-    QTest::newRow("backslash") << "/opt/a\\b" << "\"/opt/a\\\\\\\\b\" %f";
-    QTest::newRow("percent") << "/opt/100%/p" << "\"/opt/100%%/p\" %f";
-    QTest::newRow("line break refused") << "/opt/a\nb" << "";
-    QTest::newRow("empty refused") << "" << "";
-}
-
-void StartupTest::execValue()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, exec);
-    QCOMPARE(DesktopExecValue(path), exec);
 }
 
 void StartupTest::textConversions()
@@ -549,8 +185,15 @@ void StartupTest::brokenPipeDoesNotEndTheProgram()
     ::close(fds[1]);
 }
 
+// The program's start in this process, which runs under LANG=C and LC_ALL=C
+// (main): the window is up, the association is written on a thread of its
+// own, and every date, time and number the interface shows is in Chinese
+// form, as the system's locale would never give it: the schedule form's
+// dates and times (24 hours, with seconds) and the file dialog's sizes and
+// times contain no Latin letter.
 void StartupTest::startInProcess()
 {
+    QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
     ScratchUser user;
     NoUpdater noUpdater;
     QDir(user.root.path()).mkpath(QStringLiteral("app"));
@@ -564,13 +207,68 @@ void StartupTest::startInProcess()
     QVERIFY(window->isVisible());
     QVERIFY(window->windowState() & Qt::WindowMaximized);
     QCOMPARE(window->defaultProjectPath(), options.appDir + QStringLiteral("/project/default.jxvppr"));
+    // The association, from its own thread, waited for as the program waits
+    // for it when it quits.
+    auto *writer = app->findChild<FileRelationWriter *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(writer);
+    writer->wait();
+    QVERIFY(writer->finished());
+    QCOMPARE(writer->result().written, int(ProgramIconSizes().size()) + 2);
+    QCOMPARE(writer->updaterPid(), qint64(0));   // no updater on the PATH
     QVERIFY(QFile::exists(DesktopEntryPath(QString::fromLatin1(kProjectProgId))));
     QVERIFY(ReadAll(DesktopEntryPath(QString::fromLatin1(kProjectProgId)))
                 .contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() + QStringLiteral("\" %f")));
     QVERIFY(EntriesOf(user.cwd()).isEmpty());
-    // The MIME database refresh waits for the event loop; let it find no
-    // updater here, so nothing runs after this test in whatever folder.
-    QTest::qWait(20);
+
+    // The interface's locale, whatever LANG says.
+    QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    Frm_jihua_add form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QList<QDateEdit *> dates = form.findChildren<QDateEdit *>(QRegularExpression(QStringLiteral("^dateEdit")));
+    const QList<QTimeEdit *> times = form.findChildren<QTimeEdit *>(QRegularExpression(QStringLiteral("^timeEdit")));
+    QCOMPARE(dates.size(), 3);
+    QCOMPARE(times.size(), 3);
+    for (QDateEdit *date : dates) {
+        QVERIFY2(!date->text().contains(latin), qPrintable(date->text()));
+        QCOMPARE(date->text(), date->date().toString(QStringLiteral("yyyy/MM/dd")));
+    }
+    for (QTimeEdit *time : times) {
+        time->setTime(QTime(15, 4, 5));
+        QCOMPARE(time->text(), QStringLiteral("15:04:05"));
+    }
+    for (int page = 0; page < 2; ++page) {
+        form.findChild<QAbstractButton *>(page ? QStringLiteral("btn_singalmode") : QStringLiteral("btn_usermode"))
+            ->click();
+        SaveArtifact(&form, QStringLiteral("frm_jihua_add_lang_c_page%1").arg(page));
+    }
+
+    // The file dialog: a file of 1.5 KiB last changed on 25 March 2021 at 14:27.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("fw.kyr")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1536, 'x'));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2021, 3, 25), QTime(14, 27, 33)), QFileDevice::FileModificationTime));
+    file.close();
+    QFileDialog dialog(nullptr, QStringLiteral("选择固件文件"), folder.path());
+    SetUpFileDialog(dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+    const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+    QCOMPARE(FileDialogCellText(row.siblingAtColumn(kFileDateColumn)), QStringLiteral("2021/03/25 14:27"));
+    QCOMPARE(FileDialogCellText(row.siblingAtColumn(kFileSizeColumn)),
+             QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(1536));
+    // What Qt's own model says follows LANG: that is what the dialog no longer shows.
+    QVERIFY(row.siblingAtColumn(kFileDateColumn).data().toString().contains(latin));
+    SaveArtifact(&dialog, QStringLiteral("file_dialog_lang_c"));
+    dialog.close();
+
     // Styled, with the compiled-in pictures; at its minimum size, as the
     // offscreen screen is smaller than that.
     window->showNormal();
@@ -624,47 +322,6 @@ void StartupTest::programStartsAndLeavesTheWorkingDirectoryAlone()
     QVERIFY(ReadAll(user.xdg() + QStringLiteral("/mime/packages/kyr-vureziv-project.xml")).contains(kDescription));
     QVERIFY2(EntriesOf(user.cwd()).isEmpty(), qPrintable(EntriesOf(user.cwd()).join(QLatin1Char(' '))));
     QCOMPARE(ReadAll(opened), QStringLiteral("not a project"));
-}
-
-// The MIME database refresh is spawned, not forked: no code of ours runs in
-// the child before the updater does, so a lock another thread held at that
-// moment cannot hold the child. The updater runs with its own signal
-// dispositions (SIGPIPE, ignored here, is not passed on) and is collected
-// once it ends.
-void StartupTest::mimeRefreshIsSpawnedWithoutFork()
-{
-    ScratchUser user;
-    const QString bin = user.root.path() + QStringLiteral("/bin");
-    QVERIFY(QDir().mkpath(bin));
-    // Built-ins of the shell only: PATH holds nothing else.
-    const QString updater = bin + QStringLiteral("/update-mime-database");
-    QFile script(updater);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n"
-                 "while read key value; do [ \"$key\" = SigIgn: ] && echo \"$value\" > \"${0%/*}/ignored\"; done "
-                 "< /proc/$$/status\n"
-                 "echo \"$1\" > \"${0%/*}/ran\"\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8());
-
-    IgnoreBrokenPipes();   // as the program does: the updater must not inherit it
-    static bool hooked = false;
-    if (!hooked)
-        hooked = ::pthread_atfork(CountFork, nullptr, nullptr) == 0;
-    QVERIFY(hooked);
-    const int forks = g_forks;
-    const qint64 pid = RefreshMimeDatabase();
-    qputenv("PATH", oldPath);
-    QVERIFY(pid > 0);
-    QCOMPARE(g_forks.load(), forks);
-    QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(pid), 10000);
-    QCOMPARE(ReadAll(bin + QStringLiteral("/ran")).trimmed(), user.xdg() + QStringLiteral("/mime"));
-    const qulonglong ignored = ReadAll(bin + QStringLiteral("/ignored")).trimmed().toULongLong(nullptr, 16);
-    QCOMPARE(ignored & (1ull << (SIGPIPE - 1)), 0ull);
-    // Collected by the program, not left a zombie.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 10000);
 }
 
 // The socket of a program folder: in the user's private runtime folder,
@@ -907,5 +564,17 @@ void StartupTest::lockOfAKilledStartIsTakenOver()
     QCOMPARE(next.process.state(), QProcess::Running);
 }
 
-QTEST_MAIN(StartupTest)
+int main(int argc, char *argv[])
+{
+    // A desktop that speaks no Chinese and formats dates and times the C
+    // way, for this process and the programs it starts.
+    qputenv("LC_ALL", "C");
+    qputenv("LANG", "C");
+    qunsetenv("LANGUAGE");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    StartupTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "startup_test.moc"

@@ -1,0 +1,134 @@
+// The main window's canvas repainted under the output-channel grid a
+// processor reports, beside the grid its model has, through the real window:
+// the window (1920 x 1080) connected at start to the emulated KYR-T32, which
+// reports 65535 output channels and a grid of 65535 x 1 cells of 1 x 1080 on
+// its LED screen of 1920 x 1080 (every cell one LED column wide, the
+// columns' edges all over the screen). The model's grid is the fixture's 4 x
+// 2 cells of 480 x 540. The canvas is repainted under the one and the other
+// in turns, one of each per iteration, so a busy machine weighs on both
+// alike (the repaint a selection, a drag step or a zoom causes).
+//
+// Reports grid_ms and model_ms (the medians of the repaints under each),
+// x_model (their ratio), the canvas's size and whether the reported grid was
+// drawn as lines or as a fill. Goal: within a few times the model's.
+//
+// Run inside a private network namespace (the start-up connect broadcasts):
+//   unshare -rn bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
+//     QT_QPA_PLATFORM=offscreen build-bench/bench/bench_mainwindow_grid_bench'
+
+#include "WindowBenchMain.h"
+
+#include "JxCore/JxKYRController.h"
+#include "JxCore/JxKYRProject.h"
+#include "ui/canvas/CustomWidget.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/support/AppFolder.h"
+#include "ui/support/BroadcastProcessor.h"
+#include "ui/support/ConnectedProcessor.h"
+#include "ui/support/ShownMainWindow.h"
+
+#include "emulator/Emulator.h"
+#include "emulator/ZFamily.h"
+
+#include "Median.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The grid registers of the screen record: columns, rows, cell width and
+// height, little-endian words.
+constexpr uint32_t kGridRegisters = 0x56A;
+// The capability block's word of the processor's output channel count.
+constexpr int kChannelWord = 17;
+
+std::vector<uint8_t> Words(std::initializer_list<uint16_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint16_t w : words) {
+        bytes.push_back(uint8_t(w & 0xFF));
+        bytes.push_back(uint8_t(w >> 8));
+    }
+    return bytes;
+}
+
+using bench::Median;
+
+double RepaintMs(QWidget &canvas)
+{
+    const auto start = std::chrono::steady_clock::now();
+    canvas.repaint();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReportedGridRepaint(benchmark::State &state)
+{
+    TestAppFolder app;
+    std::string error;
+    std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
+    if (!app.ok() || !processor) {
+        state.SkipWithError(app.ok() ? error.c_str() : "no application folder");
+        return;
+    }
+    std::vector<uint8_t> block(42, 0);   // 0: the model's value
+    block[2 * kChannelWord] = 0xFF;
+    block[2 * kChannelWord + 1] = 0xFF;
+    emu::setCapabilityBlock(processor->device(), block);
+    processor->device().writeRegisters(kGridRegisters, Words({65535, 1, 1, 1080}));
+
+    std::unique_ptr<MainWindow> window = uitest::ShowMainWindow(app.path(), true);
+    window->resize(1920, 1080);
+    SettleEvents();
+    JxKYRController *controller = window->currentController();
+    CustomWidget *canvas = window->canvas();
+    JxKYRModeParas *mode = controller ? controller->CurrentMode.get() : nullptr;
+    if (!controller || !controller->Connected || !canvas || !mode || !mode->m_pOCH ||
+        mode->m_pOCH->OCH_H_Count != 65535) {
+        state.SkipWithError("the window did not connect to the processor with its grid of 65535 x 1 cells");
+    } else {
+        // The reported grid and the model's take turns in the record the
+        // canvas paints from.
+        std::unique_ptr<JxKYROCH> other = std::make_unique<JxKYROCH>();
+        other->OCH_H_Count = 4;
+        other->OCH_V_Count = 2;
+        other->OCH_W = 480;
+        other->OCH_H = 540;
+        std::vector<double> gridMs, modelMs;
+        int lines = 0;
+        bool filled = false;
+        for (auto _ : state) {
+            gridMs.push_back(RepaintMs(*canvas));
+            lines = canvas->gridLinesDrawn();
+            filled = !canvas->gridFillDrawn().isEmpty();
+            std::swap(mode->m_pOCH, other);
+            modelMs.push_back(RepaintMs(*canvas));
+            std::swap(mode->m_pOCH, other);
+        }
+        const double grid = Median(gridMs), model = Median(modelMs);
+        state.counters["grid_ms"] = grid;
+        state.counters["model_ms"] = model;
+        state.counters["x_model"] = model > 0 ? grid / model : 0.0;
+        state.counters["grid_lines"] = lines;
+        state.counters["grid_filled"] = filled ? 1 : 0;
+        state.counters["canvas_w"] = canvas->width();
+        state.counters["canvas_h"] = canvas->height();
+    }
+    window->close();
+    window.reset();
+    CloseTopLevelWindows();
+    delete g_pProject;
+    g_pProject = nullptr;
+}
+BENCHMARK(BM_ReportedGridRepaint)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::RunWindowBenchmarks(argc, argv);
+}
