@@ -63,10 +63,6 @@ UserModeDataRead ReadUserModeData(const pt::wptree &node)
     return read;
 }
 
-} // namespace
-
-namespace {
-
 // The values of the ASCII hex digits by character, 0xFF for every other
 // character below 128.
 constexpr std::array<uint8_t, 128> kHexDigitValues = [] {
