@@ -199,25 +199,32 @@ class LinkTest : public uitest::StartedWindowTest
         return saved;
     }
 
-    // The not-connected view after a failed start: the step that failed in
-    // red, no success anywhere, nothing shown as read.
-    void checkFailedStart(const QString &failed = Text("读取用户模式参数失败！请重新连接设备！"))
+    // The not-connected view: line in red, no processor in the device box,
+    // its controls disabled, nothing shown as if it had been read.
+    void checkShowsNoProcessor(const QString &line)
     {
         MainWindow *w = m_window.get();
         Ui::MainWindow *form = ui();
         QVERIFY(!w->currentController()->Connected);
-        QCOMPARE(form->label_tishi->text(), failed);
+        QCOMPARE(form->label_tishi->text(), line);
         QVERIFY(uitest::CountNear(form->label_tishi, uitest::StatusRed()) >= 20);
-        QCOMPARE(uitest::CountNear(form->label_tishi, uitest::StatusBlue()), 0);
         QVERIFY(form->label_shebei->isVisible() && form->label_sn_wu->isVisible());
         QVERIFY(form->lbl_Control_Name->isHidden() && form->label_sn->isHidden());
         QVERIFY(!w->configButton()->isEnabled() && !form->widgetclient->isEnabled());
-        QVERIFY(w->connectButton()->isEnabled());
         QVERIFY(w->canvas() == nullptr);
-        QCOMPARE(form->listUserModle->count(), 0);
         QCOMPARE(form->listPicArea->count(), 0);
-        QCOMPARE(form->treeView->model()->rowCount(), 0);
         QCOMPARE(w->ledButton()->textLabel()->text(), Text("LED屏:?"));
+    }
+
+    // The not-connected view after a failed start: the step that failed in
+    // red, no success anywhere, nothing shown as read.
+    void checkFailedStart(const QString &failed = Text("读取用户模式参数失败！请重新连接设备！"))
+    {
+        checkShowsNoProcessor(failed);
+        QCOMPARE(uitest::CountNear(ui()->label_tishi, uitest::StatusBlue()), 0);
+        QVERIFY(m_window->connectButton()->isEnabled());
+        QCOMPARE(ui()->listUserModle->count(), 0);
+        QCOMPARE(ui()->treeView->model()->rowCount(), 0);
     }
 
     // The rectangle writes of window w since the last clearLog.
@@ -423,15 +430,7 @@ private slots:
         fixedAddressWindow();
         m_emu.reset();
         ClickAndFinish(m_window->outputButton());
-        QCOMPARE(ui()->label_tishi->text(), Text("设置视频处理器设备输出失败！"));
-        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()) >= 20);
-        QVERIFY(!m_window->currentController()->Connected);
-        QVERIFY(ui()->label_shebei->isVisible() && ui()->label_sn_wu->isVisible());
-        QVERIFY(ui()->lbl_Control_Name->isHidden());
-        QVERIFY(!m_window->configButton()->isEnabled() && !ui()->widgetclient->isEnabled());
-        QVERIFY(m_window->canvas() == nullptr);
-        QCOMPARE(ui()->listPicArea->count(), 0);
-        QCOMPARE(m_window->ledButton()->textLabel()->text(), Text("LED屏:?"));
+        checkShowsNoProcessor(Text("设置视频处理器设备输出失败！"));
         SaveArtifact(m_window.get(), QStringLiteral("main_processor_gone_found_by_output_switch"));
     }
 
@@ -458,15 +457,7 @@ private slots:
             ClickAndFinish(m_window->outputButton());
         SettleEvents();
         QCOMPARE(dev().requestCount(), size_t(1));
-        QCOMPARE(ui()->label_tishi->text(), Text("视频处理器型号不匹配! "));
-        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()) >= 20);
-        QVERIFY(!m_window->currentController()->Connected);
-        QVERIFY(ui()->label_shebei->isVisible() && ui()->label_sn_wu->isVisible());
-        QVERIFY(ui()->lbl_Control_Name->isHidden());
-        QVERIFY(!m_window->configButton()->isEnabled() && !ui()->widgetclient->isEnabled());
-        QVERIFY(m_window->canvas() == nullptr);
-        QCOMPARE(ui()->listPicArea->count(), 0);
-        QCOMPARE(m_window->ledButton()->textLabel()->text(), Text("LED屏:?"));
+        checkShowsNoProcessor(Text("视频处理器型号不匹配! "));
         SaveArtifact(m_window.get(), QStringLiteral("main_model_mismatch_") + (readAll ? "read_all" : "output"));
 
         m_window->configconnect();
