@@ -1,6 +1,6 @@
 // How a device operation ends when the processor misbehaves on the wire or
 // the operator asks it to stop, through the project's connect and the
-// controller's read-all against the emulated KYR-T32 over TCP:
+// controller's read-all against the emulated KYR-T32 (over TCP unless said):
 //
 //   - Every reply must be complete within its time-out counted from its
 //     request. A processor that answers the first user-mode read with one
@@ -13,9 +13,9 @@
 //     parameters, the request that met it and its retry, over TCP, UDP and
 //     a pseudo-terminal alike. A refused request is no lost link: the read
 //     goes on to its end and reports the first failure.
-//   - A file is read chunk by chunk, each chunk request with its own
-//     deadline: every chunk answered late but inside that deadline, the
-//     file still comes in whole.
+//   - A device file is read or written chunk by chunk, each chunk request
+//     with its own deadline: every chunk answered late but inside that
+//     deadline, the file still comes through whole.
 //   - A stopped operation sends nothing more: stopped after its n-th
 //     request it answers RC_OPERATION_STOPPED, the processor saw exactly n
 //     requests, and the records are what a read that failed at request n + 1
@@ -31,6 +31,8 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "Protocol/JxKYRCommand.h"
+#include "Protocol/JxTcpPeer.h"
+#include "Protocol/JxZFunc.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/RwDnBlock.h"
@@ -351,6 +353,51 @@ private slots:
         for (size_t at = 1; at < log.size(); at += 2)
             QCOMPARE(testsupport::toHex(log[at + 1].frame), testsupport::toHex(log[at].frame));
         QCOMPARE(QString::fromStdString(log[1].link).left(3), link == "serial" ? QStringLiteral("pty") : link);
+    }
+
+    // A device file moved in two chunks, each chunk request answered 3 s
+    // after it went out: too late for the 2 s of the open and the close,
+    // inside the 5 s a chunk request has. The two take 6 s, more than any
+    // one deadline: the deadline is the chunk request's, never one over the
+    // file, and the file comes through whole with every request sent once.
+    void everyChunkLateInsideItsDeadline_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void everyChunkLateInsideItsDeadline()
+    {
+        QFETCH(bool, write);
+        std::vector<uint8_t> content(900);
+        for (size_t i = 0; i < content.size(); ++i)
+            content[i] = uint8_t(i * 7 + 11);
+        if (!write)
+            emu::putFile(dev(), "LOGO", 3, content);
+        auto *peer = new JxTcpPeer();
+        QCOMPARE(peer->Connect("127.0.0.1", m_emu->port(0), 2), RC_OK);
+        JxZFunc func(peer, 512, 1);   // owns the peer
+        dev().clearLog();
+        // After the open: the two chunks.
+        dev().addFault(emu::Fault::delay(3000).forCommand(0xC0).after(1).times(2));
+        if (write) {
+            QCOMPARE(func.WriteFile("LOGO", 3, uint32_t(content.size()), content.data(), 1), RC_OK);
+            const std::optional<emu::DeviceFile> stored = emu::getFile(dev(), "LOGO");
+            QVERIFY(stored);
+            QVERIFY(stored->bytes == content);
+        } else {
+            std::vector<uint8_t> read(2048);
+            uint32_t size = uint32_t(read.size());
+            QCOMPARE(func.ReadFile("LOGO", 3, size, read.data()), RC_OK);
+            read.resize(size);
+            QVERIFY(read == content);
+        }
+        QCOMPARE(dev().pendingFaults(), size_t(0));   // both chunks were late
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        QCOMPARE(log.size(), size_t(4));   // open, two chunks, close: none sent twice
+        for (const emu::RequestRecord &r : log)
+            QVERIFY(r.answered);
+        QVERIFY(log[1].frame != log[2].frame);
     }
 
     // Every reply 1.3 s after its request, within the 2-second time-out of

@@ -410,48 +410,6 @@ private slots:
             QCOMPARE(wire(), QStringList{"file 04"}); // refused before any chunk
     }
 
-    // A device file moved in two chunks, each chunk request answered 3 s
-    // after it went out: too late for the 2 s of the open and the close,
-    // inside the 5 s a chunk request has. The two take 6 s, more than any
-    // one deadline: the deadline is the chunk request's, never one over the
-    // file, and the file comes through whole with every request sent once.
-    void everyChunkLateInsideItsDeadline_data()
-    {
-        QTest::addColumn<bool>("write");
-        QTest::newRow("read") << false;
-        QTest::newRow("write") << true;
-    }
-    void everyChunkLateInsideItsDeadline()
-    {
-        QFETCH(bool, write);
-        const std::vector<uint8_t> content = pattern(900, 11);
-        if (!write)
-            emu::putFile(dev(), "LOGO", 3, content);
-        auto f = func(512);
-        QVERIFY(f);
-        dev().clearLog();
-        // After the open: the two chunks.
-        dev().addFault(emu::Fault::delay(3000).forCommand(0xC0).after(1).times(2));
-        if (write) {
-            QCOMPARE(f->WriteFile("LOGO", 3, uint32_t(content.size()), content.data(), 1), RC_OK);
-            const std::optional<emu::DeviceFile> stored = emu::getFile(dev(), "LOGO");
-            QVERIFY(stored);
-            QCOMPARE(qhex(stored->bytes), qhex(content));
-        } else {
-            std::vector<uint8_t> read(2048);
-            uint32_t size = uint32_t(read.size());
-            QCOMPARE(f->ReadFile("LOGO", 3, size, read.data()), RC_OK);
-            read.resize(size);
-            QCOMPARE(qhex(read), qhex(content));
-        }
-        QCOMPARE(dev().pendingFaults(), size_t(0));   // both chunks were late
-        const std::vector<emu::RequestRecord> log = dev().requests();
-        QCOMPARE(log.size(), size_t(4));   // open, two chunks, close: none sent twice
-        for (const emu::RequestRecord &r : log)
-            QVERIFY(r.answered);
-        QVERIFY(log[1].frame != log[2].frame);
-    }
-
     void writeNamesFaults()
     {
         emu::putFile(dev(), "ALIS", 5, bytes("old"));
