@@ -20,7 +20,8 @@
 //     request it answers RC_OPERATION_STOPPED, the processor saw exactly n
 //     requests, and the records are what a read that failed at request n + 1
 //     leaves. A connect stopped at the bar code, which a processor that can
-//     tell it is still identified without, is stopped all the same.
+//     tell it is still identified without, is stopped all the same; one
+//     whose bar code read finds the link gone ends there too.
 
 #include "operations_fixture.h"
 #include "zcontroller_fixture.h"
@@ -427,8 +428,10 @@ private slots:
     // that, nothing more from the processor: stopped after the device
     // information, the connect ends there - stopped, the bar code read not
     // sent, the controller neither replaced nor connected - instead of
-    // binding the processor as if the connect had run.
-    void stoppedAtTheBarCode()
+    // binding the processor as if the connect had run. So it does when the
+    // processor falls silent after the device information: the bar code
+    // read and its retry, and nothing is bound.
+    void connectEndsAtTheBarCode()
     {
         QFile model(m_app->filePath("Configuration/KYR-D30.xml"));
         QVERIFY(model.open(QIODevice::ReadOnly));
@@ -453,9 +456,21 @@ private slots:
         QVERIFY(!current()->Connected);
         QVERIFY(current()->BarCode == barCode);
 
-        // Not stopped: identified, the bar code read, nothing else.
-        QCOMPARE(connectTo(d30), RC_OK);
+        d30.device().clearLog();
+        d30.device().addFault(emu::Fault::silence().after(1).always());
+        QCOMPARE(connectTo(d30), RC_TRANSPORT_ERROR);
         QCOMPARE(d30.device().requestCount(), size_t(3));
+        QCOMPARE(int(d30.device().requests().back().command), int(KYR_CMD_INFO_BLOCK));
+        QCOMPARE(current(), before);
+        QCOMPARE(current()->Controller_Type, zfixture::kT32Type);
+        QVERIFY(!current()->Connected);
+        QVERIFY(current()->BarCode == barCode);
+        d30.device().clearFaults();
+        d30.device().clearLog();
+
+        // Neither: identified, the bar code read, nothing else.
+        QCOMPARE(connectTo(d30), RC_OK);
+        QCOMPARE(d30.device().requestCount(), size_t(2));
         QCOMPARE(int(d30.device().requests().back().command), int(KYR_CMD_INFO_BLOCK));
         QCOMPARE(current()->Controller_Type, uint16_t(21008));
         QCOMPARE(QString::fromStdWString(current()->BarCode), QString("EMU0000000000001"));
