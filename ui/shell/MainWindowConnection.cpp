@@ -456,13 +456,18 @@ void MainWindow::processorLostElsewhere(QWidget *owner, const QString &label, in
     // Only for the processor the views show (not an imported file on show).
     if (!g_pProject || m_pImported || !m_pController || m_pController != g_pProject->GetCurController())
         return;
-    // Another model answers where the processor was: that is what the
-    // operator must know, whichever operation found it. Otherwise the
-    // window's own operations have put their failure into the line.
-    if (result == RC_TYPE_MISMATCH)
-        showProcessorLost(Text(kModelMismatchText));
-    else
-        showProcessorLost(owner == this ? ui->label_tishi->text() : label + Text("失败!"));
+    // Another model answers where the processor was (the device-type check
+    // then leaves it not connected): that is what the operator must know,
+    // whichever operation found it. A mismatch that leaves the processor
+    // connected is a file's (a firmware image of another model): the
+    // processor is still there. Otherwise the window's own operations have
+    // put their failure into the line.
+    if (result == RC_TYPE_MISMATCH) {
+        if (!m_pController->Connected)
+            showProcessorLost(Text(kModelMismatchText));
+        return;
+    }
+    showProcessorLost(owner == this ? ui->label_tishi->text() : label + Text("失败!"));
 }
 
 void MainWindow::slot_configM_export()

@@ -13,7 +13,10 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/JxZFunc.h"
+#include "Protocol/JxFirmware.h"
+#include "Protocol/JxKYRCommand.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/connection/Frm_firmware.h"
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
@@ -29,9 +32,11 @@
 
 #include "emulator/Emulator.h"
 #include "emulator/Wire.h"
+#include "support/FirmwareFileWriter.h"
 #include "support/TestSupport.h"
 
 #include "ui_Frm_connectpara.h"
+#include "ui_Frm_firmware.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -473,6 +478,42 @@ private slots:
         QVERIFY(ui()->lbl_Control_Name->isVisible() && ui()->label_shebei->isHidden());
         QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
         QVERIFY(m_window->canvas() != nullptr);
+        QVERIFY(dialog->close());
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    // A firmware file of the processor's model when it was chosen, another
+    // model's when 更新 is pressed (replaced on disk meanwhile): the upgrade
+    // stops at the file's header (1005). The file does not match, the
+    // processor does: the window keeps showing it connected.
+    void firmwareFileOfAnotherModel()
+    {
+        fixedAddressWindow();
+        const QString path = m_app->file(QStringLiteral("fw.kyr"));
+        const auto writeFirmware = [&path](uint16_t type) {
+            testsupport::FirmwareFileLayout layout;
+            layout.deviceType = type;
+            testsupport::FirmwareSegmentLayout segment;
+            segment.part = FIRMWARE_PART_MCU_FILE;
+            segment.data = std::vector<uint8_t>(64, 0x5C);
+            layout.segments.push_back(segment);
+            return testsupport::writeFile(path.toStdString(), testsupport::buildFirmwareFile(layout));
+        };
+        QVERIFY(writeFirmware(27730));
+        QPointer<Frm_firmware> dialog = new Frm_firmware(m_window->currentController(), nullptr);
+        dialog->show();
+        {
+            RecordingFilePicker picker(path);
+            QTest::mouseClick(dialog->form()->label_file, Qt::LeftButton);
+        }
+        QVERIFY(dialog->form()->pushButton_update->isEnabled());
+        QVERIFY(writeFirmware(27714));
+        dev().clearLog();
+        ClickAndFinish(dialog->form()->pushButton_update);
+        QCOMPARE(int(dev().requests().back().command), int(KYR_CMD_DEVICE_INFO));
+        QVERIFY(m_window->currentController()->Connected);
+        QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
+        QVERIFY(ui()->label_shebei->isHidden() && m_window->canvas() != nullptr);
         QVERIFY(dialog->close());
         QTRY_VERIFY(dialog.isNull());
     }
