@@ -47,12 +47,14 @@ int JxKYRController::QueryDeviceInfo(DeviceInfo &info, std::wstring &barCode)
     if (modelHasBarCode(DeviceInfoType(read), DeviceInfoVariant(read))) {
         // A processor that cannot tell its bar code is still identified. A
         // stop is another matter: the operator ended the connect here, and
-        // nothing may be bound or read on from it.
+        // nothing may be bound or read on from it. So is a link that went
+        // silent or closed: the read that would follow could only wait on
+        // it again.
         std::wstring code;
         const int codeRc = func->ReadBarCode(code);
         if (codeRc == RC_OK)
             barCode = code;
-        else if (codeRc == RC_OPERATION_STOPPED)
+        else if (codeRc == RC_OPERATION_STOPPED || IsLinkGoneResult(codeRc))
             return codeRc;
     }
     return RC_OK;
@@ -82,7 +84,8 @@ int JxKYRController::ReadDeviceCaps(JxKYRFunc *func)
     keepFirstFailure(result, capsRc);
 
     if (family >= KYR_PROTOCOL_Z) {
-        // A failed capability read does not stop the source list.
+        // A failed capability read does not stop the source list (one that
+        // found the link gone does: the command engine sends nothing more).
         std::vector<uint16_t> sources;
         const int listRc = func->ReadSourceList(sources);
         if (listRc == RC_OK && !sources.empty())
@@ -116,20 +119,23 @@ int JxKYRController::ReadKYRAll()
 
     // Every step runs even after an earlier one failed; the first failure is
     // the result, so a connect never reports success over a failed read.
+    // After a reply that showed the link gone the later steps send nothing
+    // (the command engine's rule): a processor that identified itself and
+    // then went silent costs one request's time-out and its retry.
     int result = RC_OK;
-    auto stage = [this](int code) {
+    int running = STEP_OPERATION;
+    auto stage = [this, &running](int code) {
+        running = code;
         StoreProgress(&Progress.stage, code);
         StoreProgress(&Progress.stepArg, 0);
     };
-    // The stage the first failure happened in: the progress record ends on
-    // it, so the window can name the step that failed.
+    // The step the first failure happened in: the progress record ends on
+    // it, so the window can name the step that failed. Taken from the step,
+    // not from the record, which a function object clears when it is done.
     int failedStage = STEP_OPERATION;
-    uint16_t failedStep = 0;
     auto keep = [&](int rc) {
-        if (result == RC_OK && rc != RC_OK) {
-            failedStage = Progress.stage.load(std::memory_order_relaxed);
-            failedStep = Progress.stepArg.load(std::memory_order_relaxed);
-        }
+        if (result == RC_OK && rc != RC_OK)
+            failedStage = running;
         keepFirstFailure(result, rc);
     };
     if (DeviceCaps && DeviceCaps->Enable_FunRAM) {
@@ -156,7 +162,7 @@ int JxKYRController::ReadKYRAll()
     FitToCapabilities();
     if (result != RC_OK) {
         StoreProgress(&Progress.stage, failedStage);
-        StoreProgress(&Progress.stepArg, failedStep);
+        StoreProgress(&Progress.stepArg, 0);
     }
     return result;
 }

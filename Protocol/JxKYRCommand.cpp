@@ -173,6 +173,17 @@ int JxKYRCommand::exchange(uint8_t command, const uint8_t *head, uint32_t headLe
         (dataLength != 0 && data == nullptr))
         return RC_TRANSPORT_ERROR;
 
+    // A unit that did not answer a request in time (after its retry; an
+    // answer to an earlier request is none), or whose link closed, has
+    // nothing more to tell this operation: nothing more is sent to it, and
+    // every later request to it ends at once as that one did. A read of
+    // several steps thus fails within one request's time-out and its
+    // retry, not one per step. A refused request or a bad reply says the
+    // unit is there; those do not count.
+    const uint32_t unit = uint32_t(m_usDestination) | uint32_t(m_ucType) << 16 | uint32_t(m_ucPort) << 24;
+    if (const int gone = m_pPeer->UnitGone(unit))
+        return gone;
+
     // One packet, one sequence number, one frame for every attempt.
     const JxBackendPacket packet(m_usDestination, m_usExpectedSource, m_ucType, m_ucPort, m_usMode);
     const uint32_t frameLength =
@@ -184,9 +195,13 @@ int JxKYRCommand::exchange(uint8_t command, const uint8_t *head, uint32_t headLe
         result = attempt(packet, command, frameLength, reply);
         if (result == RC_OK || result == RC_OPERATION_STOPPED)
             return result;
-        if (result == kUnframedReply)
-            return RC_TRANSPORT_ERROR; // garbage is not worth a second try
+        if (result == kUnframedReply) {
+            result = RC_TRANSPORT_ERROR; // garbage is not worth a second try
+            break;
+        }
     }
+    if (IsLinkGoneResult(result))
+        m_pPeer->NoteUnitGone(unit, result);
     return result;
 }
 

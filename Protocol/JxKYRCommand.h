@@ -12,6 +12,12 @@
 // the device's status byte when it is not 0, else 0 or the operation's own
 // code (5101 short or wrongly sized reply data, 5006 wrong echo, 5014 bad
 // address text).
+//
+// One operation, one transport: once a request to a unit has ended showing
+// the link gone (no answer in time after its retry, only late answers to
+// earlier requests, a closed or broken link: IsLinkGoneResult), every later
+// request of the operation to that unit ends at once with the same result
+// and sends nothing.
 
 #include "Protocol/DeviceInfo.h"
 #include "Protocol/JxPeer.h"

@@ -29,6 +29,20 @@ const JxExchangeBuffers &JxPeer::ExchangeBuffers()
     return m_buffers;
 }
 
+int JxPeer::UnitGone(uint32_t unit) const
+{
+    for (const auto &gone : m_goneUnits)
+        if (gone.first == unit)
+            return gone.second;
+    return RC_OK;
+}
+
+void JxPeer::NoteUnitGone(uint32_t unit, int result)
+{
+    if (UnitGone(unit) == RC_OK)
+        m_goneUnits.emplace_back(unit, result);
+}
+
 int JxPeer::beginReceive(bool open, uint8_t *buffer, uint32_t &recvLength, uint32_t &capacity, uint32_t &count,
                          bool firstEnd)
 {

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Transport kinds returned by JxPeer::PeerType.
@@ -137,6 +138,13 @@ public:
     // The command engine's scratch memory (see JxExchangeBuffers).
     const JxExchangeBuffers &ExchangeBuffers();
 
+    // The command engine's record of the units that showed the link to them
+    // gone during the operation this transport serves (IsLinkGoneResult): a
+    // unit (its address, see JxKYRCommand) and the result its request ended
+    // with. UnitGone gives that result, or 0 for a unit not recorded.
+    int UnitGone(uint32_t unit) const;
+    void NoteUnitGone(uint32_t unit, int result);
+
 protected:
     JxPeer() = default;
     JxPeer(const JxPeer &) = delete;
@@ -164,6 +172,7 @@ protected:
 private:
     uint32_t m_waitOutMs = 0;
     std::vector<uint8_t> m_tail;
+    std::vector<std::pair<uint32_t, int>> m_goneUnits;
     std::unique_ptr<uint8_t[]> m_scratch;
     JxExchangeBuffers m_buffers;
 };

@@ -1,210 +1,20 @@
-// XML forms of the parameter records: construction from an element, update
-// in place and writing. Each record's attributes are one table below, in the
-// order they are written; the readers and the writer walk the same table, so
-// what is written is what is read.
+// XML forms of the parameter set and the lists it owns (grid, outputs,
+// windows, sources, crops): construction from an element, update in place and
+// writing. Each record's attributes are one table below, in the order they
+// are written; the readers and the writer walk the same table, so what is
+// written is what is read. User modes, tasks and timed-switch lists have
+// their forms in JxKYRUserModeXml.cpp.
 
 #include "JxCore/Records/JxKYRParameterXml.h"
+#include "JxCore/Records/JxKYRParameterXmlForm.h"
 
 #include "JxCore/Records/JxKYRSourceType.h"
-#include "Protocol/Common/Crc32.h"
-#include "Protocol/Common/JxHelpers.h"
-#include "Protocol/Common/XmlSink.h"
 
 #include <boost/property_tree/ptree.hpp>
 
-#include <algorithm>
-#include <array>
-#include <iostream>
-#include <stdexcept>
-
-namespace pt = boost::property_tree;
+using namespace ParameterXmlForm;
 
 namespace {
-
-const wchar_t *const kAttrs = L"<xmlattr>";
-const wchar_t *const kComment = L"<xmlcomment>";
-constexpr uint16_t kNoId = 0xFFFF; // identifier attribute missing
-
-// ---- value forms -----------------------------------------------------------------
-
-bool IsBlank(wchar_t c)
-{
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
-}
-
-std::wstring Trimmed(const std::wstring &text)
-{
-    std::size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b]))
-        ++b;
-    while (e > b && IsBlank(text[e - 1]))
-        --e;
-    return text.substr(b, e - b);
-}
-
-// Unsigned decimal up to max; blanks around the digits are allowed.
-bool ParseUnsigned(const std::wstring &raw, uint32_t max, uint32_t &value)
-{
-    const std::wstring text = Trimmed(raw);
-    if (text.empty() || text.size() > 10)
-        return false;
-    uint64_t v = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9')
-            return false;
-        v = v * 10 + static_cast<uint64_t>(c - L'0');
-    }
-    if (v > max)
-        return false;
-    value = static_cast<uint32_t>(v);
-    return true;
-}
-
-bool ParseBool(const std::wstring &raw, bool &value)
-{
-    const std::wstring text = Trimmed(raw);
-    if (text == L"true" || text == L"1")
-        value = true;
-    else if (text == L"false" || text == L"0")
-        value = false;
-    else
-        return false;
-    return true;
-}
-
-const pt::wptree *FindAttr(const pt::wptree *attrs, const wchar_t *name)
-{
-    if (!attrs)
-        return nullptr;
-    auto it = attrs->find(XmlEmptyEntry(name).first);
-    return it == attrs->not_found() ? nullptr : &it->second;
-}
-
-bool ReadU16(const pt::wptree *attrs, const wchar_t *name, uint16_t &value)
-{
-    const pt::wptree *a = FindAttr(attrs, name);
-    uint32_t v = 0;
-    if (!a || !ParseUnsigned(a->data(), 0xFFFF, v))
-        return false;
-    value = static_cast<uint16_t>(v);
-    return true;
-}
-
-bool ReadU32(const pt::wptree *attrs, const wchar_t *name, uint32_t &value)
-{
-    const pt::wptree *a = FindAttr(attrs, name);
-    return a && ParseUnsigned(a->data(), 0xFFFFFFFFu, value);
-}
-
-bool ReadBool(const pt::wptree *attrs, const wchar_t *name, bool &value)
-{
-    const pt::wptree *a = FindAttr(attrs, name);
-    return a && ParseBool(a->data(), value);
-}
-
-bool ReadText(const pt::wptree *attrs, const wchar_t *name, std::wstring &value)
-{
-    const pt::wptree *a = FindAttr(attrs, name);
-    if (!a)
-        return false;
-    value = a->data();
-    return true;
-}
-
-const pt::wptree *AttrsOf(const pt::wptree &node)
-{
-    auto it = node.find(kAttrs);
-    return it == node.not_found() ? nullptr : &it->second;
-}
-
-// ---- attribute tables ----------------------------------------------------------------
-
-enum class Kind { U16, U32, Bool, Text };
-
-template <typename R>
-struct Attr
-{
-    const wchar_t *name;
-    Kind kind;
-    uint16_t R::*u16;
-    uint32_t R::*u32;
-    bool R::*flag;
-    std::wstring R::*text;
-    uint32_t def; // default on construction (texts: empty)
-};
-
-template <typename R>
-constexpr Attr<R> U16(const wchar_t *name, uint16_t R::*m, uint16_t def)
-{
-    return {name, Kind::U16, m, nullptr, nullptr, nullptr, def};
-}
-template <typename R>
-constexpr Attr<R> U32(const wchar_t *name, uint32_t R::*m, uint32_t def)
-{
-    return {name, Kind::U32, nullptr, m, nullptr, nullptr, def};
-}
-template <typename R>
-constexpr Attr<R> Flag(const wchar_t *name, bool R::*m, bool def)
-{
-    return {name, Kind::Bool, nullptr, nullptr, m, nullptr, def ? 1u : 0u};
-}
-template <typename R>
-constexpr Attr<R> Text(const wchar_t *name, std::wstring R::*m)
-{
-    return {name, Kind::Text, nullptr, nullptr, nullptr, m, 0};
-}
-
-// Construction (every attribute, missing or bad ones take the default) or
-// update (only present, convertible ones change their field).
-enum class Mode { Construct, Update };
-
-template <typename R, std::size_t N>
-void ReadAttrs(R &r, const pt::wptree *attrs, const Attr<R> (&table)[N], Mode mode, std::size_t from = 0)
-{
-    for (std::size_t i = from; i < N; ++i) {
-        const Attr<R> &a = table[i];
-        switch (a.kind) {
-        case Kind::U16:
-            if (!ReadU16(attrs, a.name, r.*a.u16) && mode == Mode::Construct)
-                r.*a.u16 = static_cast<uint16_t>(a.def);
-            break;
-        case Kind::U32:
-            if (!ReadU32(attrs, a.name, r.*a.u32) && mode == Mode::Construct)
-                r.*a.u32 = a.def;
-            break;
-        case Kind::Bool:
-            if (!ReadBool(attrs, a.name, r.*a.flag) && mode == Mode::Construct)
-                r.*a.flag = a.def != 0;
-            break;
-        case Kind::Text:
-            if (!ReadText(attrs, a.name, r.*a.text) && mode == Mode::Construct)
-                (r.*a.text).clear();
-            break;
-        }
-    }
-}
-
-template <typename R, std::size_t N>
-void WriteAttrs(const R &r, XmlSink &out, const Attr<R> (&table)[N])
-{
-    for (const Attr<R> &a : table) {
-        switch (a.kind) {
-        case Kind::U16:
-            out.NumberAttribute(a.name, r.*a.u16);
-            break;
-        case Kind::U32:
-            out.NumberAttribute(a.name, r.*a.u32);
-            break;
-        case Kind::Bool:
-            out.Attribute(a.name, r.*a.flag ? L"true" : L"false");
-            break;
-        case Kind::Text:
-            out.Attribute(a.name, r.*a.text);
-            break;
-        }
-    }
-}
-
 using MP = JxKYRModeParas;
 const Attr<MP> kModeAttrs[] = {
     U16(L"LED_W", &MP::LED_W, 1024),
@@ -296,164 +106,7 @@ const Attr<JxKYRCrop> kCropAttrs[] = {
     Text(L"Crop_CustName", &JxKYRCrop::Crop_CustName),
 };
 
-using TK = JxKYRTask;
-const Attr<TK> kTaskAttrs[] = {
-    U16(L"Task_ID", &TK::Task_ID, 0),
-    U16(L"Task_State", &TK::Task_State, 0),
-    U16(L"Task_RepeatCycle", &TK::Task_RepeatCycle, 0),
-    Text(L"Task_DateTime", &TK::Task_DateTime),
-    U16(L"Task_Week", &TK::Task_Week, 0),
-    U16(L"Task_Mode", &TK::Task_Mode, 0),
-    U16(L"Task_Content", &TK::Task_Content, 0),
-    U16(L"Task_RepeatByte1", &TK::Task_RepeatByte1, 0),
-    U16(L"Task_RepeatByte2", &TK::Task_RepeatByte2, 0),
-};
-
-const Attr<JxKYRCycleItem> kCycleItemAttrs[] = {
-    U16(L"CycleItem_Type", &JxKYRCycleItem::CycleItem_Type, 0),
-    U16(L"CycleItem_Index", &JxKYRCycleItem::CycleItem_Index, 0),
-    U16(L"CycleItem_Blank", &JxKYRCycleItem::CycleItem_Blank, 0),
-};
-
-// Identifier of an update element, 65535 when missing (or not a number).
-uint16_t UpdateId(const pt::wptree &node, const wchar_t *name)
-{
-    uint16_t id = kNoId;
-    if (!ReadU16(AttrsOf(node), name, id))
-        id = kNoId;
-    return id;
-}
-
-// A failure while building a record from its element (in practice an
-// exhausted allocation) names the constructor and where it happened.
-[[noreturn]] void RethrowXmlError(const char *who, int line, const std::exception &e)
-{
-    throw std::runtime_error(std::string(who) + ": " + e.what() + " (JxKYRParameterXml.cpp:" +
-                             std::to_string(line) + ")");
-}
-
-bool IsDataSeparator(wchar_t c)
-{
-    return c == L' ' || c == L',' || c == L'\uFF0C';
-}
-
-// ---- user mode data -------------------------------------------------------------------
-
-struct UserModeDataRead
-{
-    bool seen = false;           // a "UserMode_Data" child was there
-    std::vector<uint8_t> bytes;  // the last one's bytes
-};
-
-UserModeDataRead ReadUserModeData(const pt::wptree &node)
-{
-    UserModeDataRead read;
-    for (const auto &child : node) {
-        if (child.first != L"UserMode_Data")
-            continue;
-        read.seen = true;
-        read.bytes = ParseUserModeDataText(child.second.data());
-    }
-    return read;
-}
-
 } // namespace
-
-namespace {
-
-// The values of the ASCII hex digits by character, 0xFF for every other
-// character below 128.
-constexpr std::array<uint8_t, 128> kHexDigitValues = [] {
-    std::array<uint8_t, 128> value{};
-    for (std::size_t c = 0; c < value.size(); ++c)
-        value[c] = 0xFF;
-    for (uint8_t d = 0; d < 10; ++d)
-        value['0' + d] = d;
-    for (uint8_t d = 0; d < 6; ++d)
-        value['A' + d] = value['a' + d] = uint8_t(10 + d);
-    return value;
-}();
-
-// The value of an ASCII hex digit, 0xFF for any other character.
-inline uint8_t hexDigitValue(wchar_t c)
-{
-    return static_cast<uint32_t>(c) < 128 ? kHexDigitValues[static_cast<std::size_t>(c)] : uint8_t(0xFF);
-}
-
-// The form the program itself writes, pieces of two hex digits with one
-// blank between them ("0A FF 10"), read in one pass; false (bytes
-// undefined) for any other text, which the general reading then takes.
-// A controller file holds thousands of such pieces per stored user mode:
-// most of what opening it costs.
-bool parseWrittenHexForm(const std::wstring &text, std::vector<uint8_t> &bytes)
-{
-    const std::size_t length = text.size();
-    if (length < 2 || (length + 1) % 3 != 0 || (length + 1) / 3 > KYR_USERMODE_DATA_SIZE)
-        return false;
-    const std::size_t count = (length + 1) / 3;
-    bytes.resize(count);
-    uint8_t *out = bytes.data();
-    const wchar_t *p = text.data();
-    // Every piece but the last ends in its blank; the last ends the text.
-    const wchar_t *const lastPiece = p + 3 * (count - 1);
-    for (; p < lastPiece; p += 3) {
-        const uint8_t high = hexDigitValue(p[0]);
-        const uint8_t low = hexDigitValue(p[1]);
-        if ((high | low) > 0x0F || p[2] != L' ')
-            return false;
-        *out++ = static_cast<uint8_t>(high << 4 | low);
-    }
-    const uint8_t high = hexDigitValue(p[0]);
-    const uint8_t low = hexDigitValue(p[1]);
-    if ((high | low) > 0x0F)
-        return false;
-    *out = static_cast<uint8_t>(high << 4 | low);
-    return true;
-}
-
-} // namespace
-
-std::vector<uint8_t> ParseUserModeDataText(const std::wstring &text)
-{
-    std::vector<uint8_t> written;
-    if (parseWrittenHexForm(text, written))
-        return written;
-    // Cut the text after its 4096th piece, so a damaged or hostile text can
-    // neither overrun the image nor make the parser hold more than that.
-    std::size_t separators = 0;
-    std::size_t cut = text.size();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (IsDataSeparator(text[i]) && ++separators == KYR_USERMODE_DATA_SIZE) {
-            cut = i;
-            break;
-        }
-    std::vector<uint8_t> bytes;
-    if (!ParseHexBytes(text.data(), cut, bytes, KYR_USERMODE_DATA_SIZE))
-        bytes.clear(); // cannot happen after the cut; stay empty rather than guess
-    return bytes;
-}
-
-namespace {
-
-// How many bytes of the image the file holds.
-uint32_t StoredDataLength(const JxKYRUserMode &mode)
-{
-    return std::min<uint32_t>(mode.UserMode_DataLen, KYR_USERMODE_DATA_SIZE);
-}
-
-} // namespace
-
-std::wstring UserModeDataText(const JxKYRUserMode &mode)
-{
-    const uint32_t length = StoredDataLength(mode);
-    return BytesToHexString(mode.UserMode_Data.head(length), length, L" ");
-}
-
-uint32_t UserModeDataCrc(const JxKYRUserMode &mode)
-{
-    const uint32_t length = StoredDataLength(mode);
-    return length == 0 ? 0 : CalcCrc32(mode.UserMode_Data.head(length), length);
-}
 
 // ---- grid, output ---------------------------------------------------------------------
 
@@ -462,7 +115,7 @@ JxKYROCH::JxKYROCH(const pt::wptree &node)
     try {
         ReadAttrs(*this, AttrsOf(node), kOchAttrs, Mode::Construct);
     } catch (const std::exception &e) {
-        RethrowXmlError("JxKYROCH::JxKYROCH", __LINE__, e);
+        RethrowXmlError("JxKYROCH::JxKYROCH", __FILE__, __LINE__, e);
     }
 }
 
@@ -481,7 +134,7 @@ JxKYROutput::JxKYROutput(const pt::wptree &node)
     try {
         ReadAttrs(*this, AttrsOf(node), kOutputAttrs, Mode::Construct);
     } catch (const std::exception &e) {
-        RethrowXmlError("JxKYROutput::JxKYROutput", __LINE__, e);
+        RethrowXmlError("JxKYROutput::JxKYROutput", __FILE__, __LINE__, e);
     }
 }
 
@@ -509,7 +162,7 @@ JxKYRWindow::JxKYRWindow(const pt::wptree &node)
     try {
         ReadAttrs(*this, AttrsOf(node), kWindowAttrs, Mode::Construct);
     } catch (const std::exception &e) {
-        RethrowXmlError("JxKYRWindow::JxKYRWindow", __LINE__, e);
+        RethrowXmlError("JxKYRWindow::JxKYRWindow", __FILE__, __LINE__, e);
     }
 }
 
@@ -545,7 +198,7 @@ JxKYRSource::JxKYRSource(const pt::wptree &node)
             ReadAttrs(*this, attrs, kSourceEdidAttrs, Mode::Construct);
         Signal_W = Signal_H = Signal_Freq = 0;
     } catch (const std::exception &e) {
-        RethrowXmlError("JxKYRSource::JxKYRSource", __LINE__, e);
+        RethrowXmlError("JxKYRSource::JxKYRSource", __FILE__, __LINE__, e);
     }
 }
 
@@ -578,7 +231,7 @@ JxKYRCrop::JxKYRCrop(const pt::wptree &node)
     try {
         ReadAttrs(*this, AttrsOf(node), kCropAttrs, Mode::Construct);
     } catch (const std::exception &e) {
-        RethrowXmlError("JxKYRCrop::JxKYRCrop", __LINE__, e);
+        RethrowXmlError("JxKYRCrop::JxKYRCrop", __FILE__, __LINE__, e);
     }
 }
 
@@ -627,7 +280,7 @@ JxKYRModeParas::JxKYRModeParas(const pt::wptree &node) : JxKYRModeParas(static_c
             }
         }
     } catch (const std::exception &e) {
-        RethrowXmlError("JxKYRModeParas::JxKYRModeParas", __LINE__, e);
+        RethrowXmlError("JxKYRModeParas::JxKYRModeParas", __FILE__, __LINE__, e);
     }
 }
 
@@ -694,161 +347,4 @@ void JxKYRModeParas::Write(XmlSink &out) const
         m_vecCrop[i]->Write(out);
         out.EndElement();
     }
-}
-
-// ---- user mode ----------------------------------------------------------------------------
-
-JxKYRUserMode::JxKYRUserMode(const pt::wptree &node) : UserMode_ID(0)
-{
-    try {
-        UserMode_Data.fill(0);
-        UserMode_DataLen = 0;
-        const pt::wptree *attrs = AttrsOf(node);
-        if (!ReadU16(attrs, L"UserMode_ID", UserMode_ID))
-            UserMode_ID = 0;
-        if (!ReadText(attrs, L"UserMode_CustName", UserMode_CustName))
-            UserMode_CustName.clear();
-        if (!ReadBool(attrs, L"UserMode_Status", UserMode_Status))
-            UserMode_Status = false;
-        if (!ReadU32(attrs, L"UserMode_RAMAddr", UserMode_RAMAddr))
-            UserMode_RAMAddr = 0;
-        uint32_t expected = 0;
-        if (!ReadU32(attrs, L"UserMode_DataCRC32", expected))
-            expected = 0;
-
-        const UserModeDataRead data = ReadUserModeData(node);
-        if (!data.seen) {
-            SetEmptySlot();
-        } else if (data.bytes.empty()) {
-            UserMode_Status = false;
-            UserMode_DataLen = 0;
-        } else {
-            SetData(data.bytes.data(), data.bytes.size());
-            const uint32_t crc = CalcCrc32(data.bytes.data(), static_cast<uint32_t>(data.bytes.size()));
-            if (expected == 0 || crc != expected) {
-                std::clog << "user mode " << UserMode_ID << ": stored data fails its checksum, read as an empty slot"
-                          << std::endl;
-                SetEmptySlot();
-            }
-        }
-    } catch (const std::exception &e) {
-        RethrowXmlError("JxKYRUserMode::JxKYRUserMode", __LINE__, e);
-    }
-}
-
-void JxKYRUserMode::Load(const pt::wptree &node)
-{
-    const pt::wptree *attrs = AttrsOf(node);
-    if (UpdateId(node, L"UserMode_ID") != UserMode_ID)
-        return;
-    std::wstring name = UserMode_CustName;
-    bool status = UserMode_Status;
-    uint32_t ramAddr = UserMode_RAMAddr;
-    uint32_t expected = 0;
-    ReadText(attrs, L"UserMode_CustName", name);
-    ReadBool(attrs, L"UserMode_Status", status);
-    ReadU32(attrs, L"UserMode_RAMAddr", ramAddr);
-    if (!ReadU32(attrs, L"UserMode_DataCRC32", expected))
-        expected = 0;
-
-    // All or nothing: the record changes only with data that proves itself.
-    const UserModeDataRead data = ReadUserModeData(node);
-    if (!data.seen || data.bytes.empty())
-        return;
-    const uint32_t crc = CalcCrc32(data.bytes.data(), static_cast<uint32_t>(data.bytes.size()));
-    if (crc == 0 || crc != expected) {
-        std::clog << "user mode " << UserMode_ID << ": stored data fails its checksum, slot left as it was"
-                  << std::endl;
-        return;
-    }
-    SetData(data.bytes.data(), data.bytes.size());
-    UserMode_CustName = name;
-    UserMode_Status = status;
-    UserMode_RAMAddr = ramAddr;
-}
-
-void JxKYRUserMode::Save(pt::wptree &node) const
-{
-    WriteToTree(*this, node);
-}
-
-void JxKYRUserMode::Write(XmlSink &out) const
-{
-    out.NumberAttribute(L"UserMode_ID", UserMode_ID);
-    out.Attribute(L"UserMode_CustName", UserMode_CustName);
-    out.Attribute(L"UserMode_Status", UserMode_Status ? L"true" : L"false");
-    out.NumberAttribute(L"UserMode_DataCRC32", UserModeDataCrc(*this));
-    out.NumberAttribute(L"UserMode_RAMAddr", UserMode_RAMAddr);
-    // UserModeDataText, without making the text when bytes are written.
-    const uint32_t length = StoredDataLength(*this);
-    out.SetHexTextElement(L"UserMode_Data", UserMode_Data.head(length), length);
-}
-
-// ---- task, timed-switch list --------------------------------------------------------------
-
-JxKYRTask::JxKYRTask(const pt::wptree &node)
-{
-    try {
-        ReadAttrs(*this, AttrsOf(node), kTaskAttrs, Mode::Construct);
-    } catch (const std::exception &e) {
-        RethrowXmlError("JxKYRTask::JxKYRTask", __LINE__, e);
-    }
-}
-
-void JxKYRTask::Load(const pt::wptree &node)
-{
-    if (UpdateId(node, L"Task_ID") != Task_ID)
-        return;
-    ReadAttrs(*this, AttrsOf(node), kTaskAttrs, Mode::Update, 1);
-}
-
-void JxKYRTask::Save(pt::wptree &node) const
-{
-    WriteToTree(*this, node);
-}
-
-void JxKYRTask::Write(XmlSink &out) const
-{
-    WriteAttrs(*this, out, kTaskAttrs);
-}
-
-JxKYRCycleItem::JxKYRCycleItem(const pt::wptree &node)
-{
-    try {
-        ReadAttrs(*this, AttrsOf(node), kCycleItemAttrs, Mode::Construct);
-    } catch (const std::exception &e) {
-        RethrowXmlError("JxKYRCycleItem::JxKYRCycleItem", __LINE__, e);
-    }
-}
-
-void JxKYRCycleItem::Save(pt::wptree &node) const
-{
-    WriteToTree(*this, node);
-}
-
-void JxKYRCycleItem::Write(XmlSink &out) const
-{
-    WriteAttrs(*this, out, kCycleItemAttrs);
-}
-
-JxKYRCycleList::JxKYRCycleList(const pt::wptree &node)
-{
-    try {
-        for (const auto &child : node)
-            if (child.first == L"CycleList")
-                m_vecItem.push_back(std::make_unique<JxKYRCycleItem>(child.second));
-    } catch (const std::exception &e) {
-        RethrowXmlError("JxKYRCycleList::JxKYRCycleList", __LINE__, e);
-    }
-}
-
-void JxKYRCycleList::Save(pt::wptree &node) const
-{
-    WriteToTree(*this, node);
-}
-
-void JxKYRCycleList::Write(XmlSink &out) const
-{
-    for (const auto &item : m_vecItem)
-        out.Child(L"CycleList", *item);
 }

@@ -84,6 +84,29 @@ constexpr int RC_FW_SEGMENT = 7202;
 constexpr int RC_FW_CHECKSUM = 7203;
 constexpr int RC_FW_VERIFY = 7204;
 
+// ---- the link to the processor ----------------------------------------------
+// Results that say the processor cannot be reached any more: no answer in
+// time, a link refused, closed or broken (the transports' codes below 0), a
+// request whose deadline passed with nothing but answers to earlier requests
+// (5005: a processor that answers too late), no link that could be opened
+// (5000), not connected (7002), not found (7000), and another model
+// answering at its address (1005). Nothing more is learned from such a link:
+// an operation of several requests ends at the first of them (the command
+// engine sends nothing more to a unit that went silent), and a window shows
+// the processor not connected.
+constexpr int kLinkGoneResults[] = {RC_TYPE_MISMATCH, RC_NO_INTERFACE, RC_REPLY_SEQUENCE_MISMATCH,
+                                    RC_NOT_CONTROLLER_FILE, RC_NOT_CONNECTED};
+
+constexpr bool IsLinkGoneResult(int result)
+{
+    if (result < 0)
+        return true;
+    for (int code : kLinkGoneResults)
+        if (code == result)
+            return true;
+    return false;
+}
+
 // ---- progress stage codes ---------------------------------------------------
 // Written into the controller's progress record by the running function object;
 // the user interface turns them into label texts.

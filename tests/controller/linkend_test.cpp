@@ -1,17 +1,27 @@
 // How a device operation ends when the processor misbehaves on the wire or
 // the operator asks it to stop, through the project's connect and the
-// controller's read-all against the emulated KYR-T32 over TCP:
+// controller's read-all against the emulated KYR-T32 (over TCP unless said):
 //
 //   - Every reply must be complete within its time-out counted from its
 //     request. A processor that answers the first user-mode read with one
 //     0xA5 byte now and then and never an end costs the connect that
 //     request's time-out (and its retry's) and fails it; one whose replies
 //     all come just inside their time-outs still connects.
+//   - A read ends at the first reply that shows the link gone: a processor
+//     that identifies itself and then falls silent, answers too late or
+//     dribbles without end costs the connect, or the read of all
+//     parameters, the request that met it and its retry, over TCP, UDP and
+//     a pseudo-terminal alike. A refused request is no lost link: the read
+//     goes on to its end and reports the first failure.
+//   - A device file is read or written chunk by chunk, each chunk request
+//     with its own deadline: every chunk answered late but inside that
+//     deadline, the file still comes through whole.
 //   - A stopped operation sends nothing more: stopped after its n-th
 //     request it answers RC_OPERATION_STOPPED, the processor saw exactly n
 //     requests, and the records are what a read that failed at request n + 1
 //     leaves. A connect stopped at the bar code, which a processor that can
-//     tell it is still identified without, is stopped all the same.
+//     tell it is still identified without, is stopped all the same; one
+//     whose bar code read finds the link gone ends there too.
 
 #include "operations_fixture.h"
 #include "zcontroller_fixture.h"
@@ -22,11 +32,14 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "Protocol/JxKYRCommand.h"
+#include "Protocol/JxTcpPeer.h"
+#include "Protocol/JxZFunc.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/RwDnBlock.h"
 #include "emulator/ZFamily.h"
 
+#include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -54,6 +67,8 @@ class LinkEndTest : public QObject
 {
     Q_OBJECT
 
+    bool m_private = false;
+    std::string m_why;
     std::unique_ptr<QTemporaryDir> m_app;   // application folder
     // The processor as last connected, and the same processor changed since.
     std::unique_ptr<emu::Emulator> m_old;
@@ -80,6 +95,28 @@ class LinkEndTest : public QObject
     {
         current()->net->port = emulator.port(0);
         return m_project->ConnectCurKYR();
+    }
+
+    // The project's current controller reaches the changed processor over
+    // link: "tcp", "udp" (its single direct connection, by broadcast) or
+    // "serial" (a pseudo-terminal).
+    void useLink(const QString &link)
+    {
+        JxKYRController *c = current();
+        if (link == "udp") {
+            if (!m_private)
+                QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+            QVERIFY(m_emu->openUdp(kProcessorUdpPort) >= 0);
+            c->SetCommMode(KYR_COMM_NETWORK, KYR_NET_UDP);
+            c->NetLocalIP = L"0.0.0.0";
+        } else if (link == "serial") {
+            const int pty = m_emu->openPty();
+            QVERIFY(pty >= 0);
+            c->SetCommMode(KYR_COMM_SERIAL, c->NetMode);
+            c->serial->serialport = QString::fromStdString(m_emu->ptyPath(pty)).toStdWString();
+        } else {
+            c->net->port = m_emu->port(0);
+        }
     }
 
     QStringList userModes()
@@ -158,6 +195,9 @@ class LinkEndTest : public QObject
 private slots:
     void initTestCase()
     {
+        // UDP needs the processor's port and the broadcast route of a
+        // network of the test's own; the other links run anywhere.
+        m_private = testsupport::enterPrivateNetwork({}, &m_why);
         SetSleepScalePercent(0);
     }
 
@@ -205,7 +245,7 @@ private slots:
     // After the requests before it, the processor answers the first
     // user-mode read, and everything after, with one 0xA5 every 700 ms and
     // never an end: the read fails at its time-out (2 s, then 2 s for the
-    // retry), the name read the same way, and the connect with them. The
+    // retry), and the connect with it; the name read sends nothing. The
     // user modes and names stay as they were.
     void connectWhoseUserModeReadTrickles()
     {
@@ -224,21 +264,141 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(connectTo(*m_emu), RC_TRANSPORT_ERROR);
-        // Four time-outs of 2 s; ten times that is a hang.
-        QVERIFY2(timer.elapsed() < 80000, qPrintable(QString::number(timer.elapsed())));
-        // The user-mode read and its retry, the name file's open and its
-        // retry; each got 0xA5 bytes, none of them an end.
+        // Two time-outs of 2 s; ten times that is a hang.
+        QVERIFY2(timer.elapsed() < 40000, qPrintable(QString::number(timer.elapsed())));
+        // The user-mode read and its retry, which got 0xA5 bytes and no end.
         const std::vector<emu::RequestRecord> log = dev().requests();
-        QCOMPARE(int(log.size()), first + 4);
+        QCOMPARE(int(log.size()), first + 2);
         QCOMPARE(le32(log[size_t(first)].payload, 0), kFirstUserModeMark);
         QCOMPARE(testsupport::toHex(log[size_t(first) + 1].frame), testsupport::toHex(log[size_t(first)].frame));
-        QCOMPARE(int(log[size_t(first) + 2].command), 0xC0);
-        QCOMPARE(testsupport::toHex(log[size_t(first) + 3].frame), testsupport::toHex(log[size_t(first) + 2].frame));
         // The parameters came before the trickle; the user modes and the
         // names are still the old processor's.
         QCOMPARE(zfixture::settings(*current()), newParameters);
         QCOMPARE(userModes(), oldUserModes);
         QCOMPARE(zfixture::names(*current()), oldNames);
+    }
+
+    // The changed processor answers its first request (the device
+    // information of the connect, the device-type check of the read of all
+    // parameters), then meets every later one with fault. Silent, late
+    // (2.5 s against a time-out of 2 s) or dribbling 0xA5 without end, it
+    // shows the link gone at the first request that gets no answer of its
+    // own: the operation ends there, after that request and its retry, with
+    // its failure; the connect's other steps (limits, parameters, user
+    // modes, names) send nothing. Refused once, the processor is still
+    // there: the connect's read goes on through every step (the requests of
+    // a clean connect) and reports the refusal.
+    void readEndsWhereTheLinkIsGone_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("connect, TCP, silent") << "tcp" << "connect" << "silent";
+        QTest::newRow("connect, UDP, silent") << "udp" << "connect" << "silent";
+        QTest::newRow("connect, pseudo-terminal, silent") << "serial" << "connect" << "silent";
+        QTest::newRow("connect, TCP, late") << "tcp" << "connect" << "late";
+        QTest::newRow("connect, UDP, dribbling") << "udp" << "connect" << "dribble";
+        QTest::newRow("read all, TCP, silent") << "tcp" << "read all" << "silent";
+        QTest::newRow("read all, pseudo-terminal, dribbling") << "serial" << "read all" << "dribble";
+        QTest::newRow("connect, TCP, refused") << "tcp" << "connect" << "refused";
+    }
+    void readEndsWhereTheLinkIsGone()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, operation);
+        QFETCH(QString, fault);
+        useLink(link);
+        const auto run = [this, &operation] {
+            return operation == "connect" ? m_project->ConnectCurKYR() : current()->QueryKYRParas();
+        };
+        // What the operation sends when nothing goes wrong.
+        QCOMPARE(m_project->ConnectCurKYR(), RC_OK);
+        dev().clearLog();
+        QCOMPARE(run(), RC_OK);
+        const size_t whole = dev().requestCount();
+        QVERIFY(whole > 10);
+        dev().clearLog();
+
+        const emu::Fault kind = fault == "silent"    ? emu::Fault::silence()
+                                : fault == "late"    ? emu::Fault::delay(2500)
+                                : fault == "dribble" ? emu::Fault::dribble(300, {0xA5})
+                                                     : emu::Fault::status(1);
+        // A refusal once, the others for good.
+        dev().addFault(fault == "refused" ? emu::Fault(kind).after(1) : emu::Fault(kind).after(1).always());
+        const int rc = run();
+        // A late processor reads the next request only once it has answered
+        // the one before: all that was sent is logged once it has read each
+        // connection to its end.
+        if (link == "tcp")
+            QTRY_VERIFY_WITH_TIMEOUT(m_emu->openConnections(0) == 0, 20000);
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        QStringList sent;
+        for (const emu::RequestRecord &r : log)
+            sent << QString::number(r.command, 16) + QLatin1Char('[') + QString::fromStdString(r.note) +
+                        (r.answered ? "+" : "-") + QLatin1Char(']');
+        if (fault == "refused") {
+            QCOMPARE(rc, 1);
+            QVERIFY2(log.size() == whole, qPrintable(sent.join(' ')));
+            return;
+        }
+        // 2.5 s late, the first answer still comes within its request's
+        // retry, which takes it; from then on every answer is the one the
+        // request before was waiting for. The next request and its retry see
+        // only that (5005), as good as a time-out, and the read ends there.
+        const bool late = fault == "late";
+        QCOMPARE(rc, late ? RC_REPLY_SEQUENCE_MISMATCH : RC_TRANSPORT_ERROR);
+        QVERIFY2(log.size() == (late ? 5u : 3u), qPrintable(sent.join(' ')));
+        QCOMPARE(int(log[0].command), int(KYR_CMD_DEVICE_INFO));
+        QVERIFY(log[0].answered);
+        // The request that met the fault, and its retry: the same frame.
+        for (size_t at = 1; at < log.size(); at += 2)
+            QCOMPARE(testsupport::toHex(log[at + 1].frame), testsupport::toHex(log[at].frame));
+        QCOMPARE(QString::fromStdString(log[1].link).left(3), link == "serial" ? QStringLiteral("pty") : link);
+    }
+
+    // A device file moved in two chunks, each chunk request answered 3 s
+    // after it went out: too late for the 2 s of the open and the close,
+    // inside the 5 s a chunk request has. The two take 6 s, more than any
+    // one deadline: the deadline is the chunk request's, never one over the
+    // file, and the file comes through whole with every request sent once.
+    void everyChunkLateInsideItsDeadline_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void everyChunkLateInsideItsDeadline()
+    {
+        QFETCH(bool, write);
+        std::vector<uint8_t> content(900);
+        for (size_t i = 0; i < content.size(); ++i)
+            content[i] = uint8_t(i * 7 + 11);
+        if (!write)
+            emu::putFile(dev(), "LOGO", 3, content);
+        auto *peer = new JxTcpPeer();
+        QCOMPARE(peer->Connect("127.0.0.1", m_emu->port(0), 2), RC_OK);
+        JxZFunc func(peer, 512, 1);   // owns the peer
+        dev().clearLog();
+        // After the open: the two chunks.
+        dev().addFault(emu::Fault::delay(3000).forCommand(0xC0).after(1).times(2));
+        if (write) {
+            QCOMPARE(func.WriteFile("LOGO", 3, uint32_t(content.size()), content.data(), 1), RC_OK);
+            const std::optional<emu::DeviceFile> stored = emu::getFile(dev(), "LOGO");
+            QVERIFY(stored);
+            QVERIFY(stored->bytes == content);
+        } else {
+            std::vector<uint8_t> read(2048);
+            uint32_t size = uint32_t(read.size());
+            QCOMPARE(func.ReadFile("LOGO", 3, size, read.data()), RC_OK);
+            read.resize(size);
+            QVERIFY(read == content);
+        }
+        QCOMPARE(dev().pendingFaults(), size_t(0));   // both chunks were late
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        QCOMPARE(log.size(), size_t(4));   // open, two chunks, close: none sent twice
+        for (const emu::RequestRecord &r : log)
+            QVERIFY(r.answered);
+        QVERIFY(log[1].frame != log[2].frame);
     }
 
     // Every reply 1.3 s after its request, within the 2-second time-out of
@@ -268,8 +428,10 @@ private slots:
     // that, nothing more from the processor: stopped after the device
     // information, the connect ends there - stopped, the bar code read not
     // sent, the controller neither replaced nor connected - instead of
-    // binding the processor as if the connect had run.
-    void stoppedAtTheBarCode()
+    // binding the processor as if the connect had run. So it does when the
+    // processor falls silent after the device information: the bar code
+    // read and its retry, and nothing is bound.
+    void connectEndsAtTheBarCode()
     {
         QFile model(m_app->filePath("Configuration/KYR-D30.xml"));
         QVERIFY(model.open(QIODevice::ReadOnly));
@@ -294,9 +456,21 @@ private slots:
         QVERIFY(!current()->Connected);
         QVERIFY(current()->BarCode == barCode);
 
-        // Not stopped: identified, the bar code read, nothing else.
-        QCOMPARE(connectTo(d30), RC_OK);
+        d30.device().clearLog();
+        d30.device().addFault(emu::Fault::silence().after(1).always());
+        QCOMPARE(connectTo(d30), RC_TRANSPORT_ERROR);
         QCOMPARE(d30.device().requestCount(), size_t(3));
+        QCOMPARE(int(d30.device().requests().back().command), int(KYR_CMD_INFO_BLOCK));
+        QCOMPARE(current(), before);
+        QCOMPARE(current()->Controller_Type, zfixture::kT32Type);
+        QVERIFY(!current()->Connected);
+        QVERIFY(current()->BarCode == barCode);
+        d30.device().clearFaults();
+        d30.device().clearLog();
+
+        // Neither: identified, the bar code read, nothing else.
+        QCOMPARE(connectTo(d30), RC_OK);
+        QCOMPARE(d30.device().requestCount(), size_t(2));
         QCOMPARE(int(d30.device().requests().back().command), int(KYR_CMD_INFO_BLOCK));
         QCOMPARE(current()->Controller_Type, uint16_t(21008));
         QCOMPARE(QString::fromStdWString(current()->BarCode), QString("EMU0000000000001"));

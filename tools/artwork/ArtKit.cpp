@@ -27,13 +27,27 @@ QPen Canvas::pen(const QColor &colour, double widthPx) const
     return p;
 }
 
-void Canvas::stroke(const QPainterPath &path, const QColor &colour, double widthPx)
+void Canvas::strokeWith(const QPainterPath &path, const QPen &pen)
 {
     m_painter.save();
-    m_painter.setPen(pen(colour, widthPx));
+    m_painter.setPen(pen);
     m_painter.setBrush(Qt::NoBrush);
     m_painter.drawPath(path);
     m_painter.restore();
+}
+
+void Canvas::stroke(const QPainterPath &path, const QColor &colour, double widthPx)
+{
+    strokeWith(path, pen(colour, widthPx));
+}
+
+void Canvas::dashedStroke(const QPainterPath &path, const QColor &colour, double widthPx, double dashPx,
+                          double gapPx)
+{
+    QPen dashed = pen(colour, widthPx);
+    dashed.setCapStyle(Qt::FlatCap);
+    dashed.setDashPattern({dashPx / widthPx, gapPx / widthPx});
+    strokeWith(path, dashed);
 }
 
 void Canvas::line(QPointF a, QPointF b, const QColor &colour, double widthPx)
@@ -101,6 +115,21 @@ QPainterPath polyline(std::initializer_list<QPointF> points, bool closed)
     if (closed)
         path.closeSubpath();
     return path;
+}
+
+QPainterPath arc(QPointF centre, double r, double startDeg, double sweepDeg)
+{
+    const QRectF box(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+    QPainterPath path;
+    path.arcMoveTo(box, startDeg);
+    path.arcTo(box, startDeg, sweepDeg);
+    return path;
+}
+
+QPointF onCircle(QPointF centre, double r, double deg)
+{
+    const double a = qDegreesToRadians(deg);
+    return {centre.x() + r * std::cos(a), centre.y() - r * std::sin(a)};
 }
 
 QPainterPath gear(QPointF centre, double outer, double inner, double hole, int teeth)

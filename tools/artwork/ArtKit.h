@@ -45,6 +45,8 @@ public:
     // Round-capped pen of the colour, widthPx device pixels wide.
     QPen pen(const QColor &colour, double widthPx) const;
     void stroke(const QPainterPath &path, const QColor &colour, double widthPx);
+    // The same with flat-ended dashes; dash and gap lengths in device pixels.
+    void dashedStroke(const QPainterPath &path, const QColor &colour, double widthPx, double dashPx, double gapPx);
     void line(QPointF a, QPointF b, const QColor &colour, double widthPx);
     void fill(const QPainterPath &path, const QColor &colour);
     // Punches a transparent hole (a halo that separates a badge from what lies behind).
@@ -54,6 +56,8 @@ public:
               bool bold, const QString &family = QString(), int flags = Qt::AlignCenter);
 
 private:
+    void strokeWith(const QPainterPath &path, const QPen &pen);
+
     QPainter m_painter;
     double m_scale;
     double m_gridW;
@@ -64,6 +68,11 @@ private:
 QPainterPath roundRect(double x, double y, double w, double h, double r);
 QPainterPath circle(QPointF centre, double r);
 QPainterPath polyline(std::initializer_list<QPointF> points, bool closed = false);
+// An open arc of a circle, from startDeg over sweepDeg (painter-style angles:
+// 0 = right, counter-clockwise).
+QPainterPath arc(QPointF centre, double r, double startDeg, double sweepDeg);
+// Point on a circle at a painter-style angle.
+QPointF onCircle(QPointF centre, double r, double deg);
 // A gear: teeth around a ring with a hole in the middle.
 QPainterPath gear(QPointF centre, double outer, double inner, double hole, int teeth);
 // A solid arrow head with its tip at `tip`, pointing along `angleDeg`

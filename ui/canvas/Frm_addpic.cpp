@@ -5,6 +5,7 @@
 #include "JxCore/Records/JxKYRCustName.h"
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/ScreenEditorFrame.h"
+#include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/NameFileQuestion.h"
@@ -115,6 +116,7 @@ void Frm_addpic::on_pushButton_cancel_clicked()
 
 void Frm_addpic::closeEvent(QCloseEvent *event)
 {
+    CommitFieldBeingEdited(this);
     if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;

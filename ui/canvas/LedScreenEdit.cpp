@@ -2,6 +2,7 @@
 
 #include "JxCore/JxKYRController.h"
 #include "ui/canvas/PictureLayout.h"
+#include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/KYRThread.h"
 
 #include <QCloseEvent>
@@ -153,7 +154,7 @@ void LedScreenEdit::KYRledwinChangeSlot(int result, bool bcancel)
 
 void LedScreenEdit::close(QCloseEvent *event)
 {
-    m_pDialog->setFocus(Qt::NoFocusReason);
+    CommitFieldBeingEdited(m_pDialog);
     if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;

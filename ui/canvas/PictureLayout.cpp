@@ -6,6 +6,7 @@
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/canvas/WinReset.h"
 #include "ui/canvas/picLine.h"
+#include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/QImageButton.h"
@@ -492,6 +493,7 @@ void PictureLayout::on_pushButton_apply_clicked()
 
 void PictureLayout::closeEvent(QCloseEvent *event)
 {
+    CommitFieldBeingEdited(this);
     if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;

@@ -7,6 +7,7 @@
 #include "ui/connection/dig_ipconfig.h"
 #include "ui/connection/dig_wificonfig.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/FailedRead.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/OperationTexts.h"
@@ -524,6 +525,9 @@ void Frm_connectpara::initPrompt(bool showProgress, const QString &text)
 
 void Frm_connectpara::closeEvent(QCloseEvent *event)
 {
+    // A port typed and the title bar's close clicked: the port is a setting
+    // of the connection like any other before the close compares them.
+    CommitFieldBeingEdited(this);
     if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;

@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/SourceDisplayName.h"
@@ -211,6 +212,7 @@ void Frm_edidpara::on_pushButton_save_clicked()
 
 void Frm_edidpara::closeEvent(QCloseEvent *event)
 {
+    CommitFieldBeingEdited(this);
     if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;

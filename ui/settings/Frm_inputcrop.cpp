@@ -4,6 +4,7 @@
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/NameFileQuestion.h"
@@ -183,6 +184,7 @@ void Frm_inputcrop::on_pushButton_cancel_clicked()
 
 void Frm_inputcrop::closeEvent(QCloseEvent *event)
 {
+    CommitFieldBeingEdited(this);
     if (m_pWorker->askToStopForClose(QString::fromUtf8(kStopAndCloseQuestion))) {
         event->ignore();
         return;

@@ -201,3 +201,10 @@ void InstallDialogBehaviour(QApplication &app)
         return;
     app.installEventFilter(new DialogBehaviour(&app));
 }
+
+void CommitFieldBeingEdited(QWidget *window)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (window && focus && focus != window && window->isAncestorOf(focus))
+        focus->clearFocus();
+}

@@ -49,3 +49,10 @@ private:
 
 // Installs the behaviour on the application (idempotent).
 void InstallDialogBehaviour(QApplication &app);
+
+// Finishes the edit of the field that has the keyboard in window, as Tab
+// would: its editingFinished work runs now. A window's close calls it before
+// it decides anything (whether a setting changed, what to send), so it
+// decides on what the operator typed; otherwise the field would finish its
+// edit only as the window hides, after the decision.
+void CommitFieldBeingEdited(QWidget *window);

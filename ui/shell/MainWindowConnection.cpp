@@ -36,7 +36,6 @@
 namespace {
 
 const char kBusy[] = "正在通讯中，请稍后再试！";
-const char kModelMismatch[] = "视频处理器型号不匹配! ";
 const char kShowsProcessorAgain[] = "界面成功刷新为视频处理器的参数信息！";
 // The device box's border: on the box itself only. A rule for every QFrame
 // would reach its labels too (a QLabel is a QFrame) and frame each of them.
@@ -53,7 +52,7 @@ struct ImportFailure
     const char *text;
 };
 constexpr ImportFailure kImportFailures[] = {
-    {RC_TYPE_MISMATCH, kModelMismatch},
+    {RC_TYPE_MISMATCH, kModelMismatchText},
     {RC_FILE_MISSING, "导入文件不存在！"},
     {RC_NOT_CONTROLLER_FILE, "导入文件不是视频处理器配置文件！"},
     {RC_CONFIG_UNREADABLE, "导入文件缺少视频处理器参数！"},
@@ -83,6 +82,8 @@ QString WorkerResultText(ushort sendType, int result)
 {
     if (result == RC_OK)
         return OperationShortName(sendType) + Text("成功!");
+    if (result == RC_TYPE_MISMATCH)
+        return Text(kModelMismatchText);
     if (result == RC_NOT_CONNECTED)
         return Text("视频处理器不在连接状态");
     if (result == RC_NOT_CONTROLLER_FILE)
@@ -466,12 +467,22 @@ void MainWindow::showProcessorLost(const QString &text)
     showStatus(text, false);
 }
 
-void MainWindow::processorLostElsewhere(QWidget *owner, const QString &label, int)
+void MainWindow::processorLostElsewhere(QWidget *owner, const QString &label, int result)
 {
     // Only for the processor the views show (not an imported file on show).
     if (!g_pProject || m_pImported || !m_pController || m_pController != g_pProject->GetCurController())
         return;
-    // The window's own operations have put their failure into the line.
+    // Another model answers where the processor was (the device-type check
+    // then leaves it not connected): that is what the operator must know,
+    // whichever operation found it. A mismatch that leaves the processor
+    // connected is a file's (a firmware image of another model): the
+    // processor is still there. Otherwise the window's own operations have
+    // put their failure into the line.
+    if (result == RC_TYPE_MISMATCH) {
+        if (!m_pController->Connected)
+            showProcessorLost(Text(kModelMismatchText));
+        return;
+    }
     showProcessorLost(owner == this ? ui->label_tishi->text() : label + Text("失败!"));
 }
 
@@ -581,7 +592,7 @@ void MainWindow::slot_SetConfig()
         return;
     }
     if (result == RC_TYPE_MISMATCH)
-        showStatus(Text(kModelMismatch), false);
+        showStatus(Text(kModelMismatchText), false);
     else if (result == RC_IMPORT_NO_RECORD)
         showStatus(Text("导入视频处理器参数异常! "), false);
 }

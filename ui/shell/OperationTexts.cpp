@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -57,8 +56,7 @@ QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg)
 
 bool LinkIsGone(int result)
 {
-    return result < 0 || std::find(std::begin(kLinkGoneResults), std::end(kLinkGoneResults), result) !=
-                             std::end(kLinkGoneResults);
+    return IsLinkGoneResult(result);
 }
 
 QString ConnectStepFailureText(int stage, uint16_t stepArg)

@@ -89,11 +89,12 @@ QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg);
 // ---- the processor, and leaving while it talks ----------------------------------
 
 // Results after which the processor is taken as unreachable, whatever the
-// operation was: no answer in time, a link refused, closed or broken (the
-// transports' codes below 0), no link that could be opened (5000), not
-// connected (7002), not found (7000). A window then shows it not connected.
-constexpr int kLinkGoneResults[] = {RC_NO_INTERFACE, RC_NOT_CONNECTED, RC_NOT_CONTROLLER_FILE};
+// operation was (the core's table, kLinkGoneResults: every code below 0,
+// 5000, 7002, 7000, and 1005 for another model at its address). A window
+// then shows it not connected.
 bool LinkIsGone(int result);
+// What the status line says for another model at the processor's address.
+constexpr const char *kModelMismatchText = "视频处理器型号不匹配! ";
 
 // A connect that found the processor but could not read it: the step that
 // failed first (the stage it failed in), then what to do.

@@ -1,15 +1,22 @@
 // What the main window says about its processor is true for the link's whole
 // life, end to end against the emulated processor at a fixed address: a
 // start-up connect whose read fails (silent, or dribbling a byte a second)
-// ends in the not-connected view and leaves the controller file as it was; a
-// close while the processor talks asks, and stops the operation between two
-// exchanges; a processor gone is noticed by any operation; looking at the
-// connection dialog's pages changes nothing; arrow keys pressed while a
-// window is written are all sent; the session's end saves.
+// ends after the request that met the fault and its retry, in the
+// not-connected view naming the step (the custom names' too), and leaves the
+// controller file as it was; so does the connection dialog's connect, over
+// TCP, UDP and a pseudo-terminal; a close while the processor talks asks,
+// and stops the operation between two exchanges; a processor gone is noticed
+// by any operation, and another model at its address is named; looking at
+// the connection dialog's pages changes nothing, and a port typed there
+// counts at the title bar's close; arrow keys pressed while a window is
+// written are all sent; the session's end saves.
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/JxZFunc.h"
+#include "Protocol/JxFirmware.h"
+#include "Protocol/JxKYRCommand.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/connection/Frm_firmware.h"
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
@@ -18,19 +25,24 @@
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/HeldAnswer.h"
+#include "ui/support/LinkDoubles.h"
 #include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/StartedWindowTest.h"
 
 #include "emulator/Emulator.h"
 #include "emulator/Wire.h"
+#include "support/FirmwareFileWriter.h"
+#include "support/TestSupport.h"
 
 #include "ui_Frm_connectpara.h"
+#include "ui_Frm_firmware.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -65,6 +77,14 @@ bool ReadsAUserMode(const emu::RequestRecord &r)
 constexpr uint32_t kWindowMode = 0x8DE;
 constexpr uint32_t windowRecord(uint32_t w) { return 0x8E0 + 26 * w; }
 constexpr uint32_t kWindowRect = 10;   // X, Y, W, H words of a window record
+constexpr uint8_t kFileRequest = 0xC0;   // a device file's open, chunks and check
+
+// The request at index and the one after it: one request and its retry.
+bool SentTwice(const std::vector<emu::RequestRecord> &log, size_t index)
+{
+    return index + 1 < log.size() && log[index].frame == log[index + 1].frame && !log[index].answered &&
+           !log[index + 1].answered;
+}
 
 } // namespace
 
@@ -147,9 +167,10 @@ class LinkTest : public uitest::StartedWindowTest
 
     // A processor that answered a connect once, its controller file saved at
     // the close, changed since (window 2 moved), and a start-up connect on
-    // it whose user-mode read meets fault (from that request on). Returns the
-    // controller file's bytes before that start.
-    QByteArray startWhereTheReadFails(const emu::Fault &fault)
+    // it whose user-mode read meets fault (from that request on; with
+    // atTheNames its custom-name read instead, each of the name file's
+    // requests). Returns the controller file's bytes before that start.
+    QByteArray startWhereTheReadFails(const emu::Fault &fault, bool atTheNames = false)
     {
         fixedAddressWindow();
         const int before = requestsBeforeTheUserModes();
@@ -161,7 +182,8 @@ class LinkTest : public uitest::StartedWindowTest
         }
         dev().writeRegisters(windowRecord(2) + kWindowRect, {0x2C, 0x01});   // X 300
         dev().clearLog();
-        dev().addFault(emu::Fault(fault).after(before).always());
+        dev().addFault(atTheNames ? emu::Fault(fault).forCommand(kFileRequest).always()
+                                  : emu::Fault(fault).after(before).always());
         // Each failing exchange ends at its deadline (2 s, retried once): a
         // few of them, and ten times that as the guard.
         openWindow(true);
@@ -182,25 +204,32 @@ class LinkTest : public uitest::StartedWindowTest
         return saved;
     }
 
-    // The not-connected view after a failed start: the step that failed in
-    // red, no success anywhere, nothing shown as read.
-    void checkFailedStart()
+    // The not-connected view: line in red, no processor in the device box,
+    // its controls disabled, nothing shown as if it had been read.
+    void checkShowsNoProcessor(const QString &line)
     {
         MainWindow *w = m_window.get();
         Ui::MainWindow *form = ui();
         QVERIFY(!w->currentController()->Connected);
-        QCOMPARE(form->label_tishi->text(), Text("读取用户模式参数失败！请重新连接设备！"));
+        QCOMPARE(form->label_tishi->text(), line);
         QVERIFY(uitest::CountNear(form->label_tishi, uitest::StatusRed()) >= 20);
-        QCOMPARE(uitest::CountNear(form->label_tishi, uitest::StatusBlue()), 0);
         QVERIFY(form->label_shebei->isVisible() && form->label_sn_wu->isVisible());
         QVERIFY(form->lbl_Control_Name->isHidden() && form->label_sn->isHidden());
         QVERIFY(!w->configButton()->isEnabled() && !form->widgetclient->isEnabled());
-        QVERIFY(w->connectButton()->isEnabled());
         QVERIFY(w->canvas() == nullptr);
-        QCOMPARE(form->listUserModle->count(), 0);
         QCOMPARE(form->listPicArea->count(), 0);
-        QCOMPARE(form->treeView->model()->rowCount(), 0);
         QCOMPARE(w->ledButton()->textLabel()->text(), Text("LED屏:?"));
+    }
+
+    // The not-connected view after a failed start: the step that failed in
+    // red, no success anywhere, nothing shown as read.
+    void checkFailedStart(const QString &failed = Text("读取用户模式参数失败！请重新连接设备！"))
+    {
+        checkShowsNoProcessor(failed);
+        QCOMPARE(uitest::CountNear(ui()->label_tishi, uitest::StatusBlue()), 0);
+        QVERIFY(m_window->connectButton()->isEnabled());
+        QCOMPARE(ui()->listUserModle->count(), 0);
+        QCOMPARE(ui()->treeView->model()->rowCount(), 0);
     }
 
     // The rectangle writes of window w since the last clearLog.
@@ -233,6 +262,11 @@ private slots:
     {
         const QByteArray saved = startWhereTheReadFails(emu::Fault::silence());
         QVERIFY(!saved.isEmpty());
+        // The user-mode read and its retry, then nothing: the names are not
+        // asked for.
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        QVERIFY2(log.size() >= 2 && ReadsAUserMode(log[log.size() - 2]) && SentTwice(log, log.size() - 2),
+                 qPrintable(requestNames().join(' ')));
         checkFailedStart();
         SaveArtifact(m_window.get(), QStringLiteral("main_connect_read_failed"));
         closeWindow();
@@ -252,28 +286,86 @@ private slots:
         QCOMPARE(FileBytes(controllerFilePath()), saved);
     }
 
-    // The connection dialog's connect meets the same processor: the dialog
-    // names the step that failed, in red; the main window leaves its
-    // connected view for the not-connected one with the same text.
+    // The name step of the start-up connect fails: the processor does not
+    // answer the name file's open (then the open's retry, and nothing more
+    // is sent), or refuses it. The window names the step like the others.
+    void startupConnectWhoseNameReadFails_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("silent") << false;
+        QTest::newRow("refused") << true;
+    }
+    void startupConnectWhoseNameReadFails()
+    {
+        QFETCH(bool, refused);
+        const QByteArray saved =
+            startWhereTheReadFails(refused ? emu::Fault::status(1) : emu::Fault::silence(), true);
+        QVERIFY(!saved.isEmpty());
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        QVERIFY(!log.empty());
+        QCOMPARE(int(log.back().command), int(kFileRequest));
+        if (!refused)
+            QVERIFY2(SentTwice(log, log.size() - 2), qPrintable(requestNames().join(' ')));
+        checkFailedStart(Text("读取自定义名称失败！请重新连接设备！"));
+        SaveArtifact(m_window.get(), QStringLiteral("main_connect_names_failed"));
+        closeWindow();
+        QCOMPARE(FileBytes(controllerFilePath()), saved);
+    }
+
+    // The connection dialog's own connect meets a processor that identifies
+    // itself and falls silent: at its user-mode read over TCP, or right
+    // after identifying itself over UDP (单机直连) and a pseudo-terminal.
+    // The connect ends after the request that met the silence and its
+    // retry. The dialog names the step that failed, in red, and shows
+    // itself not connected; the main window leaves its connected view for
+    // the not-connected one with the same text.
+    void dialogConnectWhoseReadFails_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("failed");
+        QTest::newRow("TCP, at the user modes") << "tcp" << Text("读取用户模式参数失败！请重新连接设备！");
+        QTest::newRow("UDP, after identifying itself")
+            << "udp" << Text("读取当前设备限值条件失败！请重新连接设备！");
+        QTest::newRow("pseudo-terminal, after identifying itself")
+            << "serial" << Text("读取当前设备限值条件失败！请重新连接设备！");
+    }
     void dialogConnectWhoseReadFails()
     {
-        fixedAddressWindow();
-        const int before = requestsBeforeTheUserModes();
-        QVERIFY(before > 0);
+        QFETCH(QString, link);
+        QFETCH(QString, failed);
+        FixedPorts ports;
+        int before = 1;
+        if (link == "tcp") {
+            fixedAddressWindow();
+            before = requestsBeforeTheUserModes();
+            QVERIFY(before > 0);
+        } else {
+            connectedWindow();   // by broadcast, the project of a first start
+            if (link == "serial") {
+                const int pty = m_emu->openPty();
+                QVERIFY(pty >= 0);
+                ports.paths = QStringList{QString::fromStdString(m_emu->ptyPath(pty))};
+            }
+        }
         m_window->configconnect();
         QPointer<Frm_connectpara> dialog = connectionDialog();
         QVERIFY(dialog);
+        if (link == "serial")
+            QTest::mouseClick(dialog->form()->btn_connect_com, Qt::LeftButton);
         dev().clearLog();
         dev().addFault(emu::Fault::silence().after(before).always());
         QTest::mouseClick(dialog->form()->pushButton_connect, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->workerOwner()->running() && dialog->isEnabled(),
                                  2 * uitest::kWindowOperationMs);
-        const QString failed = Text("读取用户模式参数失败！请重新连接设备！");
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        QVERIFY2(log.size() == size_t(before) + 2 && SentTwice(log, size_t(before)),
+                 qPrintable(requestNames().join(' ')));
+        QCOMPARE(QString::fromStdString(log.back().link).left(3), link == "serial" ? QStringLiteral("pty") : link);
         QCOMPARE(dialog->form()->label_tishi->text(), failed);
         QCOMPARE(dialog->form()->label_tishi->styleSheet(), QStringLiteral("color: #ff5038;"));
         QCOMPARE(dialog->form()->edt_controlname->text(), Text("未连接"));
         QVERIFY(!dialog->isShownConnected());
-        SaveArtifact(dialog, QStringLiteral("connectpara_read_failed"));
+        SaveArtifact(dialog, QStringLiteral("connectpara_read_failed_") + link);
         QVERIFY(!m_window->currentController()->Connected);
         QCOMPARE(ui()->label_tishi->text(), failed);
         QVERIFY(ui()->label_shebei->isVisible() && ui()->lbl_Control_Name->isHidden());
@@ -343,16 +435,133 @@ private slots:
         fixedAddressWindow();
         m_emu.reset();
         ClickAndFinish(m_window->outputButton());
-        QCOMPARE(ui()->label_tishi->text(), Text("设置视频处理器设备输出失败！"));
-        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()) >= 20);
-        QVERIFY(!m_window->currentController()->Connected);
-        QVERIFY(ui()->label_shebei->isVisible() && ui()->label_sn_wu->isVisible());
-        QVERIFY(ui()->lbl_Control_Name->isHidden());
-        QVERIFY(!m_window->configButton()->isEnabled() && !ui()->widgetclient->isEnabled());
-        QVERIFY(m_window->canvas() == nullptr);
-        QCOMPARE(ui()->listPicArea->count(), 0);
-        QCOMPARE(m_window->ledButton()->textLabel()->text(), Text("LED屏:?"));
+        checkShowsNoProcessor(Text("设置视频处理器设备输出失败！"));
         SaveArtifact(m_window.get(), QStringLiteral("main_processor_gone_found_by_output_switch"));
+    }
+
+    // Another model answers at the processor's address (a KYR-T12 where the
+    // KYR-T32 was): the operation that finds it, the read of all parameters
+    // or a window operation, sends the device-type check and nothing more.
+    // The line names the mismatch in red and the window shows no processor;
+    // the connection dialog's connect then brings the KYR-T12 in.
+    void anotherModelAtTheAddress_data()
+    {
+        QTest::addColumn<bool>("readAll");
+        QTest::newRow("回读参数") << true;
+        QTest::newRow("设备输出") << false;
+    }
+    void anotherModelAtTheAddress()
+    {
+        QFETCH(bool, readAll);
+        fixedAddressWindow();
+        dev().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(27714));
+        dev().clearLog();
+        if (readAll)
+            this->readAll();
+        else
+            ClickAndFinish(m_window->outputButton());
+        SettleEvents();
+        QCOMPARE(dev().requestCount(), size_t(1));
+        checkShowsNoProcessor(Text("视频处理器型号不匹配! "));
+        SaveArtifact(m_window.get(), QStringLiteral("main_model_mismatch_") + (readAll ? "read_all" : "output"));
+
+        m_window->configconnect();
+        QPointer<Frm_connectpara> dialog = connectionDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->form()->pushButton_connect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->workerOwner()->running() && dialog->isEnabled(), uitest::kWindowOperationMs);
+        QCOMPARE(dialog->form()->label_tishi->text(), Text("连接视频处理器KYR-T12成功!"));
+        JxKYRController *c = m_window->currentController();
+        QVERIFY(c->Connected);
+        QCOMPARE(c->Controller_Type, uint16_t(27714));
+        QCOMPARE(ui()->lbl_Control_Name->text(), QStringLiteral("KYR-T12"));
+        QVERIFY(ui()->lbl_Control_Name->isVisible() && ui()->label_shebei->isHidden());
+        QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
+        QVERIFY(m_window->canvas() != nullptr);
+        QVERIFY(dialog->close());
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    // A firmware file of the processor's model when it was chosen, another
+    // model's when 更新 is pressed (replaced on disk meanwhile): the upgrade
+    // stops at the file's header (1005). The file does not match, the
+    // processor does: the window keeps showing it connected.
+    void firmwareFileOfAnotherModel()
+    {
+        fixedAddressWindow();
+        const QString path = m_app->file(QStringLiteral("fw.kyr"));
+        const auto writeFirmware = [&path](uint16_t type) {
+            testsupport::FirmwareFileLayout layout;
+            layout.deviceType = type;
+            testsupport::FirmwareSegmentLayout segment;
+            segment.part = FIRMWARE_PART_MCU_FILE;
+            segment.data = std::vector<uint8_t>(64, 0x5C);
+            layout.segments.push_back(segment);
+            return testsupport::writeFile(path.toStdString(), testsupport::buildFirmwareFile(layout));
+        };
+        QVERIFY(writeFirmware(27730));
+        QPointer<Frm_firmware> dialog = new Frm_firmware(m_window->currentController(), nullptr);
+        dialog->show();
+        {
+            RecordingFilePicker picker(path);
+            QTest::mouseClick(dialog->form()->label_file, Qt::LeftButton);
+        }
+        QVERIFY(dialog->form()->pushButton_update->isEnabled());
+        QVERIFY(writeFirmware(27714));
+        dev().clearLog();
+        ClickAndFinish(dialog->form()->pushButton_update);
+        QCOMPARE(int(dev().requests().back().command), int(KYR_CMD_DEVICE_INFO));
+        QVERIFY(m_window->currentController()->Connected);
+        QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
+        QVERIFY(ui()->label_shebei->isHidden() && m_window->canvas() != nullptr);
+        QVERIFY(dialog->close());
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    // 连接设置: a port typed into 端口号, and the dialog closed at once with
+    // its title bar's close (no Tab, no Enter). The port counts as a changed
+    // setting: the controller is no longer connected and the window says so,
+    // and the dialog opened again shows the port typed and 未连接.
+    void typedPortClosedByTheTitleBar()
+    {
+        fixedAddressWindow();
+        const size_t requests = dev().requestCount();
+        JxKYRController *c = m_window->currentController();
+        const int inUse = c->net->port;
+        m_window->configconnect();
+        QPointer<Frm_connectpara> dialog = connectionDialog();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QLineEdit *port = dialog->form()->edt_net_port;
+        port->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(port));
+        port->selectAll();
+        QTest::keyClicks(port, QStringLiteral("45290"));
+        QCOMPARE(c->net->port, inUse);   // still being typed
+        // What the title bar's close does: the close event, then the hide.
+        QVERIFY(dialog->close());
+        QTRY_VERIFY(dialog.isNull());
+
+        QCOMPARE(c, m_window->currentController());
+        QCOMPARE(c->net->port, 45290);
+        QVERIFY(!c->Connected);
+        QCOMPARE(ui()->label_tishi->text(), Text("连接设置已更改，请重新连接设备！"));
+        QVERIFY(ui()->label_shebei->isVisible() && ui()->lbl_Control_Name->isHidden());
+        QVERIFY(!m_window->configButton()->isEnabled());
+        QVERIFY(m_window->canvas() == nullptr);
+        QCOMPARE(dev().requestCount(), requests);
+
+        m_window->configconnect();
+        dialog = connectionDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->form()->edt_net_port->text(), QStringLiteral("45290"));
+        QCOMPARE(dialog->form()->edt_controlname->text(), Text("未连接"));
+        SaveArtifact(dialog, QStringLiteral("connectpara_typed_port_closed"));
+        QVERIFY(dialog->close());
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(!c->Connected);
+        QVERIFY(ui()->label_shebei->isVisible());
     }
 
     // The connection dialog: its pages looked at and the dialog closed leave
