@@ -25,6 +25,7 @@ constexpr int RC_FILE_EMPTY = 1008;
 constexpr int RC_FILE_NOT_UTF8 = 1009;           // UTF-16, NUL bytes or ill-formed UTF-8
 constexpr int RC_FILE_NOT_XML = 1010;            // not well-formed XML: cut short, random bytes
 constexpr int RC_FILE_UNKNOWN_PROTOCOL = 1011;   // a controller file whose Protocol names no family
+constexpr int RC_FILE_BAD_REPORT = 1012;         // a controller file whose processor report does not read
 
 constexpr int RC_NO_INTERFACE = 5000;            // no transport or function object
 constexpr int RC_REPLY_TOO_SHORT = 5001;

@@ -130,6 +130,7 @@ constexpr CodeText kFileProblemTexts[] = {
     {RC_FILE_NOT_XML, "文件内容不完整或已损坏"},
     {RC_NOT_CONTROLLER_FILE, "不是视频处理器配置文件"},
     {RC_FILE_UNKNOWN_PROTOCOL, "通讯协议无法识别"},
+    {RC_FILE_BAD_REPORT, "视频处理器上报的参数无法读取"},
     {RC_CONFIG_UNREADABLE, "缺少型号参数"},
 };
 // A reason the table does not know: the code.
