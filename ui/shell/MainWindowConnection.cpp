@@ -291,6 +291,7 @@ void MainWindow::configconnect()
     if (!g_pProject)
         return;
     auto *dialog = new Frm_connectpara(g_pProject->GetCurController(), g_pProject, nullptr);
+    dialog->setSavesProject(m_options.saveProject);
     dialog->initPara();
     connect(dialog, &Frm_connectpara::KYRConnectedChange, this, &MainWindow::connectControl);
     connect(dialog, &Frm_connectpara::KYRDisconnected, this, &MainWindow::showProcessorLost);
@@ -570,7 +571,7 @@ void MainWindow::slot_SetConfig()
 
 bool MainWindow::saveProjectForClose()
 {
-    if (!g_pProject)
+    if (!g_pProject || !projectSaved())
         return true;
     const QString path = defaultProjectPath();
     for (;;) {

@@ -1,0 +1,279 @@
+#pragma once
+// The program started as a process, as an operator starts it: a scratch
+// user (data, home, runtime and working folders of its own), a program
+// folder installed as an operator would have it, one run of the program
+// with its debug lines gathered as they come, and a snapshot of a folder to
+// tell that nothing was written there. A plain user (PlainUser) runs it
+// where a folder's rights must bind: root writes into a read-only folder.
+
+#include "JxCore/JxKYRProject.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "ui/shell/AppStartup.h"
+
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" const char *__lsan_default_suppressions();
+
+namespace uitest {
+
+// Points XDG_DATA_HOME, HOME and XDG_RUNTIME_DIR at fresh folders and the
+// working directory at an empty one for one test, and puts everything back
+// afterwards.
+class ScratchUser
+{
+public:
+    ScratchUser()
+        : m_oldXdg(qgetenv("XDG_DATA_HOME")), m_oldHome(qgetenv("HOME")),
+          m_hadXdg(qEnvironmentVariableIsSet("XDG_DATA_HOME")), m_oldCwd(QDir::currentPath())
+    {
+        QDir(root.path()).mkpath(QStringLiteral("xdg"));
+        QDir(root.path()).mkpath(QStringLiteral("home"));
+        QDir(root.path()).mkpath(QStringLiteral("cwd"));
+        // The session's private runtime folder, where the program's socket lives.
+        QDir(root.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_DATA_HOME", xdg().toUtf8());
+        qputenv("HOME", home().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime().toUtf8());
+        QDir::setCurrent(cwd());
+    }
+    ~ScratchUser()
+    {
+        QDir::setCurrent(m_oldCwd);
+        if (m_hadXdg)
+            qputenv("XDG_DATA_HOME", m_oldXdg);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        if (m_hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("HOME", m_oldHome);
+    }
+    QString xdg() const { return root.path() + QStringLiteral("/xdg"); }
+    QString home() const { return root.path() + QStringLiteral("/home"); }
+    QString cwd() const { return root.path() + QStringLiteral("/cwd"); }
+    QString runtime() const { return root.path() + QStringLiteral("/runtime"); }
+
+    QTemporaryDir root;
+
+private:
+    QByteArray m_oldXdg;
+    QByteArray m_oldHome;
+    bool m_hadXdg;
+    QString m_oldCwd;
+    QByteArray m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    bool m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+};
+
+// Everything below a folder, one line per entry: path, mode, size,
+// modification time, inode and, for a file, its content's hash. Two equal
+// snapshots: nothing was written there in between.
+inline QStringList Snapshot(const QString &dir)
+{
+    QStringList lines;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QByteArray hash;
+        QFile file(path);
+        if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
+            hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+        lines << QStringLiteral("%1 %2 %3 %4.%5 %6 %7")
+                     .arg(QDir(dir).relativeFilePath(path))
+                     .arg(st.st_mode, 0, 8)
+                     .arg(qint64(st.st_size))
+                     .arg(qint64(st.st_mtim.tv_sec))
+                     .arg(qint64(st.st_mtim.tv_nsec))
+                     .arg(quint64(st.st_ino))
+                     .arg(QString::fromLatin1(hash));
+    }
+    lines.sort();
+    return lines;
+}
+
+// A folder the program is installed in, as an operator would have it: the
+// program (the one given, named "KYRVurezivPro"; a hard link where the file
+// system allows one, else a copy) and the model files, and a project of the
+// processors named (KYR-T32s; ids receives their ids), each at an address
+// where nothing listens, so the start-up connect fails at once and nothing
+// is sent beyond this machine.
+inline bool InstallProgram(const QString &appDir, const QString &program = QStringLiteral(KYR_PROGRAM),
+                           const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr)
+{
+    const QString installed = appDir + QStringLiteral("/KYRVurezivPro");
+    if (!QDir().mkpath(appDir + QStringLiteral("/Configuration")) ||
+        (::link(QFile::encodeName(program).constData(), QFile::encodeName(installed).constData()) != 0 &&
+         !QFile::copy(program, installed)))
+        return false;
+    for (const QString &xml : QDir(QStringLiteral(KYR_CONFIGURATION_DIR)).entryList({QStringLiteral("*.xml")}))
+        if (!QFile::copy(QStringLiteral(KYR_CONFIGURATION_DIR "/") + xml,
+                         appDir + QStringLiteral("/Configuration/") + xml))
+            return false;
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const uint16_t port = closed.serverPort();
+    closed.close();
+    InitDeviceCatalog(QStringToWString(appDir + QLatin1Char('/')));
+    const QStringList saved = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
+                                                          processors, 27730, [port](JxKYRController &c, int) {
+        c.net->ip = L"127.0.0.1";
+        c.net->port = port;
+    });
+    delete g_pProject;
+    if (ids)
+        *ids = saved;
+    return saved.size() == processors.size();
+}
+
+// The user the programs of a test run as where a folder's rights must bind.
+// As root (whose rights override a folder's), programs run through setpriv
+// as the user of the given id, with no groups and no capabilities, and the
+// test gives that user the folders they use; as anyone else, as the test's
+// own user, whom the rights bind already.
+class PlainUser
+{
+public:
+    explicit PlainUser(uint id = 65534) : m_id(id) {}
+
+    bool asRoot() const { return ::geteuid() == 0; }
+    // False, with why, where no plain user can be had (root without setpriv).
+    bool available(QString *why) const
+    {
+        if (!asRoot() || !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            return true;
+        *why = QStringLiteral("running as root, and setpriv is not installed to run the program as a plain user");
+        return false;
+    }
+    uint id() const { return asRoot() ? m_id : uint(::geteuid()); }
+    // What a program's command line starts with.
+    QStringList prefix() const
+    {
+        if (!asRoot())
+            return {};
+        const QString id = QString::number(m_id);
+        return {QStandardPaths::findExecutable(QStringLiteral("setpriv")), QStringLiteral("--reuid=") + id,
+                QStringLiteral("--regid=") + id, QStringLiteral("--clear-groups"), QStringLiteral("--")};
+    }
+    // Makes everything below path (path too) the user's; a file linked from
+    // elsewhere (the installed program) keeps its owner.
+    bool give(const QString &path) const
+    {
+        if (!asRoot())
+            return true;
+        bool ok = own(path);
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ok = own(it.next()) && ok;
+        return ok;
+    }
+
+private:
+    bool own(const QString &path) const
+    {
+        struct stat st{};
+        const QByteArray name = QFile::encodeName(path);
+        if (::lstat(name.constData(), &st) != 0)
+            return false;
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+            return true;
+        return ::lchown(name.constData(), m_id, m_id) == 0;
+    }
+
+    uint m_id;
+};
+
+// One run of a program in appDir ("KYRVurezivPro") for the scratch user,
+// with the start-up's and the worker's debug lines on (the worker says
+// "result" as an operation ends), its output gathered as it comes.
+// prefix: what the command line starts with (PlainUser::prefix); runtime:
+// the runtime folder, the scratch user's when empty.
+class ProgramRun
+{
+public:
+    ProgramRun(const ScratchUser &user, const QString &appDir, const QStringList &prefix = {},
+               const QString &runtime = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), user.xdg());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? user.runtime() : runtime);
+        env.insert(QStringLiteral("HOME"), user.home());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));   // no MIME update left running
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.shell.debug=true;kyr.worker.debug=true"));
+        // A start that ends by itself is checked for leaks, like the tests:
+        // with the offscreen platform's own excused (QtOffscreenLeak.cpp).
+        const QString suppressions = user.root.path() + QStringLiteral("/lsan-suppressions");
+        QFile file(suppressions);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write(__lsan_default_suppressions());
+        file.close();
+        file.setPermissions(file.permissions() | QFile::ReadOther);
+        env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(user.cwd());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
+        const QString program = appDir + QStringLiteral("/KYRVurezivPro");
+        if (prefix.isEmpty())
+            process.start(program, QStringList());
+        else
+            process.start(prefix.front(), prefix.mid(1) << program);
+    }
+    ~ProgramRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    // Waits (a hang guard only) until the program said this.
+    bool waitForLine(const char *text, int guardMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!said(text) && clock.elapsed() < guardMs) {
+            if (process.state() == QProcess::NotRunning)
+                return said(text);
+            QTest::qWait(20);
+        }
+        return said(text);
+    }
+    bool said(const char *text)
+    {
+        output += process.readAll();
+        return output.contains(text);
+    }
+    // Waits for the end (a hang guard only): the exit code, -1 when a signal
+    // ended it, -2 when it did not end.
+    int ended(int guardMs = 60000)
+    {
+        if (!process.waitForFinished(guardMs))
+            return -2;
+        said("");
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QProcess process;
+    QByteArray output;
+};
+
+} // namespace uitest
