@@ -246,8 +246,7 @@ private slots:
             const int at = bytes.indexOf("\t<kyr ");
             QVERIFY(at > 0);
             bytes.insert(at, "\t" + report + "\n");
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+            QVERIFY(testsupport::writeFile(path, bytes));
         }
         const QByteArray written = readFile(path);
 
@@ -294,10 +293,7 @@ private slots:
         QByteArray bytes = readFile(path);
         QVERIFY(bytes.contains("<Protocol>-1</Protocol>"));
         QVERIFY(bytes.contains("Dycontrast=\"0\""));
-        bytes.replace("Dycontrast=\"0\"", "Dycontrast=\"1\"");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
-        file.close();
+        QVERIFY(testsupport::writeFile(path, bytes.replace("Dycontrast=\"0\"", "Dycontrast=\"1\"")));
 
         std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(w(path));
         QVERIFY(c);
@@ -317,9 +313,7 @@ private slots:
         const QByteArray from = "EDID_Type=\"423\" EDID_W_Max=\"3840\" EDID_W_Min=\"640\" EDID_H_Max=\"2160\"";
         QVERIFY(text.contains(from));
         text.replace(from, "EDID_Type=\"423\" EDID_W_Max=\"3840\" EDID_W_Min=\"640\" EDID_H_Max=\"400\"");
-        QFile file(model);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size());
-        file.close();
+        QVERIFY(testsupport::writeFile(model, text));
         JxKYRProject *project = projectFor(kT32);
         const JxKYRModeParas &p = *project->GetCurController()->CurrentMode;
         int edid = 0;

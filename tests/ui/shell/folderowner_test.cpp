@@ -10,6 +10,7 @@
 // process, the window of an unguarded program saves nothing when its
 // dialogs and it close.
 
+#include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/ProgramProcess.h"
@@ -48,18 +49,6 @@ QByteArray BoxLine(QString text)
     return "box: " + text.toUtf8() + "\n";
 }
 
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // A lock file as QLockFile writes one: process id, program name, host name,
 // machine id and boot id; empty content when pid is 0 (a start that crashed
 // before writing it).
@@ -70,7 +59,7 @@ bool WriteLock(const QString &path, qint64 pid, const QString &program, const QD
         content = QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() +
                   '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
     QFile file(path);
-    return WriteFile(path, content) && file.open(QIODevice::ReadWrite) &&
+    return testsupport::writeFile(path, content) && file.open(QIODevice::ReadWrite) &&
            file.setFileTime(written, QFileDevice::FileModificationTime);
 }
 
@@ -208,17 +197,12 @@ private slots:
         MainWindowOptions options;
         options.appDir = m_app->path();
         options.saveProject = false;
-        m_window = std::make_unique<MainWindow>(nullptr, options);
-        m_window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kWindowOperationMs);
+        m_window = ShowMainWindow(options);
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
         const QStringList before = Snapshot(m_app->path());
 
         m_window->configconnect();
-        QPointer<QWidget> dialog;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->inherits("Frm_connectpara") && top->isVisible())
-                dialog = top;
+        QPointer<Frm_connectpara> dialog = OpenTopLevel<Frm_connectpara>();
         QVERIFY(dialog);
         QVERIFY(dialog->close());
         QTRY_VERIFY(dialog.isNull());
@@ -265,9 +249,9 @@ private slots:
         // connect keeps as it is.
         const QString controller = appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() +
                                    QStringLiteral(".jxvpct");
-        QByteArray bytes = FileBytes(controller);
+        QByteArray bytes = testsupport::readFile(controller);
         QVERIFY(bytes.contains("Dycontrast=\"1\""));
-        QVERIFY(WriteFile(controller, bytes.replace("Dycontrast=\"1\"", "Dycontrast=\"9\"")));
+        QVERIFY(testsupport::writeFile(controller, bytes.replace("Dycontrast=\"1\"", "Dycontrast=\"9\"")));
 
         const QString lockPath = appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
         QProcess running;   // a live process for the lock older than this boot
@@ -317,7 +301,7 @@ private slots:
             QCOMPARE(Snapshot(appDir), before);
         } else {
             QVERIFY2(!run.output.contains("box: "), run.output.constData());
-            QVERIFY(FileBytes(controller).contains("Dycontrast=\"3\""));
+            QVERIFY(testsupport::readFile(controller).contains("Dycontrast=\"3\""));
         }
         running.kill();
         running.waitForFinished(10000);

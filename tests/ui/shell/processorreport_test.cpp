@@ -83,6 +83,17 @@ class ProcessorReportTest : public StartedWindowTest
         return files.size() == 1 ? m_app->file(QStringLiteral("project/kyrcontroller/") + files.front()) : QString();
     }
 
+    // The emulated KYR-T32, reporting 64 user modes and 64 crops (its model
+    // file gives 32 of each).
+    void startProcessorReporting64()
+    {
+        startProcessor();
+        std::vector<uint8_t> caps(42, 0);
+        caps[2 * 1] = 64;    // user modes
+        caps[2 * 15] = 64;   // crops
+        emu::setCapabilityBlock(dev(), caps);
+    }
+
     void closeWindow()
     {
         QVERIFY(m_window->close());
@@ -98,11 +109,7 @@ private slots:
     {
         if (!m_private)
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
-        startProcessor();
-        std::vector<uint8_t> caps(42, 0);
-        caps[2 * 1] = 64;    // user modes
-        caps[2 * 15] = 64;   // crops
-        emu::setCapabilityBlock(dev(), caps);
+        startProcessorReporting64();
         emu::storeUserMode(dev(), 63, {0x01, 0x02});
         openWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -154,11 +161,7 @@ private slots:
         QFETCH(QByteArray, report);
         if (!m_private)
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
-        startProcessor();
-        std::vector<uint8_t> caps(42, 0);
-        caps[2 * 1] = 64;    // user modes
-        caps[2 * 15] = 64;   // crops
-        emu::setCapabilityBlock(dev(), caps);
+        startProcessorReporting64();
         openWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kWindowOperationMs);
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
@@ -169,9 +172,7 @@ private slots:
         const int at = bytes.indexOf("\t<DeviceReport ");
         QVERIFY(at > 0);
         bytes.replace(at, bytes.indexOf('\n', at) + 1 - at, report.isEmpty() ? QByteArray() : "\t" + report + "\n");
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size());
-        out.close();
+        QVERIFY(testsupport::writeFile(file, bytes));
         m_boxes->shown.clear();
 
         openWindow(false);
