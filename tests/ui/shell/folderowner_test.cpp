@@ -13,12 +13,15 @@
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgramInstance.h"   // kInstanceLockName
+#include "ui/shell/UiServices.h"
+#include "ui/support/Artifacts.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 
 #include "support/PrivateNetwork.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QtTest>
@@ -290,6 +293,12 @@ private slots:
             const QString why = lock.isEmpty() ? QString() : QString::fromUtf8(kStaleLockKept);
             QVERIFY2(run.waitForLine(BoxLine(UnlockedFolderNotice(projectFolder, why)).constData()),
                      run.output.constData());
+            QMessageBox shown(QMessageBox::Information, QString::fromUtf8(kNoticeTitle),
+                              UnlockedFolderNotice(projectFolder, why), QMessageBox::Ok);
+            shown.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&shown));
+            SaveArtifact(&shown, QStringLiteral("folder_unguarded_") + (lock.isEmpty() ? QStringLiteral("read_only")
+                                                                                       : QStringLiteral("stale_lock")));
         }
         if (bySignal)
             ::kill(pid_t(run.process.processId()), SIGTERM);
@@ -381,6 +390,12 @@ private slots:
         QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
         QVERIFY2(!second.output.contains(kStarted), second.output.constData());
         QCOMPARE(Snapshot(appDir), before);
+        // The box as the operator sees it.
+        QMessageBox shown(QMessageBox::Information, QString::fromUtf8(kNoticeTitle),
+                          box.mid(5).trimmed().replace("\\n", "\n"), QMessageBox::Ok);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        SaveArtifact(&shown, otherUser ? QStringLiteral("folder_in_use_other_user") : QStringLiteral("folder_in_use"));
         QCOMPARE(first.process.state(), QProcess::Running);
         QVERIFY2(first.waitForLine(kWorkerResult), first.output.constData());
         first.process.write("close\n");
