@@ -136,8 +136,11 @@ bool FindEdidFreqLimit(const std::vector<EDIDLevel_Info> &levels, uint16_t width
     return false;
 }
 
-void ClampEDIDTiming(EDIDRange_Info range, std::vector<EDIDLevel_Info> levels, uint16_t &width, uint16_t &height,
-                     uint16_t &freq, uint16_t &limit)
+namespace {
+
+// One pass of the EDID clamp (see ClampEDIDTiming).
+void clampEdidOnce(const EDIDRange_Info &range, const std::vector<EDIDLevel_Info> &levels, uint16_t &width,
+                   uint16_t &height, uint16_t &freq, uint16_t &limit)
 {
     width = std::min(width, range.EDID_W_Max);
     const uint16_t effectiveWidth = std::max(width, range.EDID_W_Min);
@@ -163,6 +166,36 @@ void ClampEDIDTiming(EDIDRange_Info range, std::vector<EDIDLevel_Info> levels, u
             bound = static_cast<uint16_t>(lines);
     }
     height = std::min(height, std::max(bound, range.EDID_H_Min));
+}
+
+// Passes a timing may need before it holds still (see ClampEDIDTiming).
+constexpr int kEdidClampPasses = 8;
+
+} // namespace
+
+void ClampEDIDTiming(EDIDRange_Info range, std::vector<EDIDLevel_Info> levels, uint16_t &width, uint16_t &height,
+                     uint16_t &freq, uint16_t &limit)
+{
+    // A maximum height below the minimum (a damaged model file): the minimum
+    // wins, as it already did at the pixel-clock bound. Brought to the
+    // maximum first and raised to the minimum at the end, the height would
+    // flip between the two at every fitting, and every save would write
+    // another file.
+    range.EDID_H_Max = std::max(range.EDID_H_Max, range.EDID_H_Min);
+    // The frame-rate limit is looked up for the height before the pixel
+    // clock lowers it, and the lowered height may fall in a level row of a
+    // lower rate, which in turn lets the clock carry other heights. Passes
+    // repeat until nothing changes, so a clamped timing stays as it is when
+    // clamped again (a fitting at every start writes the same file). After
+    // the first pass the width holds, and the rate and the height only go
+    // down; the height drops at most once more (where a lower rate turns a
+    // negative bound into one), so a few passes settle any table.
+    for (int pass = 0; pass < kEdidClampPasses; ++pass) {
+        const uint16_t w = width, h = height, f = freq;
+        clampEdidOnce(range, levels, width, height, freq, limit);
+        if (w == width && h == height && f == freq)
+            break;
+    }
 }
 
 bool ComparePairLess(std::pair<uint16_t, uint16_t> a, std::pair<uint16_t, uint16_t> b)

@@ -47,7 +47,9 @@ bool FindEdidFreqLimit(const std::vector<EDIDLevel_Info> &levels, uint16_t width
 
 // Brings an EDID width, height and frame rate into the limits of an input
 // type; limit receives the frame-rate limit in force. The height is kept
-// within what the pixel clock allows at that width and frame rate.
+// within what the pixel clock allows at that width and frame rate. A
+// maximum height below the minimum gives the minimum. A clamped timing is
+// left as it is, whatever the limits.
 void ClampEDIDTiming(EDIDRange_Info range, std::vector<EDIDLevel_Info> levels, uint16_t &width, uint16_t &height,
                      uint16_t &freq, uint16_t &limit);
 

@@ -164,6 +164,9 @@ public:
     // read from a file of an older version, whose record comes from the
     // model file alone.
     std::optional<JxKYRDeviceReport> DeviceReport;
+    // Read from a file whose report did not read: built as from a file
+    // without one, and the file is named to the operator. Not stored.
+    bool DeviceReportUnreadable = false;
     std::unique_ptr<JxKYRModeParas> CurrentMode;    // the processor's current parameter set
     uint16_t UserMode_Ord = 0;               // last recalled user mode: index + 1, 0 none
     std::vector<std::unique_ptr<JxKYRUserMode>> UserModes;   // at most 64; position = index

@@ -142,30 +142,59 @@ std::wstring numberList(const uint16_t *values, std::size_t count)
     return text;
 }
 
-// The report a file keeps, or nothing. A part that does not read (a block of
-// another length, a source list longer than a processor has) counts as not
-// read: the record then takes the model file's values there.
-std::optional<JxKYRDeviceReport> readReport(const wptree &root)
+// The report a file keeps, or nothing. unreadable: the file has one, but
+// it does not read (a limit block of another length, a number beyond 16
+// bits, a source list longer than a processor has); nothing of it is then
+// taken, and the controller is built as from a file without one.
+std::optional<JxKYRDeviceReport> readReport(const wptree &root, bool &unreadable)
 {
+    unreadable = false;
     const wptree *node = XmlChild(root, kReportName);
     if (!node)
         return std::nullopt;
     JxKYRDeviceReport report;
-    report.Variant = CapAttrU16(*node, L"Variant", 0);
+    const std::optional<uint16_t> variant = CapAttrOptU16(*node, L"Variant");
+    if (!variant && node->get_optional<std::wstring>(L"<xmlattr>.Variant")) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    report.Variant = variant.value_or(0);
     std::vector<uint16_t> list;
     if (const auto limits = node->get_optional<std::wstring>(L"<xmlattr>.Limits")) {
-        if (TryParseIntList(*limits, list) && list.size() == KYR_DEVICE_CAPS_WORDS) {
-            std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> words{};
-            std::copy(list.begin(), list.end(), words.begin());
-            report.Limits = words;
+        if (!TryParseIntList(*limits, list) || list.size() != KYR_DEVICE_CAPS_WORDS) {
+            unreadable = true;
+            return std::nullopt;
         }
+        std::array<uint16_t, KYR_DEVICE_CAPS_WORDS> words{};
+        std::copy(list.begin(), list.end(), words.begin());
+        report.Limits = words;
     }
     list.clear();
     if (const auto sources = node->get_optional<std::wstring>(L"<xmlattr>.Source_List")) {
-        if (TryParseIntList(*sources, list) && list.size() <= kZSourceTypesSize)
-            report.Sources = list;
+        if (!TryParseIntList(*sources, list) || list.size() > kZSourceTypesSize) {
+            unreadable = true;
+            return std::nullopt;
+        }
+        report.Sources = list;
     }
     return report;
+}
+
+// A file without a report of the processor (every file an older version
+// wrote, and what an import brings) is its own report: the windows, crops
+// and user modes it holds were the processor's, and the record keeps room
+// for them up to what the protocol itself allows, however few the model
+// file gives.
+void keepCountsOfFile(JxKYRDeviceCaps &caps, const JxKYRModeParas *mode, std::size_t userModes)
+{
+    auto raise = [](uint16_t &count, std::size_t held, std::size_t most) {
+        count = static_cast<uint16_t>(std::max<std::size_t>(count, std::min(held, most)));
+    };
+    raise(caps.Range_User_Count, userModes, KYR_MAX_USER_MODES);
+    if (mode) {
+        raise(caps.Range_Win_Count, mode->m_vecWindow.size(), KYR_MAX_WINDOWS);
+        raise(caps.Range_Crop_Count, mode->m_vecCrop.size(), KYR_MAX_CROPS);
+    }
 }
 
 // The first record of list whose id field equals id, or null.
@@ -227,9 +256,10 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
 
     // The record the connect (or the new controller) had: the model file's
     // for the variant it was loaded for, with what the processor reported
-    // over it. A file of an older version keeps no report: the model file's
-    // record alone.
-    DeviceReport = readReport(element);
+    // over it. A file of an older version keeps no report (and one whose
+    // report does not read is taken as such): the model file's record,
+    // with room for what the file holds (keepCountsOfFile, at the end).
+    DeviceReport = readReport(element, DeviceReportUnreadable);
     if (DeviceReport) {
         DeviceCaps = std::make_unique<JxKYRDeviceCaps>();
         const std::shared_ptr<const JxKYRModelCaps> model = GetModelCaps(Controller_Name);
@@ -275,20 +305,23 @@ JxKYRController::JxKYRController(const wptree &element, uint16_t family)
         // fresh controller.
         for (uint16_t i = 0; i < DeviceCaps->Range_User_Count; ++i)
             UserModes.push_back(std::make_unique<JxKYRUserMode>(i));
-        return;
+    } else {
+        if (const wptree *list = XmlChild(*kyr, L"UserModes")) {
+            forEachNamed(*list, L"UserMode", [this](const wptree &node) {
+                if (UserModes.size() < KYR_MAX_USER_MODES)
+                    UserModes.push_back(std::make_unique<JxKYRUserMode>(node));
+            });
+        }
+        if (const wptree *list = XmlChild(*kyr, L"Tasks"))
+            forEachNamed(*list, L"Task",
+                         [this](const wptree &node) { Tasks.push_back(std::make_unique<JxKYRTask>(node)); });
+        if (const wptree *list = XmlChild(*kyr, L"CycleLists")) {
+            forEachNamed(*list, L"CycleList",
+                         [this](const wptree &node) { CycleLists.push_back(std::make_unique<JxKYRCycleList>(node)); });
+        }
     }
-    if (const wptree *list = XmlChild(*kyr, L"UserModes")) {
-        forEachNamed(*list, L"UserMode", [this](const wptree &node) {
-            if (UserModes.size() < KYR_MAX_USER_MODES)
-                UserModes.push_back(std::make_unique<JxKYRUserMode>(node));
-        });
-    }
-    if (const wptree *list = XmlChild(*kyr, L"Tasks"))
-        forEachNamed(*list, L"Task", [this](const wptree &node) { Tasks.push_back(std::make_unique<JxKYRTask>(node)); });
-    if (const wptree *list = XmlChild(*kyr, L"CycleLists")) {
-        forEachNamed(*list, L"CycleList",
-                     [this](const wptree &node) { CycleLists.push_back(std::make_unique<JxKYRCycleList>(node)); });
-    }
+    if (!DeviceReport)
+        keepCountsOfFile(*DeviceCaps, CurrentMode.get(), UserModes.size());
 }
 
 // ---- applying a file to this controller ---------------------------------------------

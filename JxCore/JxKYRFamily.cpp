@@ -13,6 +13,9 @@ bool IsKYRFamily(int family)
 
 namespace {
 
+// The model of a controller no processor has identified.
+const wchar_t kUnknownModel[] = L"Unknown";
+
 std::unique_ptr<JxKYRController> makeFamilyController(int family, uint16_t type, uint16_t variant, bool connect)
 {
     switch (family) {
@@ -31,6 +34,10 @@ std::unique_ptr<JxKYRController> makeFamilyController(int family, uint16_t type,
 
 bool IsFittedToModel(const JxKYRController &controller)
 {
+    // No model named, no file to be damaged: such a controller opens fitted
+    // as it was made, so its first save is what every later start writes.
+    if (controller.Controller_Name == kUnknownModel)
+        return true;
     return DeviceCatalogProblem() == RC_OK && ModelConfigProblem(controller.Controller_Name) == RC_OK;
 }
 

@@ -12,10 +12,12 @@
 // True for a code that names a family class: 2, 3 or 4.
 bool IsKYRFamily(int family);
 
-// Whether a controller is fitted to its capability record: only when the
-// catalogue and its model file could be read. Limits from files that cannot
-// be read are no limits; fitting to them would throw away windows, crops and
-// user modes the processor has.
+// Whether a controller is fitted to its capability record: when the
+// catalogue and its model file could be read, and always for a controller
+// no processor identified (model "Unknown"), whose record is the defaults
+// and comes from no file. Limits from files that cannot be read are no
+// limits; fitting to them would throw away windows, crops and user modes the
+// processor has.
 bool IsFittedToModel(const JxKYRController &controller);
 
 // A fresh controller of the family for a device type (a new id, the model's

@@ -167,6 +167,8 @@ std::wstring KYRControllerFilePath(const std::wstring &dir, const std::wstring &
 JxKYRProject::JxKYRProject() : m_wstrProjectDir(g_wstrProjectDir)
 {
     auto controller = std::make_unique<JxKYRController>();
+    // Fitted as its file will be at the next start (see AddKYR).
+    controller->FitToCapabilities();
     const std::wstring id = controller->id;
     AppendItem(std::move(controller), id, std::wstring());
 }
@@ -223,8 +225,13 @@ std::wstring JxKYRProject::AddKYR(std::wstring &itemId, const std::wstring &cust
     if (FindDeviceEntry(type, g_szDeviceFamily, entry))
         family = CapAttrU16(entry, L"KYR_Protocol", kNoFamily);
     std::unique_ptr<JxKYRController> controller = NewFamilyController(family, type, variant, true);
-    if (!controller)
+    if (!controller) {
+        // Fitted as a start fits it from its file, so the first close writes
+        // what every later one does.
         controller = std::make_unique<JxKYRController>(type, variant, 0, false);
+        if (IsFittedToModel(*controller))
+            controller->FitToCapabilities();
+    }
 
     controller->PID = pid;
     controller->BarCode = barCode;

@@ -93,7 +93,9 @@ struct KYRItem
     std::wstring custname;                         // at most 255 characters
     std::unique_ptr<JxKYRController> controller;   // owned by the project; never null
     // Why the controller file could not be read at load; 0 when it was. The
-    // controller is then a default one standing in for it.
+    // controller is then a default one standing in for it - but for 1012
+    // (its processor report did not read), where it is read from the file
+    // as from one without a report.
     int fileProblem = 0;
     // For a controller whose file must not be written from the state it was
     // loaded in (a stand-in, or one not fitted to its model): the file that
@@ -111,7 +113,8 @@ struct KYRFileProblem
     enum Kind { Project, Controller, Model, Catalogue };
     Kind kind = Project;
     std::wstring path;
-    int code = 0;   // ReadXmlFile's codes, 7000 not a controller file, 1011 no family, 6000 no model sections
+    int code = 0;   // ReadXmlFile's codes, 7000 not a controller file, 1011 no family, 1012 a report that does
+                    // not read, 6000 no model sections
 };
 
 // A file a save renamed aside before it wrote its own in that place.

@@ -54,7 +54,9 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
         // or does not read costs the operator neither the processor's entry
         // nor its name.
         NoteProblem(KYRFileProblem::Controller, path, problem);
-        KYRItem *item = AppendItem(std::make_unique<JxKYRController>(), id, custname, false);
+        auto standInController = std::make_unique<JxKYRController>();
+        standInController->FitToCapabilities();
+        KYRItem *item = AppendItem(std::move(standInController), id, custname, false);
         item->fileProblem = problem;
         // Every stand-in is a fresh default controller, and gives the same
         // file as the others (id and custom name are not in it).
@@ -71,7 +73,15 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
     const bool named = !custname.empty() || !recovered || savedName.empty() || savedName == L"Unknown";
     KYRItem *item = AppendItem(std::move(controller), id, named ? custname : savedName);
     item->savedFile = read;
-    if (model == RC_OK)
+    if (item->controller->DeviceReportUnreadable) {
+        // Read all but what the processor reported: named like a file that
+        // does not read, kept as it is until the controller changes, and
+        // then moved aside before the new file takes its place.
+        NoteProblem(KYRFileProblem::Controller, path, RC_FILE_BAD_REPORT);
+        item->fileProblem = RC_FILE_BAD_REPORT;
+        item->keptState = fileState(*item->controller);
+    }
+    if (IsFittedToModel(*item->controller))
         return;
     // A model file that is not there is no damage to report (a connect
     // names it); one that is there and does not read is.

@@ -32,6 +32,7 @@ constexpr int RC_NAME_FILE_UNREADABLE = 1012;
 // A file of ours changed on disk by someone else since the program read or
 // wrote it: a save moves it aside before it writes its own.
 constexpr int RC_FILE_CHANGED_ELSEWHERE = 1013;
+constexpr int RC_FILE_BAD_REPORT = 1014;         // a controller file whose processor report does not read
 
 constexpr int RC_NO_INTERFACE = 5000;            // no transport or function object
 constexpr int RC_REPLY_TOO_SHORT = 5001;

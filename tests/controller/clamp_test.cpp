@@ -3,6 +3,7 @@
 
 #include "JxCore/JxKYRClamp.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -226,6 +227,19 @@ private slots:
         QTest::newRow("a level lowers the frame rate and reports its limit")
             << edidRange(600, 0, 0) << Levels{level(3840, 2561, 2160, 1441, 30), level(2560, 640, 1440, 480, 60)}
             << QList<int>{3000, 1000, 60} << QList<int>{3000, 1000, 30, 30};
+        // A damaged model file: the minimum wins, and stays.
+        EDIDRange_Info inverted = edidRange(600, 0, 0);
+        inverted.EDID_H_Max = 400;
+        QTest::newRow("maximum height below the minimum: the minimum")
+            << inverted << none << QList<int>{1920, 1080, 60} << QList<int>{1920, 480, 60, 60};
+        QTest::newRow("maximum height below the minimum, from below: the minimum")
+            << inverted << none << QList<int>{1920, 100, 60} << QList<int>{1920, 480, 60, 60};
+        // The clock lowers 1440 to 1388 at 60 Hz (600 MHz / 7200 / 60); that
+        // height is in the first level's rows (30 Hz), which the height before
+        // the clock bound was not: the rate follows the lowered height.
+        QTest::newRow("a height the clock lowers into a slower level")
+            << edidRange(600, 5280, 0) << Levels{level(100, 100, 1400, 1300, 30), level(3840, 640, 2160, 480, 60)}
+            << QList<int>{1920, 1440, 60} << QList<int>{1920, 1388, 30, 30};
     }
     void edidTiming()
     {
@@ -235,6 +249,40 @@ private slots:
         uint16_t w = uint16_t(in[0]), h = uint16_t(in[1]), f = uint16_t(in[2]), limit = 0;
         ClampEDIDTiming(range, levels, w, h, f, limit);
         QTEST((QList<int>{w, h, f, limit}), "out");
+    }
+
+    // Whatever the limits and level rows say, a clamped timing clamped again
+    // stays as it is: a fitting at every start writes the same file.
+    void edidTimingIsIdempotent()
+    {
+        QRandomGenerator random(51);
+        auto any = [&random](int low, int high) { return uint16_t(random.bounded(low, high + 1)); };
+        int changedOnce = 0;
+        for (int run = 0; run < 20000; ++run) {
+            EDIDRange_Info range;
+            range.EDID_W_Max = any(0, 4000);
+            range.EDID_W_Min = any(0, 4000);
+            range.EDID_H_Max = any(0, 2500);
+            range.EDID_H_Min = any(0, 2500);
+            range.EDID_Freq_Max = any(0, 120);
+            range.EDID_Freq_Min = any(0, 120);
+            range.EDID_ResoFull = any(0, 1200);
+            range.EDID_HTotal = any(0, 600);
+            range.EDID_VTotal = any(0, 3000);
+            Levels levels;
+            for (int i = any(0, 3); i > 0; --i)
+                levels.push_back(level(any(0, 4000), any(0, 4000), any(0, 2500), any(0, 2500), any(0, 120)));
+            const uint16_t w0 = any(0, 5000), h0 = any(0, 3000), f0 = any(0, 150);
+            uint16_t w = w0, h = h0, f = f0, limit = 0;
+            ClampEDIDTiming(range, levels, w, h, f, limit);
+            changedOnce += (w != w0 || h != h0 || f != f0);
+            uint16_t w2 = w, h2 = h, f2 = f, limit2 = 0;
+            ClampEDIDTiming(range, levels, w2, h2, f2, limit2);
+            QVERIFY2(w2 == w && h2 == h && f2 == f && limit2 == limit,
+                     qPrintable(QStringLiteral("run %1: %2x%3@%4 -> %5x%6@%7 -> %8x%9@%10")
+                                    .arg(run).arg(w0).arg(h0).arg(f0).arg(w).arg(h).arg(f).arg(w2).arg(h2).arg(f2)));
+        }
+        QVERIFY(changedOnce > 1000);   // the cases do clamp
     }
 
     void pairOrder()

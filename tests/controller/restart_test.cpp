@@ -209,24 +209,122 @@ private slots:
         QCOMPARE(int(started->DeviceCaps->Range_User_Count), userModes);
     }
 
-    // A controller file of an older version keeps no report: the start takes
-    // the model file's record, as it always did.
-    void olderFileLoadsFromTheModel()
+    // A controller file without a report of the processor (every file of
+    // an older version, and what an import brings) is its own report: the
+    // start keeps the 64 user modes and 64 crops it holds, though the model
+    // file gives 32 of each, and its close writes the same bytes. A report
+    // that does not read (a limit block of 22 numbers, a number beyond 16
+    // bits, a source list longer than a processor has) is taken the same
+    // way, and the file is named and kept as it is.
+    void fileWithoutAReadableReportKeepsItsCounts_data()
     {
+        QTest::addColumn<QByteArray>("report");   // the DeviceReport line; empty: none
+        QTest::newRow("no report") << QByteArray();
+        QTest::newRow("22 limit words") << QByteArray("<DeviceReport Variant=\"0\" Limits=\"" +
+                                                      QByteArray("0 ").repeated(21) + "0\"/>");
+        QTest::newRow("a limit of 65536") << QByteArray("<DeviceReport Variant=\"0\" Limits=\"65536" +
+                                                        QByteArray(" 0").repeated(20) + "\"/>");
+        QTest::newRow("41 sources") << QByteArray("<DeviceReport Variant=\"0\" Source_List=\"" +
+                                                  QByteArray("2 ").repeated(40) + "2\"/>");
+        QTest::newRow("variant 65536") << QByteArray("<DeviceReport Variant=\"65536\"/>");
+    }
+    void fileWithoutAReadableReportKeepsItsCounts()
+    {
+        QFETCH(QByteArray, report);
         device().setUnitInfo(emu::UnitMain, testsupport::deviceInfoRecord(kT32, 0));
         emu::setCapabilityBlock(device(), capabilityBlock({{1, 64}, {15, 64}}));
+        emu::storeUserMode(device(), 63, {0x01, 0x02});
         JxKYRProject *project = projectFor(0);
         QCOMPARE(project->ConnectCurKYR(), RC_OK);
         project->ReleaseRetiredControllers();
         const std::wstring id = project->GetCurController()->id;
         QCOMPARE(project->SaveKYRProject(projectPath()), RC_OK);
-        QVERIFY(dropReport(controllerFile(id)));
+        const QString path = controllerFile(id);
+        QVERIFY(dropReport(path));
+        if (!report.isEmpty()) {
+            QByteArray bytes = readFile(path);
+            const int at = bytes.indexOf("\t<kyr ");
+            QVERIFY(at > 0);
+            bytes.insert(at, "\t" + report + "\n");
+            QVERIFY(testsupport::writeFile(path, bytes));
+        }
+        const QByteArray written = readFile(path);
 
         JxKYRProject *started = JxKYRProject::LoadKYRProject(projectPath());
         const JxKYRController *c = started->GetCurController();
         QVERIFY(!c->DeviceReport);
-        QCOMPARE(int(c->UserModes.size()), 32);
-        QCOMPARE(int(c->CurrentMode->m_vecCrop.size()), 32);
+        QCOMPARE(int(c->UserModes.size()), 64);
+        QCOMPARE(int(c->CurrentMode->m_vecCrop.size()), 64);
+        QVERIFY(c->UserModes[63]->UserMode_Status);
+        if (report.isEmpty()) {
+            QVERIFY(started->GetFileProblems().empty());
+            QVERIFY(closeStartClose(started));
+            QCOMPARE(int(g_pCurProject->GetCurController()->UserModes.size()), 64);
+            return;
+        }
+        QCOMPARE(int(started->GetFileProblems().size()), 1);
+        QCOMPARE(started->GetFileProblems().front().code, RC_FILE_BAD_REPORT);
+        QCOMPARE(q(started->GetFileProblems().front().path), path);
+        // Unchanged, its file stays as it is; the next start says the same.
+        QCOMPARE(started->SaveKYRProject(projectPath()), RC_OK);
+        QCOMPARE(readFile(path), written);
+        started = JxKYRProject::LoadKYRProject(projectPath());
+        QCOMPARE(int(started->GetCurController()->CurrentMode->m_vecCrop.size()), 64);
+        QCOMPARE(started->GetFileProblems().front().code, RC_FILE_BAD_REPORT);
+        // Changed, it is written anew, the damaged file moved aside first.
+        started->GetCurController()->LCDBrightness = 77;
+        QCOMPARE(started->SaveKYRProject(projectPath()), RC_OK);
+        QCOMPARE(int(started->GetMovedAside().size()), 1);
+        QCOMPARE(readFile(q(started->GetMovedAside().front().second)), written);
+        QCOMPARE(readFile(path).count("<UserMode "), 64);
+    }
+
+    // A processor no connect ever identified (saved with Protocol -1 and
+    // the model "Unknown") opens fitted to its record, as a new one is: a
+    // Dycontrast of 1 (the records' default; such a record allows none) is
+    // 0 at once, and the start and close after write the same bytes.
+    void neverIdentifiedOpensFitted()
+    {
+        JxKYRProject *project = projectFor(0);
+        const std::wstring id = project->GetCurController()->id;
+        QCOMPARE(project->GetCurController()->GetProtocol(), KYR_PROTOCOL_BASE);
+        QCOMPARE(project->SaveKYRProject(projectPath()), RC_OK);
+        const QString path = controllerFile(id);
+        QByteArray bytes = readFile(path);
+        QVERIFY(bytes.contains("<Protocol>-1</Protocol>"));
+        QVERIFY(bytes.contains("Dycontrast=\"0\""));
+        QVERIFY(testsupport::writeFile(path, bytes.replace("Dycontrast=\"0\"", "Dycontrast=\"1\"")));
+
+        std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(w(path));
+        QVERIFY(c);
+        QCOMPARE(int(c->CurrentMode->Dycontrast), 0);
+        QVERIFY(closeStartClose(JxKYRProject::LoadKYRProject(projectPath())));
+        QCOMPARE(g_pCurProject->GetCurController()->id, id);
+        QVERIFY(readFile(path).contains("Dycontrast=\"0\""));
+    }
+
+    // A model file whose EDID height maximum is below its minimum: every
+    // fitting gives the minimum, so the start and close write what the
+    // first close wrote.
+    void invertedEdidHeightsWriteTheSameFile()
+    {
+        const QString model = appPath("Configuration/KYR-T32.xml");
+        QByteArray text = readFile(model);
+        const QByteArray from = "EDID_Type=\"423\" EDID_W_Max=\"3840\" EDID_W_Min=\"640\" EDID_H_Max=\"2160\"";
+        QVERIFY(text.contains(from));
+        text.replace(from, "EDID_Type=\"423\" EDID_W_Max=\"3840\" EDID_W_Min=\"640\" EDID_H_Max=\"400\"");
+        QVERIFY(testsupport::writeFile(model, text));
+        JxKYRProject *project = projectFor(kT32);
+        const JxKYRModeParas &p = *project->GetCurController()->CurrentMode;
+        int edid = 0;
+        for (const auto &source : p.m_vecSource)
+            if (source->Source_Type >= 1 && ((423 >> (source->Source_Type - 1)) & 1)) {   // that range's types
+                QCOMPARE(int(source->Source_EDIDH), 480);
+                ++edid;
+            }
+        QVERIFY(edid > 0);
+        QVERIFY(closeStartClose(project));
+        QVERIFY(closeStartClose(g_pCurProject));
     }
 
     // A connect that reads no parameters (the second and third families), or

@@ -34,6 +34,8 @@ inline std::wstring w(const QString &text)
 
 // A file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+// Writes bytes as the file's whole content; false when that failed.
+bool writeFile(const QString &path, const QByteArray &bytes);
 
 // A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
 uint16_t closedTcpPort(emu::Emulator &emulator);

@@ -523,6 +523,18 @@ void Frm_connectpara::initPrompt(bool showProgress, const QString &text)
     ShowProgressOrStatus(ui->pb_update, ui->label_tishi, showProgress, text);
 }
 
+void Frm_connectpara::saveProject()
+{
+    const QString path = g_strAppDir + QStringLiteral("/project/default.jxvppr");
+    const int result = m_pProject ? m_pProject->SaveKYRProject(QStringToWString(path)) : RC_OK;
+    const QString moved =
+        m_pProject ? MovedAsideNotice(m_pProject->TakeNewlyMovedAside()) : QString();
+    if (!moved.isEmpty())
+        ShowInformation(nullptr, moved);
+    if (result != RC_OK)
+        ShowInformation(nullptr, SaveFailureNotice(result, QStringToWString(path), m_pProject->GetSaveFailures()));
+}
+
 void Frm_connectpara::closeEvent(QCloseEvent *event)
 {
     // A port typed and the title bar's close clicked: the port is a setting
@@ -536,13 +548,8 @@ void Frm_connectpara::closeEvent(QCloseEvent *event)
     settleConnected(current);
     m_bConnected = current && current->Connected;
     if (m_bConnected) {
-        const QString path = g_strAppDir + QStringLiteral("/project/default.jxvppr");
-        const int result = m_pProject ? m_pProject->SaveKYRProject(QStringToWString(path)) : RC_OK;
-        const QString moved = m_pProject ? MovedAsideNotice(m_pProject->TakeNewlyMovedAside()) : QString();
-        if (!moved.isEmpty())
-            ShowInformation(nullptr, moved);
-        if (result != RC_OK)
-            ShowInformation(nullptr, SaveFailureNotice(result, QStringToWString(path), m_pProject->GetSaveFailures()));
+        if (m_bSavesProject)
+            saveProject();
     } else if (m_inUse) {
         // Connected when the dialog opened (or after its connect), and a
         // setting left changed: no connect failed, the settings did.

@@ -66,6 +66,9 @@ public:
 
     // Shows the stored settings.
     void initPara();
+    // Whether closing while connected saves the project (not for a program
+    // that runs unguarded: it writes nothing into its folder).
+    void setSavesProject(bool saves) { m_bSavesProject = saves; }
 
     Ui::Frm_connectpara *form() const { return ui; }
     QButtonGroup *modeGroup() const { return m_pModeGroup; }
@@ -115,11 +118,14 @@ private:
     // The connected flag follows the settings: set again when they are back
     // to those of the connection in use, clear while they differ.
     void settleConnected(JxKYRController *current);
+    // The project saved as the dialog closes while connected; a failure is shown.
+    void saveProject();
 
     Ui::Frm_connectpara *ui;
     QButtonGroup *m_pModeGroup = nullptr;
     QImageLabel *m_pModeIcons[3] = {nullptr, nullptr, nullptr};
     bool m_bConnected = false;
+    bool m_bSavesProject = true;
     JxKYRController *m_pController = nullptr;
     JxKYRProject *m_pProject = nullptr;
     // The worker, its poll timer and the owner pattern.

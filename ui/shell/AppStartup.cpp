@@ -5,7 +5,9 @@
 #include "ui/shell/EndSignals.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ProgramInstance.h"
 #include "ui/shell/ResourcePaths.h"
+#include "ui/shell/UiServices.h"
 
 #include <QApplication>
 #include <QFile>
@@ -111,4 +113,30 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
     EndProgramLikeAClose(app, *window);
     window->showMaximized();
     return window;
+}
+
+int RunKYRProgram(QApplication &app, const std::function<void(MainWindow &)> &started)
+{
+    // One program per program folder: a second start brings the running one
+    // to the front and ends here, before it has written anything.
+    ProgramInstance instance(QCoreApplication::applicationDirPath());
+    const ProgramInstance::Claim claim = instance.claim();
+    if (claim == ProgramInstance::Claim::OtherRunning)
+        return 0;
+    if (claim == ProgramInstance::Claim::OwnerUnreachable) {
+        // Told in the interface's language, then nothing more.
+        InstallQtTranslation(app);
+        ApplyFontSubstitutions();
+        ShowInformation(nullptr, instance.ownerNotice());
+        return 1;
+    }
+    MainWindowOptions options;
+    options.saveProject = claim == ProgramInstance::Claim::Owner;
+    std::unique_ptr<MainWindow> window = StartKYRApplication(app, options);
+    instance.serve(window.get());
+    if (started)
+        started(*window);
+    const int result = app.exec();
+    window.reset();
+    return result;
 }

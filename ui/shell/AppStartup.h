@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,3 +70,10 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath);
 // when empty), the data model's catalogue, and the main window, shown
 // maximised. The caller runs the event loop and then destroys the window.
 std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWindowOptions &options);
+
+// The program, on an existing QApplication: the folder claimed (a second
+// start brings the first to the front and ends with 0; one that cannot
+// reach the owner says so and ends with 1), StartKYRApplication (the project
+// saved only when the folder is this program's), started (when given) with
+// the window, then the event loop; its result.
+int RunKYRProgram(QApplication &app, const std::function<void(MainWindow &)> &started = {});

@@ -32,7 +32,35 @@ void OnEndSignal(int signal)
     errno = saved;
 }
 
+bool IsEndSignal(int number)
+{
+    for (int signal : kEndSignals)
+        if (number == signal)
+            return true;
+    return false;
+}
+
 } // namespace
+
+SignalPairRead ReadSignalPair(int fd)
+{
+    bool ended = false;
+    char numbers[16];
+    for (;;) {
+        const ssize_t n = ::read(fd, numbers, sizeof numbers);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i)
+                ended = ended || IsEndSignal(static_cast<unsigned char>(numbers[i]));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        const bool gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        if (ended)
+            return SignalPairRead::EndSignal;
+        return gone ? SignalPairRead::Closed : SignalPairRead::Nothing;
+    }
+}
 
 void EndProgramLikeAClose(QApplication &app, MainWindow &window)
 {
@@ -43,11 +71,19 @@ void EndProgramLikeAClose(QApplication &app, MainWindow &window)
         g_signalPair[0] = g_signalPair[1] = -1;
     } else {
         auto *notifier = new QSocketNotifier(g_signalPair[1], QSocketNotifier::Read, &window);
-        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-            char numbers[16];
-            while (::read(g_signalPair[1], numbers, sizeof numbers) > 0) {
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+            switch (ReadSignalPair(g_signalPair[1])) {
+            case SignalPairRead::EndSignal:
+                window.endProgram();
+                break;
+            case SignalPairRead::Closed:
+                // Would fire for ever; signals then end the program at once.
+                qCWarning(lcShell) << "the end signals' socket pair is gone";
+                notifier->setEnabled(false);
+                break;
+            case SignalPairRead::Nothing:
+                break;
             }
-            window.endProgram();
         });
         struct sigaction action{};
         action.sa_handler = OnEndSignal;

@@ -13,3 +13,15 @@ class QApplication;
 
 // Installs the handlers for the window's lifetime (once per process).
 void EndProgramLikeAClose(QApplication &app, MainWindow &window);
+
+// What the event loop found on the read end of the signal pair when its
+// notifier fired. Only a byte the handler wrote - the number of an end
+// signal - ends the program: a notifier that fires with nothing to read, or
+// with anything else, ends nothing.
+enum class SignalPairRead {
+    Nothing,      // nothing to read, or no end signal's number
+    EndSignal,    // at least one end signal
+    Closed,       // the pair is gone (its write end closed, or the read failed)
+};
+// Reads everything waiting on fd (non-blocking) and tells what it was.
+SignalPairRead ReadSignalPair(int fd);

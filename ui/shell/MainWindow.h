@@ -57,6 +57,10 @@ struct MainWindowOptions
     QString appDir;
     // Connect to the project's current processor while constructing.
     bool connectAtStart = true;
+    // Save the project (at the close, when the connection dialog closes).
+    // Off for a program that runs unguarded on a folder it could not lock:
+    // it writes nothing into the folder, as the box at its start said.
+    bool saveProject = true;
 };
 
 // One entry of the device list: one per project item.
@@ -77,6 +81,8 @@ public:
 
     // The default project's path below the application folder.
     QString defaultProjectPath() const;
+    // Whether this window saves the project (MainWindowOptions::saveProject).
+    bool projectSaved() const { return m_options.saveProject; }
     // True while a worker of this window exists and has not finished.
     bool workerRunning() const;
     WorkerOwner *workerOwner() const { return m_pWorker; }
@@ -354,7 +360,8 @@ private:
     // Stops every window's operations and calls then once every worker has
     // reported and gone (events keep running meanwhile).
     void stopEveryOperation(std::function<void()> then);
-    // The save of the close without its boxes; true when it wrote every file.
+    // The save of the close without its boxes; true when it wrote every file
+    // (or, unguarded, was not to write any).
     bool saveQuietly();
 
     // ---- source tree and crops (MainWindowSources.cpp) ----

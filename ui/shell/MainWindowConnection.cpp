@@ -10,6 +10,7 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/canvas/CustomWidget.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -123,17 +125,14 @@ void LinkKindAndAddress(const JxKYRController &c, QString &kind, QString &addres
     }
 }
 
-// The core's stand-in for a project without items: one default controller
-// that no file gave (a controller of no family never loads from a file). A
-// default controller standing in for a file that could not be read is the
-// operator's processor, not this.
-bool IsStandInProject(const JxKYRProject &project)
+// The core's stand-in: a project file that is not there gives a project of
+// one default controller, which the first start replaces with its own. A
+// project file that is there is the operator's, whatever its processors
+// are: one that no processor ever identified (a base controller of no
+// type, loaded from its file) keeps its id, name and settings.
+bool IsStandInProject(const JxKYRProject &project, bool projectFileMissing)
 {
-    if (project.GetItemCount() != 1)
-        return false;
-    const KYRItem &item = *project.GetItems().front();
-    JxKYRController *c = item.controller.get();
-    return item.fileProblem == RC_OK && c->GetProtocol() == KYR_PROTOCOL_BASE && c->Controller_Type == 0;
+    return projectFileMissing && project.GetItemCount() == 1;
 }
 
 // What could not be read at start: the catalogue, then the project's files.
@@ -152,13 +151,15 @@ std::vector<KYRFileProblem> StartProblems(const JxKYRProject &project)
 
 void MainWindow::loadDefaultProject(const QString &path)
 {
+    // As the core decides whether there is a file to load.
+    const bool fresh = StatFile(QFile::encodeName(path).toStdString()) == RC_FILE_MISSING;
     g_pProject = JxKYRProject::LoadKYRProject(QStringToWString(path));
     if (!g_pProject) {
         ShowInformation(this, Text(kNoticeTitle), Text("配置文件不存在! "));
         return;
     }
     m_nControllerCount = int(g_pProject->GetItemCount());
-    if (m_nControllerCount == 0 || IsStandInProject(*g_pProject)) {
+    if (m_nControllerCount == 0 || IsStandInProject(*g_pProject, fresh)) {
         // A first start: one processor reached by UDP broadcast.
         if (m_nControllerCount != 0)
             g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
@@ -296,6 +297,7 @@ void MainWindow::configconnect()
     if (!g_pProject)
         return;
     auto *dialog = new Frm_connectpara(g_pProject->GetCurController(), g_pProject, nullptr);
+    dialog->setSavesProject(m_options.saveProject);
     dialog->initPara();
     connect(dialog, &Frm_connectpara::KYRConnectedChange, this, &MainWindow::connectControl);
     connect(dialog, &Frm_connectpara::KYRDisconnected, this, &MainWindow::showProcessorLost);
@@ -599,7 +601,7 @@ void MainWindow::slot_SetConfig()
 
 bool MainWindow::saveProjectForClose()
 {
-    if (!g_pProject)
+    if (!g_pProject || !projectSaved())
         return true;
     const QString path = defaultProjectPath();
     for (;;) {

@@ -47,7 +47,7 @@ void MainWindow::stopEveryOperation(std::function<void()> then)
 
 bool MainWindow::saveQuietly()
 {
-    if (!g_pProject)
+    if (!g_pProject || !projectSaved())
         return true;
     const int result = g_pProject->SaveKYRProject(QStringToWString(defaultProjectPath()));
     // Nobody may be there to read a box: the files that had to give way

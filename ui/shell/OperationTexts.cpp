@@ -145,10 +145,20 @@ QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems)
     return text;
 }
 
-QString UnlockedFolderNotice(const QString &folder)
+QString UnlockedFolderNotice(const QString &folder, const QString &why)
 {
-    return Utf8(kUnlockedFolderHeader) + folder + Utf8("（") + Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) +
-           Utf8("）");
+    const QString reason = why.isEmpty() ? Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) : why;
+    return Utf8(kUnlockedFolderHeader) + folder + Utf8("（") + reason + Utf8("）");
+}
+
+QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
+                          const QString &why)
+{
+    auto known = [](const QString &text) { return text.isEmpty() ? Utf8(kFolderInUseUnknown) : text; };
+    return QStringList{Utf8(kFolderInUseHeader) + folder,
+                       Utf8(kFolderInUseOwner).arg(known(pid), known(user), known(host)),
+                       Utf8(kFolderInUseEnd).arg(why)}
+        .join(QLatin1Char('\n'));
 }
 
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved)

@@ -131,6 +131,7 @@ constexpr CodeText kFileProblemTexts[] = {
     {RC_FILE_NOT_XML, "文件内容不完整或已损坏"},
     {RC_NOT_CONTROLLER_FILE, "不是视频处理器配置文件"},
     {RC_FILE_UNKNOWN_PROTOCOL, "通讯协议无法识别"},
+    {RC_FILE_BAD_REPORT, "视频处理器上报的参数无法读取"},
     {RC_CONFIG_UNREADABLE, "缺少型号参数"},
     {RC_FILE_CHANGED_ELSEWHERE, "文件已被其他程序修改"},
 };
@@ -171,11 +172,27 @@ constexpr CodeText kSaveProblemTexts[] = {
     {RC_FILE_OPEN_FAILED, "文件无法写入"},
 };
 QString SaveFailureNotice(int result, const std::wstring &projectPath, const std::vector<KYRFileProblem> &failures);
-// The box at start when the program folder cannot be locked, because it
-// cannot be written: "<header><folder>（文件无法写入）". The program runs;
-// the close will ask what to do when the save fails.
+// The box at start when the program folder cannot be locked:
+// "<header><folder>（<why>）", why "文件无法写入" unless given. The program
+// runs unguarded, and writes nothing into the folder: the project is not
+// saved at the close.
 constexpr const char *kUnlockedFolderHeader = "程序文件夹无法写入，关闭时将无法保存工程：";
-QString UnlockedFolderNotice(const QString &folder);
+// Why, when the lock a program that is gone left there cannot be removed.
+constexpr const char *kStaleLockKept = "上次运行留下的锁文件无法删除";
+QString UnlockedFolderNotice(const QString &folder, const QString &why = QString());
+// The box of a start that finds the folder owned by a program it cannot
+// reach, before it ends: the header and the folder, then what the lock
+// tells of that program (process, user, machine; "未知" where it tells
+// nothing), then why it cannot be asked to come to the front.
+constexpr const char *kFolderInUseHeader = "程序文件夹正被另一个程序使用：";
+constexpr const char *kFolderInUseOwner = "使用它的程序：进程 %1，用户 %2，计算机 %3";
+constexpr const char *kFolderInUseUnknown = "未知";
+constexpr const char *kFolderInUseEnd = "无法请它显示窗口（%1），本次启动将退出。";
+constexpr const char *kFolderOwnerOtherUser = "它属于另一个用户";
+constexpr const char *kFolderOwnerNoSocket = "运行目录不可用或路径过长";
+constexpr const char *kFolderOwnerNoAnswer = "它没有应答";
+QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
+                          const QString &why);
 // The box after a save renamed these files aside, each with why; empty
 // when none was.
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved);

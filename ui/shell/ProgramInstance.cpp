@@ -1,8 +1,11 @@
 #include "ui/shell/ProgramInstance.h"
 
+#include "Protocol/Common/RegularFile.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "ui/shell/Logging.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/UiServices.h"
+#include "ui/shell/UiText.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -14,11 +17,15 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
+#include <limits>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,20 +69,172 @@ QString RuntimeFolder()
     return IsPrivateFolder(own) ? own : QString();
 }
 
-// A lock file that names no program is what a crash between making the
-// file and writing it leaves (a power cut). Qt takes such a file for a live
-// lock for ever; older than the time a start takes to write it, it is not
-// one being written now.
+// What a lock file tells of the program that made it - QLockFile's form:
+// its process id, program name, host name, machine id and boot id, one a
+// line - and the file's own age and owner.
+struct LockOwner
+{
+    bool there = false;    // the file is there
+    bool readable = false; // and could be read (one that cannot tells nothing)
+    bool named = false;    // it names a process (its content reached the disk)
+    qint64 pid = 0;
+    QString app;
+    QString host;
+    QByteArray machineId;
+    QByteArray bootId;
+    QDateTime written;
+    long uid = -1;
+};
+
+LockOwner ReadLockOwner(const QString &path)
+{
+    LockOwner owner;
+    struct stat st{};
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (StatFile(name, &st) == RC_FILE_MISSING)
+        return owner;
+    owner.there = true;
+    owner.uid = long(st.st_uid);
+    owner.written = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    int fd = -1;
+    if (OpenRegularFile(name, fd) != RC_OK)
+        return owner;
+    char bytes[1024];
+    const long n = ReadFileSome(fd, bytes, sizeof bytes);
+    ::close(fd);
+    if (n < 0)
+        return owner;
+    owner.readable = true;
+    const QList<QByteArray> lines = QByteArray(bytes, int(n)).split('\n');
+    if (lines.size() < 3)
+        return owner;
+    bool number = false;
+    owner.pid = lines.at(0).trimmed().toLongLong(&number);
+    owner.named = number && owner.pid > 0 && owner.pid <= std::numeric_limits<pid_t>::max();
+    owner.app = QString::fromUtf8(lines.at(1));
+    owner.host = QString::fromUtf8(lines.at(2));
+    if (lines.size() >= 5) {
+        owner.machineId = lines.at(3).trimmed();
+        owner.bootId = lines.at(4).trimmed();
+    }
+    return owner;
+}
+
+// When this machine started (/proc/stat's btime); invalid when unknown.
+QDateTime BootTime()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QDateTime();
+    for (QByteArray line = stat.readLine(); !line.isEmpty(); line = stat.readLine()) {
+        if (!line.startsWith("btime "))
+            continue;
+        bool number = false;
+        const qint64 seconds = line.mid(6).trimmed().toLongLong(&number);
+        return number ? QDateTime::fromSecsSinceEpoch(seconds) : QDateTime();
+    }
+    return QDateTime();
+}
+
+// The program a process runs, as QLockFile names it (the file name of its
+// executable); empty when that cannot be told (another user's process).
+QString ProgramOf(qint64 pid)
+{
+    QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    // Replaced on disk while it runs (an update), it is the same program.
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (target.endsWith(deleted))
+        target.chop(deleted.size());
+    return QFileInfo(target).fileName();
+}
+
+// A lock file that names no program is what a crash between making the file
+// and writing it leaves (a power cut). Older than the time a start takes to
+// write one, it is not one being written now.
 constexpr qint64 kLockWriteMs = 10000;
 
-bool LeftUnwritten(const QLockFile &lock, const QString &path)
+// Whether the program that made the lock is gone, whether or not the lock
+// can be removed. A program on another machine (a folder shared over the
+// network) cannot be told gone from here.
+bool OwnerIsGone(const LockOwner &owner)
 {
-    qint64 pid = 0;
-    QString host, app;
-    if (lock.getLockInfo(&pid, &host, &app))
+    if (!owner.there)
+        return true;
+    // A lock that cannot be read (another user's, kept from others) may be
+    // that user's running program.
+    if (!owner.readable)
         return false;
-    const QDateTime written = QFileInfo(path).lastModified();
-    return written.isValid() && qAbs(written.msecsTo(QDateTime::currentDateTime())) > kLockWriteMs;
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const bool here = !owner.machineId.isEmpty() && !machine.isEmpty()
+                          ? owner.machineId == machine
+                          : owner.host.isEmpty() || owner.host == QSysInfo::machineHostName();
+    if (!here)
+        return false;
+    // Made before this machine started: whatever runs under its process id
+    // now is not the program that made it.
+    const QDateTime boot = BootTime();
+    if (owner.written.isValid() && boot.isValid() && owner.written < boot)
+        return true;
+    if (!owner.bootId.isEmpty() && owner.bootId != QSysInfo::bootUniqueId())
+        return true;
+    if (!owner.named)
+        return qAbs(owner.written.msecsTo(QDateTime::currentDateTime())) > kLockWriteMs;
+    if (::kill(pid_t(owner.pid), 0) != 0 && errno == ESRCH)
+        return true;
+    // The process id taken by another program since.
+    const QString running = ProgramOf(owner.pid);
+    return !running.isEmpty() && running != owner.app;
+}
+
+enum class LockTake {
+    Taken,       // this program holds the lock
+    Held,        // a program that is still there holds it
+    NotMade,     // no lock can be made there (the folder cannot be written)
+    StaleKept,   // its program is gone, but the lock cannot be removed
+};
+
+// Takes a lock for this program. owner receives what the lock there tells
+// when it is not taken.
+LockTake TakeLock(QLockFile &lock, const QString &path, LockOwner &owner)
+{
+    // A lock is stale only when the program that took it is gone; a
+    // program that runs for days keeps its folder.
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return LockTake::Taken;
+    if (lock.error() != QLockFile::LockFailedError)
+        return LockTake::NotMade;
+    owner = ReadLockOwner(path);
+    if (!OwnerIsGone(owner))
+        return LockTake::Held;
+    // Qt takes over a stale lock it can remove. The rest (one that names no
+    // program, one older than this boot) is removed here, as Qt does it:
+    // one start at a time, each looking again under the removal lock, so
+    // two starts never remove each other's fresh lock.
+    bool removed = false;
+    QLockFile removal(path + QStringLiteral(".rmlock"));
+    if (removal.tryLock(0)) {
+        removed = OwnerIsGone(ReadLockOwner(path)) && (QFile::remove(path) || !QFileInfo::exists(path));
+        removal.unlock();
+    }
+    if (removed && lock.tryLock(0))
+        return LockTake::Taken;
+    // Another start may have been quicker.
+    owner = ReadLockOwner(path);
+    return OwnerIsGone(owner) ? LockTake::StaleKept : LockTake::Held;
+}
+
+// A user's name; the number when it has none.
+QString UserName(long uid)
+{
+    if (uid < 0)
+        return QString();
+    struct passwd entry{};
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid_t(uid), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
 }
 
 // The user the other end of a local socket runs as; -1 when it cannot be told.
@@ -107,19 +266,31 @@ ProgramInstance::~ProgramInstance()
     m_server = nullptr;
     if (m_lock)
         m_lock->unlock();
+    if (m_userLock)
+        m_userLock->unlock();
 }
+
+namespace {
+
+// The name of a program folder in the runtime folder: the same however the
+// folder was reached (a link, "..", a trailing "/").
+QString FolderKey(const QString &appDir)
+{
+    QString folder = QFileInfo(appDir).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(QFileInfo(appDir).absoluteFilePath());
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("kyr-") + QString::fromLatin1(hash.left(24));
+}
+
+} // namespace
 
 QString ProgramInstance::SocketPath(const QString &appDir)
 {
     const QString runtime = RuntimeFolder();
     if (runtime.isEmpty())
         return QString();
-    // The same folder however it was reached (a link, "..", a trailing "/").
-    QString folder = QFileInfo(appDir).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = QDir::cleanPath(QFileInfo(appDir).absoluteFilePath());
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex();
-    const QString path = runtime + QStringLiteral("/kyr-") + QString::fromLatin1(hash.left(24));
+    const QString path = runtime + QLatin1Char('/') + FolderKey(appDir);
     // A local socket's name holds at most sizeof(sun_path) - 1 bytes; a
     // longer one would be cut short by the system and name another socket.
     if (QFile::encodeName(path).size() >= int(sizeof(sockaddr_un::sun_path)))
@@ -127,46 +298,100 @@ QString ProgramInstance::SocketPath(const QString &appDir)
     return path;
 }
 
+QString ProgramInstance::UserLockPath(const QString &appDir)
+{
+    const QString runtime = RuntimeFolder();
+    return runtime.isEmpty() ? QString() : runtime + QLatin1Char('/') + FolderKey(appDir) + QStringLiteral(".lock");
+}
+
 ProgramInstance::Claim ProgramInstance::claim()
 {
+    // This user's starts on the folder meet first at a lock of the user's
+    // own, which the user can always write: a start that finds it held
+    // brings that program to the front, whether it owns the folder or runs
+    // unguarded.
+    const QString userLock = UserLockPath(m_appDir);
+    if (!userLock.isEmpty()) {
+        m_userLock = std::make_unique<QLockFile>(userLock);
+        LockOwner owner;
+        const LockTake took = TakeLock(*m_userLock, userLock, owner);
+        if (took == LockTake::Held) {
+            m_userLock.reset();
+            return heldByAnother(userLock);
+        }
+        // Not to be had (a runtime folder that is full): the folder's own
+        // lock still guards.
+        if (took != LockTake::Taken)
+            m_userLock.reset();
+    }
+
     const QString folder = m_appDir + QStringLiteral("/project");
     // Made by every first start anyway (the project lives there); a second
     // start finds it and changes nothing.
-    if (!QDir().mkpath(folder)) {
-        m_unguardedFolder = folder;
-        qCDebug(lcShell) << "program folder cannot be locked (no folder):" << folder;
-        return Claim::Unguarded;
-    }
+    if (!QDir().mkpath(folder))
+        return unguarded(folder, QString());
     const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
     m_lock = std::make_unique<QLockFile>(lockPath);
-    // A lock is stale only when the program that took it is gone; a
-    // program that runs for days keeps its folder.
-    m_lock->setStaleLockTime(0);
-    bool locked = m_lock->tryLock(0);
-    if (!locked && m_lock->error() == QLockFile::LockFailedError && LeftUnwritten(*m_lock, lockPath)) {
-        // A lock file that names no program (its content never reached the
-        // disk) is stale once nobody holds it; taking it over is refused
-        // while its owner still does.
-        locked = m_lock->removeStaleLockFile() && m_lock->tryLock(0);
-    }
-    if (locked) {
+    LockOwner owner;
+    switch (TakeLock(*m_lock, lockPath, owner)) {
+    case LockTake::Taken:
         qCDebug(lcShell) << "program folder owned:" << m_appDir;
         listen();
         return Claim::Owner;
-    }
-    if (m_lock->error() == QLockFile::LockFailedError) {
+    case LockTake::Held:
         m_lock.reset();
-        const bool asked = askOwnerToRaise();
-        qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
-                         << (asked ? "asked it to come to the front" : "could not reach it");
-        return Claim::OtherRunning;
+        m_userLock.reset();
+        return heldByAnother(lockPath);
+    case LockTake::StaleKept:
+        // The program that left it is gone, and the folder cannot be
+        // written: nothing of it stops this start, and nothing of this one
+        // may go there.
+        m_lock.reset();
+        qCDebug(lcShell) << "stale lock that cannot be removed:" << lockPath;
+        return unguarded(folder, Text(kStaleLockKept));
+    case LockTake::NotMade:
+        break;
     }
     // No lock can be made there: the folder cannot be written, and neither
-    // can the project. The program runs, and the operator is told.
+    // can the project.
     m_lock.reset();
+    return unguarded(folder, QString());
+}
+
+ProgramInstance::Claim ProgramInstance::unguarded(const QString &folder, const QString &why)
+{
     m_unguardedFolder = folder;
-    qCDebug(lcShell) << "program folder cannot be locked:" << folder;
+    m_unguardedWhy = why;
+    qCDebug(lcShell) << "program folder cannot be locked, runs unguarded:" << folder;
+    // Holding this user's lock, no other program of the user is on the
+    // folder: a later start of the user brings this one to the front.
+    if (m_userLock)
+        listen();
     return Claim::Unguarded;
+}
+
+QString ProgramInstance::unguardedNotice() const
+{
+    return m_unguardedFolder.isEmpty() ? QString() : UnlockedFolderNotice(m_unguardedFolder, m_unguardedWhy);
+}
+
+ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath)
+{
+    const LockOwner owner = ReadLockOwner(lockPath);
+    // Another user's program has its socket in that user's runtime folder,
+    // out of this one's reach.
+    const bool otherUser = owner.uid >= 0 && owner.uid != long(::geteuid());
+    if (!otherUser && askOwnerToRaise()) {
+        qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
+                         << "asked it to come to the front";
+        return Claim::OtherRunning;
+    }
+    const char *why = otherUser ? kFolderOwnerOtherUser
+                                : SocketPath(m_appDir).isEmpty() ? kFolderOwnerNoSocket : kFolderOwnerNoAnswer;
+    m_ownerNotice = FolderInUseNotice(m_appDir, owner.named ? QString::number(owner.pid) : QString(),
+                                      UserName(owner.uid), owner.host, Text(why));
+    qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir << "could not reach it";
+    return Claim::OwnerUnreachable;
 }
 
 void ProgramInstance::listen()
@@ -177,7 +402,8 @@ void ProgramInstance::listen()
         return;
     }
     // Left by a program of this folder that is gone: this one holds the
-    // folder's lock, so no live program owns that socket.
+    // folder's lock or the user's, so no live program of the user owns that
+    // socket.
     QLocalServer::removeServer(path);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -260,7 +486,7 @@ void ProgramInstance::serve(QWidget *window)
 {
     m_window = window;
     if (!m_unguardedFolder.isEmpty() && window) {
-        const QString text = UnlockedFolderNotice(m_unguardedFolder);
+        const QString text = unguardedNotice();
         QTimer::singleShot(0, window, [window, text] { ShowInformation(window, text); });
     }
     if (m_pendingRaise) {

@@ -4,10 +4,20 @@
 // folder would each put back their own stale view of the other's processors.
 //
 // The first start owns the folder: it holds a lock file in "project/"
-// (kInstanceLockName) for as long as it runs; a lock left by a program that
-// is gone (killed, crashed) is taken over. A second start on the same folder
-// finds the lock held, asks the running program to bring its window to the
-// front, and ends without writing anything.
+// (kInstanceLockName) for as long as it runs. A lock whose program is gone
+// is stale - its process is not running (or is another program now), or the
+// lock is older than this boot of the machine - and is taken over; one that
+// cannot be removed (a folder that became read-only) still counts as stale:
+// the start then runs unguarded and says so. A second start on the same
+// folder finds the lock held, asks the running program to bring its window to
+// the front, and ends without writing anything; when it cannot reach that
+// program (another user's, no runtime folder, a runtime folder path too long
+// for a socket) it says so and ends.
+//
+// Starts of one user also meet at a second lock in the user's runtime folder
+// (always writable for them): so a folder that cannot be locked - a
+// read-only "project/" - still has one program of that user on it, which a
+// second start brings to the front.
 //
 // The request goes through a local socket in the user's runtime folder
 // ($XDG_RUNTIME_DIR, which only the user may enter), named after the
@@ -35,21 +45,27 @@ class ProgramInstance : public QObject
 
 public:
     enum class Claim {
-        Owner,          // this program owns the folder
-        OtherRunning,   // another program owns it; it was asked to come to the front
-        Unguarded,      // the folder cannot be locked (it cannot be written): the program runs unguarded
+        Owner,              // this program owns the folder
+        OtherRunning,       // another program owns it; it was asked to come to the front
+        OwnerUnreachable,   // another program owns it and cannot be asked: the start ends, after ownerNotice()
+        Unguarded,          // the folder cannot be locked: the program runs, and writes nothing into it
     };
 
     // appDir: the program folder (no trailing "/").
     explicit ProgramInstance(const QString &appDir, QObject *parent = nullptr);
     ~ProgramInstance() override;
 
-    // Takes the folder, or finds who has it (see Claim). As owner, the
-    // program from here on takes requests to come to the front; they are
-    // answered once a window is served and the event loop runs.
+    // Takes the folder, or finds who has it (see Claim). As owner (and
+    // unguarded, holding this user's lock), the program from here on takes
+    // requests to come to the front; they are answered once a window is
+    // served and the event loop runs.
     Claim claim();
-    // With Unguarded: the folder that could not be locked.
+    // With Unguarded: the folder that could not be locked, and the box that
+    // says so (also shown by serve).
     QString unguardedFolder() const { return m_unguardedFolder; }
+    QString unguardedNotice() const;
+    // With OwnerUnreachable: the box that says which program has the folder.
+    QString ownerNotice() const { return m_ownerNotice; }
 
     // The window a request brings to the front (with a modal dialog over it,
     // if one is open). Unguarded, the operator is told once the window is
@@ -59,6 +75,9 @@ public:
     // The socket's full path for a program folder; empty when the user has
     // no runtime folder or the path would be too long for a local socket.
     static QString SocketPath(const QString &appDir);
+    // This user's lock for a program folder, in the runtime folder; empty
+    // when the user has none.
+    static QString UserLockPath(const QString &appDir);
 
 signals:
     // A second start asked this program to come to the front (the window
@@ -66,6 +85,8 @@ signals:
     void raiseRequested();
 
 private:
+    Claim unguarded(const QString &folder, const QString &why);
+    Claim heldByAnother(const QString &lockPath);
     void listen();
     void acceptConnections();
     void takeRequest(QLocalSocket *socket);
@@ -74,6 +95,9 @@ private:
 
     QString m_appDir;
     QString m_unguardedFolder;
+    QString m_unguardedWhy;
+    QString m_ownerNotice;
+    std::unique_ptr<QLockFile> m_userLock;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     QPointer<QWidget> m_window;

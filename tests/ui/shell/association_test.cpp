@@ -6,7 +6,7 @@
 #include "Protocol/Common/FileReplace.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/ResourcePaths.h"
-#include "ui/support/ProgramUser.h"
+#include "ui/support/ProgramProcess.h"
 
 #include "support/PrivateNetwork.h"
 
@@ -352,7 +352,7 @@ void AssociationTest::secondStartWithNothingChangedWritesNoAssociation()
     CountingUpdater updater(user.root.path() + QStringLiteral("/bin"));
     const QMap<QString, QString> withUpdater{{QStringLiteral("PATH"), updater.folder()}};
     {
-        ProgramRun first(user, appDir, withUpdater);
+        ProgramRun first(user, appDir, {}, QString(), withUpdater);
         QVERIFY2(first.waitForLine(kAssociationChecked), first.output.constData());
         QTRY_COMPARE_WITH_TIMEOUT(updater.runs(), 1, 60000);
         QVERIFY2(!first.said(kNothingWritten), first.output.constData());
@@ -366,7 +366,7 @@ void AssociationTest::secondStartWithNothingChangedWritesNoAssociation()
         QVERIFY(QFile::exists(IconPath(QString::fromLatin1(kProjectProgId), size)));
     const QStringList written = Snapshot(user.xdg());
 
-    ProgramRun second(user, appDir, withUpdater);
+    ProgramRun second(user, appDir, {}, QString(), withUpdater);
     QVERIFY2(second.waitForLine(kAssociationChecked), second.output.constData());
     QVERIFY2(second.said(kNothingWritten), second.output.constData());
     second.process.terminate();
@@ -449,7 +449,7 @@ void AssociationTest::desktopEntryNamesTheWindowClass()
     QVERIFY2(!server.display().isEmpty(), "the X server did not start");
     // Leaks are looked for in the offscreen runs: the X platform's D-Bus
     // libraries keep a few blocks to the end.
-    ProgramRun run(user, appDir,
+    ProgramRun run(user, appDir, {}, QString(),
                    {{QStringLiteral("DISPLAY"), server.display()}, {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
                     {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0")}});
     QVERIFY2(run.waitForLine(kAssociationChecked), run.output.constData());

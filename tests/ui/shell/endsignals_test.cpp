@@ -7,6 +7,7 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "JxCore/Records/JxKYRParameter.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/EndSignals.h"
 #include "ui/support/HeldAnswer.h"
 
 #include "emulator/Emulator.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -218,6 +220,44 @@ private slots:
         m_program.reset();
         m_emu.reset();
         m_root.reset();
+    }
+
+    // What the end-signal notifier takes from its socket pair: only the
+    // number of an end signal ends the program. Nothing waiting (a notifier
+    // that fires without a byte), other bytes, or a pair whose write end is
+    // gone end nothing; the last says so, so the notifier can stop.
+    void signalPairEndsOnlyOnASignalByte_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<bool>("closeWriteEnd");
+        QTest::addColumn<int>("read");
+        QTest::newRow("nothing") << QByteArray() << false << int(SignalPairRead::Nothing);
+        QTest::newRow("other bytes") << QByteArray("raise\n\x03\x09") << false << int(SignalPairRead::Nothing);
+        QTest::newRow("SIGTERM") << QByteArray(1, char(SIGTERM)) << false << int(SignalPairRead::EndSignal);
+        QTest::newRow("SIGHUP after other bytes") << QByteArray("x\x01") << false << int(SignalPairRead::EndSignal);
+        QTest::newRow("SIGINT, then the write end closed") << QByteArray(1, char(SIGINT)) << true
+                                                          << int(SignalPairRead::EndSignal);
+        QTest::newRow("write end closed") << QByteArray() << true << int(SignalPairRead::Closed);
+        QTest::newRow("other bytes, then the write end closed") << QByteArray("raise\n") << true
+                                                               << int(SignalPairRead::Closed);
+    }
+    void signalPairEndsOnlyOnASignalByte()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(bool, closeWriteEnd);
+        QFETCH(int, read);
+        int pair[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair), 0);
+        if (!written.isEmpty())
+            QCOMPARE(::write(pair[0], written.constData(), size_t(written.size())), ssize_t(written.size()));
+        if (closeWriteEnd)
+            ::close(pair[0]);
+        QCOMPARE(int(ReadSignalPair(pair[1])), read);
+        // All of it was taken: the next look finds nothing more.
+        QCOMPARE(int(ReadSignalPair(pair[1])), int(closeWriteEnd ? SignalPairRead::Closed : SignalPairRead::Nothing));
+        if (!closeWriteEnd)
+            ::close(pair[0]);
+        ::close(pair[1]);
     }
 
     // After the start-up connect has read the processor, the signal saves it

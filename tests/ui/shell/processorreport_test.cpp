@@ -2,7 +2,8 @@
 // window: a KYR-T32 that reports 64 user modes and 64 crops (its model file
 // gives 32 of each) is connected at start and the window closed; the next
 // start, without a processor, and its close keep all 64 of each, byte for
-// byte. Names the processor sends with control characters in them show
+// byte - also from a file without the report or with one that does not
+// read. A processor never identified keeps its id, name and settings. Names the processor sends with control characters in them show
 // U+FFFD in their place, in the window and in the records, and the
 // controller file the close writes is XML 1.0 a strict reader takes.
 
@@ -82,6 +83,17 @@ class ProcessorReportTest : public StartedWindowTest
         return files.size() == 1 ? m_app->file(QStringLiteral("project/kyrcontroller/") + files.front()) : QString();
     }
 
+    // The emulated KYR-T32, reporting 64 user modes and 64 crops (its model
+    // file gives 32 of each).
+    void startProcessorReporting64()
+    {
+        startProcessor();
+        std::vector<uint8_t> caps(42, 0);
+        caps[2 * 1] = 64;    // user modes
+        caps[2 * 15] = 64;   // crops
+        emu::setCapabilityBlock(dev(), caps);
+    }
+
     void closeWindow()
     {
         QVERIFY(m_window->close());
@@ -97,11 +109,7 @@ private slots:
     {
         if (!m_private)
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
-        startProcessor();
-        std::vector<uint8_t> caps(42, 0);
-        caps[2 * 1] = 64;    // user modes
-        caps[2 * 15] = 64;   // crops
-        emu::setCapabilityBlock(dev(), caps);
+        startProcessorReporting64();
         emu::storeUserMode(dev(), 63, {0x01, 0x02});
         openWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -132,6 +140,104 @@ private slots:
         QCOMPARE(CountElements(again, QStringLiteral("UserMode"), nullptr), 64);
         QCOMPARE(CountElements(again, QStringLiteral("Crop"), nullptr), 64);
         QVERIFY(again == saved);
+    }
+
+    // The 64/64 file of a processor, rewritten as an older version wrote it
+    // (no report) or with a report that does not read: the start without a
+    // processor still shows 64 user modes and 64 crops (the model file
+    // gives 32 of each), a report that does not read is named in the start
+    // box with why, and the close keeps all 64 of each.
+    void fileWithoutAReadableReportKeepsItsCounts_data()
+    {
+        QTest::addColumn<QByteArray>("report");   // the DeviceReport line put in; empty: none
+        QTest::newRow("no report") << QByteArray();
+        QTest::newRow("22 limit words") << QByteArray("<DeviceReport Variant=\"0\" Limits=\"" +
+                                                      QByteArray("0 ").repeated(21) + "0\"/>");
+        QTest::newRow("a limit of 65536") << QByteArray("<DeviceReport Variant=\"0\" Limits=\"65536" +
+                                                        QByteArray(" 0").repeated(20) + "\"/>");
+    }
+    void fileWithoutAReadableReportKeepsItsCounts()
+    {
+        QFETCH(QByteArray, report);
+        if (!m_private)
+            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        startProcessorReporting64();
+        openWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kWindowOperationMs);
+        QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
+        closeWindow();
+        m_emu.reset();
+        const QString file = controllerFile();
+        QByteArray bytes = ReadFile(file);
+        const int at = bytes.indexOf("\t<DeviceReport ");
+        QVERIFY(at > 0);
+        bytes.replace(at, bytes.indexOf('\n', at) + 1 - at, report.isEmpty() ? QByteArray() : "\t" + report + "\n");
+        QVERIFY(testsupport::writeFile(file, bytes));
+        m_boxes->shown.clear();
+
+        openWindow(false);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const JxKYRController *c = m_window->currentController();
+        QCOMPARE(int(c->UserModes.size()), 64);
+        QCOMPARE(int(c->CurrentMode->m_vecCrop.size()), 64);
+        if (report.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(m_boxes->texts(), QStringList());
+        } else {
+            QTRY_COMPARE(m_boxes->shown.size(), 1);
+            const QString text = m_boxes->shown.front().text;
+            QVERIFY2(text.contains(file + QStringLiteral("（视频处理器上报的参数无法读取）")), qPrintable(text));
+            QVERIFY(ui()->label_tishi->text().contains(QFileInfo(file).fileName()));
+            SaveArtifact(m_window.get(), QStringLiteral("mainwindow_unreadable_report"));
+        }
+        closeWindow();
+        const QByteArray saved = ReadFile(file);
+        QCOMPARE(CountElements(saved, QStringLiteral("UserMode"), nullptr), 64);
+        QCOMPARE(CountElements(saved, QStringLiteral("Crop"), nullptr), 64);
+        if (!report.isEmpty())
+            QCOMPARE(saved, bytes);   // named, and kept as it is
+        // And once more: what this close wrote, the next one writes.
+        openWindow(false);
+        QCOMPARE(int(m_window->currentController()->CurrentMode->m_vecCrop.size()), 64);
+        closeWindow();
+        QCOMPARE(ReadFile(file), saved);
+    }
+
+    // A processor no connect has identified yet is the operator's: its id,
+    // name and connection settings (TCP to 10.77.0.9) stay what the first
+    // start's close saved, across two more starts and closes, and the
+    // second close writes what the first one did.
+    void neverIdentifiedKeepsItsSettings()
+    {
+        openWindow(false);   // the first start: no project file, nothing answers
+        JxKYRController *c = m_window->currentController();
+        QVERIFY(c && !c->Connected);
+        QCOMPARE(c->GetProtocol(), KYR_PROTOCOL_BASE);
+        const std::wstring id = c->id;
+        QCOMPARE(QString::fromStdWString(c->custname), QStringLiteral("unknow"));
+        c->CommMode = KYR_COMM_NETWORK;
+        c->NetMode = KYR_NET_TCP;
+        c->net->ip = L"10.77.0.9";
+        closeWindow();
+        const QString file = controllerFile();
+        QVERIFY(ReadFile(file).contains("<Protocol>-1</Protocol>"));
+
+        QByteArray closed;
+        for (int start = 0; start < 2; ++start) {
+            openWindow(false);
+            c = m_window->currentController();
+            QCOMPARE(c->id, id);
+            QCOMPARE(QString::fromStdWString(g_pProject->GetItems().front()->custname), QStringLiteral("unknow"));
+            QCOMPARE(int(g_pProject->GetItemCount()), 1);
+            QCOMPARE(int(c->CommMode), int(KYR_COMM_NETWORK));
+            QCOMPARE(int(c->NetMode), int(KYR_NET_TCP));
+            QCOMPARE(QString::fromStdWString(c->net->ip), QStringLiteral("10.77.0.9"));
+            closeWindow();
+            QCOMPARE(controllerFile(), file);
+            if (start == 1)
+                QCOMPARE(ReadFile(file), closed);
+            closed = ReadFile(file);
+        }
     }
 
     void controlCharactersShowAsReplacement()

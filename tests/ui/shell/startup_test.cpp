@@ -13,7 +13,7 @@
 #include "ui/shell/ProgramInstance.h"
 #include "ui/shell/UiServices.h"
 #include "ui/support/Artifacts.h"
-#include "ui/support/ProgramUser.h"
+#include "ui/support/ProgramProcess.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "support/PrivateNetwork.h"

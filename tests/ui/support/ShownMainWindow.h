@@ -14,22 +14,27 @@
 
 namespace uitest {
 
-inline std::unique_ptr<MainWindow> ShowMainWindow(const QString &appDir, bool connectAtStart,
-                                                  bool waitForConnect = true)
+inline std::unique_ptr<MainWindow> ShowMainWindow(const MainWindowOptions &options, bool waitForConnect = true)
 {
-    MainWindowOptions options;
-    options.appDir = appDir;
-    options.connectAtStart = connectAtStart;
     auto window = std::make_unique<MainWindow>(nullptr, options);
     window->resize(1280, 768);
     window->show();
-    if (connectAtStart && waitForConnect) {
+    if (options.connectAtStart && waitForConnect) {
         QElapsedTimer clock;
         clock.start();
         while ((window->workerRunning() || !window->isEnabled()) && clock.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return window;
+}
+
+inline std::unique_ptr<MainWindow> ShowMainWindow(const QString &appDir, bool connectAtStart,
+                                                  bool waitForConnect = true)
+{
+    MainWindowOptions options;
+    options.appDir = appDir;
+    options.connectAtStart = connectAtStart;
+    return ShowMainWindow(options, waitForConnect);
 }
 
 } // namespace uitest

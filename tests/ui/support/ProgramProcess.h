@@ -1,9 +1,10 @@
 #pragma once
-// A user of the program for one test: scratch folders in place of the
-// user's data, home, runtime and working folders, the program installed in
-// a folder of its own as an operator has it, and runs of the real program
-// with their output. Reading files and folders the way these tests compare
-// them (whole, listed, snapshot).
+// The program started as a process, as an operator starts it: a scratch
+// user (data, home, runtime and working folders of its own), a program
+// folder installed as an operator would have it, one run of the program
+// with its debug lines gathered as they come, and a snapshot of a folder to
+// tell that nothing was written there. A plain user (PlainUser) runs it
+// where a folder's rights must bind: root writes into a read-only folder.
 
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
@@ -14,16 +15,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMap>
 #include <QProcess>
-#include <QStringList>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" const char *__lsan_default_suppressions();
 
@@ -45,14 +47,39 @@ inline QStringList EntriesOf(const QString &dir)
     return QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
 }
 
-// Points XDG_DATA_HOME and HOME at fresh folders and the working directory
-// at an empty one for one test, and puts everything back afterwards.
+// A detached process has ended once it is gone or a zombie (it is not ours
+// to reap).
+inline bool ProcessEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z' || line.at(close + 2) == 'X';
+}
+
+// Hides update-mime-database (and every other program) from a start-up that
+// cannot say when its update ends.
+class NoUpdater
+{
+public:
+    NoUpdater() : m_oldPath(qgetenv("PATH")) { qputenv("PATH", "/nonexistent"); }
+    ~NoUpdater() { qputenv("PATH", m_oldPath); }
+
+private:
+    QByteArray m_oldPath;
+};
+
+// Points XDG_DATA_HOME, HOME and XDG_RUNTIME_DIR at fresh folders and the
+// working directory at an empty one for one test, and puts everything back
+// afterwards.
 class ScratchUser
 {
 public:
     ScratchUser()
-        : m_oldXdg(qgetenv("XDG_DATA_HOME")), m_oldHome(qgetenv("HOME")), m_hadXdg(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
-          m_oldCwd(QDir::currentPath())
+        : m_oldXdg(qgetenv("XDG_DATA_HOME")), m_oldHome(qgetenv("HOME")),
+          m_hadXdg(qEnvironmentVariableIsSet("XDG_DATA_HOME")), m_oldCwd(QDir::currentPath())
     {
         QDir(root.path()).mkpath(QStringLiteral("xdg"));
         QDir(root.path()).mkpath(QStringLiteral("home"));
@@ -94,30 +121,6 @@ private:
     bool m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
 };
 
-// A detached process has ended once it is gone or a zombie (it is not ours
-// to reap).
-inline bool ProcessEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z' || line.at(close + 2) == 'X';
-}
-
-// Hides update-mime-database (and every other program) from a start-up that
-// cannot say when its update ends.
-class NoUpdater
-{
-public:
-    NoUpdater() : m_oldPath(qgetenv("PATH")) { qputenv("PATH", "/nonexistent"); }
-    ~NoUpdater() { qputenv("PATH", m_oldPath); }
-
-private:
-    QByteArray m_oldPath;
-};
-
 // Everything below a folder, one line per entry: path, mode, size,
 // modification time, inode and, for a file, its content's hash. Two equal
 // snapshots: nothing was written there in between.
@@ -149,13 +152,18 @@ inline QStringList Snapshot(const QString &dir)
 }
 
 // A folder the program is installed in, as an operator would have it: the
-// program and the model files, and a project of one processor at an address
+// program (the one given, named "KYRVurezivPro"; a hard link where the file
+// system allows one, else a copy) and the model files, and a project of the
+// processors named (KYR-T32s; ids receives their ids), each at an address
 // where nothing listens, so the start-up connect fails at once and nothing
 // is sent beyond this machine.
-inline bool InstallProgram(const QString &appDir)
+inline bool InstallProgram(const QString &appDir, const QString &program = QStringLiteral(KYR_PROGRAM),
+                           const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr)
 {
+    const QString installed = appDir + QStringLiteral("/KYRVurezivPro");
     if (!QDir().mkpath(appDir + QStringLiteral("/Configuration")) ||
-        !QFile::copy(QStringLiteral(KYR_PROGRAM), appDir + QStringLiteral("/KYRVurezivPro")))
+        (::link(QFile::encodeName(program).constData(), QFile::encodeName(installed).constData()) != 0 &&
+         !QFile::copy(program, installed)))
         return false;
     for (const QString &xml : QDir(QStringLiteral(KYR_CONFIGURATION_DIR)).entryList({QStringLiteral("*.xml")}))
         if (!QFile::copy(QStringLiteral(KYR_CONFIGURATION_DIR "/") + xml,
@@ -166,44 +174,116 @@ inline bool InstallProgram(const QString &appDir)
     const uint16_t port = closed.serverPort();
     closed.close();
     InitDeviceCatalog(QStringToWString(appDir + QLatin1Char('/')));
-    const QStringList ids = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
-                                                        {QStringLiteral("甲")}, 27730, [port](JxKYRController &c, int) {
+    const QStringList saved = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
+                                                          processors, 27730, [port](JxKYRController &c, int) {
         c.net->ip = L"127.0.0.1";
         c.net->port = port;
     });
     delete g_pProject;
-    return ids.size() == 1;
+    if (ids)
+        *ids = saved;
+    return saved.size() == processors.size();
 }
 
-// One run of the real program for the scratch user, with the start-up's
-// debug lines on, its output gathered as it comes.
+// The user the programs of a test run as where a folder's rights must bind.
+// As root (whose rights override a folder's), programs run through setpriv
+// as the user of the given id, with no groups and no capabilities, and the
+// test gives that user the folders they use; as anyone else, as the test's
+// own user, whom the rights bind already.
+class PlainUser
+{
+public:
+    explicit PlainUser(uint id = 65534) : m_id(id) {}
+
+    bool asRoot() const { return ::geteuid() == 0; }
+    // False, with why, where no plain user can be had (root without setpriv).
+    bool available(QString *why) const
+    {
+        if (!asRoot() || !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            return true;
+        *why = QStringLiteral("running as root, and setpriv is not installed to run the program as a plain user");
+        return false;
+    }
+    uint id() const { return asRoot() ? m_id : uint(::geteuid()); }
+    // What a program's command line starts with.
+    QStringList prefix() const
+    {
+        if (!asRoot())
+            return {};
+        const QString id = QString::number(m_id);
+        return {QStandardPaths::findExecutable(QStringLiteral("setpriv")), QStringLiteral("--reuid=") + id,
+                QStringLiteral("--regid=") + id, QStringLiteral("--clear-groups"), QStringLiteral("--")};
+    }
+    // Makes everything below path (path too) the user's; a file linked from
+    // elsewhere (the installed program) keeps its owner.
+    bool give(const QString &path) const
+    {
+        if (!asRoot())
+            return true;
+        bool ok = own(path);
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ok = own(it.next()) && ok;
+        return ok;
+    }
+
+private:
+    bool own(const QString &path) const
+    {
+        struct stat st{};
+        const QByteArray name = QFile::encodeName(path);
+        if (::lstat(name.constData(), &st) != 0)
+            return false;
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+            return true;
+        return ::lchown(name.constData(), m_id, m_id) == 0;
+    }
+
+    uint m_id;
+};
+
+// One run of a program in appDir ("KYRVurezivPro") for the scratch user,
+// with the start-up's and the worker's debug lines on (the worker says
+// "result" as an operation ends), its output gathered as it comes.
+// prefix: what the command line starts with (PlainUser::prefix); runtime:
+// the runtime folder, the scratch user's when empty.
 class ProgramRun
 {
 public:
-    // changed: variables of the environment set otherwise for this run.
-    ProgramRun(const ScratchUser &user, const QString &appDir, const QMap<QString, QString> &changed = {})
+    // prefix: what runs the program (e.g. a plain user's setpriv); runtime:
+    // another runtime folder; changed: variables of the environment set
+    // otherwise for this run.
+    ProgramRun(const ScratchUser &user, const QString &appDir, const QStringList &prefix = {},
+               const QString &runtime = QString(), const QMap<QString, QString> &changed = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), user.xdg());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), user.runtime());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? user.runtime() : runtime);
         env.insert(QStringLiteral("HOME"), user.home());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));   // no MIME update left running
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.shell.debug=true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.shell.debug=true;kyr.worker.debug=true"));
         for (auto it = changed.cbegin(); it != changed.cend(); ++it)
             env.insert(it.key(), it.value());
-        // A start that ends by itself is checked for leaks, like this test:
+        // A start that ends by itself is checked for leaks, like the tests:
         // with the offscreen platform's own excused (QtOffscreenLeak.cpp).
         const QString suppressions = user.root.path() + QStringLiteral("/lsan-suppressions");
         QFile file(suppressions);
         if (!file.exists() && file.open(QIODevice::WriteOnly))
             file.write(__lsan_default_suppressions());
+        file.close();
+        file.setPermissions(file.permissions() | QFile::ReadOther);
         env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(user.cwd());
         process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
-        process.start(appDir + QStringLiteral("/KYRVurezivPro"), QStringList());
+        const QString program = appDir + QStringLiteral("/KYRVurezivPro");
+        if (prefix.isEmpty())
+            process.start(program, QStringList());
+        else
+            process.start(prefix.front(), prefix.mid(1) << program);
     }
     ~ProgramRun()
     {
@@ -228,6 +308,15 @@ public:
     {
         output += process.readAll();
         return output.contains(text);
+    }
+    // Waits for the end (a hang guard only): the exit code, -1 when a signal
+    // ended it, -2 when it did not end.
+    int ended(int guardMs = 60000)
+    {
+        if (!process.waitForFinished(guardMs))
+            return -2;
+        said("");
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
     QProcess process;
