@@ -299,7 +299,8 @@ private:
     // Runs one device operation of the current controller on the worker:
     // the window disabled, the canvas not painting and the progress line
     // (label) shown until the result, which then(result) shows in the GUI
-    // thread. False (after the busy box) while a worker runs.
+    // thread. False (after the busy box) while a worker runs, or while
+    // another window's operation holds the controller's records.
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
     // An arrow key while a window operation runs: the selected window moves
@@ -383,7 +384,8 @@ private:
     void rebuildWindowList();
     // The record of the window the views show at index, or null when there
     // is none (m_winid may be stale after a connect to a model with fewer
-    // windows, an index kept across a worker likewise).
+    // windows, an index kept across a worker likewise) or while a worker
+    // holds the records (a popup's send: the window stays usable).
     JxKYRWindow *windowRecord(uint16_t index) const;
     // The selected window's record, or null when m_winid names no window.
     JxKYRWindow *selectedWindowRecord() const { return windowRecord(m_winid); }
@@ -399,6 +401,8 @@ private:
     // ---- user modes (MainWindowUserModes.cpp) ----
     void initUserModeList();
     void saveUserMode();
+    // The box and the status line of a save into user mode slot that failed.
+    void showUserModeSaveFailure(uint16_t slot);
 
     // ---- picture, audio and LED entries (MainWindowPictureAudio.cpp) ----
     // The LED dialogs' result: the text, a re-read after a failure, the views.
@@ -431,6 +435,9 @@ private:
     // What a lost processor's line will say once the running operations have
     // reported (empty: nothing waits).
     QString m_strLostPending;
+    // A connection change reported while operations ran: the views follow
+    // once they have reported.
+    bool m_bConnectPending = false;
     // Arrow keys taken while an operation ran: the window, where the first
     // of them found it and where the last left it (LED pixels).
     struct HeldNudge

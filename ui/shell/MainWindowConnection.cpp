@@ -20,6 +20,7 @@
 #include "ui/shell/Logging.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/RecordOwnership.h"
 #include "ui/shell/UiServices.h"
 #include "ui/shell/UiText.h"
 
@@ -200,21 +201,22 @@ bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKY
 {
     if (!m_pController || m_pWorker->refuseWhileRunning(Text(kBusy)))
         return false;
+    // Another window's operation (the connection dialog's connect, a
+    // popup's send) holds the records until its result.
+    if (RecordOwnership::withWorker(m_pController) || RecordOwnership::withWorker(g_pProject)) {
+        ShowInformation(nullptr, Text(kBusy));
+        return false;
+    }
     JxKYRController *controller = m_pController;
     // The canvas keeps showing (a nudge meanwhile too) without reading the
-    // records the operation may change; arrow keys meant for it are taken
-    // while the window is disabled.
-    QPointer<CustomWidget> held = m_pCanvas;
-    if (held) {
-        held->setHeld(true);
+    // records the operation may change (it holds while the worker has
+    // them); arrow keys meant for it are taken while the window is disabled.
+    if (m_pCanvas)
         qApp->installEventFilter(this);
-    }
     m_pWorker->run(
         controller, label, [controller, operation = std::move(operation)] { return operation(controller); },
-        [this, held, then = std::move(then)](int result) {
+        [this, then = std::move(then)](int result) {
             qApp->removeEventFilter(this);
-            if (held)
-                held->setHeld(false);
             if (then)
                 then(result);
             // Keys pressed meanwhile go to the processor as one edit; not
@@ -311,6 +313,14 @@ void MainWindow::setConnectedControls(bool connected)
 
 void MainWindow::connectControl()
 {
+    // While any window's operation (a send included) still runs on the
+    // records, the views are rebuilt once it has reported.
+    if (WorkerActivity::instance().busyOwners() > 0 || m_pWorker->running()) {
+        m_bConnectPending = true;
+        return;
+    }
+    m_bConnectPending = false;
+    RecordOwnership::requireGuiOwns(g_pProject, "MainWindow::connectControl");
     // A connect may have replaced the controller: every view is rebuilt
     // from the project's current one before a replaced one is freed.
     JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
@@ -593,6 +603,7 @@ bool MainWindow::saveProjectForClose()
 
 void MainWindow::showController(JxKYRController *controller)
 {
+    RecordOwnership::requireGuiOwns(controller, "MainWindow::showController");
     m_pController = controller;
     setConnectedControls(controller && controller->Connected);
     createselcetform();

@@ -14,6 +14,7 @@
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindowSupport.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/RecordOwnership.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/SourceDisplayName.h"
 #include "ui/shell/UiText.h"
@@ -107,7 +108,8 @@ void MainWindow::rebuildWindowList()
 
 JxKYRWindow *MainWindow::windowRecord(uint16_t index) const
 {
-    if (index >= ShownWindowCount(m_pController))
+    // While a worker holds the records there is no window to act on.
+    if (RecordOwnership::withWorker(m_pController) || index >= ShownWindowCount(m_pController))
         return nullptr;
     return m_pController->CurrentMode->GetWindow(index);
 }
@@ -474,6 +476,7 @@ void ShowFreeze(Ui::MainWindow *ui, bool on)
 
 void MainWindow::initWinAttributes()
 {
+    RecordOwnership::requireGuiOwns(m_pController, "MainWindow::initWinAttributes");
     if (!showsDeviceValues()) {
         // No window to describe: the panel keeps no name, mirror mode, black
         // screen or frozen frame of one, and the info bar shows its
