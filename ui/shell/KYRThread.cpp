@@ -277,13 +277,17 @@ WorkerActivity &WorkerActivity::instance()
     return activity;
 }
 
-void WorkerActivity::enter()
+void WorkerActivity::enter(bool send)
 {
     ++m_nBusy;
+    if (send)
+        ++m_nSends;
 }
 
-void WorkerActivity::leave()
+void WorkerActivity::leave(bool send)
 {
+    if (send && m_nSends > 0)
+        --m_nSends;
     if (m_nBusy > 0 && --m_nBusy == 0)
         emit becameIdle();
 }
@@ -365,7 +369,7 @@ WorkerOwner::~WorkerOwner()
     if (m_bCounted)
         WorkerActivity::instance().leave();
     if (m_bSendCounted)
-        WorkerActivity::instance().leave();
+        WorkerActivity::instance().leave(true);
 }
 
 bool WorkerOwner::running() const
@@ -589,7 +593,7 @@ void WorkerOwner::startSend(DeviceSend send)
     // A send is a running worker for every window: its records are the
     // worker's, and no other send prepares meanwhile.
     m_bSendCounted = true;
-    WorkerActivity::instance().enter();
+    WorkerActivity::instance().enter(true);
     QPointer<KYRThread> guarded(worker);
     connect(
         worker, &KYRThread::resultReady, this,
@@ -613,7 +617,7 @@ void WorkerOwner::startSend(DeviceSend send)
                 guarded->endTurn();
             if (m_bSendCounted) {
                 m_bSendCounted = false;
-                WorkerActivity::instance().leave();
+                WorkerActivity::instance().leave(true);
             }
             noteResult(label, result);
             pumpSends();

@@ -304,7 +304,10 @@ class WorkerActivity : public QObject
 
 public:
     static WorkerActivity &instance();
+    // Owners whose worker runs, and sends that run.
     int busyOwners() const { return m_nBusy; }
+    // Of those, the sends.
+    int sendsRunning() const { return m_nSends; }
 
 signals:
     void becameIdle();
@@ -315,8 +318,9 @@ signals:
 
 private:
     friend class WorkerOwner;
-    void enter();
-    void leave();
+    void enter(bool send = false);
+    void leave(bool send = false);
 
     int m_nBusy = 0;
+    int m_nSends = 0;
 };

@@ -123,6 +123,7 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, [this] {
         if (m_bConnectPending)
             connectControl();
+        settleAwaitedImport();
         if (m_bCanvasRebuildPending)
             rebuildCanvasForSize();
         if (!m_strLostPending.isEmpty()) {

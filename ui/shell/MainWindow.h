@@ -296,11 +296,16 @@ private:
     // The start-up connect on the worker, once the window is shown: its
     // progress shows meanwhile, connectControl shows its result.
     void connectAtStartup();
+    // True (after the busy box) while this window's worker runs or another
+    // window's operation (not a send) holds the controller's or the
+    // project's records.
+    bool refuseWhileBusy();
     // Runs one device operation of the current controller on the worker:
     // the window disabled, the canvas not painting and the progress line
     // (label) shown until the result, which then(result) shows in the GUI
     // thread. False (after the busy box) while a worker runs, or while
-    // another window's operation holds the controller's records.
+    // another window's operation holds the controller's records
+    // (refuseWhileBusy).
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
     // An arrow key while a window operation runs: the selected window moves
@@ -335,6 +340,10 @@ private:
     void reportUnreadableFiles();
     // Frees the imported controller once no view shows it any more.
     void releaseImported();
+    // An import answered while a worker ran: the views leave the imported
+    // copy for the processor's records once every worker has reported
+    // (becameIdle).
+    void settleAwaitedImport();
     // After an operation lost the processor: the controller marked not
     // connected, the not-connected window, text in the status line. Waits
     // for every window's running operation to report first.
@@ -384,8 +393,7 @@ private:
     void rebuildWindowList();
     // The record of the window the views show at index, or null when there
     // is none (m_winid may be stale after a connect to a model with fewer
-    // windows, an index kept across a worker likewise) or while a worker
-    // holds the records (a popup's send: the window stays usable).
+    // windows, an index kept across a worker likewise).
     JxKYRWindow *windowRecord(uint16_t index) const;
     // The selected window's record, or null when m_winid names no window.
     JxKYRWindow *selectedWindowRecord() const { return windowRecord(m_winid); }
@@ -451,7 +459,7 @@ private:
     // answers the import prompt; owned here.
     std::unique_ptr<JxKYRController> m_pImported;
     // The import was answered while a worker ran: the views still show the
-    // imported copy, which goes after the worker's result has rebuilt them.
+    // imported copy, which goes once the workers' results have come.
     bool m_bImportedAwaitsWorker = false;
 
     // Selection state of the source tree and the user-mode list.

@@ -186,9 +186,24 @@ void MainWindow::initDeviceList()
         m_deviceList.append({int(m_deviceList.size()), WStringToQString(item->id), false});
 }
 
+bool MainWindow::refuseWhileBusy()
+{
+    if (m_pWorker->refuseWhileRunning(Text(kBusy)))
+        return true;
+    // Another window's operation (the connection dialog's connect, say)
+    // holds the records until its result. A popup's send is short: an
+    // operation started meanwhile waits its turn after it.
+    const WorkerActivity &activity = WorkerActivity::instance();
+    const bool otherOperation = activity.busyOwners() > activity.sendsRunning();
+    if (!RecordOwnership::withWorker(g_pProject) && !(otherOperation && RecordOwnership::withWorker(m_pController)))
+        return false;
+    ShowInformation(nullptr, Text(kBusy));
+    return true;
+}
+
 void MainWindow::connectAtStartup()
 {
-    if (!g_pProject || m_pWorker->refuseWhileRunning(Text(kBusy)))
+    if (!g_pProject || refuseWhileBusy())
         return;
     emit stopPainter(true);
     BeginConnectProgress(g_pProject);
@@ -199,14 +214,8 @@ void MainWindow::connectAtStartup()
 bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                                     std::function<void(int)> then)
 {
-    if (!m_pController || m_pWorker->refuseWhileRunning(Text(kBusy)))
+    if (!m_pController || refuseWhileBusy())
         return false;
-    // Another window's operation (the connection dialog's connect, a
-    // popup's send) holds the records until its result.
-    if (RecordOwnership::withWorker(m_pController) || RecordOwnership::withWorker(g_pProject)) {
-        ShowInformation(nullptr, Text(kBusy));
-        return false;
-    }
     JxKYRController *controller = m_pController;
     // The canvas keeps showing (a nudge meanwhile too) without reading the
     // records the operation may change (it holds while the worker has
@@ -377,7 +386,7 @@ void MainWindow::fullRefresh()
 
 void MainWindow::on_pushButton_query_parameters_clicked()
 {
-    if (!m_pController || m_pWorker->refuseWhileRunning(Text(kBusy)))
+    if (!m_pController || refuseWhileBusy())
         return;
     emit stopPainter(true);
     m_pWorker->start(new KYRThread(m_pController, SENDTYPE_QUERY_PARAMS), this, SLOT(threadResults(ushort, int)));
@@ -426,14 +435,6 @@ void MainWindow::threadResults(ushort sendtype, int result)
         initUserModeList();
         SelectArea(m_winid);
         initPrompt(false, text);
-    }
-    if (m_bImportedAwaitsWorker) {
-        // The import answered during this worker still shows on the views.
-        m_bImportedAwaitsWorker = false;
-        if (g_pProject)
-            m_pController = g_pProject->GetCurController();
-        fullRefresh();
-        releaseImported();
     }
     const bool closing = m_pWorker->stoppingForClose();
     m_pWorker->done();
@@ -542,6 +543,18 @@ void MainWindow::slot_configM_inputCancel()
     releaseImported();
 }
 
+void MainWindow::settleAwaitedImport()
+{
+    if (!m_bImportedAwaitsWorker || WorkerActivity::instance().busyOwners() > 0 || m_pWorker->running())
+        return;
+    // The import answered during a worker still shows on the views.
+    m_bImportedAwaitsWorker = false;
+    if (g_pProject)
+        m_pController = g_pProject->GetCurController();
+    fullRefresh();
+    releaseImported();
+}
+
 void MainWindow::releaseImported()
 {
     m_pImported.reset();
@@ -552,12 +565,13 @@ void MainWindow::slot_SetConfig()
     if (!m_pImported || m_bImportedAwaitsWorker || !g_pProject)
         return;
     JxKYRController *processor = g_pProject->GetCurController();
-    if (workerRunning()) {
+    if (workerRunning() || WorkerActivity::instance().busyOwners() > 0) {
         ShowInformation(nullptr, Text(kBusy));
         m_pController = processor;
         showStatus(Text(kBusy), false);
-        // The worker is changing the records the views would read: they are
-        // rebuilt, and the imported copy freed, with its result.
+        // A worker (this window's or another's) is changing the records the
+        // views would read: they are rebuilt, and the imported copy freed,
+        // with its result.
         m_bImportedAwaitsWorker = true;
         return;
     }

@@ -108,8 +108,7 @@ void MainWindow::rebuildWindowList()
 
 JxKYRWindow *MainWindow::windowRecord(uint16_t index) const
 {
-    // While a worker holds the records there is no window to act on.
-    if (RecordOwnership::withWorker(m_pController) || index >= ShownWindowCount(m_pController))
+    if (index >= ShownWindowCount(m_pController))
         return nullptr;
     return m_pController->CurrentMode->GetWindow(index);
 }
