@@ -6,7 +6,9 @@
 #include "ui/canvas/SourceDragMime.h"
 #include "ui/canvas/WindowTexts.h"
 #include "ui/shell/Logging.h"
+#include "ui/shell/RecordOwnership.h"
 
+#include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"
 
 #include <QContextMenuEvent>
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -75,6 +78,16 @@ CustomWidget::CustomWidget(JxKYRController *controller, int width, int height, Q
     m_zoomIn->hide();
     m_zoomOut->hide();
     m_zoomLabel->hide();
+
+    RecordOwnership &ownership = RecordOwnership::instance();
+    connect(&ownership, &RecordOwnership::handingOver, this, [this](JxKYRController *c) {
+        if (c == m_controller)
+            setHeld(true);
+    });
+    connect(&ownership, &RecordOwnership::takenBack, this, [this](JxKYRController *c) {
+        if (c == m_controller)
+            setHeld(false);
+    });
 }
 
 CustomWidget::~CustomWidget() = default;
@@ -365,6 +378,7 @@ void CustomWidget::paintEvent(QPaintEvent *event)
     }
     if (m_stopped)
         return;
+    RecordOwnership::requireGuiOwns(m_controller, "CustomWidget::paintEvent");
     m_painter.begin(this);
     paintBackground(Access::currentMode(m_controller));
     if (!m_ledOutMode)
@@ -769,12 +783,15 @@ void CustomWidget::mouseReleaseEvent(QMouseEvent *)
     qCDebug(lcCanvas) << "mouseReleaseEvent fselAreaIndex" << m_selected;
     const int selected = m_selected;
     update();
-    // The owner writes the processor on this signal; the record is complete
-    // (rectangle, label, handles) before it runs.
-    if (changed)
-        emit winFullScreen(false);
+    // The owner takes the selection first, and fills its panel from the
+    // records while they are still its own: the write it starts on
+    // winFullScreen makes them the worker's until its result. The canvas's
+    // record is complete (rectangle, label, handles) before either runs.
+    const QPointer<CustomWidget> alive(this);
     if (validIndex(selected) && m_windows[selected].texts.active)
         emit SelectArea(selected);
+    if (changed && alive)
+        emit winFullScreen(false);
 }
 
 QPoint CustomWidget::keyStep(int key) const
