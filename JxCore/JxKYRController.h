@@ -39,14 +39,16 @@
 // screen, read all, write all); a window never runs two at a time. While a
 // worker runs, the GUI thread reads only the progress record (GetProgress),
 // whose four values are relaxed atomics - nothing else is shared, nothing is
-// locked. A controller that a connect replaces on the worker thread is not
-// deleted there: the project retires it, and it is freed on the GUI thread
-// after the worker's result has been delivered; every holder of a
+// locked; RecordOwner marks whose the records are meanwhile. A controller
+// that a connect replaces on the worker thread is not deleted there: the
+// project retires it, and it is freed on the GUI thread after the worker's
+// result has been delivered (not while a worker still holds it); every holder of a
 // JxKYRController* (the user interface keeps raw pointers: the project's
 // current controller, the out pointer of LoadCurKYRConfig, which the caller
 // owns) fetches the current controller from the project again after a
 // connect or an import.
 
+#include "JxCore/JxRecordOwner.h"
 #include "JxCore/Records/JxAPProperty.h"
 #include "JxCore/Records/JxKYRDeviceCaps.h"
 #include "JxCore/Records/JxKYRParameter.h"
@@ -186,6 +188,10 @@ public:
     // Percent, speed (MB/s), stage code, step argument: written by the running
     // function object, read by the GUI thread every 250 ms.
     JxKYRProgress Progress;
+    // Whose the records above are: the GUI thread's, or, while a worker runs
+    // an operation on this controller, that worker's (JxRecordOwner.h). Not
+    // stored in the controller file.
+    JxRecordOwner RecordOwner;
     // The name-list step of the last window or crop rectangle edit
     // (SetWinRect, SetCropRect): 0 when the processor's list already held
     // the name or took the new one (or the edit never got that far), else

@@ -16,7 +16,9 @@
 #include <boost/filesystem.hpp>
 #include <boost/property_tree/exceptions.hpp>
 
+#include <algorithm>
 #include <cwctype>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -286,7 +288,12 @@ void JxKYRProject::ReleaseRetiredControllers()
     std::vector<std::unique_ptr<JxKYRController>> released;
     {
         std::lock_guard<std::mutex> lock(m_retiredMutex);
-        released.swap(m_retired);
+        // One a worker still holds goes once it has given it back.
+        const auto held = std::stable_partition(m_retired.begin(), m_retired.end(), [](const auto &c) {
+            return c->RecordOwner.WithWorker();
+        });
+        released.assign(std::make_move_iterator(held), std::make_move_iterator(m_retired.end()));
+        m_retired.erase(held, m_retired.end());
     }
 }
 

@@ -241,9 +241,9 @@ public:
     // naming no family: 0 and imported stays null. The project is not changed.
     int LoadCurKYRConfig(std::wstring path, JxKYRController *&imported);
 
-    // Frees every retired controller. GUI thread only, after the worker that
-    // replaced one has reported and every holder has fetched the current
-    // controller again.
+    // Frees every retired controller that no worker holds (RecordOwner).
+    // GUI thread only, after the worker that replaced one has reported and
+    // every holder has fetched the current controller again.
     void ReleaseRetiredControllers();
 
     // ---- reading the project -------------------------------------------------------
@@ -257,6 +257,11 @@ public:
     const std::wstring &GetProjectDir() const { return m_wstrProjectDir; }
     // How many replaced or removed controllers wait to be freed.
     std::size_t GetRetiredCount() const;
+
+    // Whose the item list and the choice of the current controller are: a
+    // connect's worker holds them from its start until the GUI thread takes
+    // its result (JxRecordOwner.h).
+    JxRecordOwner RecordOwner;
 
 private:
     // Appends an item for controller and, unless told otherwise, makes it

@@ -275,7 +275,7 @@ private slots:
         started->GetCurController()->LCDBrightness = 77;
         QCOMPARE(started->SaveKYRProject(projectPath()), RC_OK);
         QCOMPARE(int(started->GetMovedAside().size()), 1);
-        QCOMPARE(readFile(q(started->GetMovedAside().front().second)), written);
+        QCOMPARE(readFile(q(started->GetMovedAside().front().to)), written);
         QCOMPARE(readFile(path).count("<UserMode "), 64);
     }
 

@@ -3,21 +3,25 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/shell/RecordOwnership.h"
 
 namespace CanvasControllerAccess {
 
 JxKYRModeParas *currentMode(const JxKYRController *controller)
 {
+    RecordOwnership::requireGuiOwns(controller, "CanvasControllerAccess::currentMode");
     return controller ? controller->CurrentMode.get() : nullptr;
 }
 
 int windowCountLimit(const JxKYRController *controller)
 {
+    RecordOwnership::requireGuiOwns(controller, "CanvasControllerAccess::windowCountLimit");
     return controller && controller->DeviceCaps ? controller->DeviceCaps->Range_Win_Count : 0;
 }
 
 QString signalText(JxKYRController *controller, int index)
 {
+    RecordOwnership::requireGuiOwns(controller, "CanvasControllerAccess::signalText");
     if (controller && index >= 0 && index <= 0xFFFF) {
         bool present = false;
         SignalInfo info;
@@ -29,6 +33,7 @@ QString signalText(JxKYRController *controller, int index)
 
 std::optional<WinRange_Info> windowRange(const JxKYRController *controller)
 {
+    RecordOwnership::requireGuiOwns(controller, "CanvasControllerAccess::windowRange");
     if (!controller || !controller->CurrentMode || !controller->DeviceCaps)
         return std::nullopt;
     WinRange_Info r;
@@ -56,6 +61,7 @@ void clampWindowRect(const WinRange_Info &r, ClampOrder order, uint16_t &x, uint
 
 void keepRectUnlessReread(const JxKYRController *controller, JxKYRWindow *window, const JxKYRWindow &before)
 {
+    RecordOwnership::requireGuiOwns(controller, "CanvasControllerAccess::keepRectUnlessReread");
     if (!controller || !window || controller->RereadResult == RC_OK)
         return;
     window->Window_X = before.Window_X;

@@ -1,7 +1,8 @@
 #pragma once
 // Everything the canvas asks of its controller, in one place: the current
 // parameter record, the model's window count, the live signal of a window
-// and the window limits.
+// and the window limits. Each is an entry point that reads the controller's
+// records, checked against their owner (RecordOwnership).
 
 #include "JxCore/Records/JxKYRRanges.h"
 

@@ -9,6 +9,9 @@
 #include "ui/canvas/CustomWidgetInternal.h"
 #include "ui/canvas/WindowTexts.h"
 #include "ui/shell/Logging.h"
+#include "ui/shell/RecordOwnership.h"
+
+#include "JxCore/JxKYRController.h"
 
 #include "JxCore/Records/JxKYRParameter.h"
 
@@ -56,6 +59,16 @@ CustomWidget::CustomWidget(JxKYRController *controller, int width, int height, Q
     m_zoomIn->hide();
     m_zoomOut->hide();
     m_zoomLabel->hide();
+
+    RecordOwnership &ownership = RecordOwnership::instance();
+    connect(&ownership, &RecordOwnership::handingOver, this, [this](JxKYRController *c) {
+        if (c == m_controller)
+            setHeld(true);
+    });
+    connect(&ownership, &RecordOwnership::takenBack, this, [this](JxKYRController *c) {
+        if (c == m_controller)
+            setHeld(false);
+    });
 }
 
 CustomWidget::~CustomWidget() = default;

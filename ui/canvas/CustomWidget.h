@@ -75,12 +75,12 @@ public:
     void setLedOutMode(bool on) { m_ledOutMode = on; }
     void setLayoutPreview(bool on) { m_layoutPreview = on; }
     void setEditable(bool on) { m_editable = on; }
-    // While an operation of the owner runs on the controller's records, the
-    // canvas does not read them: held, it paints what it took of them when
-    // it was held (LED area, outputs, grid, layer order, window limits) and
-    // its own window records, so edits of its own (a nudge) still show.
-    // Holding takes that copy: hold before the operation starts.
-    void setHeld(bool held);
+    // While a worker runs an operation on the controller (any window's, a
+    // send included), its records are the worker's and the canvas does not
+    // read them: held, it paints what it took of them when the worker took
+    // them (LED area, outputs, grid, layer order, window limits) and its own
+    // window records, so edits of its own (a nudge) still show. It holds
+    // and lets go by itself (RecordOwnership).
     bool isHeld() const { return m_held; }
 
     // The LED step of an arrow key (what one canvas pixel is worth, taken on
@@ -122,6 +122,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void setHeld(bool held);
     bool validIndex(int index) const { return index >= 0 && index < m_windows.size(); }
     void applyScale(float percent);
     void rebuildLayerOrder();

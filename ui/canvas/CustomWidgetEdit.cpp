@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -234,12 +235,15 @@ void CustomWidget::mouseReleaseEvent(QMouseEvent *)
     qCDebug(lcCanvas) << "mouseReleaseEvent fselAreaIndex" << m_selected;
     const int selected = m_selected;
     update();
-    // The owner writes the processor on this signal; the record is complete
-    // (rectangle, label, handles) before it runs.
-    if (changed)
-        emit winFullScreen(false);
+    // The owner takes the selection first, and fills its panel from the
+    // records while they are still its own: the write it starts on
+    // winFullScreen makes them the worker's until its result. The canvas's
+    // record is complete (rectangle, label, handles) before either runs.
+    const QPointer<CustomWidget> alive(this);
     if (validIndex(selected) && m_windows[selected].texts.active)
         emit SelectArea(selected);
+    if (changed && alive)
+        emit winFullScreen(false);
 }
 
 QPoint CustomWidget::keyStep(int key) const

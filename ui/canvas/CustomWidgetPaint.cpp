@@ -6,6 +6,7 @@
 
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/CanvasGeometry.h"
+#include "ui/shell/RecordOwnership.h"
 
 #include "JxCore/Records/JxKYRParameter.h"
 
@@ -53,6 +54,7 @@ void CustomWidget::paintEvent(QPaintEvent *event)
     }
     if (m_stopped)
         return;
+    RecordOwnership::requireGuiOwns(m_controller, "CustomWidget::paintEvent");
     m_painter.begin(this);
     paintBackground(Access::currentMode(m_controller));
     if (!m_ledOutMode)

@@ -4,6 +4,7 @@
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/WindowPainter.h"
 #include "ui/canvas/WindowTexts.h"
+#include "ui/shell/RecordOwnership.h"
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"
@@ -74,6 +75,7 @@ void PaintWinShow::addWindow(int x, int y, int w, int h, int angle, int mirror, 
 QString PaintWinShow::userModeSignalText(const JxKYRModeParas &mode, int index, const JxKYRController *controller)
 {
     const QString none = QStringLiteral("无信号");
+    RecordOwnership::requireGuiOwns(controller, "PaintWinShow::userModeSignalText");
     const JxKYRModeParas *live = controller ? controller->CurrentMode.get() : nullptr;
     if (!live || index < 0 || index > 0xFFFF)
         return none;

@@ -51,6 +51,7 @@ void AudioCommit::slide(uint16_t volume)
 void AudioCommit::applyWanted()
 {
     DeviceSend apply;
+    apply.controller = m_pController;
     apply.prepare = [this] {
         m_pController->SetCurAudio(m_wanted.on, m_wanted.volume);
         // A model without sound keeps its silence: show what the records say.
@@ -87,6 +88,7 @@ DeviceSend AudioCommit::soundSend(std::function<bool()> prepare, std::function<v
     JxKYRController *controller = m_pController;
     DeviceSend send;
     send.label = QString::fromUtf8(kAudioSendLabel);
+    send.controller = controller;
     send.prepare = std::move(prepare);
     send.operation = [controller] { return controller->SetAudioVolume(); };
     send.then = [this, report = std::move(report)](int result) {

@@ -88,6 +88,7 @@ void Dig_volume::on_horizontalSlider_valueChanged(int value)
 void Dig_volume::applyBrightness()
 {
     DeviceSend apply;
+    apply.controller = m_pController;
     apply.prepare = [this] {
         JxKYRModeParas *mode = m_pController ? m_pController->CurrentMode.get() : nullptr;
         if (mode && mode->Birghtness != m_nWanted) {
@@ -111,6 +112,7 @@ void Dig_volume::SliderValueChange()
     JxKYRController *controller = m_pController;
     DeviceSend send;
     send.label = QString::fromUtf8("设置视频处理器亮度");
+    send.controller = controller;
     send.prepare = [this] {
         const JxKYRModeParas *mode = m_pController->CurrentMode.get();
         if (!mode || mode->Birghtness == m_nValue)

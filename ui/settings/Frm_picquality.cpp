@@ -226,6 +226,7 @@ void Frm_picquality::queueValue(ValueIndex index)
     const auto send = queued.send;
     DeviceSend job;
     job.label = SendLabel(queued.sentText);
+    job.controller = controller;
     job.prepare = [this, index] {
         Value &v = m_values[index];
         JxKYRModeParas *m = mode();
@@ -281,6 +282,7 @@ void Frm_picquality::on_comboBox_color_currentIndexChanged(int index)
     JxKYRController *controller = m_pController;
     DeviceSend job;
     job.label = SendLabel(kColourTypeSent);
+    job.controller = controller;
     job.prepare = [this, type] {
         JxKYRModeParas *m = mode();
         if (!m)

@@ -137,6 +137,7 @@ void volumeMenu::on_listWidget_itemClicked(QListWidgetItem *item)
     auto sound = std::make_shared<AudioCommit::Sound>();
     DeviceSend send;
     send.label = QString::fromUtf8(kAudioSendLabel);
+    send.controller = controller;
     send.prepare = [this, sound] {
         // Chosen and then chosen back while a send ran: nothing new to send.
         uint16_t current = 0;

@@ -1,7 +1,10 @@
 #include "ui/shell/KYRThread.h"
 
+#include "JxCore/JxKYRProject.h"
+
 #include "ui/shell/Logging.h"
 #include "ui/shell/ProgressBarWgt.h"
+#include "ui/shell/RecordOwnership.h"
 #include "ui/shell/StatusText.h"
 #include "ui/shell/UiServices.h"
 
@@ -118,6 +121,9 @@ struct LiveWorkers
 
 void KYRThread::enterLive()
 {
+    // Connected before any owner's connection: the records are the GUI
+    // thread's again before the owner's result step runs.
+    connect(this, &KYRThread::resultReady, this, &KYRThread::giveBackRecords);
     ++s_nLive;
     LiveWorkers &live = LiveWorkers::instance();
     const std::lock_guard<std::mutex> lock(live.mutex);
@@ -146,26 +152,51 @@ void KYRThread::AllowAll()
 }
 
 KYRThread::KYRThread(JxKYRController *controller, uint16_t sendType)
-    : m_pController(controller), m_nSendType(sendType)
+    : m_pController(controller), m_nSendType(sendType), m_pRecords(controller)
 {
     enterLive();
 }
 
 KYRThread::KYRThread(JxKYRController *controller, uint16_t sendType, const QString &path)
-    : m_pController(controller), m_nSendType(sendType), m_strPath(path)
+    : m_pController(controller), m_nSendType(sendType), m_strPath(path), m_pRecords(controller)
 {
     enterLive();
 }
 
-KYRThread::KYRThread(JxKYRProject *project, uint16_t sendType) : m_pProject(project), m_nSendType(sendType)
+KYRThread::KYRThread(JxKYRProject *project, uint16_t sendType)
+    : m_pProject(project), m_nSendType(sendType), m_pRecordsProject(project)
 {
     enterLive();
 }
 
-KYRThread::KYRThread(const QString &label, WorkerOperation operation)
-    : m_nSendType(SENDTYPE_WINDOW_OPERATION), m_strLabel(label), m_operation(std::move(operation))
+KYRThread::KYRThread(const QString &label, WorkerOperation operation, JxKYRController *records)
+    : m_nSendType(SENDTYPE_WINDOW_OPERATION), m_strLabel(label), m_operation(std::move(operation)),
+      m_pRecords(records)
 {
     enterLive();
+}
+
+void KYRThread::takeRecords()
+{
+    if (m_bHoldsRecords)
+        return;
+    m_bHoldsRecords = true;
+    // A connect works on the project and on whichever controller is current
+    // when it starts (it may replace that one).
+    if (m_pRecordsProject) {
+        RecordOwnership::handToWorker(m_pRecordsProject);
+        m_pRecords = m_pRecordsProject->GetCurController();
+    }
+    RecordOwnership::handToWorker(m_pRecords);
+}
+
+void KYRThread::giveBackRecords()
+{
+    if (!m_bHoldsRecords)
+        return;
+    m_bHoldsRecords = false;
+    RecordOwnership::takeBack(m_pRecords);
+    RecordOwnership::takeBack(m_pRecordsProject);
 }
 
 KYRThread::~KYRThread()
@@ -175,6 +206,8 @@ KYRThread::~KYRThread()
     if (m_nTurn != 0 && !m_bTurnEnded && DeviceTurns::instance().withdraw(m_nTurn))
         m_bTurnEnded = true;
     wait();
+    // Gone without a result that reached the GUI thread.
+    giveBackRecords();
     endTurn();
     {
         LiveWorkers &live = LiveWorkers::instance();
@@ -186,6 +219,7 @@ KYRThread::~KYRThread()
 
 void KYRThread::startInTurn(bool ownerEndsTurn)
 {
+    takeRecords();
     m_nTurn = DeviceTurns::instance().take();
     if (!ownerEndsTurn) {
         // Also for a subclass whose run does not end it itself.
@@ -243,13 +277,17 @@ WorkerActivity &WorkerActivity::instance()
     return activity;
 }
 
-void WorkerActivity::enter()
+void WorkerActivity::enter(bool send)
 {
     ++m_nBusy;
+    if (send)
+        ++m_nSends;
 }
 
-void WorkerActivity::leave()
+void WorkerActivity::leave(bool send)
 {
+    if (send && m_nSends > 0)
+        --m_nSends;
     if (m_nBusy > 0 && --m_nBusy == 0)
         emit becameIdle();
 }
@@ -330,6 +368,8 @@ WorkerOwner::~WorkerOwner()
     }
     if (m_bCounted)
         WorkerActivity::instance().leave();
+    if (m_bSendCounted)
+        WorkerActivity::instance().leave(true);
 }
 
 bool WorkerOwner::running() const
@@ -391,7 +431,7 @@ void WorkerOwner::showProgress(float percent, float speed, int stage, uint16_t s
 void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerOperation operation,
                       std::function<void(int)> then)
 {
-    auto *worker = new KYRThread(label, std::move(operation));
+    auto *worker = new KYRThread(label, std::move(operation), controller);
     m_pPolled = controller;
     emit stopPainterRequested(true);
     // Queued to this object: a result that comes after the owner has gone
@@ -536,6 +576,8 @@ void WorkerOwner::pumpSends()
     while (!m_pSendThread && !m_sends.empty() && !m_pThread && WorkerActivity::instance().busyOwners() == 0) {
         DeviceSend next = std::move(m_sends.front());
         m_sends.pop_front();
+        // No worker holds the records here: none runs, not even a send.
+        RecordOwnership::requireGuiOwns(next.controller, "a send's preparation (WorkerOwner::pumpSends)");
         if (next.prepare && !next.prepare())
             continue;
         if (next.operation)
@@ -546,8 +588,12 @@ void WorkerOwner::pumpSends()
 
 void WorkerOwner::startSend(DeviceSend send)
 {
-    auto *worker = new KYRThread(send.label, std::move(send.operation));
+    auto *worker = new KYRThread(send.label, std::move(send.operation), send.controller);
     m_pSendThread = worker;
+    // A send is a running worker for every window: its records are the
+    // worker's, and no other send prepares meanwhile.
+    m_bSendCounted = true;
+    WorkerActivity::instance().enter(true);
     QPointer<KYRThread> guarded(worker);
     connect(
         worker, &KYRThread::resultReady, this,
@@ -569,6 +615,10 @@ void WorkerOwner::startSend(DeviceSend send)
             // operation may change them.
             if (guarded)
                 guarded->endTurn();
+            if (m_bSendCounted) {
+                m_bSendCounted = false;
+                WorkerActivity::instance().leave(true);
+            }
             noteResult(label, result);
             pumpSends();
             closeOwnerIfStopped();

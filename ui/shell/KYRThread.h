@@ -10,7 +10,12 @@
 //
 // Besides the five long operations a worker runs any single device
 // operation a window starts (a window never waits on the processor): it is
-// made with the operation and the label its progress line shows.
+// made with the operation, the label its progress line shows and the
+// controller whose records the operation works on.
+//
+// From its start until the GUI thread takes its result, the records of the
+// controller it works on (a connect: the project and its current
+// controller) are the worker's (RecordOwnership.h).
 //
 // Workers take turns on the processor: the operations of workers started
 // through an owner run one at a time, in the order they were started, so
@@ -66,12 +71,12 @@ public:
     KYRThread(JxKYRController *controller, uint16_t sendType, const QString &path);
     KYRThread(JxKYRProject *project, uint16_t sendType);
     // Runs operation (send type SENDTYPE_WINDOW_OPERATION); label names it
-    // in the progress line.
-    KYRThread(const QString &label, WorkerOperation operation);
+    // in the progress line; records (may be null) is the controller it works on.
+    KYRThread(const QString &label, WorkerOperation operation, JxKYRController *records = nullptr);
     ~KYRThread() override;
 
-    // Starts the thread; its operation waits until every worker started
-    // this way before it has ended its turn. The turn ends when the thread
+    // Starts the thread, which takes the records it works on; its operation
+    // waits until every worker started this way before it has ended its turn. The turn ends when the thread
     // finishes, or, with ownerEndsTurn, when the owner calls endTurn (after
     // it has handled the result) or deletes the worker.
     void startInTurn(bool ownerEndsTurn = false);
@@ -109,8 +114,11 @@ protected:
     void run() override;
 
 private:
-    // Counts the worker among the live ones (stopped when the program is ending).
+    // Counts the worker among the live ones (stopped when the program is
+    // ending); the GUI thread takes the records back with the result.
     void enterLive();
+    void takeRecords();
+    void giveBackRecords();
 
     JxKYRProject *m_pProject = nullptr;
     JxKYRController *m_pController = nullptr;
@@ -122,6 +130,10 @@ private:
     uint64_t m_nTurn = 0;
     std::atomic<bool> m_bTurnEnded{false};
     JxStopToken m_stop;
+    // What the operation works on, held from the start to the result.
+    JxKYRController *m_pRecords = nullptr;
+    JxKYRProject *m_pRecordsProject = nullptr;
+    bool m_bHoldsRecords = false;
 
     static std::atomic<int> s_nLive;
 };
@@ -139,6 +151,9 @@ struct DeviceSend
 {
     // Names the send in the progress line.
     QString label;
+    // The controller whose records prepare writes and the operation sends:
+    // they are the worker's while the send runs.
+    JxKYRController *controller = nullptr;
     // In the GUI thread when the send's turn has come: writes into the
     // records what the operation sends. False: nothing to send (the send
     // ends here). None counts as true.
@@ -203,8 +218,10 @@ public:
     // on a worker, while the owner stays enabled and its canvas paints; the
     // progress line shows the send's label while it runs (unless the owner's
     // own worker shows its own). None starts while a worker of any window
-    // runs, since that may be changing the records a send reads: they wait
-    // for it. With nothing ahead, prepare runs at once, before send returns.
+    // runs, a send included, since that may be changing the records a send
+    // reads: they wait for it. A running send counts as a running worker
+    // (WorkerActivity). With nothing ahead, prepare runs at once, before
+    // send returns.
     void send(DeviceSend send);
     // A send runs or waits.
     bool sending() const { return m_pSendThread || !m_sends.empty(); }
@@ -272,6 +289,7 @@ private:
     // The controller whose progress run() polls without an owner's slot.
     JxKYRController *m_pPolled = nullptr;
     bool m_bCounted = false;
+    bool m_bSendCounted = false;
     bool m_bWaitSuffixAlways = false;
     // The send that runs, and those that wait.
     QPointer<KYRThread> m_pSendThread;
@@ -280,15 +298,19 @@ private:
     bool m_bStopForClose = false;
 };
 
-// Counts the owners, in every window, whose worker runs: views that share a
-// controller with a running worker wait for becameIdle before they rebuild.
+// Counts the owners, in every window, whose worker runs, and the sends that
+// run: views that share a controller with a running worker wait for
+// becameIdle before they rebuild.
 class WorkerActivity : public QObject
 {
     Q_OBJECT
 
 public:
     static WorkerActivity &instance();
+    // Owners whose worker runs, and sends that run.
     int busyOwners() const { return m_nBusy; }
+    // Of those, the sends.
+    int sendsRunning() const { return m_nSends; }
 
 signals:
     void becameIdle();
@@ -299,8 +321,9 @@ signals:
 
 private:
     friend class WorkerOwner;
-    void enter();
-    void leave();
+    void enter(bool send = false);
+    void leave(bool send = false);
 
     int m_nBusy = 0;
+    int m_nSends = 0;
 };

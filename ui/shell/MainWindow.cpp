@@ -128,9 +128,13 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     // stopPainter reaches each canvas that createselcetform makes.
     connect(m_pWorker, &WorkerOwner::stopPainterRequested, this, &MainWindow::stopPainter);
 
-    // A resize during any window's worker left the canvas as it was; a lost
-    // processor waited for the operations to report.
+    // A connection change or a resize during any window's worker left the
+    // views as they were; a lost processor waited for the operations to
+    // report.
     connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, [this] {
+        if (m_bConnectPending)
+            connectControl();
+        settleAwaitedImport();
         if (m_bCanvasRebuildPending)
             rebuildCanvasForSize();
         if (!m_strLostPending.isEmpty()) {

@@ -302,10 +302,16 @@ private:
     // The start-up connect on the worker, once the window is shown: its
     // progress shows meanwhile, connectControl shows its result.
     void connectAtStartup();
+    // True (after the busy box) while this window's worker runs or another
+    // window's operation (not a send) holds the controller's or the
+    // project's records.
+    bool refuseWhileBusy();
     // Runs one device operation of the current controller on the worker:
     // the window disabled, the canvas not painting and the progress line
     // (label) shown until the result, which then(result) shows in the GUI
-    // thread. False (after the busy box) while a worker runs.
+    // thread. False (after the busy box) while a worker runs, or while
+    // another window's operation holds the controller's records
+    // (refuseWhileBusy).
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
     // Sends the name the records hold for item kind (0 source, 1 user mode,
@@ -348,6 +354,10 @@ private:
     void reportUnreadableFiles();
     // Frees the imported controller once no view shows it any more.
     void releaseImported();
+    // An import answered while a worker ran: the views leave the imported
+    // copy for the processor's records once every worker has reported
+    // (becameIdle).
+    void settleAwaitedImport();
     // After an operation lost the processor: the controller marked not
     // connected, the not-connected window, text in the status line. Waits
     // for every window's running operation to report first.
@@ -414,6 +424,8 @@ private:
     // ---- user modes (MainWindowUserModes.cpp) ----
     void initUserModeList();
     void saveUserMode();
+    // The box and the status line of a save into user mode slot that failed.
+    void showUserModeSaveFailure(uint16_t slot);
 
     // ---- picture, audio and LED entries (MainWindowPictureAudio.cpp) ----
     // The LED dialogs' result: the text, a re-read after a failure, the views.
@@ -450,6 +462,9 @@ private:
     // What a lost processor's line will say once the running operations have
     // reported (empty: nothing waits).
     QString m_strLostPending;
+    // A connection change reported while operations ran: the views follow
+    // once they have reported.
+    bool m_bConnectPending = false;
     // Arrow keys taken while an operation ran: the window, where the first
     // of them found it and where the last left it (LED pixels).
     struct HeldNudge
@@ -463,7 +478,7 @@ private:
     // answers the import prompt; owned here.
     std::unique_ptr<JxKYRController> m_pImported;
     // The import was answered while a worker ran: the views still show the
-    // imported copy, which goes after the worker's result has rebuilt them.
+    // imported copy, which goes once the workers' results have come.
     bool m_bImportedAwaitsWorker = false;
 
     // Selection state of the source tree and the user-mode list.

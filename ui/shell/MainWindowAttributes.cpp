@@ -9,6 +9,7 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/WindowTexts.h"
 #include "ui/shell/MainWindowSupport.h"
+#include "ui/shell/RecordOwnership.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiText.h"
 
@@ -91,6 +92,7 @@ void ShowFreeze(Ui::MainWindow *ui, bool on)
 
 void MainWindow::initWinAttributes()
 {
+    RecordOwnership::requireGuiOwns(m_pController, "MainWindow::initWinAttributes");
     if (!showsDeviceValues()) {
         // No window to describe: the panel keeps no name, mirror mode, black
         // screen or frozen frame of one, and the info bar shows its

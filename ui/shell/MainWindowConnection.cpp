@@ -22,6 +22,7 @@
 #include "ui/shell/NameFileQuestion.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/RecordOwnership.h"
 #include "ui/shell/UiServices.h"
 #include "ui/shell/UiText.h"
 
@@ -192,9 +193,24 @@ void MainWindow::initDeviceList()
         m_deviceList.append({int(m_deviceList.size()), WStringToQString(item->id), false});
 }
 
+bool MainWindow::refuseWhileBusy()
+{
+    if (m_pWorker->refuseWhileRunning(Text(kBusy)))
+        return true;
+    // Another window's operation (the connection dialog's connect, say)
+    // holds the records until its result. A popup's send is short: an
+    // operation started meanwhile waits its turn after it.
+    const WorkerActivity &activity = WorkerActivity::instance();
+    const bool otherOperation = activity.busyOwners() > activity.sendsRunning();
+    if (!RecordOwnership::withWorker(g_pProject) && !(otherOperation && RecordOwnership::withWorker(m_pController)))
+        return false;
+    ShowInformation(nullptr, Text(kBusy));
+    return true;
+}
+
 void MainWindow::connectAtStartup()
 {
-    if (!g_pProject || m_pWorker->refuseWhileRunning(Text(kBusy)))
+    if (!g_pProject || refuseWhileBusy())
         return;
     emit stopPainter(true);
     BeginConnectProgress(g_pProject);
@@ -205,23 +221,18 @@ void MainWindow::connectAtStartup()
 bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                                     std::function<void(int)> then)
 {
-    if (!m_pController || m_pWorker->refuseWhileRunning(Text(kBusy)))
+    if (!m_pController || refuseWhileBusy())
         return false;
     JxKYRController *controller = m_pController;
     // The canvas keeps showing (a nudge meanwhile too) without reading the
-    // records the operation may change; arrow keys meant for it are taken
-    // while the window is disabled.
-    QPointer<CustomWidget> held = m_pCanvas;
-    if (held) {
-        held->setHeld(true);
+    // records the operation may change (it holds while the worker has
+    // them); arrow keys meant for it are taken while the window is disabled.
+    if (m_pCanvas)
         qApp->installEventFilter(this);
-    }
     m_pWorker->run(
         controller, label, [controller, operation = std::move(operation)] { return operation(controller); },
-        [this, held, then = std::move(then)](int result) {
+        [this, then = std::move(then)](int result) {
             qApp->removeEventFilter(this);
-            if (held)
-                held->setHeld(false);
             if (then)
                 then(result);
             // Keys pressed meanwhile go to the processor as one edit; not
@@ -319,6 +330,14 @@ void MainWindow::setConnectedControls(bool connected)
 
 void MainWindow::connectControl()
 {
+    // While any window's operation (a send included) still runs on the
+    // records, the views are rebuilt once it has reported.
+    if (WorkerActivity::instance().busyOwners() > 0 || m_pWorker->running()) {
+        m_bConnectPending = true;
+        return;
+    }
+    m_bConnectPending = false;
+    RecordOwnership::requireGuiOwns(g_pProject, "MainWindow::connectControl");
     // A connect may have replaced the controller: every view is rebuilt
     // from the project's current one before a replaced one is freed.
     JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
@@ -382,7 +401,7 @@ void MainWindow::fullRefresh()
 
 void MainWindow::on_pushButton_query_parameters_clicked()
 {
-    if (!m_pController || m_pWorker->refuseWhileRunning(Text(kBusy)))
+    if (!m_pController || refuseWhileBusy())
         return;
     emit stopPainter(true);
     m_pWorker->start(new KYRThread(m_pController, SENDTYPE_QUERY_PARAMS), this, SLOT(threadResults(ushort, int)));
@@ -435,14 +454,6 @@ void MainWindow::threadResults(ushort sendtype, int result)
             showStatus(NameFileStatus(), false);
             m_bNameFileTold = true;
         }
-    }
-    if (m_bImportedAwaitsWorker) {
-        // The import answered during this worker still shows on the views.
-        m_bImportedAwaitsWorker = false;
-        if (g_pProject)
-            m_pController = g_pProject->GetCurController();
-        fullRefresh();
-        releaseImported();
     }
     const bool closing = m_pWorker->stoppingForClose();
     m_pWorker->done();
@@ -561,6 +572,18 @@ void MainWindow::slot_configM_inputCancel()
     releaseImported();
 }
 
+void MainWindow::settleAwaitedImport()
+{
+    if (!m_bImportedAwaitsWorker || WorkerActivity::instance().busyOwners() > 0 || m_pWorker->running())
+        return;
+    // The import answered during a worker still shows on the views.
+    m_bImportedAwaitsWorker = false;
+    if (g_pProject)
+        m_pController = g_pProject->GetCurController();
+    fullRefresh();
+    releaseImported();
+}
+
 void MainWindow::releaseImported()
 {
     m_pImported.reset();
@@ -571,12 +594,13 @@ void MainWindow::slot_SetConfig()
     if (!m_pImported || m_bImportedAwaitsWorker || !g_pProject)
         return;
     JxKYRController *processor = g_pProject->GetCurController();
-    if (workerRunning()) {
+    if (workerRunning() || WorkerActivity::instance().busyOwners() > 0) {
         ShowInformation(nullptr, Text(kBusy));
         m_pController = processor;
         showStatus(Text(kBusy), false);
-        // The worker is changing the records the views would read: they are
-        // rebuilt, and the imported copy freed, with its result.
+        // A worker (this window's or another's) is changing the records the
+        // views would read: they are rebuilt, and the imported copy freed,
+        // with its result.
         m_bImportedAwaitsWorker = true;
         return;
     }
@@ -625,6 +649,7 @@ bool MainWindow::saveProjectForClose()
 
 void MainWindow::showController(JxKYRController *controller)
 {
+    RecordOwnership::requireGuiOwns(controller, "MainWindow::showController");
     m_pController = controller;
     setConnectedControls(controller && controller->Connected);
     createselcetform();

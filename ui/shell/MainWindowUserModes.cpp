@@ -10,6 +10,7 @@
 #include "ui/connection/Dig_tip_notnull.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
+#include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
 #include "ui/shell/UiServices.h"
@@ -163,6 +164,12 @@ void MainWindow::saveuseid(int index)
                 saveUserMode();
                 return;
             }
+            // The processor cannot be reached: the window is about to say
+            // so, and a save could not go through. Nothing to ask.
+            if (LinkIsGone(result)) {
+                showUserModeSaveFailure(slot);
+                return;
+            }
             auto *prompt = new Dig_tip_notnull;
             prompt->setWindowTitle(Text("保存用户模式"));
             // A slot that could not be re-read may hold a mode stored since
@@ -190,9 +197,7 @@ void MainWindow::saveUserMode()
         Text("保存用户模式") + number, [slot](JxKYRController *c) { return c->SaveUserMode(slot); },
         [this, slot, number](int r) {
             if (r != RC_OK) {
-                const QString text = Text("保存用户模式") + number + Text("失败！");
-                ShowInformation(nullptr, text);
-                showStatus(text + Text("! "), false);
+                showUserModeSaveFailure(slot);
                 return;
             }
             initUserModeList();
@@ -204,6 +209,13 @@ void MainWindow::saveUserMode()
                 showStatus(Text("保存用户模式") + number + Text("成功！! "), true);
             }
         });
+}
+
+void MainWindow::showUserModeSaveFailure(uint16_t slot)
+{
+    const QString text = Text("保存用户模式") + QString::number(slot + 1) + Text("失败！");
+    ShowInformation(nullptr, text);
+    showStatus(text + Text("! "), false);
 }
 
 void MainWindow::slot_diaoyonguser()

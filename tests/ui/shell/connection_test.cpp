@@ -19,6 +19,7 @@
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/HeldAnswer.h"
+#include "ui/support/HeldWorker.h"
 #include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
@@ -36,7 +37,6 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTreeView>
-#include <QSemaphore>
 #include <QTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -99,24 +99,6 @@ Dig_tip_addpara *OpenPrompt()
                 return prompt;
     return nullptr;
 }
-
-// A worker that holds until released: a read that is still running.
-class HeldWorker : public KYRThread
-{
-public:
-    explicit HeldWorker(JxKYRController *c) : KYRThread(c, SENDTYPE_QUERY_PARAMS) {}
-    // Deleted while its run() still goes, it is waited for while it is
-    // still a HeldWorker (the base's wait comes too late for our run()).
-    ~HeldWorker() override { wait(); }
-    QSemaphore release;
-
-protected:
-    void run() override
-    {
-        release.acquire();
-        emit resultReady(GetSendType(), RC_OK);
-    }
-};
 
 } // namespace
 
@@ -752,7 +734,7 @@ private slots:
         QPointer<Dig_tip_addpara> prompt = OpenPrompt();
         QVERIFY(prompt);
 
-        auto *worker = new HeldWorker(c);
+        auto *worker = new uitest::HeldWorker(c, SENDTYPE_QUERY_PARAMS);
         m_window->workerOwner()->start(worker, m_window.get(), SLOT(threadResults(ushort, int)));
         QTest::mouseClick(prompt->form()->pushButton_confire, Qt::LeftButton);
         QTRY_VERIFY(prompt.isNull());

@@ -23,6 +23,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/QImageButton.h"
+#include "ui/shell/RecordOwnership.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/HeldAnswer.h"
 #include "ui/support/LinkDoubles.h"
@@ -374,6 +375,43 @@ private slots:
         QVERIFY(dialog->close());
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(ui()->label_tishi->text(), failed);
+    }
+
+    // The connection dialog's connect holds the project and the controller
+    // it began on until its result: the main window's canvas paints what
+    // it took before, the main window starts no operation of its own
+    // meanwhile (the owner rule, whatever the dialog's modality), and its
+    // views follow the connect once the dialog has handled the result.
+    void dialogConnectKeepsTheMainWindowApart()
+    {
+        fixedAddressWindow();
+        JxKYRController *before = m_window->currentController();
+        m_window->configconnect();
+        QPointer<Frm_connectpara> dialog = connectionDialog();
+        QVERIFY(dialog);
+        dev().clearLog();
+        const int boxes = m_boxes->texts().size();
+        size_t seen = 0;
+        {
+            uitest::HeldAnswer hold(dev(), [&](const emu::RequestRecord &) { return ++seen == 2; });
+            QTest::mouseClick(dialog->form()->pushButton_connect, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), uitest::kWindowOperationMs);
+            QVERIFY(RecordOwnership::withWorker(g_pProject));
+            QVERIFY(RecordOwnership::withWorker(before));
+            QVERIFY(m_window->canvas() && m_window->canvas()->isHeld());
+            SaveArtifact(m_window.get(), QStringLiteral("main_window_during_dialog_connect"));
+            QMetaObject::invokeMethod(m_window.get(), "on_pushButton_query_parameters_clicked");
+            QCOMPARE(m_boxes->texts().mid(boxes), QStringList{Text("正在通讯中，请稍后再试！")});
+            QVERIFY(!m_window->workerRunning());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->workerOwner()->running() && dialog->isEnabled(), uitest::kWindowOperationMs);
+        QVERIFY(!RecordOwnership::withWorker(g_pProject));
+        QCOMPARE(dialog->form()->label_tishi->styleSheet(), QStringLiteral("color: #1175D9;"));
+        QVERIFY(m_window->currentController() == g_pProject->GetCurController());
+        QVERIFY(m_window->currentController()->Connected);
+        QCOMPARE(ui()->label_tishi->text(), Text("连接视频处理器成功！"));
+        QVERIFY(m_window->canvas() && !m_window->canvas()->isHeld());
+        QVERIFY(dialog->close());
     }
 
     // Closing while all parameters are read asks first. 取消: the read goes

@@ -9,6 +9,7 @@
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/HeldWorker.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "ui_MainWindow.h"
@@ -18,28 +19,10 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-class HeldWorker : public KYRThread
-{
-public:
-    HeldWorker() : KYRThread(static_cast<JxKYRController *>(nullptr), SENDTYPE_QUERY_PARAMS) {}
-    // Deleted while its run() still goes, it is waited for while it is
-    // still a HeldWorker (the base's wait comes too late for our run()).
-    ~HeldWorker() override { wait(); }
-    QSemaphore release;
-
-protected:
-    void run() override
-    {
-        release.acquire();
-        emit resultReady(GetSendType(), 0);
-    }
-};
 
 QString LabelText(QImageButton *button)
 {
@@ -503,7 +486,7 @@ void MainWindowTest::closeIsRefusedWhileAWorkerRuns()
     RecordingInformation boxes;
     RecordingConfirmation keepGoing(false);
     m_window->show();
-    auto *worker = new HeldWorker;
+    auto *worker = new uitest::HeldWorker(SENDTYPE_QUERY_PARAMS);
     m_window->workerOwner()->start(worker, m_window.get(), SLOT(threadResults(ushort, int)));
     QVERIFY(m_window->workerRunning());
 
@@ -534,7 +517,7 @@ void MainWindowTest::resizeDuringAWorkerWaitsForIt()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(!m_window->canvasRebuildPending());
 
-    auto *worker = new HeldWorker;
+    auto *worker = new uitest::HeldWorker(SENDTYPE_QUERY_PARAMS);
     m_window->workerOwner()->start(worker, m_window.get(), SLOT(threadResults(ushort, int)));
     m_window->resize(m_window->width() + 40, m_window->height() + 20);
     QTRY_VERIFY(m_window->canvasRebuildPending());

@@ -202,22 +202,27 @@ private slots:
     }
 
     // Saving into a user mode while the processor stays silent: the re-read
-    // of the slot and the save itself each run into their time-outs on the
-    // worker.
+    // of the slot runs into its time-outs on the worker, and its failure
+    // says the processor cannot be reached. The save ends there: nothing is
+    // written, and no question whether to overwrite the slot comes over a
+    // window that now says not connected. Only the one worker runs, so what
+    // is checked holds whatever the order of its result and of the notices.
     void userModeSave()
     {
         connectedWindow();
         silence();
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "saveuseid", Q_ARG(int, 1)));
         waitForMainWindow("usermode_reread");
-        // The slot could not be read again: the overwrite question comes.
-        Dig_tip_notnull *prompt = OpenTopLevel<Dig_tip_notnull>();
-        QVERIFY(prompt);
-        emit prompt->comfire();
-        waitForMainWindow("usermode_save");
-        expectNoExchangeOnGuiThread("user-mode save");
+        expectNoExchangeOnGuiThread("user-mode re-read");
+        SettleEvents();
+        QVERIFY(!OpenTopLevel<Dig_tip_notnull>());
+        for (const emu::RequestRecord &r : dev().requests())
+            QVERIFY2(r.command != 0x60, "a register write reached the silent processor");
+        QVERIFY(!m_window->currentController()->Connected);
+        QVERIFY(ui()->label_shebei->isVisible());
         QCOMPARE(ui()->label_tishi->text(), QString::fromUtf8("保存用户模式2失败！! "));
-        QCOMPARE(m_boxes->texts().last(), QString::fromUtf8("保存用户模式2失败！"));
+        QCOMPARE(m_boxes->texts(), QStringList{QString::fromUtf8("保存用户模式2失败！")});
+        SaveArtifact(m_window.get(), "responsive_usermode_done");
     }
 
     // A picture value sent while the processor stays silent: the dialog stays

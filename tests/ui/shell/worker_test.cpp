@@ -3,6 +3,7 @@
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/StatusText.h"
+#include "ui/support/HeldWorker.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include <QCloseEvent>
@@ -18,31 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A worker whose operation lasts until the test releases it.
-class HeldWorker : public KYRThread
-{
-public:
-    HeldWorker(uint16_t sendType, int result)
-        : KYRThread(static_cast<JxKYRController *>(nullptr), sendType), m_nResult(result)
-    {
-    }
-    // A worker deleted while its run() still goes (its owner gone, say) is
-    // waited for here, while it is still a HeldWorker: the base's wait
-    // comes too late for a run() of ours.
-    ~HeldWorker() override { wait(); }
-    QSemaphore release;
-
-protected:
-    void run() override
-    {
-        release.acquire();
-        emit resultReady(GetSendType(), m_nResult);
-    }
-
-private:
-    int m_nResult;
-};
 
 // A controller whose LED screen write answers with a chosen code, or throws.
 class ScriptedController : public JxKYRController
@@ -248,7 +224,7 @@ void WorkerTest::ownerPattern()
     QVERIFY(!owner.worker->running());
     QCOMPARE(owner.worker->timer()->parent(), &owner);
 
-    auto *worker = new HeldWorker(SENDTYPE_QUERY_PARAMS, 7002);
+    auto *worker = new uitest::HeldWorker(SENDTYPE_QUERY_PARAMS, 7002);
     QPointer<KYRThread> alive(worker);
     owner.worker->start(worker, &owner, SLOT(threadResults(ushort, int)));
 
@@ -304,7 +280,7 @@ void WorkerTest::ownerPattern()
 void WorkerTest::ownerGoneWhileWorkerRuns()
 {
     auto *owner = new Owner;
-    auto *worker = new HeldWorker(SENDTYPE_SET_PARAMS, 0);
+    auto *worker = new uitest::HeldWorker(SENDTYPE_SET_PARAMS);
     QPointer<KYRThread> alive(worker);
     owner->worker->start(worker, owner, SLOT(threadResults(ushort, int)));
     QCOMPARE(WorkerActivity::instance().busyOwners(), 1);

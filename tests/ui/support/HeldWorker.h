@@ -1,0 +1,45 @@
+#pragma once
+// A worker whose operation lasts until the test releases it, then reports
+// result: a read, a connect or any send type that is still running, for as
+// long as the test looks at the windows.
+
+#include "ui/shell/KYRThread.h"
+
+#include <QSemaphore>
+
+#include <cstdint>
+
+namespace uitest {
+
+class HeldWorker : public KYRThread
+{
+public:
+    // target: the controller or the project the send type works on (may be
+    // null where nothing looks at it).
+    template <typename Target>
+    HeldWorker(Target *target, uint16_t sendType, int result = 0) : KYRThread(target, sendType), m_nResult(result)
+    {
+    }
+    // On nothing.
+    explicit HeldWorker(uint16_t sendType, int result = 0)
+        : KYRThread(static_cast<JxKYRController *>(nullptr), sendType), m_nResult(result)
+    {
+    }
+    // Deleted while its run() still goes (its owner gone, say), it is
+    // waited for here, while it is still a HeldWorker: the base's wait comes
+    // too late for our run().
+    ~HeldWorker() override { wait(); }
+    QSemaphore release;
+
+protected:
+    void run() override
+    {
+        release.acquire();
+        emit resultReady(GetSendType(), m_nResult);
+    }
+
+private:
+    int m_nResult;
+};
+
+} // namespace uitest
