@@ -157,6 +157,9 @@ private slots:
         window->resize(800, 570);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The start-up connect runs on a worker, whose records these are
+        // until its result: read them only after it.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 30000);
         QVERIFY(ctrl() && ctrl()->Connected);
         m_ready = true;
     }
