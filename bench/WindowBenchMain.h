@@ -7,6 +7,7 @@
 // would wait for an operator.
 // Header only: every .cpp of this folder becomes a program of its own.
 
+#include "RunBenchmarks.h"
 #include "Protocol/Common/Sleep.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/support/ServiceDoubles.h"
@@ -41,12 +42,7 @@ inline int RunWindowBenchmarks(int argc, char **argv)
     // The protocol's own pauses are not what is measured; its time-outs are.
     SetSleepScalePercent(0);
     RecordingInformation boxes;   // no notice waits for an operator
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
 
 } // namespace bench

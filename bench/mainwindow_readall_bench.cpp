@@ -34,6 +34,7 @@
 // --benchmark_filter picks the cycle count (50 or 500). Pin to one CPU
 // (taskset) for steadier times.
 
+#include "RunBenchmarks.h"
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/Sleep.h"
@@ -491,10 +492,5 @@ int main(int argc, char **argv)
     ApplyStyleSheet(app, QStringLiteral(":/Qss/style.qss"));
     // The protocol's pauses are not what this measures.
     SetSleepScalePercent(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -33,6 +33,7 @@
 // ("x_empty"), so a busy machine weighs on both alike. The child writes its file association into a scratch
 // XDG_DATA_HOME, never into the user's.
 
+#include "RunBenchmarks.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/MainWindow.h"
 
@@ -359,10 +360,5 @@ int main(int argc, char **argv)
         int childArgc = 1;
         return RunChild(argv[1], argv[2], childArgc, argv);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }
