@@ -203,8 +203,7 @@ KYRThread::~KYRThread()
 {
     // deleteLater runs after finished; wait() only guards a worker deleted
     // early, whose operation does not begin once its turn is given up.
-    if (m_nTurn != 0 && !m_bTurnEnded && DeviceTurns::instance().withdraw(m_nTurn))
-        m_bTurnEnded = true;
+    giveUpTurn();
     wait();
     // Gone without a result that reached the GUI thread.
     giveBackRecords();
@@ -226,6 +225,12 @@ void KYRThread::startInTurn(bool ownerEndsTurn)
         connect(this, &QThread::finished, this, [this] { endTurn(); }, Qt::DirectConnection);
     }
     start(QThread::InheritPriority);
+}
+
+void KYRThread::giveUpTurn()
+{
+    if (m_nTurn != 0 && !m_bTurnEnded && DeviceTurns::instance().withdraw(m_nTurn))
+        m_bTurnEnded = true;
 }
 
 void KYRThread::endTurn()
@@ -361,7 +366,10 @@ WorkerOwner::~WorkerOwner()
     m_sends.clear();
     for (QPointer<KYRThread> *worker : {&m_pThread, &m_pSendThread}) {
         if (*worker) {
-            // It goes once it has finished; its result is dropped with the owner.
+            // It goes once it has finished; its result is dropped with the
+            // owner. One still waiting for its turn never begins: the turns
+            // before it may end before the deletion comes.
+            (*worker)->giveUpTurn();
             (*worker)->deleteLater();
             *worker = nullptr;
         }

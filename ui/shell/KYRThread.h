@@ -82,6 +82,11 @@ public:
     void startInTurn(bool ownerEndsTurn = false);
     // Ends the turn (or gives up one not yet begun); once only, any thread.
     void endTurn();
+    // Gives up a turn that has not begun, so the operation never begins; one
+    // already begun runs on and its turn ends as usual. For an owner that
+    // goes before the worker is deleted (deleteLater runs only later, and
+    // meanwhile the turns before it may end).
+    void giveUpTurn();
 
     uint16_t GetSendType() const { return m_nSendType; }
     // The text of progress stage 0: the own label, else the send type's.

@@ -407,6 +407,16 @@ void WorkerTest::operationsTakeTurns()
     auto *owner = new Owner;
     std::atomic<bool> ranWithoutOwner{false};
     owner->worker->run(nullptr, QStringLiteral("gone"), [&] { ranWithoutOwner = true; return 0; }, nullptr);
+    QSemaphore lastBegun;
+    Owner last;
+    last.worker->run(
+        nullptr, QStringLiteral("last"),
+        [&] {
+            note("last");
+            lastBegun.release();
+            return 0;
+        },
+        nullptr);
     QVERIFY(second.worker->running());
     QVERIFY(!second.isEnabled());
     QCOMPARE(second.progress->textLabel()->text(), QStringLiteral("  second中，请等待..."));
@@ -414,9 +424,15 @@ void WorkerTest::operationsTakeTurns()
     QCOMPARE(noted(), QStringList{"first begins"});
     delete owner;
 
+    // The turns run on without the GUI thread: until the last one has
+    // begun, no event is handled here (a busy machine may hand the GUI
+    // thread no time meanwhile), so the gone owner's worker is not deleted
+    // yet. Its turn, between the second's and the last's, must not begin.
     release.release();
-    QTRY_VERIFY(!first.worker->running() && !second.worker->running());
-    QCOMPARE(noted(), (QStringList{"first begins", "first ends", "second"}));
+    QVERIFY(lastBegun.tryAcquire(1, 60000));
+    QVERIFY(!ranWithoutOwner);
+    QTRY_VERIFY(!first.worker->running() && !second.worker->running() && !last.worker->running());
+    QCOMPARE(noted(), (QStringList{"first begins", "first ends", "second", "last"}));
     QTRY_COMPARE(KYRThread::LiveCount(), 0);
     QVERIFY(!ranWithoutOwner);
 }
