@@ -20,8 +20,6 @@
 #include <cwctype>
 #include <iterator>
 
-#include <sys/stat.h>
-
 JxKYRProject *g_pCurProject = nullptr;
 JxKYRProject *&g_pProject = g_pCurProject;
 std::wstring g_wstrProjectDir;
@@ -68,17 +66,6 @@ namespace KYRProjectFiles {
 boost::filesystem::path fsPath(const std::wstring &path)
 {
     return boost::filesystem::path(WideToUtf8(path));
-}
-
-bool identityOf(const std::wstring &path, std::uint64_t &device, std::uint64_t &inode)
-{
-    const std::string name = WideToUtf8(path);
-    struct stat st{};
-    if (::stat(name.c_str(), &st) != 0 && ::lstat(name.c_str(), &st) != 0)
-        return false;
-    device = std::uint64_t(st.st_dev);
-    inode = std::uint64_t(st.st_ino);
-    return true;
 }
 
 bool makeFolder(const std::wstring &folder)
@@ -191,6 +178,10 @@ KYRItem *JxKYRProject::AppendItem(std::unique_ptr<JxKYRController> controller, c
     controller->id = item->id;
     controller->custname = item->custname;
     item->controller = std::move(controller);
+    // A new processor's file is not there yet: whatever someone else puts
+    // there before a save is theirs. A loaded item takes what it read.
+    if (IsKYRItemId(item->id))
+        item->savedFile = NothingStandsAt(WideToUtf8(KYRControllerFilePath(m_wstrProjectDir, item->id)));
     KYRItem *added = item.get();
     m_listItems.push_back(std::move(item));
     if (makeCurrent)

@@ -57,12 +57,19 @@
 // A save writes a controller file only from a controller read whole or
 // changed since; what it renamed is in GetMovedAside.
 //
-// Files changed by someone else. A controller or project file that changed
-// on disk since this project read or wrote it (FileChangedSince: another
-// program wrote it, in place or anew) is renamed to
-// <name>.changed-<yyyyMMdd-HHmmss> by the save that would replace it, before
-// the new one is written: the other hand's bytes are kept, and the save names
-// the file (GetMovedAside).
+// Files changed by someone else. Every project and controller file is known
+// from the load (or, for a new item, from its making) by what stood at its
+// path: the file read (identity, size, times, a hash of its bytes), the file
+// that did not read (its identity), or that nothing stood there; each save
+// that writes it knows it anew. A file found there that is not what stood
+// there (FileChangedSince: another program wrote it, in place or anew, moved
+// or copied one into its place, or made one where there was none) is renamed
+// to <name>.changed-<yyyyMMdd-HHmmss> by the save that would replace it,
+// before the new one is written: the other hand's bytes are kept, and the
+// save names the file (GetMovedAside). Only the damaged file that is still
+// the very file found (same identity, size and times) is renamed
+// .unreadable-; a file only touched, its bytes as they were read, is simply
+// written again.
 //
 // Nothing here throws for a tree, XML or file-system error: loading skips
 // what it cannot use, the other operations answer a result code.
@@ -101,9 +108,10 @@ struct KYRItem
     // loaded in (a stand-in, or one not fitted to its model): the file that
     // state gives. A save skips the file while the controller still gives it.
     std::optional<std::string> keptState;
-    // What the controller file held when this project last read or wrote
-    // it: a save whose bytes are those, to that same untouched file, writes
-    // nothing.
+    // What stood at the controller file's path when this project last read
+    // or wrote it - read or not, or nothing: a save whose bytes are those, to
+    // that same untouched file, writes nothing, and one that finds another
+    // file there keeps it aside.
     FileFingerprint savedFile;
 };
 
@@ -179,7 +187,7 @@ public:
     // when the file is missing or cannot be read whole, its first element is
     // not "jxkyr" or Protocol is any other value; problem (when given)
     // receives why: 1002, ReadXmlFile's codes, 7000 or 1011. read (when
-    // given) receives the fingerprint of the bytes read.
+    // given) receives what stood at path, read or not (ReadXmlFile).
     static std::unique_ptr<JxKYRController> LoadKYR(const std::wstring &path, int *problem = nullptr,
                                                     FileFingerprint *read = nullptr);
 
@@ -290,10 +298,11 @@ private:
     // Moves the file at path aside for why (its read problem, or
     // RC_FILE_CHANGED_ELSEWHERE); false when that failed.
     bool MoveAside(const std::wstring &path, int why);
-    // Moves the file at path aside when someone else changed it since
-    // fingerprint was taken; false only when it changed and could not be
-    // moved.
-    bool KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint);
+    // Before a save writes path: moves aside what someone else put there
+    // since fingerprint was taken (as changed), or else - unreadable being
+    // why it could not be read - the file found damaged that still stands
+    // there. False only when such a file could not be moved.
+    bool KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint, int unreadable = 0);
     KYRItem *FindCurrentItem() const;
     // Moves a controller that holders may still read to the retired list.
     void Retire(std::unique_ptr<JxKYRController> controller);
@@ -309,14 +318,13 @@ private:
     std::size_t m_nMovedAsideTaken = 0;
     KYRFileProblem m_connectProblem;
     std::vector<KYRFileProblem> m_saveFailures;
-    // The project file that could not be read (empty when it could), with
-    // its identity on disk then: the first save to that same file moves it
-    // aside.
+    // The project file that could not be read (empty when it could): the
+    // first save to it moves it aside, while it is still the file
+    // m_projectFile describes.
     std::wstring m_wstrUnreadableProjectFile;
-    // What the project file held when this project last read or wrote it.
+    // What stood at the project file's path when this project last read or
+    // wrote it, read or not, or that nothing stood there.
     FileFingerprint m_projectFile;
-    std::uint64_t m_unreadableDevice = 0;
-    std::uint64_t m_unreadableInode = 0;
 
     mutable std::mutex m_retiredMutex;
     std::vector<std::unique_ptr<JxKYRController>> m_retired;

@@ -21,11 +21,6 @@ inline constexpr wchar_t kItemElement[] = L"kyrdevice";
 
 boost::filesystem::path fsPath(const std::wstring &path);
 
-// The file at path as moving it aside takes it: the file a symbolic link
-// leads to, or the link itself when it leads nowhere (a loop). False when
-// there is neither.
-bool identityOf(const std::wstring &path, std::uint64_t &device, std::uint64_t &inode);
-
 // Creates a folder with its missing parents; true when it exists afterwards.
 bool makeFolder(const std::wstring &folder);
 

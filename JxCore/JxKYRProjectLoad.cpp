@@ -58,6 +58,9 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
         standInController->FitToCapabilities();
         KYRItem *item = AppendItem(std::move(standInController), id, custname, false);
         item->fileProblem = problem;
+        // What stood there (or that nothing did), so a save tells the file
+        // it found damaged from one someone else put there since.
+        item->savedFile = read;
         // Every stand-in is a fresh default controller, and gives the same
         // file as the others (id and custom name are not in it).
         if (!standIn)
@@ -125,20 +128,24 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
                 read = RC_FILE_OPEN_FAILED;
             project = std::make_unique<JxKYRProject>(wptree());
         }
-        if (read == RC_OK)
-            project->m_projectFile = fingerprint;
+        // Read or not: the save tells by it what stands there then.
+        project->m_projectFile = fingerprint;
         if (read != RC_OK) {
-            // Kept for the operator: the first save to it moves it aside.
+            // Kept for the operator: the first save to it moves it aside,
+            // while it is still the file found damaged.
             project->m_problems.insert(project->m_problems.begin(),
                                        KYRFileProblem{KYRFileProblem::Project, path, read});
             project->m_wstrUnreadableProjectFile = path;
-            identityOf(path, project->m_unreadableDevice, project->m_unreadableInode);
         }
     }
     if (!project) {
         g_wstrProjectDir = g_wstrAppDir + L"project/";
         makeFolder(g_wstrProjectDir);
         project = std::make_unique<JxKYRProject>();
+        // A project file someone else puts there while this one runs is
+        // theirs, not one this project read.
+        if (!path.empty())
+            project->m_projectFile = NothingStandsAt(WideToUtf8(path));
     }
     delete g_pCurProject;
     g_pCurProject = project.release();

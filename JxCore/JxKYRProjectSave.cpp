@@ -24,6 +24,19 @@ bool fileExists(const std::wstring &path)
     return StatFile(WideToUtf8(path)) != RC_FILE_MISSING;
 }
 
+// Writes bytes to path; on success known its fingerprint in known. A
+// failed write leaves known as it was: whatever stands there is still what
+// stood there before (or was moved aside), and the next save judges it by
+// that.
+bool saveKnowing(const std::string &bytes, const std::wstring &path, bool ownerOnly, FileFingerprint &known)
+{
+    FileFingerprint written;
+    const bool saved = SaveXmlBytes(bytes, path, ownerOnly, &written);
+    if (!written.path.empty())
+        known = written;
+    return saved;
+}
+
 } // namespace
 
 int JxKYRProject::SaveKYRProject(const std::wstring &path)
@@ -67,28 +80,31 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         file.EndElement();
         file.EndElement();
         // The project file that could not be read is kept under another
-        // name before this one takes its place.
-        std::uint64_t device = 0, inode = 0;
-        const bool overDamaged = !m_wstrUnreadableProjectFile.empty() && identityOf(path, device, inode) &&
-                                 device == m_unreadableDevice && inode == m_unreadableInode;
-        int why = RC_FILE_OPEN_FAILED;
-        for (const KYRFileProblem &problem : m_problems)
-            if (problem.kind == KYRFileProblem::Project)
-                why = problem.code;
-        if (overDamaged && !MoveAside(path, why)) {
-            failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
-            return result;
+        // name before this one takes its place, and so is a file someone
+        // else put there since.
+        int unreadable = RC_OK;
+        if (path == m_wstrUnreadableProjectFile) {
+            unreadable = RC_FILE_OPEN_FAILED;
+            for (const KYRFileProblem &problem : m_problems)
+                if (problem.kind == KYRFileProblem::Project)
+                    unreadable = problem.code;
         }
-        if (overDamaged)
-            m_wstrUnreadableProjectFile.clear();
         // Written even when a controller file failed: an old controller file
         // that could not be replaced is still whole and still listed. A file
         // that holds these bytes already is left as it is.
         const std::string projectFile = WideToUtf8(path);
-        if (!overDamaged && FileStillHolds(m_projectFile, projectFile, bytes.data(), bytes.size()))
+        if (FileStillHolds(m_projectFile, projectFile, bytes.data(), bytes.size())) {
             RemoveReplaceLeftovers(projectFile);
-        else if (!KeepChangedFile(path, m_projectFile) || !SaveXmlBytes(bytes, path, false, &m_projectFile))
+        } else if (!KeepChangedFile(path, m_projectFile, unreadable)) {
             failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
+        } else {
+            // Whatever stood there is kept or gone: none of it is the
+            // damaged file any more.
+            if (unreadable != RC_OK)
+                m_wstrUnreadableProjectFile.clear();
+            if (!saveKnowing(bytes, path, false, m_projectFile))
+                failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
+        }
     } catch (const std::exception &) {
         failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
     }
@@ -101,25 +117,23 @@ int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
     const std::optional<std::string> bytes = fileState(*item.controller);
     if (!bytes)
         return RC_FILE_OPEN_FAILED;
-    if (item.keptState) {
-        // Unchanged since it was loaded without its file or its limits: the
-        // file on disk is all there is, and stays as it is.
-        if (bytes == item.keptState)
-            return RC_OK;
-        if (item.fileProblem != RC_OK && dir == m_wstrProjectDir && fileExists(path) &&
-            !MoveAside(path, item.fileProblem))
-            return RC_FILE_OPEN_FAILED;
-    }
+    // Unchanged since it was loaded without its file or its limits: the
+    // file on disk is all there is, and stays as it is.
+    if (item.keptState && bytes == item.keptState)
+        return RC_OK;
     // Bytes the file holds already are not written again.
     const std::string file = WideToUtf8(path);
     if (FileStillHolds(item.savedFile, file, bytes->data(), bytes->size())) {
         RemoveReplaceLeftovers(file);
         return RC_OK;
     }
-    if (!KeepChangedFile(path, item.savedFile))
+    // The file that did not read is moved aside while it is still the one
+    // found damaged; anything else someone put there since is kept as theirs.
+    const int unreadable = item.fileProblem != RC_OK && dir == m_wstrProjectDir ? item.fileProblem : RC_OK;
+    if (!KeepChangedFile(path, item.savedFile, unreadable))
         return RC_FILE_OPEN_FAILED;
     // The file holds the WiFi module's password: owner access only.
-    if (!SaveXmlBytes(*bytes, path, true, &item.savedFile))
+    if (!saveKnowing(*bytes, path, true, item.savedFile))
         return RC_FILE_OPEN_FAILED;
     item.keptState.reset();
     item.fileProblem = RC_OK;
@@ -142,9 +156,14 @@ bool JxKYRProject::MoveAside(const std::wstring &path, int why)
     return true;
 }
 
-bool JxKYRProject::KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint)
+bool JxKYRProject::KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint, int unreadable)
 {
-    // What another program wrote there since is its work: kept under
-    // another name before this save's bytes take the file's.
-    return !FileChangedSince(fingerprint, WideToUtf8(path)) || MoveAside(path, RC_FILE_CHANGED_ELSEWHERE);
+    // What another program put there since is its work: kept under another
+    // name before this save's bytes take the file's.
+    if (FileChangedSince(fingerprint, WideToUtf8(path)))
+        return MoveAside(path, RC_FILE_CHANGED_ELSEWHERE);
+    // Still the file this program could not read, as it found it.
+    if (unreadable != RC_OK && fileExists(path))
+        return MoveAside(path, unreadable);
+    return true;
 }

@@ -203,11 +203,7 @@ bool identityOf(const std::string &path, FileFingerprint &out)
     struct stat st{};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    out.device = std::uint64_t(st.st_dev);
-    out.inode = std::uint64_t(st.st_ino);
-    out.size = std::uint64_t(st.st_size);
-    out.modifiedNs = nanoseconds(st.st_mtim);
-    out.changedNs = nanoseconds(st.st_ctim);
+    TakeFileIdentity(st, out);
     return true;
 }
 
@@ -257,6 +253,37 @@ FileFingerprint FingerprintOf(const std::string &path, const void *data, size_t 
     return fingerprint;
 }
 
+void TakeFileIdentity(const struct stat &st, FileFingerprint &out)
+{
+    out.device = std::uint64_t(st.st_dev);
+    out.inode = std::uint64_t(st.st_ino);
+    out.size = std::uint64_t(st.st_size);
+    out.modifiedNs = nanoseconds(st.st_mtim);
+    out.changedNs = nanoseconds(st.st_ctim);
+}
+
+FileFingerprint WhatStandsAt(const std::string &path)
+{
+    FileFingerprint fingerprint;
+    if (path.empty())
+        return fingerprint;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? NothingStandsAt(path) : fingerprint;
+    fingerprint.path = path;
+    fingerprint.stood = FileFingerprint::Stood::Unread;
+    TakeFileIdentity(st, fingerprint);
+    return fingerprint;
+}
+
+FileFingerprint NothingStandsAt(const std::string &path)
+{
+    FileFingerprint fingerprint;
+    fingerprint.path = path;
+    fingerprint.stood = FileFingerprint::Stood::Nothing;
+    return fingerprint;
+}
+
 namespace {
 
 // The same file, not written since: a write in place keeps the inode and may
@@ -271,7 +298,8 @@ bool sameIdentity(const FileFingerprint &now, const FileFingerprint &then)
 
 bool FileStillHolds(const FileFingerprint &fingerprint, const std::string &path, const void *data, size_t size)
 {
-    if (fingerprint.path.empty() || fingerprint.path != path || fingerprint.size != size)
+    if (fingerprint.path.empty() || fingerprint.path != path || fingerprint.stood != FileFingerprint::Stood::Bytes ||
+        fingerprint.size != size)
         return false;
     FileFingerprint now;
     if (!identityOf(path, now))
@@ -283,10 +311,18 @@ bool FileChangedSince(const FileFingerprint &fingerprint, const std::string &pat
 {
     if (fingerprint.path.empty() || fingerprint.path != path)
         return false;
+    // Only a plain file is someone's work to keep: a folder or a device put
+    // there is no file a save could write either, and fails it.
     FileFingerprint now;
-    if (!identityOf(path, now) || sameIdentity(now, fingerprint))
+    if (!identityOf(path, now))
         return false;
-    if (now.size != fingerprint.size)
+    if (fingerprint.stood == FileFingerprint::Stood::Nothing)
+        return true;
+    if (sameIdentity(now, fingerprint))
+        return false;
+    // Without the bytes that stood there, another identity is all there is
+    // to go by.
+    if (fingerprint.stood == FileFingerprint::Stood::Unread || now.size != fingerprint.size)
         return true;
     // Touched, copied back or written in place: changed when the bytes are
     // others than those the fingerprint was taken of (the size is one this
@@ -362,11 +398,12 @@ FileReplaceResult ReplaceFileContents(const std::string &linkOrFile, const void 
     }
     markInFlight(tempPath, false);
     g_replaced.fetch_add(1, std::memory_order_relaxed);
-    if (options.durable && !syncFolder(folderOf(path)))
-        return FileReplaceResult::Failed;
-    // Known by the name it was asked for: the link, when it was one.
+    // Known by the name it was asked for: the link, when it was one. The
+    // new file is in place from here on, whether the folder's sync works.
     if (written)
         *written = FingerprintOf(linkOrFile, data, size);
+    if (options.durable && !syncFolder(folderOf(path)))
+        return FileReplaceResult::Failed;
     return FileReplaceResult::Done;
 }
 

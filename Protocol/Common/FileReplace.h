@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 enum class FileReplaceResult {
     Done,
     CannotCreate,   // no temporary file could be made there, or path names something that is no file
@@ -30,13 +32,21 @@ enum class FileModeRule {
     FromUmask,      // 0666 less the umask, whatever the old file had
 };
 
-// What a file held when the program last read or wrote it: its identity on
-// disk (device, inode, size, modification and status-change times) and a
-// hash of its bytes. A save whose bytes hash the same, to a file that is
-// still that very file untouched, has nothing to write.
+// What stood at a path when the program last read or wrote it: its identity
+// on disk (device, inode, size, modification and status-change times) and,
+// where its bytes were read or written whole, a hash of them - or that
+// nothing stood there. A save whose bytes hash the same, to a file that is
+// still that very file untouched, has nothing to write; a save that finds
+// something else there than what stood there knows it is not its own.
 struct FileFingerprint
 {
+    enum class Stood {
+        Bytes,     // a file whose bytes were read or written whole: identity and hash
+        Unread,    // something whose bytes were not (too large, no plain file, out of reach): identity alone
+        Nothing,   // no file at all
+    };
     std::string path;   // as it was read or written; empty: nothing known
+    Stood stood = Stood::Bytes;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
@@ -54,16 +64,32 @@ std::uint64_t ContentHash(const void *data, size_t size);
 // file.
 FileFingerprint FingerprintOf(const std::string &path, const void *data, size_t size);
 
+// The identity part of a fingerprint (device, inode, size, times) from
+// what stat or fstat said of a file.
+void TakeFileIdentity(const struct stat &st, FileFingerprint &out);
+
+// What stands at path now, without reading it: its identity (Unread; a
+// symbolic link that leads nowhere or in a loop is taken itself), or
+// Nothing; path empty when that cannot be told (a folder on the way that
+// may not be searched).
+FileFingerprint WhatStandsAt(const std::string &path);
+
+// That nothing stands at path.
+FileFingerprint NothingStandsAt(const std::string &path);
+
 // True when the file at path is still the one fingerprint describes (same
 // file, not written since) and holds the size bytes of data: writing data
 // there would change nothing.
 bool FileStillHolds(const FileFingerprint &fingerprint, const std::string &path, const void *data, size_t size);
 
-// True when someone else changed the file at path since fingerprint was
-// taken of it: it is there, no longer the same file untouched (identity,
-// size, times), and holds other bytes than it did. False when nothing is
-// known of it (another path, no fingerprint), when it is gone, and when it
-// was only touched or copied back unchanged.
+// True when someone else put a file at path since fingerprint was taken of
+// it: a plain file is there (a link followed) and it is not what stood
+// there. Where nothing stood, any file is; where something stood whose
+// bytes were not read, any other identity (size, times) is; where a file
+// was read or written, one of another identity that also holds other bytes
+// than it did. False when nothing is known of it (another path, no
+// fingerprint), when it is gone or no plain file, and when it was only
+// touched or copied back unchanged.
 bool FileChangedSince(const FileFingerprint &fingerprint, const std::string &path);
 
 struct FileReplaceOptions
@@ -86,8 +112,9 @@ struct FileReplaceOptions
 FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size,
                                       const FileReplaceOptions &options);
 
-// The same, and when done the new file's fingerprint in written (for a
-// later FileStillHolds).
+// The same, and the new file's fingerprint in written (for a later
+// FileStillHolds) once it is in place - also when only the folder's sync
+// failed after the rename; otherwise written is emptied.
 FileReplaceResult ReplaceFileContents(const std::string &path, const void *data, size_t size,
                                       const FileReplaceOptions &options, FileFingerprint *written);
 

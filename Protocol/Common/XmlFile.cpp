@@ -19,19 +19,31 @@
 namespace {
 
 // Reads a whole regular file of at most kMaxXmlFileBytes: 0, or the
-// result code of ReadXmlFile that says why not. With read, the file's
-// identity as it was opened, and the hash of what was read.
+// result code of ReadXmlFile that says why not. With read, what stood at
+// path, whatever the result: the file's identity and the hash of its bytes
+// when they were read whole and it did not change meanwhile; its identity
+// as it was opened (or found) when not; or that nothing was there.
 int readWholeFile(const std::string &path, std::string &out, FileFingerprint *read = nullptr)
 {
     int fd = -1;
     uint64_t size = 0;
     const int opened = OpenRegularFile(path, fd, &size);
-    if (opened != RC_OK)
+    if (opened != RC_OK) {
+        if (read)
+            *read = opened == RC_FILE_MISSING ? NothingStandsAt(path) : WhatStandsAt(path);
         return opened;
+    }
     struct stat atOpen{};
-    if (read && ::fstat(fd, &atOpen) != 0) {
-        ::close(fd);
-        return RC_FILE_OPEN_FAILED;
+    if (read) {
+        if (::fstat(fd, &atOpen) != 0) {
+            ::close(fd);
+            *read = WhatStandsAt(path);
+            return RC_FILE_OPEN_FAILED;
+        }
+        *read = FileFingerprint();
+        read->path = path;
+        read->stood = FileFingerprint::Stood::Unread;
+        TakeFileIdentity(atOpen, *read);
     }
     // Asked before a byte is read: a file padded to gigabytes is refused
     // at once.
@@ -59,26 +71,19 @@ int readWholeFile(const std::string &path, std::string &out, FileFingerprint *re
     }
     // Taken after the last read: a file written meanwhile has another
     // modification time than the one it was opened with, and is not taken
-    // for what was read.
+    // for what was read (it stays known by how it was opened).
     struct stat after{};
     const bool unchanged = read && ::fstat(fd, &after) == 0 && after.st_mtim.tv_sec == atOpen.st_mtim.tv_sec &&
                            after.st_mtim.tv_nsec == atOpen.st_mtim.tv_nsec &&
                            uint64_t(after.st_size) == data.size();
     ::close(fd);
+    if (unchanged) {
+        read->stood = FileFingerprint::Stood::Bytes;
+        TakeFileIdentity(after, *read);
+        read->hash = ContentHash(data.data(), data.size());
+    }
     if (data.empty())
         return RC_FILE_EMPTY;
-    if (read) {
-        *read = FileFingerprint();
-        if (unchanged) {
-            read->path = path;
-            read->device = uint64_t(after.st_dev);
-            read->inode = uint64_t(after.st_ino);
-            read->size = uint64_t(after.st_size);
-            read->modifiedNs = int64_t(after.st_mtim.tv_sec) * 1000000000LL + after.st_mtim.tv_nsec;
-            read->changedNs = int64_t(after.st_ctim.tv_sec) * 1000000000LL + after.st_ctim.tv_nsec;
-            read->hash = ContentHash(data.data(), data.size());
-        }
-    }
     out.swap(data);
     return RC_OK;
 }
@@ -284,12 +289,13 @@ int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, Xm
 {
     if (fingerprint)
         *fingerprint = FileFingerprint();
-    FileFingerprint readFrom;
     try {
         if (path.empty())
             return RC_FILE_MISSING;
         std::string bytes;
-        const int read = readWholeFile(WideToUtf8(path), bytes, fingerprint ? &readFrom : nullptr);
+        // What stood there is known whether it reads or not: a save tells by
+        // it whether what stands there later is still that.
+        const int read = readWholeFile(WideToUtf8(path), bytes, fingerprint);
         if (read != RC_OK)
             return read;
         // The reader stops at a NUL byte as if the file ended there; XML
@@ -317,8 +323,6 @@ int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, Xm
         dropLayoutText(loaded);
         makeTreeXmlSafe(loaded);
         tree.swap(loaded);
-        if (fingerprint)
-            *fingerprint = readFrom;
         return RC_OK;
     } catch (...) {
         return RC_FILE_OPEN_FAILED;

@@ -44,8 +44,12 @@ inline const boost::property_tree::wptree *XmlChild(const boost::property_tree::
 // is untouched unless the result is 0. Never throws.
 int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText text = XmlText::Lenient);
 
-// The same, and on 0 the fingerprint of the bytes it read in read
-// (FileReplace.h), so a later save can tell whether it would change them.
+// The same, and in read (FileReplace.h) what stood at path, whatever the
+// result: on 0 the fingerprint of the bytes it read, so a later save can
+// tell whether it would change them; for a file that does not read, its
+// identity (with the hash of its bytes where they were read whole: not
+// XML, not UTF-8, empty); for 1002 that nothing stood there. A later save
+// tells by it whether what stands there then is still that.
 int ReadXmlFile(const std::wstring &path, boost::property_tree::wptree &tree, XmlText text, FileFingerprint *read);
 
 // Reads the whole file into tree with Boost.PropertyTree's XML reader and no
@@ -75,5 +79,6 @@ bool XmlFileBytes(const boost::property_tree::wptree &tree, std::string &bytes);
 // SaveXmlFile writes its tree's. False on any failure; never throws.
 bool SaveXmlBytes(const std::string &bytes, const std::wstring &path, bool ownerOnly = false);
 
-// The same, and on success the new file's fingerprint in written.
+// The same, and the new file's fingerprint in written once it is in place
+// (ReplaceFileContents); empty when it is not.
 bool SaveXmlBytes(const std::string &bytes, const std::wstring &path, bool ownerOnly, FileFingerprint *written);

@@ -251,6 +251,73 @@ private slots:
         QTEST((QList<int>{w, h, f, limit}), "out");
     }
 
+    // A maximum below its minimum (a damaged model file): the minimum wins,
+    // by one or by far, whatever the value was - below both, between them or
+    // above both. The height is brought to the minimum height; the width is
+    // only ever lowered (to the maximum), but the pixel clock and the level
+    // rows take the minimum width. Here the clock (300 MHz, no blanking, 60
+    // Hz: 5 000 000 / width lines) and one level row of 30 Hz for widths
+    // 1920-3840 (its height range holds none) show which width they took.
+    void edidMinimumWins_data()
+    {
+        QTest::addColumn<QList<int>>("limits");   // width max, width min, height max, height min
+        QTest::addColumn<QList<int>>("in");       // width, height
+        QTest::addColumn<QList<int>>("out");      // width, height, frame rate, limit
+        // Height: width 1000 is under the level row and leaves the clock
+        // 5000 lines.
+        QTest::newRow("height max 479 below min 480, height below both")
+            << QList<int>{3840, 640, 479, 480} << QList<int>{1000, 100} << QList<int>{1000, 480, 60, 60};
+        QTest::newRow("height max 479 below min 480, height at the maximum")
+            << QList<int>{3840, 640, 479, 480} << QList<int>{1000, 479} << QList<int>{1000, 480, 60, 60};
+        QTest::newRow("height max 479 below min 480, height above both")
+            << QList<int>{3840, 640, 479, 480} << QList<int>{1000, 1080} << QList<int>{1000, 480, 60, 60};
+        QTest::newRow("height max 100 far below min 1080, height below both")
+            << QList<int>{3840, 640, 100, 1080} << QList<int>{1000, 50} << QList<int>{1000, 1080, 60, 60};
+        QTest::newRow("height max 100 far below min 1080, height between")
+            << QList<int>{3840, 640, 100, 1080} << QList<int>{1000, 600} << QList<int>{1000, 1080, 60, 60};
+        QTest::newRow("height max 100 far below min 1080, height above both")
+            << QList<int>{3840, 640, 100, 1080} << QList<int>{1000, 2160} << QList<int>{1000, 1080, 60, 60};
+        // The clock carries 1302 lines at 3840, which is above the maximum
+        // and below the minimum: the minimum still.
+        QTest::newRow("height max 100 far below min 1400, clock bound between them, no level row: the clock")
+            << QList<int>{3840, 640, 100, 1400} << QList<int>{3840, 2160} << QList<int>{3840, 1400, 60, 60};
+        // Width: the level row holds 1920 but not 1919, so the rate tells
+        // which width the rows were asked with.
+        QTest::newRow("width max 1919 below min 1920, width below both")
+            << QList<int>{1919, 1920, 2160, 480} << QList<int>{100, 1000} << QList<int>{100, 1000, 30, 30};
+        QTest::newRow("width max 1919 below min 1920, width at the maximum")
+            << QList<int>{1919, 1920, 2160, 480} << QList<int>{1919, 1000} << QList<int>{1919, 1000, 30, 30};
+        QTest::newRow("width max 1919 below min 1920, width above both")
+            << QList<int>{1919, 1920, 2160, 480} << QList<int>{5000, 1000} << QList<int>{1919, 1000, 30, 30};
+        // At 3840 the clock carries 1302 lines at 60 Hz (2604 at 30 Hz, the
+        // level row's): taken at the minimum width, not the maximum's 7812.
+        QTest::newRow("width max 640 far below min 3840, width below both")
+            << QList<int>{640, 3840, 2160, 480} << QList<int>{100, 2160} << QList<int>{100, 2160, 30, 30};
+        QTest::newRow("width max 640 far below min 3840, width between")
+            << QList<int>{640, 3840, 2160, 480} << QList<int>{2000, 2160} << QList<int>{640, 2160, 30, 30};
+        QTest::newRow("width max 640 far below min 3840, no level row: the clock")
+            << QList<int>{640, 3840, 2160, 480} << QList<int>{5000, 2160} << QList<int>{640, 1302, 60, 60};
+    }
+    void edidMinimumWins()
+    {
+        QFETCH(QList<int>, limits);
+        QFETCH(QList<int>, in);
+        EDIDRange_Info range = edidRange(300, 0, 0);
+        range.EDID_W_Max = uint16_t(limits[0]);
+        range.EDID_W_Min = uint16_t(limits[1]);
+        range.EDID_H_Max = uint16_t(limits[2]);
+        range.EDID_H_Min = uint16_t(limits[3]);
+        const bool clockOnly = QString(QTest::currentDataTag()).endsWith("the clock");
+        const Levels levels = clockOnly ? Levels{} : Levels{level(3840, 1920, 0, 1, 30)};
+        uint16_t w = uint16_t(in[0]), h = uint16_t(in[1]), f = 60, limit = 0;
+        ClampEDIDTiming(range, levels, w, h, f, limit);
+        QTEST((QList<int>{w, h, f, limit}), "out");
+        // And it stays there.
+        uint16_t w2 = w, h2 = h, f2 = f, limit2 = 0;
+        ClampEDIDTiming(range, levels, w2, h2, f2, limit2);
+        QCOMPARE((QList<int>{w2, h2, f2}), (QList<int>{w, h, f}));
+    }
+
     // Whatever the limits and level rows say, a clamped timing clamped again
     // stays as it is: a fitting at every start writes the same file.
     void edidTimingIsIdempotent()

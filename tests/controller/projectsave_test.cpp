@@ -3,6 +3,8 @@
 // modification time; no temporary file, nothing flushed), the file of a
 // processor that changed is written, and a file someone else changed or
 // removed since is written again, what the other hand wrote kept beside it.
+// A file someone else put where a damaged or missing file was is kept
+// beside it too, and so is one put there after a save failed.
 // A name recovered from a damaged project file is saved as XML can hold it.
 // A large project, reopened, gives the very bytes it was saved with.
 //
@@ -14,6 +16,7 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/Common/XmlFile.h"
 
 #include "support/TestSupport.h"
 
@@ -319,6 +322,139 @@ private slots:
         QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
         QVERIFY(allFiles() == after);
         QCOMPARE(int(project->GetMovedAside().size()), kept ? 2 : 0);
+    }
+
+    // A file someone else put at a project or controller file's path while
+    // the project was open - a good file restored over the damaged one by a
+    // rename (a new file) or a copy in place (the same inode), or a file made
+    // where none was at the start - is theirs: the save that writes there
+    // keeps it as <file>.changed-<time> and names it. Only the damaged file
+    // itself, still as it was found (left alone, or only touched: the same
+    // bytes), is kept as <file>.unreadable-<time>. A controller whose file did
+    // not read or was missing writes nothing until the operator sets up its
+    // stand-in, so until then whatever stands there stays where it is.
+    void fileSomeoneElsePutThereIsKept_data()
+    {
+        QTest::addColumn<QString>("file");      // "project" or "controller" (the second processor's)
+        QTest::addColumn<QString>("atStart");   // "damaged" (cut to 40 bytes) or "missing"
+        QTest::addColumn<bool>("setUp");        // the operator sets up the controller's stand-in
+        QTest::addColumn<QString>("then");      // what the other hand does while the project is open
+        QTest::addColumn<QString>("kept");      // "changed", "unreadable" or "in place"
+        QTest::newRow("project file damaged, restored by mv") << "project" << "damaged" << false << "mv" << "changed";
+        QTest::newRow("project file damaged, restored by cp") << "project" << "damaged" << false << "cp" << "changed";
+        QTest::newRow("project file damaged, touched") << "project" << "damaged" << false << "touch" << "unreadable";
+        QTest::newRow("project file damaged, left alone") << "project" << "damaged" << false << "" << "unreadable";
+        QTest::newRow("project file missing, made") << "project" << "missing" << false << "cp" << "changed";
+        QTest::newRow("controller file damaged, restored by mv")
+            << "controller" << "damaged" << true << "mv" << "changed";
+        QTest::newRow("controller file damaged, restored by cp")
+            << "controller" << "damaged" << true << "cp" << "changed";
+        QTest::newRow("controller file damaged, left alone") << "controller" << "damaged" << true << "" << "unreadable";
+        QTest::newRow("controller file missing, made") << "controller" << "missing" << true << "cp" << "changed";
+        QTest::newRow("controller file damaged, restored by mv, stand-in as it was")
+            << "controller" << "damaged" << false << "mv" << "in place";
+        QTest::newRow("controller file missing, made, stand-in as it was")
+            << "controller" << "missing" << false << "cp" << "in place";
+    }
+    void fileSomeoneElsePutThereIsKept()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, atStart);
+        QFETCH(bool, setUp);
+        QFETCH(QString, then);
+        QFETCH(QString, kept);
+        m_ids = testsupport::saveProcessors(projectFile(), kNames, kT32);
+        QCOMPARE(m_ids.size(), 3);
+        const QString target = file == "project" ? projectFile() : controllerFile(1);
+        const QString folder = QFileInfo(target).absolutePath();
+        const QByteArray good = readFile(target);
+        if (atStart == "damaged")
+            QVERIFY(QFile(target).resize(40));
+        else
+            QVERIFY(QFile::remove(target));
+        const QByteArray damaged = readFile(target);
+
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(w(projectFile()));
+        // A missing project file is a first start, not a problem.
+        QCOMPARE(int(project->GetFileProblems().size()), file == "project" && atStart == "missing" ? 0 : 1);
+        if (setUp) {
+            KYRItem &standIn = **std::next(project->GetItems().begin());
+            QVERIFY(standIn.fileProblem != RC_OK);
+            standIn.controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        }
+
+        // Whatever the clock's grain, the other hand acts after it moved on.
+        if (atStart == "damaged")
+            QVERIFY(waitPastTimesOf(target));
+        if (then == "mv") {
+            const QString restored = target + ".restored";
+            QVERIFY(writeFile(restored, good));
+            QCOMPARE(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(target).constData()), 0);
+        } else if (then == "cp") {
+            QVERIFY(writeFile(target, good));
+        } else if (then == "touch") {
+            QVERIFY(setModifiedTime(target, timespec{1700000000, 0}));
+        }
+        const QByteArray theirs = readFile(target);
+
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        const std::vector<KYRMovedFile> moved = project->GetMovedAside();
+        const QStringList changedAside = QDir(folder).entryList({"*.changed-*"}, QDir::Files);
+        const QStringList unreadableAside = QDir(folder).entryList({"*.unreadable-*"}, QDir::Files);
+        if (kept == "in place") {
+            QCOMPARE(int(moved.size()), 0);
+            QCOMPARE(readFile(target), good);
+            QCOMPARE(changedAside + unreadableAside, QStringList());
+        } else {
+            QCOMPARE(int(moved.size()), 1);
+            QCOMPARE(q(moved.front().from), target);
+            const QString aside = q(moved.front().to);
+            QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(target) + "\\." + kept + "-\\d{8}-\\d{6}$")
+                         .match(aside).hasMatch(), qPrintable(aside));
+            if (kept == "changed") {
+                QCOMPARE(moved.front().why, RC_FILE_CHANGED_ELSEWHERE);
+                QCOMPARE(readFile(aside), good);
+                QCOMPARE(unreadableAside, QStringList());
+            } else {
+                QCOMPARE(moved.front().why, RC_FILE_NOT_XML);
+                QCOMPARE(readFile(aside), damaged);
+                QCOMPARE(changedAside, QStringList());
+            }
+            // The save's own file stands there now, whole.
+            boost::property_tree::wptree tree;
+            QCOMPARE(ReadXmlFile(w(target), tree, XmlText::ExactUtf8), RC_OK);
+            QVERIFY(readFile(target) != theirs);
+        }
+
+        // What the save wrote is its own: a later save that writes again
+        // moves nothing more aside.
+        project->GetItems().front()->custname = L"新名称";
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        QCOMPARE(project->GetMovedAside().size(), moved.size());
+    }
+
+    // A save that could not write a file (a folder stood in its place) still
+    // knows what stood there before: a file someone puts there before the
+    // next save is kept aside, not written over.
+    void failedSaveStillKnowsTheFile()
+    {
+        JxKYRProject *project = openThreeProcessors();
+        QVERIFY(project);
+        const QString target = controllerFile(1);
+        std::next(project->GetItems().begin())->get()->controller->LCDBrightness = 17;
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir().mkdir(target));
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_FILE_OPEN_FAILED);
+
+        QVERIFY(QDir().rmdir(target));
+        const QByteArray theirs = "<?xml version=\"1.0\"?><jxkyr/>\n";
+        QVERIFY(writeFile(target, theirs));
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        QCOMPARE(int(project->GetMovedAside().size()), 1);
+        QCOMPARE(q(project->GetMovedAside().front().from), target);
+        QCOMPARE(project->GetMovedAside().front().why, RC_FILE_CHANGED_ELSEWHERE);
+        QCOMPARE(readFile(q(project->GetMovedAside().front().to)), theirs);
+        QVERIFY(JxKYRProject::LoadKYR(w(target)));
     }
 
     // A name recovered from a damaged project file that holds what XML 1.0

@@ -10,7 +10,9 @@
 // the damaged bytes are still on disk (in place, or renamed aside with a
 // box that says so); every processor is still in the project file; and the
 // other controller files still hold their windows, crops, outputs and user
-// modes - byte for byte.
+// modes - byte for byte. A good project file someone restores over the
+// damaged one while the window is open is kept aside at the close, as
+// changed by someone else.
 
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
@@ -298,6 +300,64 @@ private slots:
         QVERIFY2(text.contains(changed + Text("（文件已被其他程序修改）\n改名为：") + asidePath), qPrintable(text));
         // Only that file was kept aside.
         QCOMPARE(QDir(m_app->file("project/kyrcontroller")).entryList({"*.changed-*"}, QDir::Files).size(), 1);
+    }
+
+    // The damaged project file restored while the window is open - a good
+    // copy renamed into its place (as an editor's or a backup tool's save
+    // does) or copied over it - is the operator's restored project, not the
+    // damaged file: the close keeps it as default.jxvppr.changed-<time>,
+    // writes the rebuilt project in its place and names both in the box;
+    // nothing is called unreadable.
+    void restoredProjectFileIsKeptAtClose_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("mv") << true;
+        QTest::newRow("cp") << false;
+    }
+    void restoredProjectFileIsKeptAtClose()
+    {
+        QFETCH(bool, rename);
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        const QString path = m_app->projectPath();
+        const QByteArray good = ReadFile(path);
+        QVERIFY(QFile(path).resize(40));
+
+        RecordingInformation boxes;
+        std::unique_ptr<MainWindow> window;
+        startWindow(window);
+        QCOMPARE(boxes.shown.size(), 1);
+        QVERIFY2(boxes.shown.front().text.contains(path), qPrintable(boxes.shown.front().text));
+        if (rename) {
+            const QString restored = m_app->file("restored.jxvppr");
+            QFile copy(restored);
+            QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(good) == good.size());
+            copy.close();
+            QCOMPARE(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(good), qint64(good.size()));
+        }
+
+        QVERIFY(window->close());
+        window.reset();
+        const QStringList aside = QDir(m_app->file("project")).entryList({"default.jxvppr.changed-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = m_app->file("project/" + aside.front());
+        QCOMPARE(ReadFile(asidePath), good);
+        QCOMPARE(QDir(m_app->file("project")).entryList({"*.unreadable-*"}, QDir::Files), QStringList());
+        QCOMPARE(boxes.shown.size(), 2);
+        const QString text = boxes.shown.back().text;
+        QVERIFY2(text.startsWith(Text("以下文件在程序运行期间被其他程序修改")), qPrintable(text));
+        QVERIFY2(text.contains(path + Text("（文件已被其他程序修改）\n改名为：") + asidePath), qPrintable(text));
+        QVERIFY2(!text.contains(Text("无法读取")), qPrintable(text));
+        // The rebuilt project took its place, every processor in it.
+        QStringList saved = ListedIds(path);
+        saved.sort();
+        QStringList expected = ids;
+        expected.sort();
+        QCOMPARE(saved, expected);
     }
 
     // A controller file that cannot be written at the close is the file the
