@@ -137,8 +137,9 @@ private:
     void popupMenu(const QPoint &globalPos);
     bool commitEdit(int index, const QRect &edited, bool isMove);
     bool mayNudge() const;
-    // The LED area, the outputs and the grid (or the output areas).
+    // The LED area, the grid and the outputs above it (or the output areas).
     void paintBackground(const class JxKYRModeParas *mode);
+    QRegion windowsArea() const;
     bool windowMayPaint(const WinShow_Info &record, const QRegion &region) const;
 
     void paintOutputFrames(const class JxKYRModeParas *mode);

@@ -1,6 +1,6 @@
-// The LED canvas's painting: the LED area, the output frames and channel
-// grid (or the output areas in LED-output mode) and the windows in layer
-// order, and the copy of them a held canvas paints from.
+// The LED canvas's painting: the LED area, the channel grid and the output
+// frames above it (or the output areas in LED-output mode) and the windows in
+// layer order, and the copy of them a held canvas paints from.
 
 #include "ui/canvas/CustomWidget.h"
 
@@ -55,6 +55,9 @@ void CustomWidget::paintEvent(QPaintEvent *event)
     if (m_stopped)
         return;
     RecordOwnership::requireGuiOwns(m_controller, "CustomWidget::paintEvent");
+    // The layer order first: a grid drawn as a fill leaves the windows' areas.
+    if (!m_ledOutMode)
+        rebuildLayerOrder();
     m_painter.begin(this);
     paintBackground(Access::currentMode(m_controller));
     if (!m_ledOutMode)
@@ -71,8 +74,10 @@ void CustomWidget::paintBackground(const JxKYRModeParas *mode)
     m_painter.setBrush(Qt::white);
     m_painter.drawRect(m_drawRect);
     if (!m_ledOutMode) {
-        paintOutputFrames(mode);
+        // The outputs above the grid: however dense a grid a processor
+        // reports, their frames, names and the line between them stay in view.
         paintChannelGrid(mode);
+        paintOutputFrames(mode);
     } else {
         paintLedOutAreas(mode);
     }
@@ -89,6 +94,7 @@ void CustomWidget::setHeld(bool held)
         update();
         return;
     }
+    rebuildLayerOrder();
     const qreal ratio = devicePixelRatioF();
     m_heldBackground = QPixmap(size() * ratio);
     m_heldBackground.setDevicePixelRatio(ratio);
@@ -96,9 +102,20 @@ void CustomWidget::setHeld(bool held)
     m_painter.begin(&m_heldBackground);
     paintBackground(Access::currentMode(m_controller));
     m_painter.end();
-    rebuildLayerOrder();
     m_heldRange = Access::windowRange(m_controller);
     m_held = true;
+}
+
+QRegion CustomWidget::windowsArea() const
+{
+    QRegion area;
+    const int count = std::min<int>(m_windows.size(), m_zOrder.size());
+    for (int m = 0; m < count; ++m) {
+        const int pos = m_zOrder[m];
+        if (validIndex(pos) && m_windows[pos].texts.active)
+            area += WindowPainter::fillArea(m_windows[pos]);
+    }
+    return area;
 }
 
 void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
@@ -112,6 +129,8 @@ void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
                                            QStringLiteral("OUT") + QString::number(k + 1)});
     }
     m_painter.save();
+    // Outlined only: the area is white below the grid already.
+    m_painter.setBrush(Qt::NoBrush);
     QFont font;
     font.setPointSize(20);
     font.setWeight(75);
@@ -119,7 +138,11 @@ void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
         m_painter.setPen(QPen(QColor(126, 42, 0), 1, Qt::SolidLine));
         m_painter.setFont(font);
         const QRect r = CanvasGeometry::ledToCanvasTruncated(QRect(a.x, a.y, a.w, a.h), m_scale);
-        m_painter.drawRect(r);
+        // The outline on the area's own edge pixels, whole: in the frame's
+        // colour over whatever lies below (a smoothed line between pixels
+        // would blend half of it into the grid), and the right and bottom
+        // edges inside the canvas.
+        m_painter.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
         const QString text = mode->LED_Mode == 4 ? QStringLiteral("OUT1-") + QString::number(m_outputFrames.size())
                                                  : a.name;
         m_painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, text);
@@ -132,15 +155,14 @@ void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
     m_gridDrawn = GridPainter::Drawn();
     if (mode && mode->m_pOCH)
         m_gridDrawn = GridPainter::paint(m_painter, *mode->m_pOCH,
-                                         QRect(mode->LED_X, mode->LED_Y, mode->LED_W, mode->LED_H), m_drawRect.size());
+                                         QRect(mode->LED_X, mode->LED_Y, mode->LED_W, mode->LED_H), m_drawRect.size(),
+                                         windowsArea());
 }
 
 void CustomWidget::paintWindows(const QRegion &region)
 {
     if (m_windows.isEmpty())
         return;
-    if (!m_held)
-        rebuildLayerOrder();
     const int count = std::min<int>(m_windows.size(), m_zOrder.size());
     const QFont numberFont = CanvasStyle::numberFont();
     // Level 0 is the top layer: the highest level is painted first, level 0
