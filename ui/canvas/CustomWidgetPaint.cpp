@@ -1,6 +1,6 @@
 // The LED canvas's painting: the LED area, the channel grid and the output
 // frames above it (or the output areas in LED-output mode) and the windows in
-// layer order, and the copy of them a held canvas paints from.
+// layer order, and the picture of the shown part a held canvas paints from.
 
 #include "ui/canvas/CustomWidget.h"
 
@@ -11,6 +11,7 @@
 #include "JxCore/Records/JxKYRParameter.h"
 
 #include <QPaintEvent>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -45,7 +46,18 @@ void CustomWidget::paintEvent(QPaintEvent *event)
 {
     if (m_held) {
         m_painter.begin(this);
-        m_painter.drawPixmap(0, 0, m_heldBackground);
+        // What was shown at the hold; a part scrolled into view since then
+        // shows the background colour until the records are back (a scroll
+        // area counts its canvas as opaque: what is left unpainted shows
+        // whatever its pixels held before).
+        if (!m_heldArea.isEmpty()) {
+            const qreal ratio = m_heldPicture.devicePixelRatio();
+            m_painter.drawImage(QRectF(m_heldArea), m_heldPicture,
+                                QRectF(0, 0, m_heldArea.width() * ratio, m_heldArea.height() * ratio));
+        }
+        const QBrush background = palette().brush(backgroundRole());
+        for (const QRect &part : event->region().subtracted(m_heldArea))
+            m_painter.fillRect(part, background);
         m_painter.setRenderHint(QPainter::Antialiasing, true);
         if (!m_ledOutMode)
             paintWindows(event->region());
@@ -83,27 +95,61 @@ void CustomWidget::paintBackground(const JxKYRModeParas *mode)
     }
 }
 
+QRect CustomWidget::shownPart() const
+{
+    QRect part = rect();
+    QPoint origin;  // the canvas's origin in the coordinates of w's parent
+    for (const QWidget *w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        origin += w->pos();
+        part &= QRect(-origin, w->parentWidget()->size());
+    }
+    return part;
+}
+
 void CustomWidget::setHeld(bool held)
 {
     if (held == m_held)
         return;
     if (!held) {
         m_held = false;
-        m_heldBackground = QPixmap();
+        m_heldArea = QRect();
         m_heldRange.reset();
         update();
         return;
     }
     rebuildLayerOrder();
-    const qreal ratio = devicePixelRatioF();
-    m_heldBackground = QPixmap(size() * ratio);
-    m_heldBackground.setDevicePixelRatio(ratio);
-    m_heldBackground.fill(Qt::transparent);
-    m_painter.begin(&m_heldBackground);
-    paintBackground(Access::currentMode(m_controller));
-    m_painter.end();
+    takeHeldPicture(Access::currentMode(m_controller));
     m_heldRange = Access::windowRange(m_controller);
     m_held = true;
+}
+
+void CustomWidget::takeHeldPicture(const JxKYRModeParas *mode)
+{
+    // Only what is shown: a screen a processor reports can make the canvas
+    // many times the size of its view (16000 x 700 at 100 %), and a picture
+    // of all of it in fresh memory costs far more than a repaint at every
+    // hand-over. The memory is kept for the next hold, as the view's size
+    // seldom changes.
+    m_heldArea = shownPart();
+    if (m_heldArea.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qCeil(m_heldArea.width() * ratio), qCeil(m_heldArea.height() * ratio));
+    if (m_heldPicture.width() < pixels.width() || m_heldPicture.height() < pixels.height() ||
+        !qFuzzyCompare(m_heldPicture.devicePixelRatio(), ratio)) {
+        m_heldPicture = QImage();  // the old memory goes before the new comes
+        m_heldPicture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_heldPicture.setDevicePixelRatio(ratio);
+    }
+    const QRect picture(QPoint(0, 0), m_heldArea.size());
+    m_painter.begin(&m_heldPicture);
+    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter.fillRect(picture, Qt::transparent);
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter.setClipRect(picture);
+    m_painter.translate(-m_heldArea.topLeft());
+    paintBackground(mode);
+    m_painter.end();
 }
 
 QRegion CustomWidget::windowsArea() const
