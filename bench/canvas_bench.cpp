@@ -14,20 +14,37 @@
 // medians of its repaints and of the model's) and x_model (their ratio),
 // and the grid's lines drawn or filled area. Goal: every grid within 10x
 // the model's.
+//
+// Then the hold a worker's operation puts on the canvas, in a view as the
+// main window's: a 1920 x 1080 window, its scroll area beside the side
+// panels, the canvas at 100 % of a screen of 1920 x 1080 (BM_HoldHandOver/1),
+// of 16000 x 700 (/2) and of 7680 x 4320 (/3) as a processor may report it,
+// with two outputs, the model's grid and four windows. Each iteration
+// repaints the idle canvas, hands it over (what the GUI thread does when an
+// operation starts), repaints it held and takes it back (with the repaint
+// that asks for). Reports the medians hold_ms, takeback_ms, held_paint_ms
+// and repaint_ms, their ratios x_hold and x_takeback to the repaint, and
+// the canvas's, the view's and the held picture's sizes. Goal: the
+// hand-over and the take-back at most 2x the repaint at every size.
 
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/CustomWidget.h"
 
+#include "ui/shell/RecordOwnership.h"
+
 #include "JxCore/JxKYRController.h"
 
 #include "Median.h"
+#include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <chrono>
@@ -181,6 +198,123 @@ void BM_GridRepaint(benchmark::State &state)
 }
 BENCHMARK(BM_GridRepaint)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
+// A screen of ledW x ledH at 100 % in a view as the main window has it.
+struct ViewedWall
+{
+    JxKYRController controller;
+    QWidget window;
+    QScrollArea *area = nullptr;
+    CustomWidget *canvas = nullptr;
+
+    ViewedWall(int ledW, int ledH)
+    {
+        JxKYRModeParas &m = *controller.CurrentMode;
+        m.LED_W = static_cast<uint16_t>(ledW);
+        m.LED_H = static_cast<uint16_t>(ledH);
+        m.LED_Mode = 3;
+        m.m_vecWindow.clear();
+        m.m_vecOutput.clear();
+        m.m_vecOutput.push_back(std::make_unique<JxKYROutput>(0, 0, 0, ledW / 2, ledH));
+        m.m_vecOutput.push_back(std::make_unique<JxKYROutput>(1, ledW / 2, 0, ledW - ledW / 2, ledH));
+        m.m_pOCH = std::make_unique<JxKYROCH>();
+        m.m_pOCH->OCH_H_Count = 4;
+        m.m_pOCH->OCH_V_Count = 2;
+        m.m_pOCH->OCH_W = static_cast<uint16_t>(ledW / 4);
+        m.m_pOCH->OCH_H = static_cast<uint16_t>(ledH / 2);
+        controller.DeviceCaps->Range_Win_Count = 4;
+        for (int i = 0; i < 4; ++i) {
+            auto w = std::make_unique<JxKYRWindow>(i, 0, 100 + i * 400, 100 + i * 100, 640, 360);
+            w->Window_Status = 1;
+            w->Window_Level = static_cast<uint16_t>(i);
+            m.m_vecWindow.push_back(std::move(w));
+        }
+        // The main window's frame around its scroll area: the source list
+        // on the left, the attribute panel on the right, the title and menu
+        // bar above, the window list below.
+        window.resize(1920, 1080);
+        auto *layout = new QGridLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto panel = [this](int w, int h) {
+            auto *p = new QWidget(&window);
+            if (w > 0)
+                p->setFixedWidth(w);
+            if (h > 0)
+                p->setFixedHeight(h);
+            return p;
+        };
+        area = new QScrollArea(&window);
+        layout->addWidget(panel(0, 100), 0, 0, 1, 3);
+        layout->addWidget(panel(280, 0), 1, 0);
+        layout->addWidget(area, 1, 1);
+        layout->addWidget(panel(300, 0), 1, 2);
+        layout->addWidget(panel(0, 180), 2, 0, 1, 3);
+        window.show();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        canvas = new CustomWidget(&controller, 256, 256, area->viewport());
+        canvas->setEditable(true);
+        area->setWidget(canvas);
+        canvas->show();
+        area->setWidgetResizable(false);
+        area->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        canvas->setLedSize(ledW, ledH, 100);
+        for (int i = 0; i < 4; ++i)
+            canvas->addWindow(0, 0, 0, 0, 0, 0, QColor(), QString());
+        for (int i = 0; i < 4; ++i)
+            canvas->picdata(i, true, false, false);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+template <typename F>
+double TimedMs(F &&f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// state.range(0): the screen (see the head of this file).
+void BM_HoldHandOver(benchmark::State &state)
+{
+    static const QSize screens[] = {{1920, 1080}, {16000, 700}, {7680, 4320}};
+    const QSize screen = screens[state.range(0) - 1];
+    ViewedWall wall(screen.width(), screen.height());
+    CustomWidget &canvas = *wall.canvas;
+    std::vector<double> repaintMs, holdMs, heldPaintMs, takeBackMs;
+    QSize held;
+    for (auto _ : state) {
+        repaintMs.push_back(TimedMs([&] { canvas.repaint(); }));
+        holdMs.push_back(TimedMs([&] { RecordOwnership::handToWorker(&wall.controller); }));
+        if (!canvas.isHeld()) {
+            state.SkipWithError("the canvas did not hold");
+            return;
+        }
+        held = canvas.heldArea().size();
+        heldPaintMs.push_back(TimedMs([&] { canvas.repaint(); }));
+        takeBackMs.push_back(TimedMs([&] {
+            RecordOwnership::takeBack(&wall.controller);
+            canvas.repaint();
+        }));
+    }
+    const double repaint = Median(repaintMs), hold = Median(holdMs), takeBack = Median(takeBackMs);
+    state.counters["repaint_ms"] = repaint;
+    state.counters["hold_ms"] = hold;
+    state.counters["held_paint_ms"] = Median(heldPaintMs);
+    state.counters["takeback_ms"] = takeBack;
+    state.counters["x_hold"] = repaint > 0 ? hold / repaint : 0.0;
+    state.counters["x_takeback"] = repaint > 0 ? takeBack / repaint : 0.0;
+    state.counters["canvas_w"] = canvas.width();
+    state.counters["canvas_h"] = canvas.height();
+    state.counters["view_w"] = wall.area->viewport()->width();
+    state.counters["view_h"] = wall.area->viewport()->height();
+    state.counters["held_w"] = held.width();
+    state.counters["held_h"] = held.height();
+    state.SetLabel(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height()).toStdString());
+}
+BENCHMARK(BM_HoldHandOver)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+
 void BM_CanvasGrab(benchmark::State &state)
 {
     Wall wall;
@@ -251,7 +385,5 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

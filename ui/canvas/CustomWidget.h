@@ -14,6 +14,7 @@
 
 #include <QCursor>
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QPainter>
@@ -82,6 +83,12 @@ public:
     // window records, so edits of its own (a nudge) still show. It holds
     // and lets go by itself (RecordOwnership).
     bool isHeld() const { return m_held; }
+    // Held: the part of the canvas its picture of the LED area, outputs and
+    // grid covers (what its parents showed of it at the hold; a part scrolled
+    // into view meanwhile shows the background colour under the windows), and
+    // that picture. The picture's memory stays from one hold to the next.
+    QRect heldArea() const { return m_heldArea; }
+    const QImage &heldPicture() const { return m_heldPicture; }
 
     // The LED step of an arrow key (what one canvas pixel is worth, taken on
     // the LED numbers so that steps add up exactly); none for other keys.
@@ -137,8 +144,12 @@ private:
     void popupMenu(const QPoint &globalPos);
     bool commitEdit(int index, const QRect &edited, bool isMove);
     bool mayNudge() const;
-    // The LED area, the outputs and the grid (or the output areas).
+    // The LED area, the grid and the outputs above it (or the output areas).
     void paintBackground(const class JxKYRModeParas *mode);
+    // The canvas as far as its parents (a scroll area's viewport) show it.
+    QRect shownPart() const;
+    void takeHeldPicture(const class JxKYRModeParas *mode);
+    QRegion windowsArea() const;
     bool windowMayPaint(const WinShow_Info &record, const QRegion &region) const;
 
     void paintOutputFrames(const class JxKYRModeParas *mode);
@@ -180,7 +191,8 @@ private:
     bool m_ledOutMode = false;
     // Held: what paint and edits read of the controller, taken at the hold.
     bool m_held = false;
-    QPixmap m_heldBackground;
+    QImage m_heldPicture;
+    QRect m_heldArea;
     std::optional<WinRange_Info> m_heldRange;
     QFont m_titleFont;
     QFont m_nameFont;

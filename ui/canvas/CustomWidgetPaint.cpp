@@ -1,6 +1,6 @@
-// The LED canvas's painting: the LED area, the output frames and channel
-// grid (or the output areas in LED-output mode) and the windows in layer
-// order, and the copy of them a held canvas paints from.
+// The LED canvas's painting: the LED area, the channel grid and the output
+// frames above it (or the output areas in LED-output mode) and the windows in
+// layer order, and the picture of the shown part a held canvas paints from.
 
 #include "ui/canvas/CustomWidget.h"
 
@@ -11,6 +11,7 @@
 #include "JxCore/Records/JxKYRParameter.h"
 
 #include <QPaintEvent>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -45,7 +46,18 @@ void CustomWidget::paintEvent(QPaintEvent *event)
 {
     if (m_held) {
         m_painter.begin(this);
-        m_painter.drawPixmap(0, 0, m_heldBackground);
+        // What was shown at the hold; a part scrolled into view since then
+        // shows the background colour until the records are back (a scroll
+        // area counts its canvas as opaque: what is left unpainted shows
+        // whatever its pixels held before).
+        if (!m_heldArea.isEmpty()) {
+            const qreal ratio = m_heldPicture.devicePixelRatio();
+            m_painter.drawImage(QRectF(m_heldArea), m_heldPicture,
+                                QRectF(0, 0, m_heldArea.width() * ratio, m_heldArea.height() * ratio));
+        }
+        const QBrush background = palette().brush(backgroundRole());
+        for (const QRect &part : event->region().subtracted(m_heldArea))
+            m_painter.fillRect(part, background);
         m_painter.setRenderHint(QPainter::Antialiasing, true);
         if (!m_ledOutMode)
             paintWindows(event->region());
@@ -55,6 +67,9 @@ void CustomWidget::paintEvent(QPaintEvent *event)
     if (m_stopped)
         return;
     RecordOwnership::requireGuiOwns(m_controller, "CustomWidget::paintEvent");
+    // The layer order first: a grid drawn as a fill leaves the windows' areas.
+    if (!m_ledOutMode)
+        rebuildLayerOrder();
     m_painter.begin(this);
     paintBackground(Access::currentMode(m_controller));
     if (!m_ledOutMode)
@@ -71,11 +86,24 @@ void CustomWidget::paintBackground(const JxKYRModeParas *mode)
     m_painter.setBrush(Qt::white);
     m_painter.drawRect(m_drawRect);
     if (!m_ledOutMode) {
-        paintOutputFrames(mode);
+        // The outputs above the grid: however dense a grid a processor
+        // reports, their frames, names and the line between them stay in view.
         paintChannelGrid(mode);
+        paintOutputFrames(mode);
     } else {
         paintLedOutAreas(mode);
     }
+}
+
+QRect CustomWidget::shownPart() const
+{
+    QRect part = rect();
+    QPoint origin;  // the canvas's origin in the coordinates of w's parent
+    for (const QWidget *w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        origin += w->pos();
+        part &= QRect(-origin, w->parentWidget()->size());
+    }
+    return part;
 }
 
 void CustomWidget::setHeld(bool held)
@@ -84,21 +112,56 @@ void CustomWidget::setHeld(bool held)
         return;
     if (!held) {
         m_held = false;
-        m_heldBackground = QPixmap();
+        m_heldArea = QRect();
         m_heldRange.reset();
         update();
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    m_heldBackground = QPixmap(size() * ratio);
-    m_heldBackground.setDevicePixelRatio(ratio);
-    m_heldBackground.fill(Qt::transparent);
-    m_painter.begin(&m_heldBackground);
-    paintBackground(Access::currentMode(m_controller));
-    m_painter.end();
     rebuildLayerOrder();
+    takeHeldPicture(Access::currentMode(m_controller));
     m_heldRange = Access::windowRange(m_controller);
     m_held = true;
+}
+
+void CustomWidget::takeHeldPicture(const JxKYRModeParas *mode)
+{
+    // Only what is shown: a screen a processor reports can make the canvas
+    // many times the size of its view (16000 x 700 at 100 %), and a picture
+    // of all of it in fresh memory costs far more than a repaint at every
+    // hand-over. The memory is kept for the next hold, as the view's size
+    // seldom changes.
+    m_heldArea = shownPart();
+    if (m_heldArea.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qCeil(m_heldArea.width() * ratio), qCeil(m_heldArea.height() * ratio));
+    if (m_heldPicture.width() < pixels.width() || m_heldPicture.height() < pixels.height() ||
+        !qFuzzyCompare(m_heldPicture.devicePixelRatio(), ratio)) {
+        m_heldPicture = QImage();  // the old memory goes before the new comes
+        m_heldPicture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_heldPicture.setDevicePixelRatio(ratio);
+    }
+    const QRect picture(QPoint(0, 0), m_heldArea.size());
+    m_painter.begin(&m_heldPicture);
+    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter.fillRect(picture, Qt::transparent);
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter.setClipRect(picture);
+    m_painter.translate(-m_heldArea.topLeft());
+    paintBackground(mode);
+    m_painter.end();
+}
+
+QRegion CustomWidget::windowsArea() const
+{
+    QRegion area;
+    const int count = std::min<int>(m_windows.size(), m_zOrder.size());
+    for (int m = 0; m < count; ++m) {
+        const int pos = m_zOrder[m];
+        if (validIndex(pos) && m_windows[pos].texts.active)
+            area += WindowPainter::fillArea(m_windows[pos]);
+    }
+    return area;
 }
 
 void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
@@ -112,6 +175,8 @@ void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
                                            QStringLiteral("OUT") + QString::number(k + 1)});
     }
     m_painter.save();
+    // Outlined only: the area is white below the grid already.
+    m_painter.setBrush(Qt::NoBrush);
     QFont font;
     font.setPointSize(20);
     font.setWeight(75);
@@ -119,7 +184,11 @@ void CustomWidget::paintOutputFrames(const JxKYRModeParas *mode)
         m_painter.setPen(QPen(QColor(126, 42, 0), 1, Qt::SolidLine));
         m_painter.setFont(font);
         const QRect r = CanvasGeometry::ledToCanvasTruncated(QRect(a.x, a.y, a.w, a.h), m_scale);
-        m_painter.drawRect(r);
+        // The outline on the area's own edge pixels, whole: in the frame's
+        // colour over whatever lies below (a smoothed line between pixels
+        // would blend half of it into the grid), and the right and bottom
+        // edges inside the canvas.
+        m_painter.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
         const QString text = mode->LED_Mode == 4 ? QStringLiteral("OUT1-") + QString::number(m_outputFrames.size())
                                                  : a.name;
         m_painter.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, text);
@@ -132,15 +201,14 @@ void CustomWidget::paintChannelGrid(const JxKYRModeParas *mode)
     m_gridDrawn = GridPainter::Drawn();
     if (mode && mode->m_pOCH)
         m_gridDrawn = GridPainter::paint(m_painter, *mode->m_pOCH,
-                                         QRect(mode->LED_X, mode->LED_Y, mode->LED_W, mode->LED_H), m_drawRect.size());
+                                         QRect(mode->LED_X, mode->LED_Y, mode->LED_W, mode->LED_H), m_drawRect.size(),
+                                         windowsArea());
 }
 
 void CustomWidget::paintWindows(const QRegion &region)
 {
     if (m_windows.isEmpty())
         return;
-    if (!m_held)
-        rebuildLayerOrder();
     const int count = std::min<int>(m_windows.size(), m_zOrder.size());
     const QFont numberFont = CanvasStyle::numberFont();
     // Level 0 is the top layer: the highest level is painted first, level 0

@@ -24,7 +24,7 @@ QBrush DashBrush(const QColor &colour, Qt::Orientation orientation)
 
 } // namespace
 
-Drawn paint(QPainter &painter, const JxKYROCH &grid, const QRect &led, const QSize &draw)
+Drawn paint(QPainter &painter, const JxKYROCH &grid, const QRect &led, const QSize &draw, const QRegion &keepClear)
 {
     // A row's (column's) edges as one line each, and one line per canvas
     // pixel at most; a grid of cells a few canvas pixels wide as a fill of
@@ -40,8 +40,10 @@ Drawn paint(QPainter &painter, const JxKYROCH &grid, const QRect &led, const QSi
     // the grid stay smoothed.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (!drawing.fill.isEmpty())
-        painter.fillRect(drawing.fill, colour);
+    if (!drawing.fill.isEmpty()) {
+        for (const QRect &part : QRegion(drawing.fill).subtracted(keepClear))
+            painter.fillRect(part, colour);
+    }
     // Every line is one pixel wide and upright or level: a rectangle filled
     // with the colour (the last row and column, which close the grid), or
     // with a texture of the dash pattern (4 pixels on, 2 off, as a dashed pen

@@ -5,6 +5,7 @@
 // (CanvasGeometry::gridDrawing).
 
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 
 class QPainter;
@@ -20,7 +21,10 @@ struct Drawn
 };
 
 // Draws grid over the LED area led on a drawing rectangle of draw (at the
-// painter's origin). The painter's state is as it was afterwards.
-Drawn paint(QPainter &painter, const JxKYROCH &grid, const QRect &led, const QSize &draw);
+// painter's origin). A fill leaves keepClear as it is: the windows drawn
+// there keep the colours they have without a grid, as lines would leave most
+// of their pixels. The painter's state is as it was afterwards.
+Drawn paint(QPainter &painter, const JxKYROCH &grid, const QRect &led, const QSize &draw,
+            const QRegion &keepClear = QRegion());
 
 } // namespace GridPainter

@@ -96,23 +96,45 @@ std::optional<QRegion> uncoveredPart(const QVector<WinShow_Info> &windows, const
     return QRegion(own).subtracted(covered);
 }
 
+namespace {
+
+// The rectangle of whole pixels an upright window's polygon covers when it is
+// filled smoothed, or nothing for a turned one.
+std::optional<QRect> uprightFill(const QPolygon &polygon)
+{
+    const QRect bounds = polygon.boundingRect();
+    const bool upright = std::all_of(polygon.cbegin(), polygon.cend(),
+                                     [&bounds](const QPoint &pt) {
+                                         return pt.x() == bounds.left() || pt.x() == bounds.right() ||
+                                                pt.y() == bounds.top() || pt.y() == bounds.bottom();
+                                     }) &&
+                         polygon[0] == bounds.topLeft() && polygon[4] == bounds.bottomRight();
+    if (!upright)
+        return std::nullopt;
+    return QRect(bounds.left(), bounds.top(), bounds.width() - 1, bounds.height() - 1);
+}
+
+} // namespace
+
+QRegion fillArea(const WinShow_Info &record)
+{
+    const QPolygon polygon = CanvasGeometry::handlePolygon(record.handlePoints);
+    if (const std::optional<QRect> upright = uprightFill(polygon))
+        return QRegion(*upright);
+    return QRegion(polygon, Qt::OddEvenFill);
+}
+
 void fillWindow(QPainter &painter, const WinShow_Info &record)
 {
     const QColor fill = CanvasStyle::windowFill(record.index);
     const QPolygon polygon = CanvasGeometry::handlePolygon(record.handlePoints);
     // An upright rectangle with integer corners covers whole pixels when
     // antialiased: the same pixels as a rectangle fill, which is much cheaper.
-    const QRect bounds = polygon.boundingRect();
-    const bool upright = painter.testRenderHint(QPainter::Antialiasing) &&
-                         painter.transform().type() <= QTransform::TxTranslate &&
-                         std::all_of(polygon.cbegin(), polygon.cend(), [&bounds](const QPoint &pt) {
-                             return pt.x() == bounds.left() || pt.x() == bounds.right() ||
-                                    pt.y() == bounds.top() || pt.y() == bounds.bottom();
-                         }) &&
-                         polygon[0] == bounds.topLeft() && polygon[4] == bounds.bottomRight();
-    if (upright) {
-        painter.fillRect(QRect(bounds.left(), bounds.top(), bounds.width() - 1, bounds.height() - 1), fill);
-        return;
+    if (painter.testRenderHint(QPainter::Antialiasing) && painter.transform().type() <= QTransform::TxTranslate) {
+        if (const std::optional<QRect> upright = uprightFill(polygon)) {
+            painter.fillRect(*upright, fill);
+            return;
+        }
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush(fill));

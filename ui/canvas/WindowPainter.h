@@ -76,6 +76,9 @@ struct WindowPaintCache
 // The window's polygon of handle points 0..7 filled with its palette colour
 // (odd-even rule, no pen).
 void fillWindow(QPainter &painter, const WinShow_Info &record);
+// The pixels that fill covers (for a turned window, as near as whole pixels
+// come to its smoothed edges).
+QRegion fillArea(const WinShow_Info &record);
 
 // The part of the window at z-order position m that no active window in
 // front of it (positions 0 to m - 1, level 0 first) covers, or nothing when

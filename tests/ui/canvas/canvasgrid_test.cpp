@@ -4,6 +4,8 @@
 // fill of the area it covers.
 #include "canvas_fixture.h"
 
+#include "ui/support/PixelProbe.h"
+
 #include <QColor>
 
 using namespace canvastest;
@@ -15,6 +17,7 @@ class CanvasGridTest : public QObject
 private slots:
     void initTestCase() { useInterfaceFont(); }
     void denseGridIsAFill();
+    void outputsAndWindowsStayAboveAFill();
 };
 
 // A processor's grid of 65535 x 65535 cells of 1 x 1 on the largest screen it
@@ -85,6 +88,61 @@ void CanvasGridTest::denseGridIsAFill()
     grabImage(*canvas);
     QCOMPARE(canvas->gridLinesDrawn(), 0);
     QVERIFY(canvas->gridFillDrawn().isEmpty());
+}
+
+// Two outputs side by side and a window across the line between them, under a processor's
+// grid of 65535 x 1 cells (every LED column a cell: a fill): the outputs'
+// outlines, the line between them and their names are drawn above the fill
+// in their own colour, and the window's fill has the colour it has without
+// a grid.
+void CanvasGridTest::outputsAndWindowsStayAboveAFill()
+{
+    Processor p(1920, 1080);
+    p.mode().LED_Mode = 3;
+    p.mode().m_vecOutput.push_back(std::make_unique<JxKYROutput>(0, 0, 0, 960, 1080));
+    p.mode().m_vecOutput.push_back(std::make_unique<JxKYROutput>(1, 960, 0, 960, 1080));
+    p.addWindow(700, 100, 600, 300, 0);
+    auto canvas = makeCanvas(p, 50);
+    const QImage plain = grabImage(*canvas);
+    p.mode().m_pOCH = std::make_unique<JxKYROCH>();
+    p.mode().m_pOCH->OCH_H_Count = 65535;
+    p.mode().m_pOCH->OCH_V_Count = 1;
+    p.mode().m_pOCH->OCH_W = 1;
+    p.mode().m_pOCH->OCH_H = 1080;
+    const QImage grid = grabImage(*canvas);
+    saveArtifact(grid, QStringLiteral("canvas_grid_65535x1_outputs"));
+    QVERIFY(!canvas->gridFillDrawn().isEmpty());
+    const QColor fill(250, 147, 0), outline(126, 42, 0);
+    // Away from everything: the grid's colour.
+    QCOMPARE(grid.pixelColor(700, 500), fill);
+
+    // The line between the outputs, down the whole screen below the window.
+    const int separator = 960 / 2;
+    for (int y = 240; y < 530; y += 10)
+        QVERIFY2(grid.pixelColor(separator, y) == outline,
+                 qPrintable(QStringLiteral("y %1: %2").arg(y).arg(describe(grid.pixelColor(separator, y)))));
+    // The outer outlines, top and bottom.
+    QCOMPARE(grid.pixelColor(700, 0), outline);
+    QCOMPARE(grid.pixelColor(100, 0), outline);
+    // The names "OUT1" and "OUT2", centred in their outputs, in the outline's
+    // colour.
+    const QRect second(480 + 180, 270 - 20, 120, 40), first(180, 270 - 20, 120, 40);
+    QVERIFY2(uitest::CountNear(grid.copy(second), outline) > 40,
+             qPrintable(QString::number(uitest::CountNear(grid.copy(second), outline))));
+    QVERIFY(uitest::CountNear(grid.copy(first), outline) > 40);
+
+    // The window: every pixel of its fill, texts and the line below it as
+    // without the grid.
+    const QRect window = canvas->getWindows()[0].show_Rect;
+    QVERIFY(window.left() < separator && window.right() > separator);
+    for (int y = window.top() + 2; y < window.bottom() - 2; ++y)
+        for (int x = window.left() + 2; x < window.right() - 2; ++x)
+            QVERIFY2(grid.pixelColor(x, y) == plain.pixelColor(x, y),
+                     qPrintable(QStringLiteral("(%1,%2): %3, without the grid %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(describe(grid.pixelColor(x, y)))
+                                    .arg(describe(plain.pixelColor(x, y)))));
 }
 
 QTEST_MAIN(CanvasGridTest)

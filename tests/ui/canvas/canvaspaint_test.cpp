@@ -6,9 +6,13 @@
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/WindowPainter.h"
+#include "ui/shell/RecordOwnership.h"
+#include "ui/support/PixelProbe.h"
 
 #include <QLabel>
 #include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <climits>
 
@@ -69,6 +73,7 @@ private slots:
     void cachedPartsFollowTheirInputs();
     void titleBarButtonsFollowTheBarWidth();
     void uprightFillMatchesThePolygon();
+    void heldPictureIsTheShownPart();
 };
 
 void CanvasPaintTest::textsComeFromTheRecords()
@@ -771,6 +776,88 @@ void CanvasPaintTest::uprightFillMatchesThePolygon()
         }
         QCOMPARE(viaFill, viaPolygon);
     }
+}
+
+// While a worker holds the records, the canvas paints from a picture of
+// what its view showed at the hand-over: a screen a processor reports as
+// 16000 x 700, shown at 100 % in a view of 900 x 500 as the main window
+// shows it, is held as no more than the view, the view looks as before,
+// and the next hand-over paints into the same memory. A part scrolled into
+// view while held shows the background colour (the records are the
+// worker's: no LED area or output frame of them), with the canvas's own
+// windows on it; handed back, the canvas is whole again.
+void CanvasPaintTest::heldPictureIsTheShownPart()
+{
+    Processor p(16000, 700);
+    p.mode().m_vecOutput.push_back(std::make_unique<JxKYROutput>(0, 0, 0, 8000, 700));
+    p.mode().m_vecOutput.push_back(std::make_unique<JxKYROutput>(1, 8000, 0, 8000, 700));
+    p.addWindow(100, 100, 500, 300, 0);
+    p.addWindow(8100, 100, 500, 300, 1);
+    QWidget window;
+    window.resize(900, 500);
+    auto *area = new QScrollArea(&window);
+    area->setGeometry(window.rect());
+    const QColor background(40, 60, 80);
+    QPalette palette = area->viewport()->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, background);
+    area->viewport()->setPalette(palette);
+    area->viewport()->setAutoFillBackground(true);
+    CustomWidget *canvas = makeCanvas(p, 100).release();
+    area->setWidget(canvas);
+    area->setWidgetResizable(false);
+    area->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *view = area->viewport();
+    QCOMPARE(canvas->palette().color(canvas->backgroundRole()), background);
+    const QRect shown = QRect(canvas->mapFrom(view, QPoint(0, 0)), view->size()) & canvas->rect();
+    QCOMPARE(canvas->size(), QSize(16000, 700));
+    QVERIFY(shown.width() < 900 && shown.height() < 500);
+    const QImage before = view->grab().toImage();
+
+    RecordOwnership::handToWorker(&p.controller);
+    QVERIFY(canvas->isHeld());
+    QCOMPARE(canvas->heldArea(), shown);
+    QVERIFY2(canvas->heldPicture().width() <= view->width() && canvas->heldPicture().height() <= view->height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(canvas->heldPicture().width()).arg(canvas->heldPicture().height())));
+    const auto memory = reinterpret_cast<quintptr>(canvas->heldPicture().constBits());
+    const QImage held = view->grab().toImage();
+    saveArtifact(held, QStringLiteral("canvas_held_shown"));
+    QCOMPARE(held, before);
+
+    // Scrolled to the line between the outputs: nothing of the held picture
+    // is in view.
+    area->horizontalScrollBar()->setValue(8000 - view->width() / 2);
+    QVERIFY(!canvas->heldArea().intersects(QRect(canvas->mapFrom(view, QPoint(0, 0)), view->size())));
+    const QImage scrolled = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    saveArtifact(scrolled, QStringLiteral("canvas_held_scrolled"));
+    const QRect second = canvas->getWindows()[1].show_Rect;
+    const QPoint secondInView = canvas->mapTo(view, QPoint(second.left() + 250, second.bottom() - 20));
+    QVERIFY(view->rect().contains(secondInView));
+    QVERIFY2(near(scrolled.pixelColor(secondInView), blend(background, CanvasStyle::windowFill(1), 100)),
+             qPrintable(describe(scrolled.pixelColor(secondInView))));
+    const int separator = canvas->mapTo(view, QPoint(8000, 0)).x();
+    for (int y = 0; y < scrolled.height(); y += 5)
+        for (int x = separator - 3; x <= separator + 3; ++x)
+            QVERIFY2(scrolled.pixelColor(x, y) == background,
+                     qPrintable(QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(describe(scrolled.pixelColor(x, y)))));
+    QCOMPARE(uitest::CountNear(scrolled, QColor(126, 42, 0)), 0);
+
+    // Handed back: the whole canvas from the records again, the separator
+    // in view.
+    RecordOwnership::takeBack(&p.controller);
+    QVERIFY(!canvas->isHeld());
+    const QImage back = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(uitest::CountNear(back, QColor(126, 42, 0)) > 50);
+
+    // The next hold of a view of that size paints into the same memory.
+    area->horizontalScrollBar()->setValue(0);
+    RecordOwnership::handToWorker(&p.controller);
+    QCOMPARE(canvas->heldArea(), shown);
+    QCOMPARE(reinterpret_cast<quintptr>(canvas->heldPicture().constBits()), memory);
+    QCOMPARE(view->grab().toImage(), before);
+    RecordOwnership::takeBack(&p.controller);
 }
 
 QTEST_MAIN(CanvasPaintTest)
