@@ -4,11 +4,15 @@
 #include "ui/shell/ScreenFit.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMetaProperty>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QWindow>
 
 #include <algorithm>
@@ -107,6 +111,25 @@ bool WorkerBusy(const QWidget *window)
     return std::any_of(owners.begin(), owners.end(), [](const WorkerOwner *owner) { return owner->busy(); });
 }
 
+// A field the operator types into: a text or number field that can be
+// edited. (The text field inside a spin box hands the keyboard to the spin
+// box: the spin box is the field.)
+bool IsTypedField(const QWidget *widget)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return !edit->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return !spin->isReadOnly();
+    return false;
+}
+
+// What a field holds: its user property (a text field's text, a spin box's
+// value).
+QVariant FieldValue(const QWidget *field)
+{
+    return field->metaObject()->userProperty().read(field);
+}
+
 void CloseWindow(QWidget *window)
 {
     if (auto *dialog = qobject_cast<QDialog *>(window))
@@ -122,9 +145,24 @@ DialogBehaviour::DialogBehaviour(QObject *parent) : QObject(parent) {}
 bool DialogBehaviour::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn && watched->isWidgetType()) {
+        noteField(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+        return false;
+    }
     if ((type != QEvent::Show && type != QEvent::KeyPress) || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
+    if (type == QEvent::KeyPress && !widget->window()->isVisible()) {
+        // A key for a window that is gone: the window system has not told
+        // the program yet that the keyboard went to the dialog shown since
+        // (a context menu's entry opened it, and the key reaches the closed
+        // menu, which would take an Escape for itself). It is the key of the
+        // dialog in front.
+        QWidget *front = QApplication::activeModalWidget();
+        if (!front || !front->isVisible())
+            return false;
+        widget = front;
+    }
     if (!widget->isWindow())
         return false;
     if (type == QEvent::Show) {
@@ -165,6 +203,8 @@ void DialogBehaviour::placeOnShow(QWidget *window)
 bool DialogBehaviour::handleKey(QWidget *window, const DialogKeys &keys, int key)
 {
     if (key == Qt::Key_Escape) {
+        if (!keys.enterCloses)
+            dropFieldBeingEdited(window);
         QPointer<QWidget> alive(window);
         // A cancel the form hides counts as none; one that cannot act now
         // (the window is busy) keeps the window.
@@ -193,6 +233,42 @@ bool DialogBehaviour::handleKey(QWidget *window, const DialogKeys &keys, int key
         return true;
     }
     return false;
+}
+
+void DialogBehaviour::noteField(QWidget *field, Qt::FocusReason reason)
+{
+    if (!IsTypedField(field) || !DialogKeysOf(field->window()))
+        return;
+    // Back from a menu of its own (a text field's context menu): the same
+    // edit goes on, and it finished nothing when the menu opened.
+    if (field == m_pField && reason == Qt::PopupFocusReason)
+        return;
+    disconnect(m_fieldFinished);
+    m_pField = field;
+    m_held = FieldValue(field);
+    // After the dialog's own handler (connected when its form was made),
+    // which may have brought the value into range.
+    const auto remember = [this, field] {
+        if (m_pField == field)
+            m_held = FieldValue(field);
+    };
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        m_fieldFinished = connect(edit, &QLineEdit::editingFinished, this, remember);
+    else
+        m_fieldFinished =
+            connect(static_cast<QAbstractSpinBox *>(field), &QAbstractSpinBox::editingFinished, this, remember);
+}
+
+void DialogBehaviour::dropFieldBeingEdited(QWidget *window)
+{
+    QWidget *field = QApplication::focusWidget();
+    if (!field || field != m_pField || !window->isAncestorOf(field))
+        return;
+    // Signals blocked: neither the value put back nor the keyboard leaving
+    // finishes an edit that the dialog would take.
+    const QSignalBlocker blocker(field);
+    field->metaObject()->userProperty().write(field, m_held);
+    field->clearFocus();
 }
 
 void InstallDialogBehaviour(QApplication &app)

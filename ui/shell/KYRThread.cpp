@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -413,8 +414,21 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
         m_pProgress->setText(QString());
         m_pProgress->show();
     }
-    if (receiver && resultSlot)
-        connect(worker, SIGNAL(resultReady(ushort, int)), receiver, resultSlot);
+    if (receiver && resultSlot) {
+        // Through this owner, so that the result step waits for a close's
+        // question that is open when it comes (deliver). The slot's name
+        // follows SLOT()'s code character.
+        const QMetaMethod slot = receiver->metaObject()->method(
+            receiver->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(resultSlot + 1).constData()));
+        if (!slot.isValid())
+            qCWarning(lcWorker) << "no result slot" << (resultSlot + 1);
+        QPointer<QObject> to(receiver);
+        connect(worker, &KYRThread::resultReady, this, deliveredBy(worker, [to, slot](ushort sendType, int result) {
+                    if (to && slot.isValid())
+                        slot.invoke(to, Qt::DirectConnection, Q_ARG(ushort, sendType), Q_ARG(int, result));
+                }),
+                Qt::QueuedConnection);
+    }
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->startInTurn();
     m_pTimer->start(g_nProgressInterval);
@@ -446,7 +460,7 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
     // goes with it.
     connect(
         worker, &KYRThread::resultReady, this,
-        [this, label, then = std::move(then)](ushort, int result) {
+        deliveredBy(worker, [this, label, then = std::move(then)](ushort, int result) {
             // The result step shows its own text; until it does, the line
             // shows what it said before, in the colour it had then.
             endProgress(result);
@@ -460,7 +474,7 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
             }
             noteResult(label, result);
             closeOwnerIfStopped();
-        },
+        }),
         Qt::QueuedConnection);
     start(worker, nullptr, nullptr);
     if (m_pProgress)
@@ -519,15 +533,43 @@ bool WorkerOwner::askToStopForClose(const QString &question)
 {
     if (!busy())
         return false;
-    if (m_bStopForClose)
+    if (m_bStopForClose || m_pQuestion)
         return true;
-    if (!AskConfirmation(m_pOwner, QString::fromUtf8(kNoticeTitle), question))
+    QuestionWithdrawal withdrawal;
+    m_pQuestion = &withdrawal;
+    const bool stop = AskConfirmation(m_pOwner, QString::fromUtf8(kNoticeTitle), question, &withdrawal);
+    m_pQuestion = nullptr;
+    // Results that came meanwhile are handled once this close has returned.
+    if (!m_postponed.empty())
+        QMetaObject::invokeMethod(this, [this] { runPostponed(); }, Qt::QueuedConnection);
+    // Withdrawn: the operation ended, and its result step decides.
+    if (!stop || withdrawal.isWithdrawn())
         return true;
-    // It may have ended while the question was open.
+    // It may have ended as the operator answered, its result not yet taken.
     if (!busy())
         return false;
     stopForClose();
     return true;
+}
+
+void WorkerOwner::deliver(const KYRThread *from, std::function<void()> step)
+{
+    if (!m_pQuestion) {
+        step();
+        return;
+    }
+    m_postponed.push_back(std::move(step));
+    const bool othersRun = (m_pThread && m_pThread != from) || (m_pSendThread && m_pSendThread != from);
+    if (!othersRun)
+        m_pQuestion->withdraw();
+}
+
+void WorkerOwner::runPostponed()
+{
+    std::vector<std::function<void()>> steps;
+    steps.swap(m_postponed);
+    for (const std::function<void()> &step : steps)
+        step();
 }
 
 void WorkerOwner::stopForClose()
@@ -605,7 +647,7 @@ void WorkerOwner::startSend(DeviceSend send)
     QPointer<KYRThread> guarded(worker);
     connect(
         worker, &KYRThread::resultReady, this,
-        [this, guarded, label = send.label, then = std::move(send.then)](ushort, int result) {
+        deliveredBy(worker, [this, guarded, label = send.label, then = std::move(send.then)](ushort, int result) {
             m_pSendThread = nullptr;
             qCDebug(lcWorker) << "send result" << result;
             // The owner's own worker keeps the line while it waits its turn.
@@ -630,7 +672,7 @@ void WorkerOwner::startSend(DeviceSend send)
             noteResult(label, result);
             pumpSends();
             closeOwnerIfStopped();
-        },
+        }),
         Qt::QueuedConnection);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     if (m_bStopForClose)

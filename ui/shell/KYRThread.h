@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class JxKYRController;
 class JxKYRProject;
@@ -42,6 +43,7 @@ class QLabel;
 class QRect;
 class QTimer;
 class QWidget;
+class QuestionWithdrawal;
 
 // What an owner answers to a second start and to a close while its worker
 // runs (the main window and the firmware dialog have their own close texts).
@@ -253,7 +255,12 @@ public:
     // nothing runs or waits (the window closes now). Otherwise the question
     // (确定 and 取消) and true, the close waits: 取消 lets the operation go
     // on; 确定 stops it (stopForClose), and the window closes once its result
-    // has been handled.
+    // has been handled. An operation that ends while the question is open
+    // withdraws it: the close asked for is dropped, and the result step runs
+    // once the close has returned, as it would have without the question (a
+    // save that closes its window on success closes it then; a failure stays
+    // with its text). Every result step that arrives while the question is
+    // open waits for it the same way.
     bool askToStopForClose(const QString &question);
     // Stops the running operation and send at their next exchange (none is
     // cut in half); the sends still waiting and what the owner starts from
@@ -282,6 +289,21 @@ private:
     void startSend(DeviceSend send);
     // After a stop for the close: the owner window closes once nothing runs.
     void closeOwnerIfStopped();
+    // The result step of from's result: now, or, while the close's question
+    // is open, once that close has returned (a close the step makes would
+    // be refused inside it); the question is withdrawn when nothing else of
+    // the owner runs.
+    void deliver(const KYRThread *from, std::function<void()> step);
+    void runPostponed();
+    // A result slot (ushort sendType, int result) for from's result that
+    // runs step through deliver.
+    template <class Step>
+    auto deliveredBy(const KYRThread *from, Step step)
+    {
+        return [this, from, step](ushort sendType, int result) {
+            deliver(from, [step, sendType, result] { step(sendType, result); });
+        };
+    }
 
     QWidget *m_pOwner;
     ProgressBarWgt *m_pProgress;
@@ -301,6 +323,10 @@ private:
     std::deque<DeviceSend> m_sends;
     bool m_bPumping = false;
     bool m_bStopForClose = false;
+    // The close's question while it is open, and the result steps that wait
+    // for it.
+    QuestionWithdrawal *m_pQuestion = nullptr;
+    std::vector<std::function<void()>> m_postponed;
 };
 
 // Counts the owners, in every window, whose worker runs, and the sends that

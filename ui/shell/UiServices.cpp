@@ -33,11 +33,21 @@ class QtConfirmation final : public ConfirmationService
 public:
     bool confirm(QWidget *parent, const QString &title, const QString &text) override
     {
+        return confirmWithdrawable(parent, title, text, nullptr);
+    }
+    bool confirmWithdrawable(QWidget *parent, const QString &title, const QString &text,
+                             QuestionWithdrawal *withdrawal) override
+    {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
         QPushButton *yes = box.addButton(QString::fromUtf8("确定"), QMessageBox::AcceptRole);
         box.addButton(QString::fromUtf8("取消"), QMessageBox::RejectRole);
+        if (withdrawal) {
+            if (withdrawal->isWithdrawn())
+                return false;
+            QObject::connect(withdrawal, &QuestionWithdrawal::withdrawn, &box, &QDialog::reject);
+        }
         box.exec();
-        return box.clickedButton() == yes;
+        return box.clickedButton() == yes && !(withdrawal && withdrawal->isWithdrawn());
     }
 };
 
@@ -196,6 +206,14 @@ void SetUpFileDialog(QFileDialog &dialog)
     }
 }
 
+void QuestionWithdrawal::withdraw()
+{
+    if (m_bWithdrawn)
+        return;
+    m_bWithdrawn = true;
+    emit withdrawn();
+}
+
 InformationService &InformationService::current() { return InformationSlot::get(); }
 InformationService *InformationService::install(InformationService *s) { return InformationSlot::install(s); }
 ConfirmationService &ConfirmationService::current() { return ConfirmationSlot::get(); }
@@ -218,6 +236,11 @@ void ShowInformation(QWidget *parent, const QString &title, const QString &text)
 bool AskConfirmation(QWidget *parent, const QString &title, const QString &text)
 {
     return ConfirmationService::current().confirm(parent, title, text);
+}
+
+bool AskConfirmation(QWidget *parent, const QString &title, const QString &text, QuestionWithdrawal *withdrawal)
+{
+    return ConfirmationService::current().confirmWithdrawable(parent, title, text, withdrawal);
 }
 
 int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons, int cancel)

@@ -9,10 +9,31 @@
 // install() replaces it and returns the one it replaced, install(nullptr)
 // brings back the default.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
+
+// A question the program takes back while it is open, because what it asks
+// about was settled without the operator (the operation it offers to stop
+// has ended). withdraw() closes it; the question then answers no, as 取消
+// would.
+class QuestionWithdrawal : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    void withdraw();
+    bool isWithdrawn() const { return m_bWithdrawn; }
+
+signals:
+    void withdrawn();
+
+private:
+    bool m_bWithdrawn = false;
+};
 
 // An information box with one OK button ("提示" is the usual title).
 class InformationService
@@ -31,6 +52,15 @@ class ConfirmationService
 public:
     virtual ~ConfirmationService() = default;
     virtual bool confirm(QWidget *parent, const QString &title, const QString &text) = 0;
+    // The same question, which the program may withdraw while it is open
+    // (withdrawal may be null). A service that answers at once has nothing
+    // open that could be withdrawn: by default it is asked as confirm.
+    virtual bool confirmWithdrawable(QWidget *parent, const QString &title, const QString &text,
+                                     QuestionWithdrawal *withdrawal)
+    {
+        (void)withdrawal;
+        return confirm(parent, title, text);
+    }
 
     static ConfirmationService &current();
     static ConfirmationService *install(ConfirmationService *service);
@@ -69,6 +99,8 @@ public:
 void ShowInformation(QWidget *parent, const QString &text);
 void ShowInformation(QWidget *parent, const QString &title, const QString &text);
 bool AskConfirmation(QWidget *parent, const QString &title, const QString &text);
+// A confirmation that withdrawal closes if it is withdrawn while open: false then.
+bool AskConfirmation(QWidget *parent, const QString &title, const QString &text, QuestionWithdrawal *withdrawal);
 int AskChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
               int cancel = -1);
 QString PickOpenFile(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);

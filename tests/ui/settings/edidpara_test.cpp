@@ -1,17 +1,23 @@
 // The EDID dialog: the source list and its names, the ranges of each input
 // type, the clamp of width, height and frequency when a field is left, and
 // saving to an emulated processor (a refusal is shown and the source record
-// keeps its values).
+// keeps its values), and a save that ends while the question whether to stop
+// it is open.
 
 #include "ui/settings/Frm_edidpara.h"
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/OperationTexts.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/HeldAnswer.h"
+#include "ui/support/QuestionWatch.h"
+#include "ui/support/StartedWindowTest.h"
 #include "ui/support/WindowTests.h"
 
 #include "ui_Frm_edidpara.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -177,6 +183,67 @@ private slots:
         QCOMPARE(source(1).Source_EDIDW, uint16_t(1920));
         QCOMPARE(source(1).Source_EDIDH, uint16_t(1080));
         QCOMPARE(source(1).Source_EDIDFreq, uint16_t(60));
+    }
+
+    // 保存, and the title bar's close before the processor has answered: the
+    // question whether to stop. The save ends while the question is open
+    // (its answer was held until the question showed): the program takes the
+    // question back, and the save's end does what it does without it: its
+    // box alone, then the dialog closes, once (it closes after a refusal
+    // too, having said why).
+    void saveEndingWhileItsStopQuestionIsOpen_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("taken") << 0 << T("设置EDID参数成功! ");
+        QTest::newRow("refused") << 5 << T("设置EDID参数失败! 错误码: 5");
+    }
+    void saveEndingWhileItsStopQuestionIsOpen()
+    {
+        QFETCH(int, refusal);
+        QFETCH(QString, notice);
+        if (refusal)
+            m_processor.refuseWrites(uint8_t(refusal));
+        QStringList log;
+        uitest::NoticeLog notices(log);
+        const uint16_t storedWidth = source(0).Source_EDIDW;
+        QPointer<Frm_edidpara> dialog = open(0);
+        uitest::typeInto(dialog->form()->spinBox_width, 3840);
+        uitest::typeInto(dialog->form()->spinBox_height, 2160);
+        // The dialog hides as often as it closes.
+        int hidden = 0;
+        class HideCount : public QObject
+        {
+        public:
+            explicit HideCount(int &hidden) : m_hidden(hidden) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                m_hidden += event->type() == QEvent::Hide ? 1 : 0;
+                return false;
+            }
+            int &m_hidden;
+        } count(hidden);
+        dialog->installEventFilter(&count);
+
+        int seen = 0;
+        uitest::HeldAnswer hold(dev(), [&seen](const emu::RequestRecord &) { return ++seen == 1; });
+        dialog->form()->pushButton_save->click();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), uitest::kWindowOperationMs);
+        {
+            uitest::QuestionWatch watch(QString::fromUtf8(kStopAndCloseQuestion), log, [&hold] { hold.release(); },
+                                        uitest::kWindowOperationMs);
+            // Returns once the question has gone: the close waited.
+            QVERIFY(!dialog->windowHandle()->close());
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), uitest::kWindowOperationMs);
+        }
+        QCOMPARE(log, (QStringList{uitest::QuestionWatch::shownEntry(), uitest::QuestionWatch::goneEntry(), notice}));
+        QCOMPARE(hidden, 1);
+        if (refusal) {
+            QCOMPARE(source(0).Source_EDIDW, storedWidth);
+        } else {
+            QCOMPARE(m_processor.registers(0x380, 6), QString("00 0F 70 08 3C 00"));
+            QCOMPARE(source(0).Source_EDIDW, uint16_t(3840));
+        }
     }
 };
 

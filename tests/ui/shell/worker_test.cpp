@@ -4,6 +4,7 @@
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/StatusText.h"
 #include "ui/support/HeldWorker.h"
+#include "ui/support/QuestionWatch.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include <QCloseEvent>
@@ -89,6 +90,9 @@ public:
     WorkerOwner *worker;
     int polls = 0;
     QList<QPair<ushort, int>> results;
+    // The result step ends with a notice and the window's close, as a
+    // dialog's save does.
+    bool closesOnResult = false;
 
 protected:
     // The close of every window whose operation may be stopped.
@@ -107,6 +111,15 @@ public slots:
         results.append({sendtype, result});
         worker->finish(result, OperationShortName(sendtype) + (result == 0 ? "成功!" : "失败!"));
         worker->done();
+        if (closesOnResult)
+            finishWithClose();
+    }
+
+public:
+    void finishWithClose()
+    {
+        ShowInformation(this, QStringLiteral("完成"));
+        close();
     }
 };
 
@@ -130,6 +143,8 @@ private slots:
     void operationsTakeTurns();
     void sends();
     void closeStopsTheOperationBetweenExchanges();
+    void questionWithdrawnWhenTheOperationEnds_data();
+    void questionWithdrawnWhenTheOperationEnds();
     void endingStopsEveryWorkerButAFirmwareUpgrade();
 };
 
@@ -563,6 +578,72 @@ void WorkerTest::closeStopsTheOperationBetweenExchanges()
     QCOMPARE(sendResults, QList<int>{RC_OPERATION_STOPPED});
     QVERIFY(!sent);
     QVERIFY(boxes.texts().isEmpty());
+}
+
+// The close's question, open when the operation ends: the program takes it
+// back, and the result step then runs as it would have without it (after
+// the close that asked has returned): its notice stands alone and the close
+// it makes closes the window, once. The same for an operation the owner
+// runs and for a worker started with a result slot of the window.
+void WorkerTest::questionWithdrawnWhenTheOperationEnds_data()
+{
+    QTest::addColumn<bool>("resultSlot");
+    QTest::newRow("run") << false;
+    QTest::newRow("start") << true;
+}
+
+void WorkerTest::questionWithdrawnWhenTheOperationEnds()
+{
+    QFETCH(bool, resultSlot);
+    QStringList log;
+    uitest::NoticeLog notices(log);
+    Owner owner;
+    owner.show();
+    int hidden = 0;
+    class HideCount : public QObject
+    {
+    public:
+        explicit HideCount(int &hidden) : m_hidden(hidden) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            m_hidden += event->type() == QEvent::Hide ? 1 : 0;
+            return false;
+        }
+        int &m_hidden;
+    } count(hidden);
+    owner.installEventFilter(&count);
+
+    QSemaphore gate;
+    if (resultSlot) {
+        auto *worker = new uitest::HeldWorker(SENDTYPE_QUERY_PARAMS, 0);
+        owner.closesOnResult = true;
+        owner.worker->start(worker, &owner, SLOT(threadResults(ushort, int)));
+        QSemaphore *release = &worker->release;
+        uitest::QuestionWatch watch(QStringLiteral("停止吗？"), log, [release] { release->release(); }, 30000);
+        QVERIFY(!owner.close());
+        QTRY_VERIFY(!owner.isVisible());
+        QCOMPARE(owner.results.size(), 1);
+    } else {
+        int ran = 0;
+        owner.worker->run(
+            nullptr, QStringLiteral("读取"),
+            [&gate] {
+                gate.acquire();
+                return 0;
+            },
+            [&](int) {
+                ++ran;
+                owner.finishWithClose();
+            });
+        uitest::QuestionWatch watch(QStringLiteral("停止吗？"), log, [&gate] { gate.release(); }, 30000);
+        QVERIFY(!owner.close());
+        QTRY_VERIFY(!owner.isVisible());
+        QCOMPARE(ran, 1);
+    }
+    QCOMPARE(log, (QStringList{uitest::QuestionWatch::shownEntry(), uitest::QuestionWatch::goneEntry(),
+                               QStringLiteral("完成")}));
+    QCOMPARE(hidden, 1);
+    QVERIFY(!owner.worker->busy());
 }
 
 // The program's end stops every worker there is and every one made after,
