@@ -147,8 +147,8 @@ void MainWindow::slot_namelist_failed(int result)
     // An edit found a name file on the processor that is no name list: the
     // file was kept, and the operator learns which and why once.
     if (result == RC_NAME_FILE_UNREADABLE) {
-        if (!m_bNameFileTold)
-            ShowInformation(this, Text(kNoticeTitle), NameFileNotice(m_pController ? m_pController->NameFileWhy : NameFileReport()));
+        if (!m_bNameFileTold && m_pController)
+            ShowInformation(this, Text(kNoticeTitle), NameFileNotice(m_pController->NameFileWhy));
         m_bNameFileTold = true;
     } else if (result != RC_OK) {
         ShowInformation(this, OperationName(0, STEP_SET_CUSTOM_NAMES, 0) + Text("失败!"));
