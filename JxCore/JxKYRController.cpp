@@ -454,6 +454,44 @@ bool JxKYRController::GetFreeWinIndex(uint16_t &index) const
     return false;
 }
 
+int JxKYRController::FindCustName(int16_t kind, uint16_t index, std::wstring *&name)
+{
+    name = nullptr;
+    JxKYRModeParas *p = CurrentMode.get();
+    switch (kind) {
+    case CUSTNAME_SOURCE: {
+        if (!p)
+            return RC_NOTHING_TO_WRITE;
+        uint16_t at = 0;
+        if (!p->FindSourceIndex(index, at))
+            return RC_SOURCE_NOT_FOUND;
+        name = &p->m_vecSource[at]->Source_CustName;
+        return RC_OK;
+    }
+    case CUSTNAME_USERMODE:
+        if (index >= UserModes.size())
+            return RC_USERMODE_INDEX;
+        name = &UserModes[index]->UserMode_CustName;
+        return RC_OK;
+    case CUSTNAME_WINDOW:
+        if (!p)
+            return RC_NOTHING_TO_WRITE;
+        if (!p->GetWindow(index))
+            return RC_WINDOW_INDEX;
+        name = &p->m_vecWindow[index]->Window_CustName;
+        return RC_OK;
+    case CUSTNAME_CROP:
+        if (!p)
+            return RC_NOTHING_TO_WRITE;
+        if (!p->GetCrop(index))
+            return RC_CROP_INDEX;
+        name = &p->m_vecCrop[index]->Crop_CustName;
+        return RC_OK;
+    default:
+        return RC_NAME_KIND;
+    }
+}
+
 std::wstring JxKYRController::LookupControllerName() const
 {
     return GetControllerName(Controller_Type, g_szDeviceFamily);

@@ -50,6 +50,7 @@
 
 #include "JxCore/JxRecordOwner.h"
 #include "JxCore/Records/JxAPProperty.h"
+#include "JxCore/Records/JxKYRCustName.h"
 #include "JxCore/Records/JxKYRDeviceCaps.h"
 #include "JxCore/Records/JxKYRParameter.h"
 #include "JxCore/Records/JxKYRRanges.h"
@@ -205,12 +206,14 @@ public:
     // whose answer was lost may still have been taken). Not stored in the
     // controller file.
     int RereadResult = -1;
-    // The processor's custom-name file was found to be no name list at all
-    // (RC_NAME_FILE_UNREADABLE): the names show their defaults, and no write
-    // of names replaces that file - a write answers 1012 and sends nothing -
-    // until the operator agreed to (ReplaceNameFile), a read finds a list
-    // again, or the file is gone. Not stored in the controller file.
+    // The processor's custom-name file was found to be no file the program
+    // can take whole as its list (RC_NAME_FILE_UNREADABLE; NameFileWhy says
+    // why): the names show their defaults, and no write of names replaces
+    // that file - a write answers 1012 and sends nothing - until the
+    // operator agreed to (ReplaceNameFile), a read finds a list again, or
+    // the file is gone. Not stored in the controller file.
     bool NameFileUnreadable = false;
+    NameFileReport NameFileWhy;
     // The operator agreed to replace that file: writes of names go ahead
     // (the first one that succeeds ends the agreement, as does the next
     // read of the processor's names). Set it on the GUI thread before the
@@ -404,6 +407,11 @@ public:
     // The first window of CurrentMode whose Window_Status is not 1; false
     // (index unchanged) when every window is open or there is none.
     bool GetFreeWinIndex(uint16_t &index) const;
+    // The custom-name field of an item: kind 0 a source by Source_ID, 1 a
+    // user mode, 2 a window, 3 a crop, by position. name is null and the
+    // result says why when there is no such item (7100, 7110, 7107, 7103;
+    // 5102 without a parameter set; 7118 for another kind).
+    int FindCustName(int16_t kind, uint16_t index, std::wstring *&name);
     // The catalogue's model name for Controller_Type; "Unknown" without entry.
     std::wstring LookupControllerName() const;
 

@@ -174,6 +174,7 @@ int JxZController::readCustNames(JxKYRFunc *func, bool defaultsWhenUnreadable)
         // Nothing in it can be taken for a name: the processor shows its
         // defaults, and the file is kept until the operator says otherwise.
         NameFileUnreadable = true;
+        NameFileWhy = func->NameFileWhy();
         if (defaultsWhenUnreadable) {
             ReplaceNameFile = false;
             m_nameTokens.clear();

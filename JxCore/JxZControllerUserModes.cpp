@@ -258,56 +258,12 @@ int JxZController::WriteKYRCustNames(JxKYRFunc *func)
     return rc;
 }
 
-namespace {
-
-// The name field of one item: kind 0 a source by Source_ID, 1 a user mode,
-// 2 a window, 3 a crop, by position.
-int findName(JxZController &c, int16_t kind, uint16_t index, std::wstring *&name)
-{
-    name = nullptr;
-    JxKYRModeParas *p = c.CurrentMode.get();
-    switch (kind) {
-    case CUSTNAME_SOURCE: {
-        if (!p)
-            return RC_NOTHING_TO_WRITE;
-        uint16_t at = 0;
-        if (!p->FindSourceIndex(index, at))
-            return RC_SOURCE_NOT_FOUND;
-        name = &p->m_vecSource[at]->Source_CustName;
-        return RC_OK;
-    }
-    case CUSTNAME_USERMODE:
-        if (index >= c.UserModes.size())
-            return RC_USERMODE_INDEX;
-        name = &c.UserModes[index]->UserMode_CustName;
-        return RC_OK;
-    case CUSTNAME_WINDOW:
-        if (!p)
-            return RC_NOTHING_TO_WRITE;
-        if (!p->GetWindow(index))
-            return RC_WINDOW_INDEX;
-        name = &p->m_vecWindow[index]->Window_CustName;
-        return RC_OK;
-    case CUSTNAME_CROP:
-        if (!p)
-            return RC_NOTHING_TO_WRITE;
-        if (!p->GetCrop(index))
-            return RC_CROP_INDEX;
-        name = &p->m_vecCrop[index]->Crop_CustName;
-        return RC_OK;
-    default:
-        return RC_NAME_KIND;
-    }
-}
-
-} // namespace
-
 int JxZController::WriteKYRCustName(JxKYRFunc *func, int16_t kind, uint16_t index)
 {
     if (!func)
         return RC_NO_INTERFACE;
     std::wstring *name = nullptr;
-    int rc = findName(*this, kind, index, name);
+    int rc = FindCustName(kind, index, name);
     if (rc != RC_OK)
         return rc;
     const std::wstring wanted = *name;
@@ -330,7 +286,7 @@ int JxZController::WriteKYRCustName(JxKYRFunc *func, int16_t kind, uint16_t inde
         return WriteKYRCustNames(func);
     }
 
-    rc = findName(*this, kind, index, name);
+    rc = FindCustName(kind, index, name);
     if (rc != RC_OK)
         return rc;
     if (*name == wanted)

@@ -106,6 +106,9 @@ public:
     virtual int CommitUserModes();
     // Slot 5: appends to names.
     virtual int ReadKYRCustNames(CustNameList &names);
+    // Why the last ReadKYRCustNames answered RC_NAME_FILE_UNREADABLE (1012):
+    // the processor's name file cannot be taken whole as the list.
+    const NameFileReport &NameFileWhy() const { return m_nameFileWhy; }
     // Slot 6.
     virtual int WriteKYRCustNames(CustNameList names);
     // Slot 7: sends the first four characters of name as the file name.
@@ -200,6 +203,8 @@ protected:
     JxProgressStage *m_pStage = nullptr;
     JxProgressStep *m_pStep = nullptr;
     uint8_t m_bProgress = 0;
+    // Set by the family's ReadKYRCustNames when it answers 1012.
+    NameFileReport m_nameFileWhy;
 
 private:
     // The upgrade's steps (JxFirmware.cpp) use the unit addressing and the

@@ -164,15 +164,22 @@ int JxZFunc::ReadKYRCustNames(CustNameList &names)
     StoreProgress(m_pStage, STEP_READ_CUSTOM_NAMES);
     int rc = RC_OK;
     try {
-        std::vector<uint8_t> buffer(kZCustNamesBufferSize);
-        uint32_t size = kZCustNamesBufferSize;
-        rc = ReadFile(kZCustNamesFile, KYR_FILE_TYPE_CUSTNAMES, size, buffer.data());
-        if (rc == RC_OK) {
-            const std::string text(reinterpret_cast<const char *>(buffer.data()), size);
+        std::vector<uint8_t> bytes;
+        uint32_t fileSize = 0;
+        rc = readWholeFile(kZCustNamesFile, KYR_FILE_TYPE_CUSTNAMES, kZCustNamesBufferSize, bytes, fileSize);
+        if (rc == RC_REPLY_DATA_SHORT && fileSize > kZCustNamesBufferSize) {
+            // More than any list this program writes, and the processor says
+            // how much: not one byte of it is read. It is the processor's
+            // file all the same, kept until the operator says otherwise.
+            m_nameFileWhy = {NameFileReport::Why::TooLarge, fileSize};
+            rc = RC_NAME_FILE_UNREADABLE;
+        } else if (rc == RC_OK) {
+            const std::string text(bytes.begin(), bytes.end());
             // Name by name: one name the records cannot take as it is keeps
             // the bytes it came with and spoils none of the others. A file
             // that is no name list at all appends nothing.
-            if (!JsonUtf8ToCustNames(text, names))
+            m_nameFileWhy = {NameFileReport::Why::NoList, fileSize};
+            if (!JsonUtf8ToCustNames(text, names, m_nameFileWhy))
                 rc = RC_NAME_FILE_UNREADABLE;
         }
     } catch (...) {
@@ -226,10 +233,24 @@ int JxZFunc::WriteFile(const std::string &name, uint8_t type, uint32_t size, con
 
 int JxZFunc::ReadFile(const std::string &name, uint8_t type, uint32_t &size, uint8_t *buffer)
 {
-    const uint32_t capacity = buffer ? size : 0;
+    std::vector<uint8_t> bytes;
+    uint32_t fileSize = 0;
+    const int rc = readWholeFile(name, type, buffer ? size : 0, bytes, fileSize);
+    // The caller's buffer receives the file only once the device's MD5 has
+    // confirmed it, so a failed read leaves it as it was.
+    if (rc == RC_OK) {
+        std::copy(bytes.begin(), bytes.end(), buffer);
+        size = static_cast<uint32_t>(bytes.size());
+    }
+    return rc;
+}
+
+int JxZFunc::readWholeFile(const std::string &name, uint8_t type, uint32_t capacity, std::vector<uint8_t> &bytes,
+                           uint32_t &fileSize)
+{
     JxZCommand cmd(m_pPeer);
     AddressMain(cmd);
-    uint32_t fileSize = 0;
+    fileSize = 0;
     int rc = cmd.FileOpenRead(name, type, fileSize);
     if (rc != RC_OK)
         return rc;
@@ -237,10 +258,8 @@ int JxZFunc::ReadFile(const std::string &name, uint8_t type, uint32_t &size, uin
     if (fileSize > capacity)
         return RC_REPLY_DATA_SHORT;
 
-    // The pieces land in a buffer of our own; the caller's receives the file
-    // only once the device's MD5 has confirmed it, so a failed read leaves
-    // it as it was. Every byte of it is written by the pieces before it is
-    // read, so it is not cleared first.
+    // Every byte of the received buffer is written by the pieces before it
+    // is read, so it is not cleared first.
     const std::unique_ptr<uint8_t[]> received(new uint8_t[std::max<uint32_t>(fileSize, 1)]);
     AddressMain(cmd, kFileChunkTimeoutSeconds);
     AttachProgress(cmd);
@@ -252,10 +271,8 @@ int JxZFunc::ReadFile(const std::string &name, uint8_t type, uint32_t &size, uin
 
     AddressMain(cmd);
     rc = cmd.FileVerifyMd5(name, digest);
-    if (rc == RC_OK) {
-        std::copy_n(received.get(), fileSize, buffer);
-        size = fileSize;
-    }
+    if (rc == RC_OK)
+        bytes.assign(received.get(), received.get() + fileSize);
     return rc;
 }
 

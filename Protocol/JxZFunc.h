@@ -134,7 +134,7 @@ using ZLcdHeader = std::array<uint8_t, 16>;
 
 // The custom-name device file and the buffer it is read into and written from.
 constexpr const char *kZCustNamesFile = "ALIS";
-constexpr uint32_t kZCustNamesBufferSize = 65536;
+constexpr uint32_t kZCustNamesBufferSize = kCustNameFileMaxSize;
 
 // ---- command 0xA0: sub-code and bit ---------------------------------------------------
 struct ZControlBits
@@ -173,9 +173,12 @@ public:
     int CommitUserModes() override;
     // Slot 5: reads "ALIS" and appends its names, name by name: a name in
     // another encoding or with a lone surrogate shows U+FFFD and keeps the
-    // bytes it was written with (JsonUtf8ToCustNames). A file that is not a
-    // custom-name document at all (not JSON, no "filename") gives 1012 and
-    // the list is unchanged. A device without the file answers 1002. Stage 7.
+    // bytes it was written with (JsonUtf8ToCustNames). A file that cannot be
+    // taken whole as the list gives 1012, the list unchanged and
+    // NameFileWhy saying why: not JSON or no "filename", another "filename",
+    // or larger than the 64 KiB the reader takes (refused before any chunk is
+    // read, whatever size the device reports). A device without the file
+    // answers 1002. Stage 7.
     int ReadKYRCustNames(CustNameList &names) override;
     // Slot 6: writes the list as "ALIS" (compact UTF-8 JSON and a line feed,
     // type 5; a name with a token goes as its token, byte for byte). Nothing to name: 5102. A document larger than the 64 KiB the
@@ -274,6 +277,12 @@ protected:
     int writeAndApply(uint32_t address, const std::vector<uint8_t> &bytes);
     int writeWordAndApply(uint32_t address, uint16_t word);
     int readBlock(uint32_t address, uint32_t length, uint8_t *buffer);
+    // Slot 8's transfer into bytes (exactly the file, once the device's MD5
+    // has confirmed it). fileSize is what the device reported at the open,
+    // also when it is larger than capacity, which gives 5101 before any
+    // chunk is read.
+    int readWholeFile(const std::string &name, uint8_t type, uint32_t capacity, std::vector<uint8_t> &bytes,
+                      uint32_t &fileSize);
     int sendControlBits(ZControlBits bits);
     // An action: stage code, the command, stage cleared.
     int runAction(int stage, ZControlBits bits);

@@ -153,14 +153,20 @@ pt::wptree TreeOf(const JsonValue &value)
 }
 
 // The names of an "alias.json" document appended to list; false (list
-// unchanged) for a document without "filename".
-bool NamesOf(const JsonValue &document, CustNameList &list)
+// unchanged, why set) for a document without "filename" or with another
+// one. The program writes "alias.json" and nothing else there, so that
+// text alone makes the file ours to read and to replace.
+bool NamesOf(const JsonValue &document, CustNameList &list, NameFileReport::Why &why)
 {
     const JsonValue *filename = document.member(L"filename");
-    if (!filename)
+    if (!filename) {
+        why = NameFileReport::Why::NoList;
         return false;
-    if (filename->value() != L"alias.json")
-        return true; // another document: nothing of ours in it
+    }
+    if (filename->kind != JsonValue::Kind::String || filename->value() != L"alias.json") {
+        why = NameFileReport::Why::OtherDocument;
+        return false;
+    }
 
     // Collected apart and appended at the end, so the caller's list is never
     // left half-filled.
@@ -228,7 +234,8 @@ bool CustNamesToJson(CustNameList list, pt::wptree &tree)
 
 bool JsonToCustNames(pt::wptree tree, CustNameList &list)
 {
-    return NamesOf(DocumentOf(tree), list);
+    NameFileReport::Why why;
+    return NamesOf(DocumentOf(tree), list, why);
 }
 
 bool WriteJsonText(const pt::wptree &tree, std::wstring &text)
@@ -296,9 +303,19 @@ bool CustNamesToJsonUtf8(const CustNameList &list, std::string &utf8)
 
 bool JsonUtf8ToCustNames(const std::string &utf8, CustNameList &list)
 {
+    NameFileReport why;
+    return JsonUtf8ToCustNames(utf8, list, why);
+}
+
+bool JsonUtf8ToCustNames(const std::string &utf8, CustNameList &list, NameFileReport &why)
+{
     size_t length = utf8.size();
     while (length > 0 && utf8[length - 1] == '\0')
         --length;
     JsonValue document;
-    return ReadJsonBytes(utf8.data(), length, document) && NamesOf(document, list);
+    if (!ReadJsonBytes(utf8.data(), length, document)) {
+        why.why = NameFileReport::Why::NoList;
+        return false;
+    }
+    return NamesOf(document, list, why.why);
 }

@@ -64,10 +64,29 @@ bool CustNamesToJson(CustNameList list, boost::property_tree::wptree &tree);
 
 // Appends the entries of an "alias.json" document to `list` (it is not
 // cleared). Characters XML 1.0 cannot hold read as U+FFFD (IsXmlChar). A
-// document whose "filename" is some other text adds nothing and answers
-// true. A tree without "filename" is malformed: false, and the list is
-// unchanged.
+// tree without "filename", or whose "filename" is not "alias.json" (another
+// document), is no name list: false, and the list is unchanged.
 bool JsonToCustNames(boost::property_tree::wptree tree, CustNameList &list);
+
+// The largest name file the program reads or writes (64 KiB): far more than
+// the names of every item of a processor take. The size of the file comes
+// from the processor; a larger one is refused before a byte of it is read.
+constexpr uint32_t kCustNameFileMaxSize = 65536;
+
+// Why the processor's name file cannot be taken whole as the list of names.
+// The read then answers 1012: the names stay at their defaults, and the file
+// is replaced only once the operator agreed to.
+struct NameFileReport
+{
+    enum class Why : uint8_t {
+        NoList,          // not JSON, or JSON without "filename"
+        OtherDocument,   // JSON whose "filename" is not "alias.json"
+        TooLarge,        // larger than the reader takes; `size` says how large
+    };
+    Why why = Why::NoList;
+    // The file's size as the processor reported it.
+    uint32_t size = 0;
+};
 
 // ---- text level -------------------------------------------------------------
 
@@ -94,5 +113,7 @@ bool CustNamesToJsonUtf8(const CustNameList &list, std::string &utf8);
 // where it cannot be decoded and keeps its token; the other names read as
 // they are. Trailing NUL bytes of a fixed-size buffer are ignored. False,
 // with the list unchanged, when the text is not JSON or is not such a
-// document (no "filename").
+// document (no "filename", or another one than "alias.json"); `why` then
+// says which of the two (its size is left as it is).
 bool JsonUtf8ToCustNames(const std::string &utf8, CustNameList &list);
+bool JsonUtf8ToCustNames(const std::string &utf8, CustNameList &list, NameFileReport &why);

@@ -25,9 +25,10 @@ constexpr int RC_FILE_EMPTY = 1008;
 constexpr int RC_FILE_NOT_UTF8 = 1009;           // UTF-16, NUL bytes or ill-formed UTF-8
 constexpr int RC_FILE_NOT_XML = 1010;            // not well-formed XML: cut short, random bytes
 constexpr int RC_FILE_UNKNOWN_PROTOCOL = 1011;   // a controller file whose Protocol names no family
-// The processor's custom-name file is no name list at all (not JSON, or JSON
-// without "filename"). A read takes the names as none; a write of names does
-// not replace the file unless the operator agreed to (ReplaceNameFile).
+// The processor's custom-name file cannot be taken whole as the list: not
+// JSON, JSON without "filename" or with another one, or larger than the
+// reader takes. A read takes the names as none; a write of names does not
+// replace the file unless the operator agreed to (ReplaceNameFile).
 constexpr int RC_NAME_FILE_UNREADABLE = 1012;
 // A file of ours changed on disk by someone else since the program read or
 // wrote it: a save moves it aside before it writes its own.

@@ -179,9 +179,9 @@ private slots:
         QTest::newRow("categories in fixed order, unknown arrays ignored")
             << R"({"filename":"alias.json","namelist":{"crop":[{"id":"0","valid":"on","name":"c"}],"other":[{"id":"1","valid":"on","name":"o"}],"source":[{"id":"9","valid":"on","name":"s"}]}})"
             << CustNameList{{0x0009, L"s"}, {0x0300, L"c"}};
-        QTest::newRow("other filename adds nothing")
-            << R"({"filename":"names.json","namelist":{"source":[{"id":"1","valid":"on","name":"a"}]}})"
-            << CustNameList{};
+        QTest::newRow("filename written with an escape")
+            << R"({"filename":"alias\u002Ejson","namelist":{"source":[{"id":"1","valid":"on","name":"a"}]}})"
+            << CustNameList{{0x0001, L"a"}};
         QTest::newRow("no namelist")
             << R"({"filename":"alias.json"})"
             << CustNameList{};
@@ -200,8 +200,9 @@ private slots:
         QCOMPARE(dump(list), dump(expected));
     }
 
-    // A document that is not JSON, or has no "filename", is refused and
-    // leaves the list exactly as it was.
+    // A document that is not JSON, has no "filename" or another one than
+    // the program writes is refused, says which, and leaves the list exactly
+    // as it was.
     void malformed_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -219,6 +220,13 @@ private slots:
         QTest::newRow("trailing garbage") << QByteArray(R"({"filename":"alias.json"} x)") << true;
         QTest::newRow("no filename") << QByteArray(R"({"namelist":{"source":[{"id":"1","valid":"on","name":"a"}]}})") << false;
         QTest::newRow("top-level array") << QByteArray(R"([{"filename":"alias.json"}])") << false;
+        QTest::newRow("another document")
+            << QByteArray(R"({"filename":"names.json","namelist":{"source":[{"id":"1","valid":"on","name":"a"}]}})")
+            << false;
+        QTest::newRow("filename in another case") << QByteArray(R"({"filename":"Alias.json","namelist":{}})") << false;
+        QTest::newRow("filename with a blank") << QByteArray(R"({"filename":"alias.json ","namelist":{}})") << false;
+        QTest::newRow("filename not a text") << QByteArray(R"({"filename":["alias.json"],"namelist":{}})") << false;
+        QTest::newRow("filename empty") << QByteArray(R"({"filename":"","namelist":{}})") << false;
     }
     void malformed()
     {
@@ -228,6 +236,12 @@ private slots:
         const CustNameList before = list;
         QVERIFY(!JsonUtf8ToCustNames(bytes.toStdString(), list));
         QVERIFY(list == before);
+        NameFileReport why;
+        why.why = NameFileReport::Why::TooLarge;
+        QVERIFY(!JsonUtf8ToCustNames(bytes.toStdString(), list, why));
+        QVERIFY(list == before);
+        const bool otherDocument = bytes.contains("\"filename\":") && !bytes.startsWith('[') && !syntaxError;
+        QCOMPARE(int(why.why), int(otherDocument ? NameFileReport::Why::OtherDocument : NameFileReport::Why::NoList));
 
         pt::wptree tree;
         tree.put(L"keep", std::wstring(L"me"));
@@ -263,6 +277,7 @@ private slots:
         QVERIFY(list[1].name == std::wstring(200, L'['));
     }
 
+    // The tree level takes the same documents as the text level.
     void missingFilenameInTree()
     {
         pt::wptree tree;
@@ -270,6 +285,11 @@ private slots:
         CustNameList list = {{0x0001, L"a"}};
         QVERIFY(!JsonToCustNames(tree, list));
         QCOMPARE(list.size(), size_t(1));
+        tree.put(L"filename", std::wstring(L"other.json"));
+        QVERIFY(!JsonToCustNames(tree, list));
+        QCOMPARE(list.size(), size_t(1));
+        tree.put(L"filename", std::wstring(L"alias.json"));
+        QVERIFY(JsonToCustNames(tree, list));
     }
 
     // Bytes that are not UTF-8 do not stop the read: they become U+FFFD.

@@ -49,7 +49,7 @@ std::string text(const std::vector<uint8_t> &bytes) { return std::string(bytes.b
 std::vector<uint8_t> bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 enum UserModeCase { IndexTooHigh, EmptyMark, LengthOne, WrongRamAddress, WrongLength };
-enum NamesCase { NoFile, NotUtf8, BadJson, NoFilename, TooLarge, OtherFilename };
+enum NamesCase { NoFile, NotUtf8, BadJson, NoFilename, JustFits, TooLarge, Huge, OtherFilename, FilenameNotText };
 enum LcdCase { HeaderMark, PictureMark, LengthZero, LongerThanBuffer, BeyondWorkBuffer };
 enum WordOp { CropRect, CropWord, Crops, Sources, PictureWord, SystemWord, SwitchWord, CommandWord, WindowRect,
               WindowLevels, WindowWord, Windows, CropsPastTable, CropWordPastRecord, SourcesPastArea,
@@ -371,24 +371,41 @@ private slots:
     }
 
     // What a name file gives the list: nothing when it is missing, too
-    // large or no name list at all; a name that is not UTF-8 reads with
-    // U+FFFD and keeps its bytes, and spoils no other name.
+    // large or no name list at all (another document included), each with
+    // why; a name that is not UTF-8 reads with U+FFFD and keeps its bytes,
+    // and spoils no other name. A file of 64 KiB still reads whole; one byte
+    // more, or a megabyte, is refused before a byte of it is read.
     void readNamesFaults_data()
     {
+        using Why = NameFileReport::Why;
         QTest::addColumn<NamesCase>("which");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("token");   // of the name read; empty: no name added
-        QTest::newRow("no file on the device") << NoFile << RC_FILE_MISSING << "";
-        QTest::newRow("malformed JSON") << BadJson << RC_NAME_FILE_UNREADABLE << "";
-        QTest::newRow("no filename") << NoFilename << RC_NAME_FILE_UNREADABLE << "";
-        QTest::newRow("larger than the reader's 64 KiB") << TooLarge << RC_REPLY_DATA_SHORT << "";
-        QTest::newRow("another document adds nothing") << OtherFilename << RC_OK << "";
-        QTest::newRow("a name not UTF-8") << NotUtf8 << RC_OK << QString::fromLatin1("N\xFF\xFE" "E");
+        QTest::addColumn<int>("why");        // NameFileReport::Why of a 1012
+        QTest::addColumn<uint>("size");      // and the size it reports
+        QTest::addColumn<QString>("name");   // of the name read; empty: no name added
+        QTest::addColumn<QString>("token");
+        const QString none;
+        QTest::newRow("no file on the device") << NoFile << RC_FILE_MISSING << -1 << 0u << none << none;
+        QTest::newRow("malformed JSON") << BadJson << RC_NAME_FILE_UNREADABLE << int(Why::NoList) << 0u << none << none;
+        QTest::newRow("no filename") << NoFilename << RC_NAME_FILE_UNREADABLE << int(Why::NoList) << 0u << none << none;
+        QTest::newRow("exactly 64 KiB: read whole") << JustFits << RC_OK << -1 << 0u << "NAME" << none;
+        QTest::newRow("65,537 bytes") << TooLarge << RC_NAME_FILE_UNREADABLE << int(Why::TooLarge) << 65537u << none
+                                      << none;
+        QTest::newRow("1 MiB") << Huge << RC_NAME_FILE_UNREADABLE << int(Why::TooLarge) << 1048576u << none << none;
+        QTest::newRow("another document") << OtherFilename << RC_NAME_FILE_UNREADABLE << int(Why::OtherDocument) << 0u
+                                          << none << none;
+        QTest::newRow("filename not a text") << FilenameNotText << RC_NAME_FILE_UNREADABLE << int(Why::OtherDocument)
+                                             << 0u << none << none;
+        QTest::newRow("a name not UTF-8") << NotUtf8 << RC_OK << -1 << 0u << QString::fromWCharArray(L"N\uFFFD\uFFFDE")
+                                          << QString::fromLatin1("N\xFF\xFE" "E");
     }
     void readNamesFaults()
     {
         QFETCH(NamesCase, which);
         QFETCH(int, code);
+        QFETCH(int, why);
+        QFETCH(uint, size);
+        QFETCH(QString, name);
         QFETCH(QString, token);
         const std::string good = "{\"filename\":\"alias.json\",\"namelist\":{\"source\":[{\"id\":\"1\",\"valid\":\"on\","
                                  "\"name\":\"NAME\"}]}}\n";
@@ -398,8 +415,11 @@ private slots:
         case NotUtf8: content.replace(content.find("NAME"), 4, token.toLatin1().toStdString()); break;
         case BadJson: content = "{\"filename\":\"alias.json\",\"namelist\":{"; break;
         case NoFilename: content = "{\"namelist\":{\"source\":[]}}"; break;
-        case TooLarge: content = good + std::string(70000, ' '); break;
-        case OtherFilename: content.replace(content.find("alias.json"), 10, "other.json"); break;
+        case JustFits: content.resize(65536, ' '); break;
+        case TooLarge: content.resize(65537, ' '); break;
+        case Huge: content.resize(1048576, ' '); break;
+        case OtherFilename: content.replace(content.find("\"alias.json\""), 12, "\"other.json\""); break;
+        case FilenameNotText: content.replace(content.find("\"alias.json\""), 12, "[\"alias.json\"]"); break;
         }
         if (which != NoFile)
             emu::putFile(dev(), "ALIS", 5, bytes(content));
@@ -410,14 +430,19 @@ private slots:
         CustNameList names{CustNameEntry(0x201, L"Keep")};
         QCOMPARE(f->ReadKYRCustNames(names), code);
         CustNameList expected{CustNameEntry(0x201, L"Keep")};
-        if (!token.isEmpty()) {
-            expected.emplace_back(0x001, L"N\uFFFD\uFFFDE");
+        if (!name.isEmpty()) {
+            expected.emplace_back(0x001, name.toStdWString());
             QCOMPARE(names.back().token, token.toLatin1().toStdString());
         }
         QVERIFY(names == expected);
         QCOMPARE(LoadProgress(m_progress.stage), 0);
-        if (which == TooLarge)
-            QCOMPARE(wire(), QStringList{"file 04"}); // refused before any chunk
+        if (code == RC_NAME_FILE_UNREADABLE) {
+            QCOMPARE(int(f->NameFileWhy().why), why);
+            if (why == int(NameFileReport::Why::TooLarge)) {
+                QCOMPARE(uint(f->NameFileWhy().size), size);
+                QCOMPARE(wire(), QStringList{"file 04"}); // refused before any chunk
+            }
+        }
     }
 
     void writeNamesFaults()

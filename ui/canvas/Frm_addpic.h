@@ -46,6 +46,10 @@ signals:
     void winNameEdit(bool ok, bool nameOk);
     // An edit that went through whose name-list step failed (the result).
     void nameListFailed(int result);
+    // The operator kept the processor's name file: the name typed (name) was
+    // not sent; the window keeps the name the processor holds. Follows the
+    // edit's own signal.
+    void nameNotSaved(const QString &name);
 
 public slots:
     void on_pushButton_cancel_clicked();
@@ -76,6 +80,9 @@ private:
     uint16_t m_nH = 0;
     bool m_bNew = false;
     QString m_strShownName;
+    // The name typed when the operator kept the processor's name file.
+    bool m_bNameNotSaved = false;
+    QString m_strNameNotSaved;
     int m_nAddResult = 1;
     int m_nEditResult = 1;
     WorkerOwner *m_pWorker = nullptr;

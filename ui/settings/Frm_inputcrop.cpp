@@ -147,8 +147,11 @@ void Frm_inputcrop::on_pushButto_comfire_clicked()
     const CropRange_Info range = m_range;
     // A new name over a name file on the processor that is no list only
     // once the operator agreed to replace that file; kept, the name stays.
-    if (ui->lineEdi_name->text() != m_strShownName && !MayWriteNames(this, controller))
+    m_bNameNotSaved = ui->lineEdi_name->text() != m_strShownName && !MayWriteNames(this, controller);
+    if (m_bNameNotSaved) {
+        m_strNameNotSaved = ui->lineEdi_name->text();
         ui->lineEdi_name->setText(m_strShownName);
+    }
     const bool renamed = ui->lineEdi_name->text() != m_strShownName;
     const std::wstring name = QStringToWString(ui->lineEdi_name->text());
     // The name list's result of the rectangle's write, and the rename's.
@@ -219,4 +222,6 @@ void Frm_inputcrop::closeEvent(QCloseEvent *event)
         emit cropNameEdit(cropOk, m_nNameResult == RC_OK);
     else if (cropOk && m_nNameListResult != RC_OK)
         emit nameListFailed(m_nNameListResult);
+    if (m_bNameNotSaved)
+        emit nameNotSaved(m_strNameNotSaved);
 }

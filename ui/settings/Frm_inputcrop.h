@@ -58,6 +58,10 @@ signals:
     // The rectangle went through, the name field is unchanged, and the
     // name-list step of the edit failed (its result).
     void nameListFailed(int result);
+    // The operator kept the processor's name file: the name typed (name) was
+    // not sent; the crop keeps the name the processor holds. Follows
+    // cropEdit.
+    void nameNotSaved(const QString &name);
 
 private slots:
     void on_pushButto_comfire_clicked();
@@ -89,5 +93,8 @@ private:
     int m_nNameResult = 1;
     int m_nNameListResult = 0;
     QString m_strShownName;
+    // The name typed when the operator kept the processor's name file.
+    bool m_bNameNotSaved = false;
+    QString m_strNameNotSaved;
     WorkerOwner *m_pWorker = nullptr;
 };

@@ -203,6 +203,11 @@ public slots:
     // The name-list step of a window or crop edit failed although the edit
     // itself went through: told on its own, after the edit's own result.
     void slot_namelist_failed(int result);
+    // The operator kept the processor's name file, so the name typed was not
+    // saved and everything shows the name the processor holds: the status
+    // line adds so, in red, to what the operation did. For windows, sources,
+    // crops and user modes alike.
+    void slot_nameNotSaved(const QString &name);
     void updateData_addpic(bool ok);
     void slot_addpic();
     void slot_Editpic();
@@ -314,14 +319,17 @@ private:
     // (refuseWhileBusy).
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
-    // Sends the name the records hold for item kind (0 source, 1 user mode,
-    // 2 window, 3 crop) and index to the processor's name list on the
-    // worker, and show(result) shows the outcome. Over a name file that is
-    // no list the operator is asked first - also when the rename is what
-    // finds such a file - and a file kept gives show 1012 and the line says
-    // the names were not written. False (after the busy box) while a worker
-    // runs.
-    bool renameOnProcessor(const QString &label, int16_t kind, uint16_t index, std::function<void(int)> show);
+    // Gives item kind (0 source by Source_ID, 1 user mode, 2 window, 3 crop)
+    // and index the name the operator typed and sends it to the processor's
+    // name list on the worker; show(result) shows the outcome. Over a name
+    // file the program cannot take as its list the operator is asked first -
+    // also when the rename is what finds such a file. A name the processor
+    // did not take (the file kept, or any failure) leaves the record with
+    // the name it had, and a file kept gives show 1012 and then the line
+    // naming the name that was not saved (slot_nameNotSaved). False (after
+    // the busy box) while a worker runs, or when there is no such item.
+    bool renameOnProcessor(const QString &label, int16_t kind, uint16_t index, const QString &name,
+                           std::function<void(int)> show);
     // An arrow key while a window operation runs: the selected window moves
     // on the canvas at once and the move waits for the operation's end.
     // False for a key that is not such a nudge.

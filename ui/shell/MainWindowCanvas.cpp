@@ -76,18 +76,11 @@ void MainWindow::slot_parea_rename()
 
 void MainWindow::slot_renameFinished(const QString &name)
 {
-    JxKYRWindow *window = selectedWindowRecord();
-    if (!window)
+    if (!selectedWindowRecord())
         return;
-    const std::wstring before = window->Window_CustName;
-    window->Window_CustName = QStringToWString(name);
     const uint16_t index = m_winid;
-    renameOnProcessor(Text("画面名称重命名"), CUSTNAME_WINDOW, index, [this, index, name, before](int r) {
+    renameOnProcessor(Text("画面名称重命名"), CUSTNAME_WINDOW, index, name, [this, index, name](int r) {
         if (r != RC_OK) {
-            // The processor keeps the old name: so does the record, which
-            // the next list would show.
-            if (JxKYRWindow *still = selectedWindowRecord(); still && m_winid == index)
-                still->Window_CustName = before;
             showStatus(Text("画面名称重命名失败! "), false);
             return;
         }
@@ -112,6 +105,7 @@ void MainWindow::slot_addpic()
     dialog->initWinPara(true);
     connect(dialog, &Frm_addpic::sendWinData, this, &MainWindow::updateData_addpic);
     connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
+    connect(dialog, &Frm_addpic::nameNotSaved, this, &MainWindow::slot_nameNotSaved);
     dialog->show();
 }
 
@@ -144,6 +138,7 @@ void MainWindow::slot_parea_edit()
     connect(dialog, &Frm_addpic::winEdit, this, &MainWindow::winEdit);
     connect(dialog, &Frm_addpic::winNameEdit, this, &MainWindow::winNameEdit);
     connect(dialog, &Frm_addpic::nameListFailed, this, &MainWindow::slot_namelist_failed);
+    connect(dialog, &Frm_addpic::nameNotSaved, this, &MainWindow::slot_nameNotSaved);
     dialog->show();
 }
 
@@ -152,35 +147,63 @@ void MainWindow::slot_namelist_failed(int result)
     // An edit found a name file on the processor that is no name list: the
     // file was kept, and the operator learns which and why once.
     if (result == RC_NAME_FILE_UNREADABLE) {
-        if (!m_bNameFileTold)
-            ShowInformation(this, Text(kNoticeTitle), NameFileNotice());
+        if (!m_bNameFileTold && m_pController)
+            ShowInformation(this, Text(kNoticeTitle), NameFileNotice(m_pController->NameFileWhy));
         m_bNameFileTold = true;
     } else if (result != RC_OK) {
         ShowInformation(this, OperationName(0, STEP_SET_CUSTOM_NAMES, 0) + Text("失败!"));
     }
 }
 
-bool MainWindow::renameOnProcessor(const QString &label, int16_t kind, uint16_t index, std::function<void(int)> show)
+bool MainWindow::renameOnProcessor(const QString &label, int16_t kind, uint16_t index, const QString &name,
+                                   std::function<void(int)> show)
 {
+    std::wstring *field = nullptr;
+    if (!m_pController || refuseWhileBusy() || m_pController->FindCustName(kind, index, field) != RC_OK)
+        return false;
+    // Kept: the record, and with it every view, keeps the name the
+    // processor holds.
     if (!MayWriteNames(this, m_pController)) {
         show(RC_NAME_FILE_UNREADABLE);
-        showStatus(Text(kNameFileKept), false);
+        slot_nameNotSaved(name);
         return true;
     }
     JxKYRController *controller = m_pController;
-    const bool agreed = controller && controller->ReplaceNameFile;
-    return runDeviceOperation(label, [kind, index](JxKYRController *c) { return c->RenameKYRItem(kind, index); },
-                              [this, label, kind, index, show, controller, agreed](int r) {
-                                  // The rename found such a file: the question
-                                  // now, once, and the rename again.
-                                  if (r == RC_NAME_FILE_UNREADABLE && !agreed && m_pController == controller) {
-                                      renameOnProcessor(label, kind, index, show);
-                                      return;
-                                  }
-                                  show(r);
-                                  if (r == RC_NAME_FILE_UNREADABLE)
-                                      showStatus(Text(kNameFileKept), false);
-                              });
+    const bool agreed = controller->ReplaceNameFile;
+    const std::wstring before = *field;
+    const std::wstring typed = QStringToWString(name);
+    *field = typed;
+    // A name the processor did not take leaves the record as it was, unless
+    // the record has changed since (a reconnect, a read).
+    auto restore = [this, controller, kind, index, before, typed] {
+        std::wstring *still = nullptr;
+        if (m_pController == controller && controller->FindCustName(kind, index, still) == RC_OK && *still == typed)
+            *still = before;
+    };
+    const bool started = runDeviceOperation(
+        label, [kind, index](JxKYRController *c) { return c->RenameKYRItem(kind, index); },
+        [this, label, kind, index, name, show, controller, agreed, restore](int r) {
+            if (r != RC_OK)
+                restore();
+            // The rename found such a file: the question now, once, and the
+            // rename again.
+            if (r == RC_NAME_FILE_UNREADABLE && !agreed && m_pController == controller) {
+                renameOnProcessor(label, kind, index, name, show);
+                return;
+            }
+            show(r);
+            if (r == RC_NAME_FILE_UNREADABLE)
+                slot_nameNotSaved(name);
+        });
+    if (!started)
+        restore();
+    return started;
+}
+
+void MainWindow::slot_nameNotSaved(const QString &name)
+{
+    // After what the operation did, which the line shows already.
+    showStatus(ui->label_tishi->text() + NameNotSavedText(name), false);
 }
 
 void MainWindow::winEdit(bool ok)

@@ -368,8 +368,8 @@ void MainWindow::connectControl()
         // stands, and the operator learns which file and why.
         m_bNameFileTold = current->NameFileUnreadable;
         if (current->NameFileUnreadable) {
-            showStatus(NameFileStatus(), false);
-            ShowInformation(this, Text(kNoticeTitle), NameFileNotice());
+            showStatus(NameFileStatus(current->NameFileWhy), false);
+            ShowInformation(this, Text(kNoticeTitle), NameFileNotice(current->NameFileWhy));
         }
     } else {
         ui->label_ip->hide();
@@ -451,7 +451,7 @@ void MainWindow::threadResults(ushort sendtype, int result)
         SelectArea(m_winid);
         initPrompt(false, text);
         if (m_pController && m_pController->NameFileUnreadable) {
-            showStatus(NameFileStatus(), false);
+            showStatus(NameFileStatus(m_pController->NameFileWhy), false);
             m_bNameFileTold = true;
         }
     }

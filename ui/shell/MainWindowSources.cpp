@@ -419,6 +419,7 @@ void MainWindow::openCropDialog(bool isNew)
     connect(dialog, &Frm_inputcrop::cropNameEdit, this, &MainWindow::cropNameEdit);
     connect(dialog, &Frm_inputcrop::cropCancelled, this, &MainWindow::refreshAfterSourceEdit);
     connect(dialog, &Frm_inputcrop::nameListFailed, this, &MainWindow::slot_namelist_failed);
+    connect(dialog, &Frm_inputcrop::nameNotSaved, this, &MainWindow::slot_nameNotSaved);
     dialog->show();
     m_bRenameSource = m_bRenameCrop = m_bRenameUserMode = false;
 }
@@ -508,32 +509,24 @@ void MainWindow::slot_rename()
 void MainWindow::slot_renameMenuFinished(const QString &name)
 {
     JxKYRModeParas *mode = ModeOf(m_pController);
-    uint16_t index = 0;
     // The name goes to the processor's name list on the worker; the views
     // follow its result.
-    auto rename = [this](int16_t kind, uint16_t item, std::function<void(int)> show) {
-        if (!renameOnProcessor(Text("重命名"), kind, item, [this, show](int r) {
+    auto rename = [this, &name](int16_t kind, uint16_t item, std::function<void(int)> show) {
+        if (!renameOnProcessor(Text("重命名"), kind, item, name, [this, show](int r) {
                 show(r);
                 refreshAfterSourceEdit();
             }))
             refreshAfterSourceEdit();
     };
     if (mode && m_bRenameSource) {
-        if (mode->FindSourceIndex(static_cast<uint16_t>(m_nSource_ID), index)) {
-            mode->m_vecSource[index]->Source_CustName = QStringToWString(name);
-            rename(0, static_cast<uint16_t>(m_nSource_ID), [this](int r) {
-                showResult(r, "信号源名称重命名成功! ", "信号源名称重命名失败! ");
-            });
-        } else {
-            refreshAfterSourceEdit();
-        }
+        rename(0, static_cast<uint16_t>(m_nSource_ID), [this](int r) {
+            showResult(r, "信号源名称重命名成功! ", "信号源名称重命名失败! ");
+        });
     } else if (mode && m_bRenameCrop && mode->GetCrop(m_nCropIndex)) {
-        mode->GetCrop(m_nCropIndex)->Crop_CustName = QStringToWString(name);
         rename(3, m_nCropIndex, [this](int r) {
             showResult(r, "截取信号源名称重命名成功! ", "截取信号源名称重命名失败! ");
         });
     } else if (m_pController && m_bRenameUserMode && m_nUserModeIndex < m_pController->UserModes.size()) {
-        m_pController->UserModes[m_nUserModeIndex]->UserMode_CustName = QStringToWString(name);
         const QString number = QString::number(m_nUserModeIndex + 1);
         rename(1, m_nUserModeIndex, [this, number](int r) {
             if (r == RC_OK) {

@@ -14,7 +14,8 @@ bool MayWriteNames(QWidget *parent, JxKYRController *controller)
     for (const char *answer : kReplaceNameFileAnswers)
         answers << QString::fromUtf8(answer);
     // Escape and the box's close keep the file.
-    const int answer = AskChoice(parent, QString::fromUtf8(kNoticeTitle), ReplaceNameFileQuestion(), answers, 1);
+    const int answer = AskChoice(parent, QString::fromUtf8(kNoticeTitle),
+                                 ReplaceNameFileQuestion(controller->NameFileWhy), answers, 1);
     if (answer != 0)
         return false;
     controller->ReplaceNameFile = true;

@@ -177,17 +177,27 @@ QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString NameFileStatus()
+QString NameFileStatus(const NameFileReport &why)
 {
-    return Utf8(kNameFileStatus) + Utf8(kNameFileName) + Utf8("（") + Utf8(kNameFileReason) + Utf8("）");
+    QString reason = Utf8(kNameFileReason);
+    if (why.why == NameFileReport::Why::OtherDocument)
+        reason = Utf8(kNameFileOtherDocument);
+    else if (why.why == NameFileReport::Why::TooLarge)
+        reason = Utf8(kNameFileTooLarge).arg(why.size).arg(kCustNameFileMaxSize);
+    return Utf8(kNameFileStatus) + Utf8(kNameFileName) + Utf8("（") + reason + Utf8("）");
 }
 
-QString NameFileNotice()
+QString NameFileNotice(const NameFileReport &why)
 {
-    return NameFileStatus() + QLatin1Char('\n') + Utf8(kNameFileNoticeTail);
+    return NameFileStatus(why) + QLatin1Char('\n') + Utf8(kNameFileNoticeTail);
 }
 
-QString ReplaceNameFileQuestion()
+QString ReplaceNameFileQuestion(const NameFileReport &why)
 {
-    return NameFileStatus() + QLatin1Char('\n') + Utf8(kReplaceNameFileQuestionTail);
+    return NameFileStatus(why) + QLatin1Char('\n') + Utf8(kReplaceNameFileQuestionTail);
+}
+
+QString NameNotSavedText(const QString &name)
+{
+    return Utf8(kNameNotSaved).arg(name);
 }

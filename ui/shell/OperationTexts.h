@@ -198,12 +198,16 @@ QString FolderInUseNotice(const QString &folder, const QString &pid, const QStri
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved);
 
 // ---- the processor's custom-name file -----------------------------------------
-// A name file on the processor that is no name list at all: the connect
-// stands with every name at its default and says which file and why (a box,
-// and the status line); a later write of names asks first, since it replaces
-// the file.
+// A name file on the processor that the program cannot take whole as its list
+// (NameFileReport): the connect stands with every name at its default and
+// says which file and why (a box, and the status line); a later write of
+// names asks first, since it replaces the file.
 constexpr const char *kNameFileName = "alias.json";
+// Why, by NameFileReport::Why.
 constexpr const char *kNameFileReason = "文件内容不是JSON格式的自定义名称列表";
+constexpr const char *kNameFileOtherDocument = "文件是另一个文档，其“filename”不是“alias.json”";
+// "%1": the file's size, "%2": the most the program reads, both in bytes.
+constexpr const char *kNameFileTooLarge = "文件大小为%1字节，超过本程序可读取的%2字节";
 // "<file>（<why>）" follows.
 constexpr const char *kNameFileStatus = "视频处理器的自定义名称文件无法读取：";
 constexpr const char *kNameFileNoticeTail = "名称暂显示为默认名称；修改名称时将先询问是否替换该文件。";
@@ -212,9 +216,13 @@ constexpr const char *kReplaceNameFileQuestionTail =
 constexpr const char *kReplaceNameFileAnswers[] = {"替换", "取消"};
 // The operator kept the file: the names were not written.
 constexpr const char *kNameFileKept = "名称未保存：视频处理器的自定义名称文件未替换。";
+// The same for one name the operator typed ("%1"): it shows as it was.
+constexpr const char *kNameNotSaved = "名称未保存：“%1”，视频处理器的自定义名称文件未替换。";
 // "视频处理器的自定义名称文件无法读取：alias.json（<why>）".
-QString NameFileStatus();
+QString NameFileStatus(const NameFileReport &why);
 // The box after the connect: the status, then what it means.
-QString NameFileNotice();
+QString NameFileNotice(const NameFileReport &why);
 // The question before names replace the file.
-QString ReplaceNameFileQuestion();
+QString ReplaceNameFileQuestion(const NameFileReport &why);
+// The status line after the operator kept the file: the name was not saved.
+QString NameNotSavedText(const QString &name);

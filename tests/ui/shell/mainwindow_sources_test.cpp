@@ -457,7 +457,8 @@ private slots:
     // rectangle is applied and reported done, the file is kept as it is
     // (the name was left as it was: nothing to ask for) and the operator
     // learns which file and why in a notice. An edit that renames the crop
-    // then asks first; kept, the file and the name stay as they were.
+    // then asks first; kept, the file and the name stay as they were, and
+    // the line says which name was not saved.
     void cropEditWithUnreadableNameList()
     {
         open("mainwindow/uiw6.txt", kSixWindows);
@@ -473,7 +474,7 @@ private slots:
         QVERIFY(!OpenTopLevel<Frm_inputcrop>());
         QCOMPARE(m_processor.registers(uitest::cropRecord(1) + 2, 2), QString("80 02"));
         QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功! "));
-        QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice()});
+        QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice(NameFileReport())});
         QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
         QVERIFY(none.asked.isEmpty());
 
@@ -488,10 +489,10 @@ private slots:
         QVERIFY(FinishWorkers());
         QVERIFY(!OpenTopLevel<Frm_inputcrop>());
         QCOMPARE(keep.asked.size(), 1);
-        QCOMPARE(keep.asked.front().text, ReplaceNameFileQuestion());
+        QCOMPARE(keep.asked.front().text, ReplaceNameFileQuestion(NameFileReport()));
         QCOMPARE(m_processor.registers(uitest::cropRecord(1) + 2, 2), QString("40 01"));
-        QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功! "));
-        QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice()});
+        QCOMPARE(ui->label_tishi->text(), T("视频处理器设置截取参数成功! ") + NameNotSavedText(T("舞台")));
+        QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice(NameFileReport())});
         QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
         QVERIFY(mode().m_vecCrop[1]->Crop_CustName == name);
     }

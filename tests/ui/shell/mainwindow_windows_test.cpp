@@ -670,7 +670,7 @@ private slots:
             QVERIFY2(m_processor.changes().filter(QRegularExpression("^write 904 8 = ")).size() == 1,
                      qPrintable(m_processor.changes().join('\n')));
             QCOMPARE(ui->label_tishi->text(), status);
-            QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice()});
+            QCOMPARE(m_bench.boxes->texts(), QStringList{NameFileNotice(NameFileReport())});
             QCOMPARE(emu::getFile(dev(), "ALIS")->bytes, spoilt);
         }
         QVERIFY(none.asked.isEmpty());

@@ -7,20 +7,37 @@
 // - a name file that is not JSON at all does not stop the connect either:
 //   the names show their defaults, the operator is told which file and why,
 //   and a rename, or imported parameters written, ask before they replace
-//   the file (取消 keeps it, 替换 replaces it).
+//   the file (取消 keeps it, 替换 replaces it);
+// - so does any other file the program cannot take whole as its list: one
+//   larger than it reads (a megabyte is not read at all), and another
+//   document ("filename" not "alias.json");
+// - a rename refused at that question leaves every view with the name the
+//   processor holds, and the status line says in red which name was not
+//   saved: windows, sources, crops and user modes, through every way of
+//   renaming them.
 
 #include "JxCore/Records/JxKYRCustName.h"
+#include "ui/canvas/Frm_addpic.h"
 #include "ui/connection/Dig_tip_addpara.h"
+#include "ui/settings/Frm_inputcrop.h"
 #include "ui/shell/OperationTexts.h"
+#include "ui/shell/QImageButton.h"
 #include "ui/shell/QImageTreeItem.h"
+#include "ui/shell/StatusText.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/CanvasMenu.h"
+#include "ui/support/MouseEvents.h"
 #include "ui/support/StartedWindowTest.h"
 
 #include "emulator/ZFamily.h"
 
 #include "ui_Dig_tip_addpara.h"
+#include "ui_Frm_addpic.h"
+#include "ui_Frm_inputcrop.h"
 
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QTreeView>
 
@@ -49,6 +66,48 @@ std::string Bytes(const std::optional<emu::DeviceFile> &file)
     return file ? std::string(file->bytes.begin(), file->bytes.end()) : std::string();
 }
 
+// A good name file padded with blanks (JSON whitespace) to `size` bytes.
+std::string Padded(std::size_t size)
+{
+    std::string file = NameFile("Cam");
+    file.resize(size, ' ');
+    return file;
+}
+
+// The names of a tile list (window or user-mode tiles), in order.
+QStringList TileTexts(QListWidget *list)
+{
+    QStringList out;
+    for (int row = 0; row < list->count(); ++row) {
+        auto *tile = qobject_cast<QImageUsermode *>(list->itemWidget(list->item(row)));
+        out << (tile && tile->textLabel() ? tile->textLabel()->text() + "|" + tile->toolTip() : QString());
+    }
+    return out;
+}
+
+// The requests that open a device file for writing (0xC0, sub-request 1).
+int FileWrites(const emu::Device &device)
+{
+    int n = 0;
+    for (const emu::RequestRecord &r : device.requests())
+        n += r.command == 0xC0 && !r.payload.empty() && r.payload[0] == 1;
+    return n;
+}
+
+// The entry of a context menu the operator's right click opened.
+QAction *MenuEntry(const char *text)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QString::fromUtf8(text)) {
+            menu->close();
+            return action;
+        }
+    return nullptr;
+}
+
 // The names of the source tree's rows (sources and their crops), depth first.
 void TreeTexts(QTreeView *tree, const QModelIndex &parent, QStringList &out)
 {
@@ -67,13 +126,16 @@ class NameFileTest : public StartedWindowTest
 {
     Q_OBJECT
 
-    // The window connected at start to a processor holding this name file.
-    void connectWith(const std::string &nameFile)
+    // The window connected at start to a processor holding this name file
+    // (in free window mode when freeWindows, where windows can be added).
+    void connectWith(const std::string &nameFile, bool freeWindows = false)
     {
         if (!m_private)
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
         startProcessor();
         emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(nameFile.begin(), nameFile.end()));
+        if (freeWindows)
+            dev().writeRegisters(0x8DE, {0, 0});
         openWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kWindowOperationMs);
@@ -81,6 +143,90 @@ class NameFileTest : public StartedWindowTest
     }
 
     QString status() const { return ui()->label_tishi->text(); }
+    bool statusRed() const { return ui()->label_tishi->styleSheet().contains(kStatusFailureColour); }
+
+    // Every name the operator sees: the source tree (sources and crops), the
+    // window tiles, the canvas's windows, the attribute panel and the
+    // user-mode tiles.
+    QStringList shownNames() const
+    {
+        QStringList out;
+        TreeTexts(ui()->treeView, QModelIndex(), out);
+        out << TileTexts(ui()->listPicArea);
+        for (const WinShow_Info &w : m_window->canvas()->getWindows())
+            out << w.name;
+        out << ui()->lineEdit_picname->text();
+        out << TileTexts(ui()->listUserModle);
+        return out;
+    }
+
+    // 重命名 in the context menu just opened, the name typed into its
+    // dialog and confirmed, everything that starts run to its end.
+    void renameFromMenu(const QString &name)
+    {
+        QAction *rename = MenuEntry("重命名");
+        QVERIFY(rename);
+        rename->trigger();
+        QVERIFY(FinishWorkers());
+        auto *dialog = OpenTopLevel<RenameDialog>();
+        QVERIFY(dialog);
+        dialog->form()->lineEdit->setText(name);
+        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+    }
+
+    // The source tree's context menu of a row, as a right click opens it.
+    void openTreeMenu(const QModelIndex &index)
+    {
+        ui()->treeView->scrollTo(index);
+        emit ui()->treeView->customContextMenuRequested(ui()->treeView->visualRect(index).center());
+    }
+
+    // The user-mode list's context menu of a tile, as a right click opens it.
+    void openTileMenu(int row)
+    {
+        QListWidget *list = ui()->listUserModle;
+        QVERIFY(row < list->count());
+        mouse::rightClick(list->viewport(), list->visualItemRect(list->item(row)).center());
+    }
+
+    // The window dialog (编辑画面 on window w, or 新增画面) with a new name
+    // confirmed, to its close.
+    void nameInWindowDialog(bool add, int w, const QString &name)
+    {
+        if (add) {
+            m_window->addWindowButton()->click();
+        } else {
+            emit m_window->canvas()->SelectArea(w);
+            QAction *edit = CanvasAction(*m_window, "编辑");
+            QVERIFY(edit);
+            edit->trigger();
+        }
+        QVERIFY(FinishWorkers());
+        auto *dialog = OpenTopLevel<Frm_addpic>();
+        QVERIFY(dialog);
+        dialog->form()->edt_name->setText(name);
+        QTest::mouseClick(dialog->form()->pushButton_cpmfire, Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QTRY_VERIFY(!OpenTopLevel<Frm_addpic>());
+    }
+
+    // 修改截取 on a crop row with a new name confirmed, to its close.
+    void nameInCropDialog(const QModelIndex &row, const QString &name)
+    {
+        openTreeMenu(row);
+        QAction *edit = MenuEntry("修改截取");
+        QVERIFY(edit);
+        edit->trigger();
+        QVERIFY(FinishWorkers());
+        auto *dialog = OpenTopLevel<Frm_inputcrop>();
+        QVERIFY(dialog);
+        dialog->form()->lineEdi_name->setText(name);
+        dialog->form()->pushButto_comfire->click();
+        QVERIFY(FinishWorkers());
+        QTRY_VERIFY(!OpenTopLevel<Frm_inputcrop>());
+    }
     std::wstring windowName(std::size_t w) const
     {
         return m_window->currentController()->CurrentMode->m_vecWindow[w]->Window_CustName;
@@ -151,22 +297,22 @@ private slots:
         QVERIFY(c->NameFileUnreadable);
         QCOMPARE(QString::fromStdWString(c->CurrentMode->m_vecSource[0]->Source_CustName), QString());
         QCOMPARE(QString::fromStdWString(windowName(1)), QString());
-        QCOMPARE(m_boxes->texts(), QStringList{NameFileNotice()});
+        QCOMPARE(m_boxes->texts(), QStringList{NameFileNotice(NameFileReport())});
         QVERIFY2(m_boxes->texts().front().contains(T("alias.json（文件内容不是JSON格式的自定义名称列表）")),
                  qPrintable(m_boxes->texts().front()));
-        QCOMPARE(status(), NameFileStatus());
+        QCOMPARE(status(), NameFileStatus(NameFileReport()));
         SaveArtifact(m_window.get(), QStringLiteral("namefile_not_json"));
 
         {
             RecordingChoice keep({1});
             RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
             QCOMPARE(keep.asked.size(), 1);
-            QCOMPARE(keep.asked.front().text, ReplaceNameFileQuestion());
+            QCOMPARE(keep.asked.front().text, ReplaceNameFileQuestion(NameFileReport()));
             QCOMPARE(keep.offered.front(), (QStringList{T("替换"), T("取消")}));
             QCOMPARE(keep.cancels.front(), 1);
         }
         QCOMPARE(Bytes(emu::getFile(dev(), "ALIS")), garbage);
-        QCOMPARE(status(), T(kNameFileKept));
+        QCOMPARE(status(), T("画面名称重命名失败! ") + NameNotSavedText(T("主画面")));
         QCOMPARE(QString::fromStdWString(windowName(0)), QString());
 
         {
@@ -186,6 +332,155 @@ private slots:
         RenameThroughCanvasMenu(*m_window, 0, T("大厅"));
         QVERIFY(none.asked.isEmpty());
         QCOMPARE(status(), T("画面名称重命名成功! "));
+    }
+
+    // A file the program cannot take whole as its list is named, with why,
+    // and asked about like one that is not JSON: larger than the program
+    // reads (never read at all), or another document in its place. 取消
+    // keeps it byte for byte and sends nothing to it; 替换 puts the
+    // program's list there. A file of exactly 64 KiB still reads.
+    void nameFileNotTakenWhole_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("why");   // in the box, after "alias.json（"; empty: read as the list
+        QTest::newRow("65,536 bytes: read") << QByteArray::fromStdString(Padded(65536)) << QString();
+        QTest::newRow("65,537 bytes") << QByteArray::fromStdString(Padded(65537))
+                                      << T("文件大小为65537字节，超过本程序可读取的65536字节");
+        QTest::newRow("1 MiB") << QByteArray::fromStdString(Padded(1048576))
+                               << T("文件大小为1048576字节，超过本程序可读取的65536字节");
+        std::string other = NameFile("Cam");
+        other.replace(other.find("alias.json"), 10, "other.json");
+        QTest::newRow("another filename") << QByteArray::fromStdString(other) << T(kNameFileOtherDocument);
+    }
+    void nameFileNotTakenWhole()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, why);
+        const std::string stored = file.toStdString();
+        connectWith(stored);
+        const JxKYRController *c = m_window->currentController();
+        if (why.isEmpty()) {
+            QVERIFY(!c->NameFileUnreadable);
+            QCOMPARE(QString::fromStdWString(c->CurrentMode->m_vecSource[1]->Source_CustName), T("Cam"));
+            QVERIFY2(m_boxes->texts().isEmpty(), qPrintable(m_boxes->texts().join('|')));
+            return;
+        }
+        QVERIFY(c->NameFileUnreadable);
+        QCOMPARE(QString::fromStdWString(c->CurrentMode->m_vecSource[1]->Source_CustName), QString());
+        QCOMPARE(QString::fromStdWString(windowName(1)), QString());
+        QCOMPARE(m_boxes->texts(), QStringList{NameFileNotice(c->NameFileWhy)});
+        QVERIFY2(m_boxes->texts().front().contains(T("alias.json（") + why + T("）")),
+                 qPrintable(m_boxes->texts().front()));
+        QCOMPARE(status(), NameFileStatus(c->NameFileWhy));
+        QVERIFY(statusRed());
+        SaveArtifact(m_window.get(), QStringLiteral("namefile_not_taken_") +
+                                         QString(QTest::currentDataTag()).replace(' ', '_').remove(','));
+
+        dev().clearLog();
+        {
+            RecordingChoice keep({1});
+            RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
+            QCOMPARE(keep.asked.size(), 1);
+            QCOMPARE(keep.asked.front().text, ReplaceNameFileQuestion(c->NameFileWhy));
+            QVERIFY(keep.asked.front().text.contains(why));
+        }
+        QVERIFY(Bytes(emu::getFile(dev(), "ALIS")) == stored);
+        QCOMPARE(FileWrites(dev()), 0);
+        QCOMPARE(status(), T("画面名称重命名失败! ") + NameNotSavedText(T("主画面")));
+
+        {
+            RecordingChoice replace({0});
+            RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
+            QCOMPARE(replace.asked.size(), 1);
+        }
+        QCOMPARE(status(), T("画面名称重命名成功! "));
+        const std::string replaced = Bytes(emu::getFile(dev(), "ALIS"));
+        QVERIFY2(replaced.rfind("{\"filename\":\"alias.json\"", 0) == 0, replaced.c_str());
+        QVERIFY(replaced.find(R"({"id":"0","valid":"on","name":"\u4E3B\u753B\u9762"})") != std::string::npos);
+        QVERIFY(!c->NameFileUnreadable);
+    }
+
+    // A rename refused at that question (取消): every view shows the name
+    // the processor holds, also once rebuilt from the records, nothing goes
+    // to the name file, and the status line says in red which name was not
+    // saved. Through the menus of the canvas, the source tree and the
+    // user-mode tiles - over a file found at the connect, and over one the
+    // rename itself finds (spoilt since the connect) - and through the
+    // window and crop dialogs.
+    void refusedRenameShowsTheProcessorsName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("spoiltLater");
+        QTest::addColumn<QString>("done");   // what the operation itself says first
+        for (const bool later : {false, true}) {
+            const char *when = later ? ", the rename finds the file" : "";
+            QTest::newRow(qPrintable(QStringLiteral("window, canvas menu") + when))
+                << "window" << later << T("画面名称重命名失败! ");
+            QTest::newRow(qPrintable(QStringLiteral("source, tree menu") + when))
+                << "source" << later << T("信号源名称重命名失败! ");
+            QTest::newRow(qPrintable(QStringLiteral("crop, tree menu") + when))
+                << "crop" << later << T("截取信号源名称重命名失败! ");
+            QTest::newRow(qPrintable(QStringLiteral("user mode, tile menu") + when))
+                << "usermode" << later << T("用户模式1名称重命名失败! ");
+        }
+        QTest::newRow("window, edit dialog") << "edit" << false << T("编辑视频处理器当前选中画面参数成功! ");
+        QTest::newRow("window, add dialog") << "add" << false << T("新增视频处理器画面成功! ");
+        QTest::newRow("crop, crop dialog") << "cropdialog" << false << T("视频处理器设置截取参数成功! ");
+    }
+    void refusedRenameShowsTheProcessorsName()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, spoiltLater);
+        QFETCH(QString, done);
+        const std::string garbage = "PING\xFF not a name list";
+        connectWith(spoiltLater ? NameFile("Cam") : garbage, path == "add");
+        if (spoiltLater)
+            emu::putFile(dev(), "ALIS", 5, std::vector<uint8_t>(garbage.begin(), garbage.end()));
+        const QModelIndex source = ui()->treeView->model()->index(0, 0);
+        const QModelIndex crop = ui()->treeView->model()->index(0, 0, source);
+        emit m_window->canvas()->SelectArea(1);
+        const QStringList before = shownNames();
+        const QString typed = T("新名称");
+        QVERIFY(!before.join('|').contains(typed));
+        dev().clearLog();
+
+        RecordingChoice keep({1});
+        if (path == "window") {
+            RenameThroughCanvasMenu(*m_window, 1, typed);
+        } else if (path == "source") {
+            openTreeMenu(source);
+            renameFromMenu(typed);
+        } else if (path == "crop") {
+            openTreeMenu(crop);
+            renameFromMenu(typed);
+        } else if (path == "usermode") {
+            openTileMenu(0);
+            renameFromMenu(typed);
+        } else if (path == "edit") {
+            nameInWindowDialog(false, 1, typed);
+        } else if (path == "add") {
+            nameInWindowDialog(true, 0, typed);
+        } else {
+            nameInCropDialog(crop, typed);
+        }
+        QCOMPARE(keep.asked.size(), 1);
+        QCOMPARE(status(), done + NameNotSavedText(typed));
+        QVERIFY(statusRed());
+        QVERIFY(Bytes(emu::getFile(dev(), "ALIS")) == garbage);
+        QCOMPARE(FileWrites(dev()), 0);
+        SaveArtifact(m_window.get(), QStringLiteral("namefile_refused_") + path + (spoiltLater ? "_later" : ""));
+
+        // What the views show, as they are and rebuilt from the records.
+        // (An added window shows under its default name beside the others.)
+        QStringList after = shownNames();
+        const auto unchanged = [&](const QStringList &now) {
+            return !now.join('|').contains(typed) && (path == "add" || now == before);
+        };
+        QVERIFY2(unchanged(after), qPrintable(after.join('|')));
+        m_window->showController(m_window->currentController());
+        emit m_window->canvas()->SelectArea(1);
+        after = shownNames();
+        QVERIFY2(unchanged(after), qPrintable(after.join('|')));
     }
 
     // Imported parameters written with 确定 over a name file that is not
@@ -220,7 +515,7 @@ private slots:
         QTRY_VERIFY(prompt.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kWindowOperationMs);
         QCOMPARE(choice.asked.size(), 1);
-        QCOMPARE(choice.asked.front().text, ReplaceNameFileQuestion());
+        QCOMPARE(choice.asked.front().text, ReplaceNameFileQuestion(NameFileReport()));
         // Brightness is the word at 0x880.
         QCOMPARE(int(dev().readRegisters(0x880, 1).at(0)), 33);
         const std::string stored = Bytes(emu::getFile(dev(), "ALIS"));
