@@ -750,18 +750,11 @@ private slots:
         QVERIFY2(run.waitForLine("program folder owned"), run.output.constData());
         const qint64 pid = run.process.processId();
         // Settled: the start-up connect (to a port where nothing listens)
-        // has ended, and the sockets held stay the same.
-        QStringList settled;
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            settled = SocketsOf(pid);
-            QTest::qWait(500);
-            if (settled == SocketsOf(pid) || clock.elapsed() > 60000)
-                break;
-        }
-        QCOMPARE(SocketsOf(pid), settled);
-        QVERIFY(settled.size() >= 3);   // the socket pair and the socket's listener at least
+        // has ended, as the program says once its window has the result;
+        // its socket pair and its socket's listener are there long before.
+        QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
+        const QStringList settled = SocketsOf(pid);
+        QVERIFY2(settled.size() >= 3, qPrintable(settled.join(QLatin1Char(' '))));
 
         // The program's socket, in its user's runtime folder.
         const QStringList sockets = QDir(user.runtime()).entryList({QStringLiteral("kyr-*")}, QDir::System);
