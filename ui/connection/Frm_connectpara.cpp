@@ -548,7 +548,7 @@ void Frm_connectpara::closeEvent(QCloseEvent *event)
     settleConnected(current);
     m_bConnected = current && current->Connected;
     if (m_bConnected) {
-        if (m_bSavesProject)
+        if (!m_savesProject || m_savesProject())
             saveProject();
     } else if (m_inUse) {
         // Connected when the dialog opened (or after its connect), and a

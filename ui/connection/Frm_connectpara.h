@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -66,9 +67,11 @@ public:
 
     // Shows the stored settings.
     void initPara();
-    // Whether closing while connected saves the project (not for a program
-    // that runs unguarded: it writes nothing into its folder).
-    void setSavesProject(bool saves) { m_bSavesProject = saves; }
+    // Asked as the dialog closes while connected, before it saves the
+    // project: false, and it saves nothing (a program that runs unguarded
+    // writes nothing into its folder, and the answer has said so). Unset:
+    // it saves.
+    void setSavesProject(std::function<bool()> saves) { m_savesProject = std::move(saves); }
 
     Ui::Frm_connectpara *form() const { return ui; }
     QButtonGroup *modeGroup() const { return m_pModeGroup; }
@@ -125,7 +128,7 @@ private:
     QButtonGroup *m_pModeGroup = nullptr;
     QImageLabel *m_pModeIcons[3] = {nullptr, nullptr, nullptr};
     bool m_bConnected = false;
-    bool m_bSavesProject = true;
+    std::function<bool()> m_savesProject;
     JxKYRController *m_pController = nullptr;
     JxKYRProject *m_pProject = nullptr;
     // The worker, its poll timer and the owner pattern.

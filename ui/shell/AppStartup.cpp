@@ -107,9 +107,14 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
     // Its result is not needed: without a catalogue the connect cannot name the model.
     InitDeviceCatalog(QStringToWString(g_strAppDir + QLatin1Char('/')));
 
+    // Told to end meanwhile: no window is made (or kept) for that.
+    if (EndSignalCame())
+        return nullptr;
     MainWindowOptions windowOptions = options;
     windowOptions.appDir = g_strAppDir;
     auto window = std::make_unique<MainWindow>(nullptr, windowOptions);
+    if (EndSignalCame())
+        return nullptr;
     EndProgramLikeAClose(app, *window);
     window->showMaximized();
     return window;
@@ -117,6 +122,10 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
 
 int RunKYRProgram(QApplication &app, const std::function<void(MainWindow &)> &started)
 {
+    // Before the folder's lock is taken: an end signal from here on ends
+    // the start with its lock removed, never by the signal's default action.
+    HandleEndSignals();
+    WatchEndSignals(app);
     // One program per program folder: a second start brings the running one
     // to the front and ends here, before it has written anything.
     ProgramInstance instance(QCoreApplication::applicationDirPath());
@@ -127,12 +136,21 @@ int RunKYRProgram(QApplication &app, const std::function<void(MainWindow &)> &st
         // Told in the interface's language, then nothing more.
         InstallQtTranslation(app);
         ApplyFontSubstitutions();
-        ShowInformation(nullptr, instance.ownerNotice());
-        return 1;
+        if (!EndSignalCame())
+            ShowInformation(nullptr, instance.ownerNotice());
+        return EndSignalCame() ? 0 : 1;
     }
+    // The lock goes with instance as this returns.
+    if (EndSignalCame())
+        return 0;
     MainWindowOptions options;
     options.saveProject = claim == ProgramInstance::Claim::Owner;
+    // Unguarded, the close asks once more for the folder before it tells
+    // what it leaves unsaved.
+    options.folder = &instance;
     std::unique_ptr<MainWindow> window = StartKYRApplication(app, options);
+    if (!window)
+        return 0;
     instance.serve(window.get());
     if (started)
         started(*window);

@@ -3,11 +3,13 @@
 // application folder, the two text conversions between the windows (QString)
 // and the core (std::wstring), and the project-file association.
 //
-// main() runs the steps in this order: PrepareProcess (SIGPIPE ignored), create
-// the QApplication, claim the program folder (ProgramInstance.h: a second
-// start on the folder ends here), then StartKYRApplication (locale,
-// association, locale codec, fonts, style sheet, application folder, data model, main
-// window shown maximised), then the event loop.
+// main() runs the steps in this order: PrepareProcess (SIGPIPE ignored), the
+// end signals' handlers (EndSignals.h), create the QApplication, claim the
+// program folder (ProgramInstance.h: a second start on the folder ends
+// here), then StartKYRApplication (locale, association, locale codec, fonts,
+// style sheet, application folder, data model, main window shown
+// maximised), then the event loop. An end signal before the main window
+// exists ends the start between these steps, with status 0.
 
 #include "ui/shell/FileAssociation.h"
 
@@ -69,11 +71,15 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath);
 // fonts, style sheet, g_strAppDir (options.appDir, or the executable's folder
 // when empty), the data model's catalogue, and the main window, shown
 // maximised. The caller runs the event loop and then destroys the window.
+// Null when an end signal came before the window was up (EndSignalCame):
+// the caller ends.
 std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWindowOptions &options);
 
-// The program, on an existing QApplication: the folder claimed (a second
-// start brings the first to the front and ends with 0; one that cannot
-// reach the owner says so and ends with 1), StartKYRApplication (the project
-// saved only when the folder is this program's), started (when given) with
-// the window, then the event loop; its result.
+// The program, on an existing QApplication: the end signals handled, the
+// folder claimed (a second start brings the first to the front and ends
+// with 0; one that cannot reach the owner says so and ends with 1),
+// StartKYRApplication (the project saved only when the folder is this
+// program's, or is by the close), started (when given) with the window,
+// then the event loop; its result. An end signal before the window is up
+// ends it with 0, its lock removed.
 int RunKYRProgram(QApplication &app, const std::function<void(MainWindow &)> &started = {});

@@ -4,6 +4,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -21,6 +22,13 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // [0]: written by the handler; [1]: read by the event loop.
 int g_signalPair[2] = {-1, -1};
+// The handlers are installed (with or without a pair).
+bool g_handled = false;
+// An end signal came while no window had taken the signals over.
+bool g_endCame = false;
+// The window an end signal ends (EndProgramLikeAClose); none before it is made.
+QPointer<MainWindow> g_window;
+QPointer<QSocketNotifier> g_notifier;
 
 void OnEndSignal(int signal)
 {
@@ -38,6 +46,32 @@ bool IsEndSignal(int number)
         if (number == signal)
             return true;
     return false;
+}
+
+// What the notifier does when the pair can be read.
+void TakeSignalPair()
+{
+    switch (ReadSignalPair(g_signalPair[1])) {
+    case SignalPairRead::EndSignal:
+        if (g_window) {
+            g_window->endProgram();
+        } else {
+            // The start is still on its way to the window: it looks for
+            // this between its steps and ends. A box it shows meanwhile
+            // ends with every other event loop.
+            g_endCame = true;
+            QCoreApplication::exit(0);
+        }
+        break;
+    case SignalPairRead::Closed:
+        // Would fire for ever; signals then end the program at once.
+        qCWarning(lcShell) << "the end signals' socket pair is gone";
+        if (g_notifier)
+            g_notifier->setEnabled(false);
+        break;
+    case SignalPairRead::Nothing:
+        break;
+    }
 }
 
 } // namespace
@@ -62,36 +96,44 @@ SignalPairRead ReadSignalPair(int fd)
     }
 }
 
-void EndProgramLikeAClose(QApplication &app, MainWindow &window)
+void HandleEndSignals()
 {
-    if (g_signalPair[0] >= 0)
+    if (g_handled)
         return;
+    g_handled = true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPair) != 0) {
         qCWarning(lcShell) << "signals end the program at once: no socket pair," << strerror(errno);
         g_signalPair[0] = g_signalPair[1] = -1;
-    } else {
-        auto *notifier = new QSocketNotifier(g_signalPair[1], QSocketNotifier::Read, &window);
-        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
-            switch (ReadSignalPair(g_signalPair[1])) {
-            case SignalPairRead::EndSignal:
-                window.endProgram();
-                break;
-            case SignalPairRead::Closed:
-                // Would fire for ever; signals then end the program at once.
-                qCWarning(lcShell) << "the end signals' socket pair is gone";
-                notifier->setEnabled(false);
-                break;
-            case SignalPairRead::Nothing:
-                break;
-            }
-        });
-        struct sigaction action{};
-        action.sa_handler = OnEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int signal : kEndSignals)
-            ::sigaction(signal, &action, nullptr);
+        return;
     }
+    struct sigaction action{};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kEndSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void WatchEndSignals(QApplication &app)
+{
+    HandleEndSignals();
+    if (g_notifier || g_signalPair[1] < 0)
+        return;
+    g_notifier = new QSocketNotifier(g_signalPair[1], QSocketNotifier::Read, &app);
+    QObject::connect(g_notifier, &QSocketNotifier::activated, &app, [] { TakeSignalPair(); });
+}
+
+bool EndSignalCame()
+{
+    if (!g_endCame && g_signalPair[1] >= 0 && ReadSignalPair(g_signalPair[1]) == SignalPairRead::EndSignal)
+        g_endCame = true;
+    return g_endCame;
+}
+
+void EndProgramLikeAClose(QApplication &app, MainWindow &window)
+{
+    WatchEndSignals(app);
+    g_window = &window;
 
     // Logout: the save without a question, and no window closed by Qt on
     // its own (its close would ask, with nobody to answer).

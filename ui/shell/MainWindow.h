@@ -33,6 +33,7 @@ class JxKYRController;
 class JxKYRSource;
 class JxKYRWindow;
 class KYRThread;
+class ProgramInstance;
 class WorkerOwner;
 class QAction;
 class QButtonGroup;
@@ -61,6 +62,10 @@ struct MainWindowOptions
     // Off for a program that runs unguarded on a folder it could not lock:
     // it writes nothing into the folder, as the box at its start said.
     bool saveProject = true;
+    // Without saveProject: the program's claim on its folder, asked once
+    // more before a save (ProgramInstance::ownFolderNow); null, the folder
+    // is not asked for again.
+    ProgramInstance *folder = nullptr;
 };
 
 // One entry of the device list: one per project item.
@@ -381,6 +386,22 @@ private:
     // The save of the close without its boxes; true when it wrote every file
     // (or, unguarded, was not to write any).
     bool saveQuietly();
+    // What a program that runs unguarded says before a save that it may not
+    // make: asked with 关闭 / 取消 (the window's close), told in a box (the
+    // connection dialog's close), written in the log (a signal, the
+    // session's end).
+    enum class UnsavedWord { Ask, Tell, Log };
+    // Whether the project may be written now, just before a save. An
+    // owner's window: yes. Unguarded: no, silently, when this run changed
+    // no project or controller record (nothing of it is lost); when it did,
+    // yes once the folder can be owned after all - it is owned then, and
+    // this window saves as an owner's does from here on - and otherwise
+    // no, after saying so as word tells (parent: the box's); with Ask,
+    // *stay is set when the operator chose to keep the program running.
+    bool mayWriteProject(UnsavedWord word, QWidget *parent = nullptr, bool *stay = nullptr);
+    // The project's records as a save would write them: the items' ids and
+    // names and their controller files, hashed.
+    QByteArray recordsDigest() const;
 
     // ---- source tree and crops (MainWindowSources.cpp) ----
     void initSourceTree();
@@ -467,6 +488,9 @@ private:
     bool m_bShowsConnected = false;
     // endProgram is under way.
     bool m_bEnding = false;
+    // recordsDigest() of the project as it was loaded: a run that leaves it
+    // so has nothing to save.
+    QByteArray m_loadedRecords;
     // What a lost processor's line will say once the running operations have
     // reported (empty: nothing waits).
     QString m_strLostPending;

@@ -173,6 +173,8 @@ void MainWindow::loadDefaultProject(const QString &path)
     const std::vector<KYRFileProblem> problems = StartProblems(*g_pProject);
     m_strUnreadableNotice = UnreadableFilesNotice(problems);
     m_strUnreadableStatus = UnreadableFilesStatus(problems);
+    // What a run that changes nothing would leave to save.
+    m_loadedRecords = recordsDigest();
 }
 
 void MainWindow::reportUnreadableFiles()
@@ -308,7 +310,12 @@ void MainWindow::configconnect()
     if (!g_pProject)
         return;
     auto *dialog = new Frm_connectpara(g_pProject->GetCurController(), g_pProject, nullptr);
-    dialog->setSavesProject(m_options.saveProject);
+    // Unguarded, its close saves only once the folder can be owned, and
+    // otherwise says so; a dialog that outlives the window keeps to what
+    // the window did when it opened it.
+    dialog->setSavesProject([window = QPointer<MainWindow>(this), dialog, saves = m_options.saveProject] {
+        return window ? window->mayWriteProject(UnsavedWord::Tell, dialog) : saves;
+    });
     dialog->initPara();
     connect(dialog, &Frm_connectpara::KYRConnectedChange, this, &MainWindow::connectControl);
     connect(dialog, &Frm_connectpara::KYRDisconnected, this, &MainWindow::showProcessorLost);
@@ -625,8 +632,11 @@ void MainWindow::slot_SetConfig()
 
 bool MainWindow::saveProjectForClose()
 {
-    if (!g_pProject || !projectSaved())
+    if (!g_pProject)
         return true;
+    bool stay = false;
+    if (!mayWriteProject(UnsavedWord::Ask, this, &stay))
+        return !stay;
     const QString path = defaultProjectPath();
     for (;;) {
         const int result = g_pProject->SaveKYRProject(QStringToWString(path));

@@ -1,7 +1,9 @@
 // The main window's end without the operator: a signal asks the program to
 // end, or the desktop session ends. Either runs what the window's close runs
 // (any operation stopped at its next exchange, the project saved), without a
-// question, since nobody may be there to answer it.
+// question, since nobody may be there to answer it. And what a program that
+// runs unguarded does where the others save: it tells what it leaves
+// unsaved, or saves after all once it can own its folder.
 
 #include "ui/shell/MainWindow.h"
 
@@ -10,10 +12,18 @@
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/Logging.h"
+#include "ui/shell/OperationTexts.h"
+#include "ui/shell/ProgramInstance.h"
+#include "ui/shell/UiServices.h"
+#include "ui/shell/UiText.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
+
+#include <exception>
 
 namespace {
 
@@ -45,9 +55,70 @@ void MainWindow::stopEveryOperation(std::function<void()> then)
     poll->start(kWorkerPollMs);
 }
 
+QByteArray MainWindow::recordsDigest() const
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!g_pProject)
+        return hash.result();
+    auto add = [&hash](const QByteArray &bytes) {
+        const qint64 size = bytes.size();
+        hash.addData(reinterpret_cast<const char *>(&size), sizeof size);
+        hash.addData(bytes);
+    };
+    // What a save writes of each item, in the list's order: its id and
+    // name (the project file) and its controller file.
+    for (const auto &item : g_pProject->GetItems()) {
+        add(WStringToQString(item->id).toUtf8());
+        add(WStringToQString(item->custname).toUtf8());
+        try {
+            add(QByteArray::fromStdString(item->controller->FileBytes()));
+        } catch (const std::exception &) {
+            add(QByteArrayLiteral("\0no file"));
+        }
+    }
+    return hash.result();
+}
+
+bool MainWindow::mayWriteProject(UnsavedWord word, QWidget *parent, bool *stay)
+{
+    if (stay)
+        *stay = false;
+    if (projectSaved())
+        return true;
+    if (!g_pProject || recordsDigest() == m_loadedRecords)
+        return false;
+    // The folder may have become writable, or its owner may have gone,
+    // since the start: then what a guarded program saves is saved.
+    if (m_options.folder && m_options.folder->ownFolderNow()) {
+        m_options.saveProject = true;
+        return true;
+    }
+    const QString folder = m_options.folder && !m_options.folder->unguardedFolder().isEmpty()
+                               ? m_options.folder->unguardedFolder()
+                               : QFileInfo(defaultProjectPath()).path();
+    const QString text = UnsavedAtCloseNotice(folder, m_options.folder ? m_options.folder->unguardedWhy() : QString());
+    switch (word) {
+    case UnsavedWord::Ask: {
+        // Escape and the box's close are 取消: the program runs on, and may
+        // still save once the folder can be had.
+        const int answer = AskChoice(parent, Text(kNoticeTitle), text, {Text("关闭"), Text("取消")}, 1);
+        if (stay)
+            *stay = answer != 0;
+        break;
+    }
+    case UnsavedWord::Tell:
+        ShowInformation(parent, Text(kNoticeTitle), text);
+        break;
+    case UnsavedWord::Log:
+        qCWarning(lcShell).noquote() << "nothing saved:" << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        break;
+    }
+    return false;
+}
+
 bool MainWindow::saveQuietly()
 {
-    if (!g_pProject || !projectSaved())
+    if (!g_pProject || !mayWriteProject(UnsavedWord::Log))
         return true;
     const int result = g_pProject->SaveKYRProject(QStringToWString(defaultProjectPath()));
     // Nobody may be there to read a box: the files that had to give way

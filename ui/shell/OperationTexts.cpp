@@ -151,6 +151,13 @@ QString UnlockedFolderNotice(const QString &folder, const QString &why)
     return Utf8(kUnlockedFolderHeader) + folder + Utf8("（") + reason + Utf8("）");
 }
 
+QString UnsavedAtCloseNotice(const QString &folder, const QString &why)
+{
+    const QString reason = why.isEmpty() ? Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) : why;
+    return Utf8(kUnsavedAtCloseHeader) + folder + Utf8("（") + reason + Utf8("）") + QLatin1Char('\n') +
+           Utf8(kUnsavedAtCloseEnd);
+}
+
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
                           const QString &why)
 {

@@ -179,7 +179,16 @@ QString SaveFailureNotice(int result, const std::wstring &projectPath, const std
 constexpr const char *kUnlockedFolderHeader = "程序文件夹无法写入，关闭时将无法保存工程：";
 // Why, when the lock a program that is gone left there cannot be removed.
 constexpr const char *kStaleLockKept = "上次运行留下的锁文件无法删除";
+// Why, when another program took the folder while this one ran unguarded.
+constexpr const char *kFolderOwnedByAnother = "它正被另一个程序使用";
 QString UnlockedFolderNotice(const QString &folder, const QString &why = QString());
+// The close of an unguarded program whose records this run changed:
+// "<header><folder>（<why>）", why as above, then the last line. Asked
+// with 关闭 (nothing saved) and 取消 (the program runs on); written in the
+// log at a signal or the session's end.
+constexpr const char *kUnsavedAtCloseHeader = "本次运行对工程的修改不会保存，程序文件夹无法写入：";
+constexpr const char *kUnsavedAtCloseEnd = "关闭程序将放弃这些修改。";
+QString UnsavedAtCloseNotice(const QString &folder, const QString &why = QString());
 // The box of a start that finds the folder owned by a program it cannot
 // reach, before it ends: the header and the folder, then what the lock
 // tells of that program (process, user, machine; "未知" where it tells

@@ -69,6 +69,8 @@ QString RuntimeFolder()
     return IsPrivateFolder(own) ? own : QString();
 }
 
+bool IsSameUser(qintptr descriptor);
+
 // What a lock file tells of the program that made it - QLockFile's form:
 // its process id, program name, host name, machine id and boot id, one a
 // line - and the file's own age and owner.
@@ -91,9 +93,14 @@ LockOwner ReadLockOwner(const QString &path)
     LockOwner owner;
     struct stat st{};
     const std::string name = QFile::encodeName(path).toStdString();
-    if (StatFile(name, &st) == RC_FILE_MISSING)
+    const int found = StatFile(name, &st);
+    if (found == RC_FILE_MISSING)
         return owner;
     owner.there = true;
+    // Out of reach (a folder on the way that may not be searched): whose it
+    // is cannot be told either.
+    if (found != RC_OK)
+        return owner;
     owner.uid = long(st.st_uid);
     owner.written = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     int fd = -1;
@@ -148,22 +155,96 @@ QString ProgramOf(qint64 pid)
     return QFileInfo(target).fileName();
 }
 
+// What /proc tells of a running process: whose it is and when it started.
+struct ProcessFacts
+{
+    long uid = -1;        // its effective user; -1 when it cannot be told
+    QDateTime started;    // invalid when it cannot be told
+};
+
+ProcessFacts FactsOf(qint64 pid)
+{
+    ProcessFacts facts;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Uid:"))
+                continue;
+            // Real, effective, saved and file-system user.
+            const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+            bool number = false;
+            const long uid = ids.size() >= 2 ? ids.at(1).toLong(&number) : -1;
+            if (number)
+                facts.uid = uid;
+            break;
+        }
+    }
+    // Its start, in clock ticks after the machine started: the 22nd field,
+    // counted after the command's name in parentheses (which may hold
+    // blanks and parentheses of its own).
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QDateTime boot = BootTime();
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (boot.isValid() && ticks > 0 && stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : line.mid(close + 1).simplified().split(' ');
+        bool number = false;
+        const qint64 since = fields.size() > 19 ? fields.at(19).toLongLong(&number) : -1;
+        if (number && since >= 0)
+            facts.started = boot.addMSecs(since * 1000 / ticks);
+    }
+    return facts;
+}
+
 // A lock file that names no program is what a crash between making the file
 // and writing it leaves (a power cut). Older than the time a start takes to
 // write one, it is not one being written now.
 constexpr qint64 kLockWriteMs = 10000;
+// The machine's start time is known to the second, and the clock may be
+// slewed a little while a program runs: a process counts as started after
+// its lock was written only beyond this.
+constexpr qint64 kStartSlackMs = 2000;
+
+// What the start that judges a lock knows besides the lock itself: a lock
+// of this user's own that cannot be read tells nothing of its program, but
+// that program, were it running, would answer this user's socket for the
+// folder and hold this user's lock for it.
+struct LockJudge
+{
+    QString socketPath;       // this user's socket for the folder; empty: none
+    bool userLockFree = false;   // this start holds (so could take) this user's lock for the folder
+};
+
+// Whether a program of this user answers the socket at path.
+bool SocketAnswers(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    const bool answers = socket.waitForConnected(kConnectPauseMs) && IsSameUser(socket.socketDescriptor());
+    socket.abort();
+    return answers;
+}
 
 // Whether the program that made the lock is gone, whether or not the lock
-// can be removed. A program on another machine (a folder shared over the
-// network) cannot be told gone from here.
-bool OwnerIsGone(const LockOwner &owner)
+// can be removed. A lock is a running program's only while its process id
+// runs a process of the lock file's owner that started before the lock was
+// written. A program on another machine (a folder shared over the network)
+// cannot be told gone from here.
+bool OwnerIsGone(const LockOwner &owner, const LockJudge &judge)
 {
     if (!owner.there)
         return true;
-    // A lock that cannot be read (another user's, kept from others) may be
-    // that user's running program.
-    if (!owner.readable)
-        return false;
+    if (!owner.readable) {
+        // Another user's lock kept from others (or one whose owner cannot be
+        // told) may be that user's running program. One of this user's own
+        // is gone when nothing of a program of this user on the folder is
+        // there: no answer on the socket, this user's lock free.
+        const bool own = owner.uid >= 0 && owner.uid == long(::geteuid());
+        return own && judge.userLockFree && !SocketAnswers(judge.socketPath);
+    }
     const QByteArray machine = QSysInfo::machineUniqueId();
     const bool here = !owner.machineId.isEmpty() && !machine.isEmpty()
                           ? owner.machineId == machine
@@ -181,7 +262,19 @@ bool OwnerIsGone(const LockOwner &owner)
         return qAbs(owner.written.msecsTo(QDateTime::currentDateTime())) > kLockWriteMs;
     if (::kill(pid_t(owner.pid), 0) != 0 && errno == ESRCH)
         return true;
-    // The process id taken by another program since.
+    // The process id taken by another process since: one of another user,
+    // or one that started after the lock was written.
+    const ProcessFacts process = FactsOf(owner.pid);
+    if (process.uid >= 0 && owner.uid >= 0 && process.uid != owner.uid)
+        return true;
+    // This user's own processes can always be looked at: one that cannot
+    // is another user's.
+    if (process.uid < 0 && owner.uid >= 0 && owner.uid == long(::geteuid()))
+        return true;
+    if (process.started.isValid() && owner.written.isValid() &&
+        owner.written.msecsTo(process.started) > kStartSlackMs)
+        return true;
+    // Or another program (the same process after an exec).
     const QString running = ProgramOf(owner.pid);
     return !running.isEmpty() && running != owner.app;
 }
@@ -195,7 +288,7 @@ enum class LockTake {
 
 // Takes a lock for this program. owner receives what the lock there tells
 // when it is not taken.
-LockTake TakeLock(QLockFile &lock, const QString &path, LockOwner &owner)
+LockTake TakeLock(QLockFile &lock, const QString &path, LockOwner &owner, const LockJudge &judge)
 {
     // A lock is stale only when the program that took it is gone; a
     // program that runs for days keeps its folder.
@@ -205,23 +298,24 @@ LockTake TakeLock(QLockFile &lock, const QString &path, LockOwner &owner)
     if (lock.error() != QLockFile::LockFailedError)
         return LockTake::NotMade;
     owner = ReadLockOwner(path);
-    if (!OwnerIsGone(owner))
+    if (!OwnerIsGone(owner, judge))
         return LockTake::Held;
     // Qt takes over a stale lock it can remove. The rest (one that names no
-    // program, one older than this boot) is removed here, as Qt does it:
-    // one start at a time, each looking again under the removal lock, so
+    // program, one older than this boot, one whose process id another
+    // process has now, one that cannot be read) is removed here, as Qt does
+    // it: one start at a time, each looking again under the removal lock, so
     // two starts never remove each other's fresh lock.
     bool removed = false;
     QLockFile removal(path + QStringLiteral(".rmlock"));
     if (removal.tryLock(0)) {
-        removed = OwnerIsGone(ReadLockOwner(path)) && (QFile::remove(path) || !QFileInfo::exists(path));
+        removed = OwnerIsGone(ReadLockOwner(path), judge) && (QFile::remove(path) || !QFileInfo::exists(path));
         removal.unlock();
     }
     if (removed && lock.tryLock(0))
         return LockTake::Taken;
     // Another start may have been quicker.
     owner = ReadLockOwner(path);
-    return OwnerIsGone(owner) ? LockTake::StaleKept : LockTake::Held;
+    return OwnerIsGone(owner, judge) ? LockTake::StaleKept : LockTake::Held;
 }
 
 // A user's name; the number when it has none.
@@ -314,7 +408,9 @@ ProgramInstance::Claim ProgramInstance::claim()
     if (!userLock.isEmpty()) {
         m_userLock = std::make_unique<QLockFile>(userLock);
         LockOwner owner;
-        const LockTake took = TakeLock(*m_userLock, userLock, owner);
+        // One of this user's own that cannot be read is judged by the
+        // socket alone: the program that holds it answers there.
+        const LockTake took = TakeLock(*m_userLock, userLock, owner, LockJudge{SocketPath(m_appDir), true});
         if (took == LockTake::Held) {
             m_userLock.reset();
             return heldByAnother(userLock);
@@ -326,36 +422,83 @@ ProgramInstance::Claim ProgramInstance::claim()
     }
 
     const QString folder = m_appDir + QStringLiteral("/project");
-    // Made by every first start anyway (the project lives there); a second
-    // start finds it and changes nothing.
-    if (!QDir().mkpath(folder))
-        return unguarded(folder, QString());
-    const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
-    m_lock = std::make_unique<QLockFile>(lockPath);
-    LockOwner owner;
-    switch (TakeLock(*m_lock, lockPath, owner)) {
-    case LockTake::Taken:
+    switch (lockFolder()) {
+    case FolderLock::Taken:
         qCDebug(lcShell) << "program folder owned:" << m_appDir;
         listen();
         return Claim::Owner;
-    case LockTake::Held:
-        m_lock.reset();
+    case FolderLock::Held:
         m_userLock.reset();
-        return heldByAnother(lockPath);
-    case LockTake::StaleKept:
+        return heldByAnother(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName));
+    case FolderLock::StaleKept:
         // The program that left it is gone, and the folder cannot be
         // written: nothing of it stops this start, and nothing of this one
         // may go there.
-        m_lock.reset();
-        qCDebug(lcShell) << "stale lock that cannot be removed:" << lockPath;
+        qCDebug(lcShell) << "stale lock that cannot be removed:" << folder;
         return unguarded(folder, Text(kStaleLockKept));
-    case LockTake::NotMade:
+    case FolderLock::NotMade:
         break;
     }
     // No lock can be made there: the folder cannot be written, and neither
     // can the project.
-    m_lock.reset();
     return unguarded(folder, QString());
+}
+
+ProgramInstance::FolderLock ProgramInstance::lockFolder()
+{
+    const QString folder = m_appDir + QStringLiteral("/project");
+    // Made by every first start anyway (the project lives there); a second
+    // start finds it and changes nothing.
+    if (!QDir().mkpath(folder))
+        return FolderLock::NotMade;
+    const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    LockOwner owner;
+    // Asked again at the close, this program answers its socket itself:
+    // no other program of this user does then.
+    const QString socket = m_server ? QString() : SocketPath(m_appDir);
+    switch (TakeLock(*lock, lockPath, owner, LockJudge{socket, m_userLock != nullptr})) {
+    case LockTake::Taken:
+        m_lock = std::move(lock);
+        return FolderLock::Taken;
+    case LockTake::Held:
+        return FolderLock::Held;
+    case LockTake::StaleKept:
+        return FolderLock::StaleKept;
+    case LockTake::NotMade:
+        break;
+    }
+    return FolderLock::NotMade;
+}
+
+bool ProgramInstance::ownFolderNow()
+{
+    if (m_lock)
+        return true;
+    if (m_unguardedFolder.isEmpty())
+        return false;
+    switch (lockFolder()) {
+    case FolderLock::Taken:
+        qCDebug(lcShell) << "program folder owned at last:" << m_appDir;
+        m_unguardedFolder.clear();
+        m_unguardedWhy.clear();
+        // Whatever socket there is belongs to no live program of this user
+        // on the folder: the folder's lock is this program's now.
+        if (!m_server)
+            listen();
+        return true;
+    case FolderLock::Held:
+        m_unguardedWhy = Text(kFolderOwnedByAnother);
+        break;
+    case FolderLock::StaleKept:
+        m_unguardedWhy = Text(kStaleLockKept);
+        break;
+    case FolderLock::NotMade:
+        m_unguardedWhy.clear();
+        break;
+    }
+    qCDebug(lcShell) << "program folder still cannot be locked:" << m_unguardedFolder;
+    return false;
 }
 
 ProgramInstance::Claim ProgramInstance::unguarded(const QString &folder, const QString &why)

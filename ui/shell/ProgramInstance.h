@@ -4,11 +4,18 @@
 // folder would each put back their own stale view of the other's processors.
 //
 // The first start owns the folder: it holds a lock file in "project/"
-// (kInstanceLockName) for as long as it runs. A lock whose program is gone
-// is stale - its process is not running (or is another program now), or the
-// lock is older than this boot of the machine - and is taken over; one that
-// cannot be removed (a folder that became read-only) still counts as stale:
-// the start then runs unguarded and says so. A second start on the same
+// (kInstanceLockName) for as long as it runs. A lock no program holds is
+// stale and is taken over. A lock is a running program's only while its
+// process id runs a process of the lock file's owner that started before the
+// lock was written (and runs the program the lock names), on this machine
+// since its last start; a lock of this user's own that cannot be read
+// (mode 000) is stale when nothing of a program of this user on the folder is
+// there - no answer on the user's socket, the user's lock free; another
+// user's lock that cannot be read may be that user's running program, and
+// stays. A stale lock that cannot be removed (a folder that became
+// read-only) still counts as stale: the start then runs unguarded and says
+// so. An unguarded program tries again at its close: a folder that can be
+// locked by then is taken, and the close saves as an owner's does. A second start on the same
 // folder finds the lock held, asks the running program to bring its window to
 // the front, and ends without writing anything; when it cannot reach that
 // program (another user's, no runtime folder, a runtime folder path too long
@@ -64,6 +71,15 @@ public:
     // says so (also shown by serve).
     QString unguardedFolder() const { return m_unguardedFolder; }
     QString unguardedNotice() const;
+    // Unguarded: tries again to own the folder, as the close is about to
+    // save. True when this program holds the folder's lock now (or did all
+    // along): it may write the folder from here on, and is no longer
+    // unguarded. False when the folder still cannot be locked, or another
+    // program has it by now; unguardedWhy() then says why.
+    bool ownFolderNow();
+    // With Unguarded: why the folder could not be locked, as the box says
+    // it; empty for a folder that cannot be written.
+    QString unguardedWhy() const { return m_unguardedWhy; }
     // With OwnerUnreachable: the box that says which program has the folder.
     QString ownerNotice() const { return m_ownerNotice; }
 
@@ -85,6 +101,9 @@ signals:
     void raiseRequested();
 
 private:
+    enum class FolderLock { Taken, Held, StaleKept, NotMade };
+    // Takes the folder's own lock into m_lock, or tells why not.
+    FolderLock lockFolder();
     Claim unguarded(const QString &folder, const QString &why);
     Claim heldByAnother(const QString &lockPath);
     void listen();

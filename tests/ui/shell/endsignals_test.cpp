@@ -8,6 +8,8 @@
 #include "JxCore/Records/JxKYRParameter.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/EndSignals.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ProgramInstance.h"
 #include "ui/support/HeldAnswer.h"
 
 #include "emulator/Emulator.h"
@@ -15,9 +17,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -27,6 +34,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -35,6 +43,26 @@ namespace {
 // The program's diagnostic line as it takes an end signal, written just
 // before it asks every operation to stop.
 const char kEnding[] = "kyr.shell: ending: operations stopped";
+// Its line as it has taken its folder's lock, before it makes its window.
+const char kOwned[] = "kyr.shell: program folder owned";
+
+// A socket of a socket pair: local, with no name, connected to another.
+bool IsUnnamedPairSocket(int fd)
+{
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 || address.sun_family != AF_UNIX ||
+        length != sizeof(sa_family_t))
+        return false;
+    length = sizeof address;
+    return ::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 && length == sizeof(sa_family_t);
+}
+
+bool Readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
 
 QByteArray FileBytes(const QString &path)
 {
@@ -258,6 +286,108 @@ private slots:
         if (!closeWriteEnd)
             ::close(pair[0]);
         ::close(pair[1]);
+    }
+
+    // The notifier of the window's end signals, as the program sets it up,
+    // ends the program only on a signal byte: woken with nothing to read,
+    // or by bytes that are no end signal's number (written into the pair's
+    // other end, where the handler writes), the window stays and nothing
+    // ends; a real SIGTERM then ends it as the close does, with status 0.
+    void notifierEndsOnlyOnASignalByte()
+    {
+        static QStringList *said = nullptr;
+        QStringList lines;
+        said = &lines;
+        QLoggingCategory::setFilterRules(QStringLiteral("kyr.shell.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (said)
+                said->append(text);
+        });
+        auto ending = [&lines] { return !lines.filter(QStringLiteral("ending: operations stopped")).isEmpty(); };
+        QTemporaryDir folder;
+        MainWindowOptions options;
+        options.appDir = folder.path();
+        options.connectAtStart = false;
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(app);
+        {
+            MainWindow window(nullptr, options);
+            EndProgramLikeAClose(*app, window);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+            // The notifier that watches the pair (a socket of this process
+            // with no name, connected to another), and the pair's other end:
+            // the socket that receives what is written into the watched one.
+            QSocketNotifier *notifier = nullptr;
+            QList<QSocketNotifier *> notifiers = app->findChildren<QSocketNotifier *>();
+            notifiers += window.findChildren<QSocketNotifier *>();
+            for (QSocketNotifier *candidate : notifiers)
+                if (candidate->type() == QSocketNotifier::Read && IsUnnamedPairSocket(int(candidate->socket())))
+                    notifier = candidate;
+            QVERIFY(notifier);
+            const int watched = int(notifier->socket());
+            const QByteArray marker("the other end of the signal pair");
+            QCOMPARE(::write(watched, marker.constData(), size_t(marker.size())), ssize_t(marker.size()));
+            int handlerEnd = -1;
+            for (const QString &entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+                const int fd = entry.toInt();
+                QByteArray peeked(marker.size(), '\0');
+                if (fd != watched && IsUnnamedPairSocket(fd) &&
+                    ::recv(fd, peeked.data(), size_t(peeked.size()), MSG_PEEK | MSG_DONTWAIT) == marker.size() &&
+                    peeked == marker)
+                    handlerEnd = fd;
+            }
+            QVERIFY(handlerEnd >= 0);
+            QByteArray taken(marker.size(), '\0');
+            QCOMPARE(::recv(handlerEnd, taken.data(), size_t(taken.size()), MSG_DONTWAIT), ssize_t(marker.size()));
+
+            // Woken with nothing to read.
+            QEvent wake(QEvent::SockAct);
+            QCoreApplication::sendEvent(notifier, &wake);
+            // Woken by bytes that are no end signal's number: taken, and
+            // nothing ends.
+            const QByteArray others("raise\n\x03\x09");
+            QCOMPARE(::write(handlerEnd, others.constData(), size_t(others.size())), ssize_t(others.size()));
+            QTRY_VERIFY_WITH_TIMEOUT(!Readable(watched), 60000);
+            QCoreApplication::processEvents();
+            QVERIFY2(!ending(), qPrintable(lines.join(QLatin1Char('\n'))));
+            QVERIFY(window.isVisible());
+
+            // A real SIGTERM: the program ends as its close does.
+            QEventLoop loop;
+            QTimer::singleShot(60000, &loop, [&loop] { loop.exit(99); });   // a hang guard
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            QCOMPARE(loop.exec(), 0);
+            QVERIFY(ending());
+        }
+        qInstallMessageHandler(previous);
+        said = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    // A signal right after the program took its folder's lock, before its
+    // main window is up (and as it comes up): the start ends with status 0
+    // and removes its lock. The delays are counted from the program's own
+    // line that it owns the folder; the test waits for the end.
+    void signalBeforeTheWindowEndsTheStart_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        for (int delay : {0, 50, 200, 400})
+            QTest::addRow("%d ms after the lock", delay) << delay;
+    }
+    void signalBeforeTheWindowEndsTheStart()
+    {
+        QFETCH(int, delayMs);
+        prepare();
+        start(false);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains(kOwned) || m_program->state() == QProcess::NotRunning,
+                                  m_output.constData(), 60000);
+        QVERIFY2(m_output.contains(kOwned), m_output.constData());
+        if (delayMs > 0)
+            QThread::msleep(ulong(delayMs));
+        QCOMPARE(endWith(SIGTERM), 0);
+        QVERIFY(!QFileInfo::exists(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName)));
     }
 
     // After the start-up connect has read the processor, the signal saves it

@@ -1,27 +1,36 @@
 // Who owns the program folder, found through the real program started as a
 // plain user, so that a folder's rights bind (root writes into a read-only
 // folder; as root the test runs the program through setpriv): a lock whose
-// program is gone, left in a "project/" that became read-only, starts the
-// window unguarded with its box, and that program writes nothing at the
-// close; two unguarded starts meet at the user's own lock; a second start
-// that cannot reach the owner says so and ends; a burst of connections to
-// the program's socket does not end it. The program's boxes are read from
-// the program that prints them (PrintedBoxesProgram.cpp). In the test's own
-// process, the window of an unguarded program saves nothing when its
-// dialogs and it close.
+// program is gone - left in a "project/" that became read-only, of mode
+// 000, naming a process id another process has now - is taken over, or
+// starts the window unguarded with its box, and that program writes nothing
+// at its end but says what it leaves unsaved, or saves once the folder can
+// be locked; two unguarded starts meet at the user's own lock; a second
+// start that cannot reach the owner says so and ends; a burst of
+// connections to the program's socket does not end it. The program's boxes
+// are read from the program that prints them (PrintedBoxesProgram.cpp). In
+// the test's own process, the window of an unguarded program asks at its
+// close and tells at its dialogs' close what it leaves unsaved.
 
+#include "JxCore/JxKYRProject.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgramInstance.h"   // kInstanceLockName
 #include "ui/shell/UiServices.h"
+#include "ui/shell/UiText.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 
 #include "support/PrivateNetwork.h"
 
+#include "ui_Frm_connectpara.h"
+
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QtTest>
@@ -64,6 +73,14 @@ bool WriteLock(const QString &path, qint64 pid, const QString &program, const QD
     QFile file(path);
     return testsupport::writeFile(path, content) && file.open(QIODevice::ReadWrite) &&
            file.setFileTime(written, QFileDevice::FileModificationTime);
+}
+
+// Snapshot of a program folder but the times of "project/" itself: where it
+// can, taking over a stale lock (the start tries it, and an unguarded close
+// tries again) makes and removes there the lock that guards such a removal.
+QStringList FilesBelow(const QString &appDir)
+{
+    return Snapshot(appDir).filter(QRegularExpression(QStringLiteral("^(?!project )")));
 }
 
 // The sockets a process holds, by inode.
@@ -189,30 +206,144 @@ private slots:
     }
     void cleanup() { closeEverything(); }
 
-    // The main window of a program that runs unguarded, connected to its
-    // processor: neither the connection dialog's close nor the window's
-    // writes anything into the folder (a window that owns it would save
-    // the project at both).
-    void unguardedWindowSavesNothing()
+    // The window of a program that runs unguarded (its folder holds a lock
+    // of a program that is gone, which cannot be removed: here a folder in
+    // its place) says at its close what it leaves unsaved, when the run
+    // changed a record - the processor read by the start-up connect, a port
+    // typed in 连接设置 - and writes nothing: the connection dialog's close,
+    // where an owner's saves (connected), tells it in a box; the window's
+    // close asks, 取消 keeps the program running and 关闭 ends it. A run
+    // that changed nothing has nothing to say. Once the folder can be
+    // locked after all (the lock gone by the close), the close takes the
+    // lock and saves as an owner's does, without a word.
+    void unguardedCloseSaysWhatItLeavesUnsaved_data()
     {
+        QTest::addColumn<bool>("connect");      // the start-up connect reads the processor
+        QTest::addColumn<bool>("typePort");     // a port typed in 连接设置
+        QTest::addColumn<bool>("freeFolder");   // the stale lock gone before the closes
+        QTest::newRow("nothing changed: nothing said") << false << false << false;
+        QTest::newRow("the processor read: the dialog tells, the close asks") << true << false << false;
+        QTest::newRow("a port typed: the close asks") << true << true << false;
+        QTest::newRow("the folder free by the close: saved, lock taken") << true << true << true;
+    }
+    void unguardedCloseSaysWhatItLeavesUnsaved()
+    {
+        QFETCH(bool, connect);
+        QFETCH(bool, typePort);
+        QFETCH(bool, freeFolder);
+        ScratchUser user;   // the runtime folder of this user's lock and socket
         openAppFolder();
         startProcessor();
+        const int tcp = m_emu->openTcp();
+        QVERIFY(tcp >= 0);
+        JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
+        while (g_pProject->GetItemCount() > 0)
+            g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
+        std::wstring id;
+        g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
+        g_pProject->GetCurController()->net->ip = L"127.0.0.1";
+        g_pProject->GetCurController()->net->port = m_emu->port(tcp);
+        QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+        const QString controller =
+            QString::fromStdWString(KYRControllerFilePath(QStringToWString(m_app->path() + QStringLiteral("/project/")), id));
+
+        const QString lockPath = m_app->path() + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
+        QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/kept")));
+        ProgramInstance instance(m_app->path());
+        QCOMPARE(instance.claim(), ProgramInstance::Claim::Unguarded);
+        const QString notice = UnsavedAtCloseNotice(m_app->path() + QStringLiteral("/project"), Text(kStaleLockKept));
+        const QStringList before = FilesBelow(m_app->path());
+
         MainWindowOptions options;
         options.appDir = m_app->path();
+        options.connectAtStart = connect;
         options.saveProject = false;
+        options.folder = &instance;
         m_window = ShowMainWindow(options);
-        QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
-        const QStringList before = Snapshot(m_app->path());
+        QCOMPARE(m_window->currentController()->Connected, connect);
+        if (freeFolder)
+            QVERIFY(QDir(lockPath).removeRecursively());
 
+        RecordingChoice choice({1});
         m_window->configconnect();
         QPointer<Frm_connectpara> dialog = OpenTopLevel<Frm_connectpara>();
         QVERIFY(dialog);
+        if (typePort) {
+            dialog->form()->edt_net_port->setText(QStringLiteral("45290"));
+            emit dialog->form()->edt_net_port->editingFinished();
+        }
         QVERIFY(dialog->close());
         QTRY_VERIFY(dialog.isNull());
+        // Connected, the dialog's close is where an owner's saves.
+        const bool told = connect && !typePort && !freeFolder;
+        QCOMPARE(m_boxes->texts(), told ? QStringList{notice} : QStringList());
+
+        const bool asked = connect && !freeFolder;
+        if (asked) {
+            QVERIFY(!m_window->close());
+            QCOMPARE(choice.asked.size(), 1);
+            QCOMPARE(choice.asked.front().text, notice);
+            QCOMPARE(choice.offered.front(), QStringList({Text("关闭"), Text("取消")}));
+            QCOMPARE(choice.cancels.front(), 1);   // Escape, the box's close
+            QVERIFY(m_window->isVisible());
+            QCOMPARE(FilesBelow(m_app->path()), before);
+            QMessageBox shown(QMessageBox::Information, QString::fromUtf8(kNoticeTitle), notice);
+            shown.addButton(Text("关闭"), QMessageBox::AcceptRole);
+            shown.addButton(Text("取消"), QMessageBox::RejectRole);
+            shown.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&shown));
+            SaveArtifact(&shown, QStringLiteral("folder_unguarded_close"));
+            choice.answers = {0};
+        }
         QVERIFY(m_window->close());
-        QCOMPARE(Snapshot(m_app->path()), before);
-        QVERIFY(!QFileInfo::exists(m_app->projectPath()));
-        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(choice.asked.size(), asked ? 2 : 0);
+        QCOMPARE(m_boxes->texts(), told ? QStringList{notice} : QStringList());
+        if (!freeFolder) {
+            QCOMPARE(FilesBelow(m_app->path()), before);
+        } else {
+            // Saved as an owner saves, the folder's lock this program's.
+            const std::unique_ptr<JxKYRController> saved = JxKYRProject::LoadKYR(QStringToWString(controller));
+            QVERIFY(saved && saved->net);
+            QCOMPARE(int(saved->net->port), 45290);
+            qint64 owner = 0;
+            QString host, app;
+            QVERIFY(QLockFile(lockPath).getLockInfo(&owner, &host, &app));
+            QCOMPARE(owner, QCoreApplication::applicationPid());
+        }
+        m_window.reset();
+    }
+
+    // The start's own decision that a program running unguarded writes
+    // nothing, held without a plain user: the folder can be written, but
+    // its lock cannot be had (a folder stands in its place, which no one
+    // removes), so the program starts unguarded with its box; the close
+    // writes nothing, though the controller file holds a value an owner's
+    // close would put right (Dycontrast 9 of at most 3).
+    void unlockableFolderSavesNothing()
+    {
+        ScratchUser user;
+        const QString appDir = user.root.path() + QStringLiteral("/app");
+        QStringList ids;
+        QVERIFY(InstallProgram(appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES),
+                               {QStringLiteral("甲"), QStringLiteral("乙")}, &ids));
+        const QString controller = appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() +
+                                   QStringLiteral(".jxvpct");
+        QByteArray bytes = testsupport::readFile(controller);
+        QVERIFY(bytes.contains("Dycontrast=\"1\""));
+        QVERIFY(testsupport::writeFile(controller, bytes.replace("Dycontrast=\"1\"", "Dycontrast=\"9\"")));
+        const QString lockPath = appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
+        QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/kept")));
+        const QStringList before = FilesBelow(appDir);
+
+        ProgramRun run(user, appDir);
+        const QString project = appDir + QStringLiteral("/project");
+        QVERIFY2(run.waitForLine(BoxLine(UnlockedFolderNotice(project, Text(kStaleLockKept))).constData()),
+                 run.output.constData());
+        QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
+        run.process.write("close\n");
+        QCOMPARE(run.ended(), 0);
+        QVERIFY2(!run.output.contains("choice: ") && !run.output.contains("question: "), run.output.constData());
+        QCOMPARE(FilesBelow(appDir), before);
     }
 
     // A program folder whose "project/" holds a lock that names a program
@@ -314,6 +445,204 @@ private slots:
         }
         running.kill();
         running.waitForFinished(10000);
+    }
+
+    // Locks that no program holds do not lock the operator out. A lock of
+    // this user's own that cannot be read (mode 000), left by a program
+    // that was killed: nothing of a program of the user answers for the
+    // folder, so it is stale. A lock whose process id is now another user's
+    // process (whose program cannot be looked at), or a process of the user
+    // that started after the lock was written (a process id used again):
+    // stale. Each is taken over where "project/" can be written - the start
+    // owns the folder - and gives the unguarded start with its box where it
+    // cannot. Another user's lock that cannot be read may be that user's
+    // running program: its box, and the start ends, as before.
+    void lockThatNoProgramHolds_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("own, mode 000, program gone") << "unreadable" << false;
+        QTest::newRow("own, mode 000, program gone, read-only") << "unreadable" << true;
+        QTest::newRow("process id now another user's") << "other user's process" << false;
+        QTest::newRow("process id now another user's, read-only") << "other user's process" << true;
+        QTest::newRow("process id now a later process of the user, read-only") << "later process" << true;
+        QTest::newRow("another user's, mode 000") << "other user's, unreadable" << false;
+    }
+    void lockThatNoProgramHolds()
+    {
+        QFETCH(QString, lock);
+        QFETCH(bool, readOnly);
+        ScratchUser user;
+        PlainUser plain;
+        const PlainUser other(65533);
+        const QString appDir = user.root.path() + QStringLiteral("/app");
+        if (!install(plain, appDir))
+            return;
+        if (lock == QLatin1String("other user's, unreadable") && !plain.asRoot())
+            QSKIP("a lock of another user needs a test that may give files to two users (root)");
+        const QString lockPath = appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        QProcess holder;   // the process that has the lock's process id now
+        // Started as that user; its process id once it runs sleep as that
+        // user (setpriv changes the user, then runs it); 0 when it does not.
+        auto hold = [&](const PlainUser &as) -> qint64 {
+            const QStringList command = QStringList(as.prefix()) << sleep << QStringLiteral("600");
+            holder.start(command.front(), command.mid(1));
+            if (!holder.waitForStarted(60000))
+                return 0;
+            const QString exe = QStringLiteral("/proc/%1/exe").arg(holder.processId());
+            QElapsedTimer clock;
+            clock.start();
+            while (!QFileInfo(exe).symLinkTarget().endsWith(QStringLiteral("/sleep")) && clock.elapsed() < 60000)
+                QTest::qWait(20);
+            return QFileInfo(exe).symLinkTarget().endsWith(QStringLiteral("/sleep")) ? holder.processId() : 0;
+        };
+        if (lock == QLatin1String("unreadable")) {
+            QProcess ended;
+            qint64 pid = 0;
+            connect(&ended, &QProcess::started, [&] { pid = ended.processId(); });
+            ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
+            QVERIFY(ended.waitForFinished(10000) && pid > 0);
+            QVERIFY(WriteLock(lockPath, pid, QStringLiteral("KYRVurezivPro"), QDateTime::currentDateTime()));
+        } else if (lock == QLatin1String("other user's process") || lock == QLatin1String("other user's, unreadable")) {
+            qint64 pid = 1;   // the machine's first process: root's
+            if (plain.asRoot())
+                pid = hold(other);
+            else if (QFileInfo(QStringLiteral("/proc/1")).ownerId() == ::geteuid())
+                QSKIP("the first process is this user's own, and no process of another user can be started");
+            QVERIFY(pid > 0);
+            // Written after that process started: only whose it is tells.
+            QVERIFY(WriteLock(lockPath, pid, QStringLiteral("KYRVurezivPro"), QDateTime::currentDateTime()));
+        } else {
+            // Written before that process started, naming the program it runs.
+            const QDateTime written = QDateTime::currentDateTime().addSecs(-10);
+            const qint64 pid = hold(plain);
+            QVERIFY(pid > 0);
+            QVERIFY(WriteLock(lockPath, pid, QStringLiteral("sleep"), written));
+        }
+        QVERIFY(giveFolders(user, plain));
+        if (lock.endsWith(QLatin1String("unreadable")))
+            QVERIFY(QFile::setPermissions(lockPath, QFileDevice::Permissions()));
+        if (lock == QLatin1String("other user's, unreadable"))
+            QCOMPARE(::chown(QFile::encodeName(lockPath).constData(), other.id(), other.id()), 0);
+        const QString projectFolder = appDir + QStringLiteral("/project");
+        std::unique_ptr<ReadOnlyFolder> readOnlyProject;
+        if (readOnly) {
+            readOnlyProject = std::make_unique<ReadOnlyFolder>(projectFolder);
+            QVERIFY(readOnlyProject->ok);
+        }
+        const QStringList before = Snapshot(appDir);
+
+        ProgramRun run(user, appDir, plain.prefix());
+        if (lock == QLatin1String("other user's, unreadable")) {
+            QCOMPARE(run.ended(), 1);
+            const QByteArray box = BoxLine(FolderInUseNotice(appDir, QString(), UserNameOf(other.id()), QString(),
+                                                             QString::fromUtf8(kFolderOwnerOtherUser)));
+            QVERIFY2(run.output.contains(box), (run.output + "\n--- expected\n" + box).constData());
+            QVERIFY2(!run.output.contains(kStarted), run.output.constData());
+            QCOMPARE(Snapshot(appDir), before);
+        } else {
+            QVERIFY2(run.waitForLine(kStarted), run.output.constData());
+            if (readOnly) {
+                QVERIFY2(run.waitForLine(BoxLine(UnlockedFolderNotice(projectFolder, Text(kStaleLockKept))).constData()),
+                         run.output.constData());
+            } else {
+                QVERIFY2(run.said("program folder owned"), run.output.constData());
+                qint64 owner = 0;
+                QString host, app;
+                QVERIFY(QLockFile(lockPath).getLockInfo(&owner, &host, &app));
+                QCOMPARE(owner, run.process.processId());
+            }
+            QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
+            run.process.write("close\n");
+            QCOMPARE(run.ended(), 0);
+            QVERIFY2(!run.output.contains("choice: ") && !run.output.contains("question: "), run.output.constData());
+            QVERIFY2(readOnly || !run.output.contains("box: "), run.output.constData());
+            if (readOnly)
+                QCOMPARE(Snapshot(appDir), before);
+        }
+        holder.kill();
+        holder.waitForFinished(10000);
+    }
+
+    // A program that runs unguarded on a read-only "project/" and whose run
+    // changed its records (the start-up connect read its processor): a
+    // signal ends it with status 0 and the log says what it left unsaved,
+    // nothing written; its close asks, and 取消 keeps it running. Once
+    // "project/" can be written again, the close or the signal takes the
+    // folder's lock and saves.
+    void unguardedProgramAtItsEnd_data()
+    {
+        QTest::addColumn<bool>("bySignal");
+        QTest::addColumn<bool>("writableAgain");
+        QTest::newRow("SIGTERM: logged, nothing written") << true << false;
+        QTest::newRow("closed: asked, 取消 keeps it running") << false << false;
+        QTest::newRow("writable again, closed: saved") << false << true;
+        QTest::newRow("writable again, SIGTERM: saved") << true << true;
+    }
+    void unguardedProgramAtItsEnd()
+    {
+        QFETCH(bool, bySignal);
+        QFETCH(bool, writableAgain);
+        ScratchUser user;
+        PlainUser plain;
+        const QString appDir = user.root.path() + QStringLiteral("/app");
+        if (!install(plain, appDir))
+            return;
+        // The one processor the emulated one, over TCP.
+        startProcessor();
+        const int tcp = m_emu->openTcp();
+        QVERIFY(tcp >= 0);
+        const uint16_t port = m_emu->port(tcp);
+        QVERIFY(InitDeviceCatalog(QStringToWString(appDir + QLatin1Char('/'))));
+        const QStringList ids = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
+                                                            {QStringLiteral("甲")}, 27730,
+                                                            [port](JxKYRController &c, int) {
+                                                                c.net->ip = L"127.0.0.1";
+                                                                c.net->port = port;
+                                                            });
+        delete g_pProject;
+        QCOMPARE(ids.size(), 1);
+        const QString controller = appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() +
+                                   QStringLiteral(".jxvpct");
+        const QByteArray controllerBefore = testsupport::readFile(controller);
+        QVERIFY(giveFolders(user, plain));
+        const QString projectFolder = appDir + QStringLiteral("/project");
+        auto readOnly = std::make_unique<ReadOnlyFolder>(projectFolder);
+        QVERIFY(readOnly->ok);
+        const QStringList before = Snapshot(appDir);
+
+        ProgramRun run(user, appDir, plain.prefix());
+        QVERIFY2(run.waitForLine(BoxLine(UnlockedFolderNotice(projectFolder)).constData()), run.output.constData());
+        QVERIFY2(run.waitForLine("kyr.worker: result 0"), run.output.constData());
+        if (writableAgain)
+            readOnly.reset();
+        const QString notice = UnsavedAtCloseNotice(projectFolder);
+        if (!bySignal) {
+            run.process.write("close\n");
+            if (!writableAgain) {
+                QVERIFY2(run.waitForLine(("choice: " + QString(notice).replace(QLatin1Char('\n'), QLatin1String("\\n")))
+                                             .toUtf8()
+                                             .constData()),
+                         run.output.constData());
+                // Answered 取消: still running, nothing written.
+                QCOMPARE(run.process.state(), QProcess::Running);
+                QCOMPARE(Snapshot(appDir), before);
+            }
+        }
+        if (bySignal || !writableAgain)
+            ::kill(pid_t(run.process.processId()), SIGTERM);
+        QCOMPARE(run.ended(), 0);
+        const QByteArray logged = "nothing saved: " + QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+        if (writableAgain) {
+            QVERIFY2(run.output.contains("program folder owned at last"), run.output.constData());
+            QVERIFY2(!run.output.contains("nothing saved") && !run.output.contains("choice: "), run.output.constData());
+            QVERIFY(testsupport::readFile(controller) != controllerBefore);
+            QVERIFY(!QFileInfo::exists(appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName)));
+        } else {
+            QVERIFY2(run.output.contains(logged), run.output.constData());
+            QCOMPARE(Snapshot(appDir), before);
+        }
     }
 
     // With only "project/" read-only, no start can lock the folder: two
@@ -421,18 +750,11 @@ private slots:
         QVERIFY2(run.waitForLine("program folder owned"), run.output.constData());
         const qint64 pid = run.process.processId();
         // Settled: the start-up connect (to a port where nothing listens)
-        // has ended, and the sockets held stay the same.
-        QStringList settled;
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            settled = SocketsOf(pid);
-            QTest::qWait(500);
-            if (settled == SocketsOf(pid) || clock.elapsed() > 60000)
-                break;
-        }
-        QCOMPARE(SocketsOf(pid), settled);
-        QVERIFY(settled.size() >= 3);   // the socket pair and the socket's listener at least
+        // has ended, as the program says once its window has the result;
+        // its socket pair and its socket's listener are there long before.
+        QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
+        const QStringList settled = SocketsOf(pid);
+        QVERIFY2(settled.size() >= 3, qPrintable(settled.join(QLatin1Char(' '))));
 
         // The program's socket, in its user's runtime folder.
         const QStringList sockets = QDir(user.runtime()).entryList({QStringLiteral("kyr-*")}, QDir::System);

@@ -7,6 +7,7 @@
 // closes that window as the operator's click would.
 
 #include "ui/shell/AppStartup.h"
+#include "ui/shell/EndSignals.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/UiServices.h"
 
@@ -57,6 +58,7 @@ public:
 int main(int argc, char *argv[])
 {
     PrepareProcess();
+    HandleEndSignals();
     QApplication app(argc, argv);
     PrintedInformation information;
     PrintedConfirmation confirmation;
