@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRCustName.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/shell/DialogBehaviour.h"
@@ -217,7 +218,9 @@ void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
             } else if (!nameChanged) {
                 emit sendWinData(true);
             } else {
+                keepProcessorsName(*named, before);
                 emit winNameEdit(true, *named == 0);
+                tellNameFileFound(*named);
             }
             if (m_bNameNotSaved)
                 emit nameNotSaved(m_strNameNotSaved);
@@ -250,7 +253,9 @@ void Frm_addpic::confirmEdit(bool nameChanged, const JxKYRWindow &before)
                                                              before);
                 emit winEdit(false);
             } else if (nameChanged) {
+                keepProcessorsName(*named, before);
                 emit winNameEdit(true, *named == 0);
+                tellNameFileFound(*named);
             } else {
                 emit winEdit(true);
                 if (*named != 0)
@@ -260,4 +265,22 @@ void Frm_addpic::confirmEdit(bool nameChanged, const JxKYRWindow &before)
                 emit nameNotSaved(m_strNameNotSaved);
             close();
         });
+}
+
+void Frm_addpic::keepProcessorsName(int nameResult, const JxKYRWindow &before)
+{
+    // A name the processor did not take is not shown as its name.
+    JxKYRWindow *window = WindowOf(m_pController, m_nWinIndex);
+    if (nameResult != RC_OK && window && window->Window_CustName == ui->edt_name->text().toStdWString())
+        window->Window_CustName = before.Window_CustName;
+}
+
+void Frm_addpic::tellNameFileFound(int nameResult)
+{
+    // The rename itself found a name file that is no list: the file is
+    // named, and so is the name it kept off the processor.
+    if (nameResult != RC_NAME_FILE_UNREADABLE)
+        return;
+    emit nameListFailed(nameResult);
+    emit nameNotSaved(ui->edt_name->text());
 }

@@ -69,6 +69,12 @@ private:
     void clampAxis(QSpinBox *position, QSpinBox *size, uint16_t &pos, uint16_t &len, Clamp clamp);
     void confirmNew(bool nameChanged, const JxKYRWindow &before);
     void confirmEdit(bool nameChanged, const JxKYRWindow &before);
+    // After a rename the processor did not take (nameResult not 0): the
+    // window's record keeps the name before it.
+    void keepProcessorsName(int nameResult, const JxKYRWindow &before);
+    // After a rename that found the processor's name file to be no list:
+    // that file and the name kept off the processor are told.
+    void tellNameFileFound(int nameResult);
 
     Ui::Frm_addpic *ui;
     JxKYRController *m_pController;

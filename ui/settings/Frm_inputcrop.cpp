@@ -164,8 +164,13 @@ void Frm_inputcrop::on_pushButto_comfire_clicked()
             JxKYRModeParas *mode = controller->CurrentMode.get();
             if (renamed && mode) {
                 if (JxKYRCrop *still = mode->GetCrop(index)) {
+                    const std::wstring held = still->Crop_CustName;
                     still->Crop_CustName = name;
                     named->second = controller->RenameKYRItem(3, index);
+                    // A name the processor did not take is not shown as
+                    // its name.
+                    if (named->second != RC_OK && still->Crop_CustName == name)
+                        still->Crop_CustName = held;
                 }
             }
             return result;
@@ -218,10 +223,17 @@ void Frm_inputcrop::closeEvent(QCloseEvent *event)
     emit cropEdit(cropOk);
     // A renamed crop reports its name with the edit; otherwise a failed
     // name list is told on its own.
-    if (ui->lineEdi_name->text() != m_strShownName)
+    if (ui->lineEdi_name->text() != m_strShownName) {
         emit cropNameEdit(cropOk, m_nNameResult == RC_OK);
-    else if (cropOk && m_nNameListResult != RC_OK)
+        // The rename itself found a name file that is no list: the file is
+        // named, and so is the name it kept off the processor.
+        if (m_nNameResult == RC_NAME_FILE_UNREADABLE) {
+            emit nameListFailed(m_nNameResult);
+            emit nameNotSaved(ui->lineEdi_name->text());
+        }
+    } else if (cropOk && m_nNameListResult != RC_OK) {
         emit nameListFailed(m_nNameListResult);
+    }
     if (m_bNameNotSaved)
         emit nameNotSaved(m_strNameNotSaved);
 }

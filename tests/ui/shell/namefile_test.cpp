@@ -426,6 +426,13 @@ private slots:
         QTest::newRow("window, edit dialog") << "edit" << false << T("编辑视频处理器当前选中画面参数成功! ");
         QTest::newRow("window, add dialog") << "add" << false << T("新增视频处理器画面成功! ");
         QTest::newRow("crop, crop dialog") << "cropdialog" << false << T("视频处理器设置截取参数成功! ");
+        // The dialogs send the name with their edit: the rename is what
+        // finds the file, after the rectangle went, and no question comes.
+        const QString windowNameFailed = T("编辑视频处理器画面参数成功,编辑视频处理器画面名称失败! ");
+        QTest::newRow("window, edit dialog, the rename finds the file") << "edit" << true << windowNameFailed;
+        QTest::newRow("window, add dialog, the rename finds the file") << "add" << true << windowNameFailed;
+        QTest::newRow("crop, crop dialog, the rename finds the file")
+            << "cropdialog" << true << T("视频处理器设置截取参数成功,但是截取信号源名称修改失败!! ");
     }
     void refusedRenameShowsTheProcessorsName()
     {
@@ -463,7 +470,8 @@ private slots:
         } else {
             nameInCropDialog(crop, typed);
         }
-        QCOMPARE(keep.asked.size(), 1);
+        const bool dialog = path == "edit" || path == "add" || path == "cropdialog";
+        QCOMPARE(keep.asked.size(), spoiltLater && dialog ? 0 : 1);
         QCOMPARE(status(), done + NameNotSavedText(typed));
         QVERIFY(statusRed());
         QVERIFY(Bytes(emu::getFile(dev(), "ALIS")) == garbage);
