@@ -308,6 +308,10 @@ private slots:
         MainWindowOptions options;
         options.appDir = folder.path();
         options.connectAtStart = false;
+        // The program's folder is the temporary one for the core too: a
+        // project made where none was found makes its folder there.
+        const std::wstring appDirBefore = g_wstrAppDir;
+        g_wstrAppDir = QStringToWString(folder.path() + QLatin1Char('/'));
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QVERIFY(app);
         {
@@ -361,6 +365,7 @@ private slots:
             QCOMPARE(loop.exec(), 0);
             QVERIFY(ending());
         }
+        g_wstrAppDir = appDirBefore;
         qInstallMessageHandler(previous);
         said = nullptr;
         QLoggingCategory::setFilterRules(QString());
