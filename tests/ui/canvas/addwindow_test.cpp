@@ -136,7 +136,8 @@ private slots:
 
     // A new window under a name of its own: the record is sent, then the
     // name reaches the processor's name list "ALIS"; a name the processor
-    // refuses is reported as such.
+    // refuses is reported as such, and the record keeps the name the
+    // processor holds.
     void addUnderANewName_data()
     {
         QTest::addColumn<bool>("nameRefused");
@@ -158,7 +159,8 @@ private slots:
         QVERIFY(m_bench.wire().contains("file open-write"));
         QVERIFY(m_added->isEmpty());
         QCOMPARE(Calls(*m_named), (QList<QVariantList>{{true, !nameRefused}}));
-        QCOMPARE(QString::fromStdWString(mode().m_vecWindow[2]->Window_CustName), Utf8("讲台"));
+        QCOMPARE(QString::fromStdWString(mode().m_vecWindow[2]->Window_CustName),
+                 nameRefused ? QString() : Utf8("讲台"));
         QCOMPARE(storedWindowNames().contains(Utf8("2=讲台")), !nameRefused);
     }
 

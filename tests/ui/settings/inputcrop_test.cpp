@@ -131,7 +131,8 @@ private slots:
 
     // Confirm raises a size below the minimum and pulls its position back;
     // with the default name unchanged nothing names the crop and only
-    // cropEdit reports. Without a processor the name cannot be sent.
+    // cropEdit reports. Without a processor the name cannot be sent, and
+    // the record keeps the name it had.
     void confirm()
     {
         QPointer<Frm_inputcrop> dialog = open(false);
@@ -154,7 +155,7 @@ private slots:
         dialog->form()->lineEdi_name->setText(T("左"));
         dialog->form()->pushButto_comfire->click();
         QTRY_VERIFY(dialog.isNull());
-        QCOMPARE(mode().m_vecCrop.at(0)->Crop_CustName, std::wstring(L"左"));
+        QVERIFY(mode().m_vecCrop.at(0)->Crop_CustName.empty());
         QCOMPARE(renamed.size(), 1);
         QCOMPARE(renamed.at(0).at(0).toBool(), true);
         QCOMPARE(renamed.at(0).at(1).toBool(), false);   // 7002: not sent
