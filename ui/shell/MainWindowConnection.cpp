@@ -297,7 +297,9 @@ bool MainWindow::rereadAfterRefusal(const QString &label, const QString &failure
 {
     showStatus(failure, false);
     return runDeviceOperation(label, [](JxKYRController *c) { return c->RefreshKYRParas(); },
-                              [this, failure, showViews = std::move(showViews)](int) {
+                              [this, failure, showViews = std::move(showViews)](int result) {
+                                  if (result == RC_OK)
+                                      valuesReadWhole();
                                   showStatus(failure, false);
                                   showViews();
                               });
@@ -343,6 +345,8 @@ void MainWindow::connectControl()
     JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
     const bool connected = current && current->Connected;
     m_bShowsConnected = connected;
+    // A connect reads everything, and not connected nothing is shown.
+    valuesReadWhole();
 
     QWidget *connectedLabels[] = {ui->label_sn, ui->lbl_Control_connect_1, ui->lbl_Control_connect,
                                   ui->lbl_Control_connect_ip, ui->label_3, ui->label_4,
@@ -443,6 +447,7 @@ void MainWindow::threadResults(ushort sendtype, int result)
     }
 
     if (sendtype == SENDTYPE_QUERY_PARAMS && result == RC_OK) {
+        valuesReadWhole();
         createselcetform();
         initSourceTree();
         initWinList();
@@ -497,6 +502,54 @@ void MainWindow::processorLostElsewhere(QWidget *owner, const QString &label, in
         return;
     }
     showProcessorLost(owner == this ? ui->label_tishi->text() : label + Text("失败!"));
+}
+
+void MainWindow::noteStoppedOperation(QWidget *, const StoppedOperation &op)
+{
+    if (m_bEnding)
+        return;
+    m_stoppedTexts << StoppedOperationText(op);
+    // The records of the processor the views show missed what it now holds.
+    m_bStoppedBeforeReadBack = m_bStoppedBeforeReadBack || op.readBackMissing();
+    // After the result steps that follow it (a re-read the stop's window
+    // asked for, say), which would otherwise put their line over it.
+    QMetaObject::invokeMethod(this, [this] { showStoppedOperations(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::showStoppedOperations()
+{
+    // Once every window's operation has reported (becameIdle comes back here).
+    if (m_stoppedTexts.isEmpty() || WorkerActivity::instance().busyOwners() > 0)
+        return;
+    const QString text = m_stoppedTexts.join(QString());
+    m_stoppedTexts.clear();
+    const bool unread = m_bStoppedBeforeReadBack;
+    m_bStoppedBeforeReadBack = false;
+    // A window that shows no processor (a stopped connect left it not
+    // connected) says so already, and what to do.
+    if (!showsDeviceValues())
+        return;
+    if (unread) {
+        // What was not read back is not shown as if it were: unknown, as the
+        // not-connected window shows it, until the values are read whole.
+        m_pValuesUnread = m_pController;
+        picqualityBirght();
+    }
+    showStatus(text, false);
+}
+
+bool MainWindow::valuesUnread() const
+{
+    return m_pController && m_pValuesUnread == m_pController;
+}
+
+void MainWindow::valuesReadWhole()
+{
+    if (!m_pValuesUnread)
+        return;
+    m_pValuesUnread = nullptr;
+    // The info bar shows them again whatever else the result rebuilds.
+    picqualityBirght();
 }
 
 void MainWindow::slot_configM_export()
