@@ -149,6 +149,9 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     // stopped before its end.
     connect(&WorkerActivity::instance(), &WorkerActivity::processorLost, this, &MainWindow::processorLostElsewhere);
     connect(&WorkerActivity::instance(), &WorkerActivity::operationStopped, this, &MainWindow::noteStoppedOperation);
+    // Arrow keys taken while an operation runs, and input refused while
+    // another window's operation holds the records (eventFilter).
+    qApp->installEventFilter(this);
 
     // The window shows first; the connect then runs on the worker (showEvent).
     m_bConnectWhenShown = m_options.connectAtStart && g_pProject;

@@ -380,6 +380,14 @@ private:
     // the re-read after a refusal) ends well (valuesReadWhole).
     bool valuesUnread() const;
     void valuesReadWhole();
+    // While another window's operation or send holds the records of the
+    // processor the views show (this window's own operations disable it):
+    // a press, double click or menu on a view of those records (canvas,
+    // window list, source tree, user modes) or an arrow key for the canvas
+    // is not carried out, and the status line says why; the rest of a
+    // refused press (moves, release) goes nowhere either. True: refused.
+    bool refuseHeldInput(QObject *watched, QEvent *event);
+    bool recordsWithOtherWorker() const;
 
     // ---- leaving without the operator (MainWindowSession.cpp) ----
     // Stops every window's operations and calls then once every worker has
@@ -486,6 +494,8 @@ private:
     bool m_bStoppedBeforeReadBack = false;
     // The controller whose values the views show as not read back.
     JxKYRController *m_pValuesUnread = nullptr;
+    // The widget whose press was refused, until its release.
+    QPointer<QWidget> m_pRefusedGesture;
     // Arrow keys taken while an operation ran: the window, where the first
     // of them found it and where the last left it (LED pixels).
     struct HeldNudge
