@@ -229,6 +229,13 @@ private slots:
         QVERIFY(ui->pb_update->isVisible());
         QCOMPARE(ui->pb_update->textLabel()->text(), T("  设置视频处理器亮度中，请等待..."));
         SaveArtifact(&window(), QStringLiteral("mainwindow_brightness_sending"));
+        // Another window's tile clicked meanwhile is not selected (the send
+        // holds the records it would read), and the line says why.
+        const uint16_t selected = window().selectedWindow();
+        QTest::mouseClick(TileOf(selected == 0 ? 1 : 0), Qt::LeftButton);
+        QCOMPARE(window().selectedWindow(), selected);
+        QCOMPARE(ui->label_tishi->text(), T("正在通讯中，请稍后再试！"));
+        QVERIFY(ShowsFailure(ui->label_tishi));
 
         QTest::mouseClick(window().outputButton(), Qt::LeftButton);
         QVERIFY(boxes.texts().isEmpty());
