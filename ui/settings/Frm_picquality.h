@@ -44,7 +44,8 @@ class Frm_picquality : public QWidget
 
 public:
     // The controller is not owned and must outlive the dialog. The dialog is
-    // application-modal and deletes itself when closed.
+    // application-modal while shown and deletes itself when closed, once
+    // its sends have been answered.
     explicit Frm_picquality(JxKYRController *controller, QWidget *parent = nullptr);
     ~Frm_picquality() override;
 
