@@ -6,7 +6,7 @@
 
 namespace {
 
-thread_local const JxStopToken *t_stopToken = nullptr;
+thread_local JxStopToken *t_stopToken = nullptr;
 
 // The marked thread's id; a default id matches no running thread.
 std::atomic<std::thread::id> g_guiThread{std::thread::id()};
@@ -14,7 +14,7 @@ std::atomic<uint64_t> g_guiThreadExchanges{0};
 
 } // namespace
 
-JxStopScope::JxStopScope(const JxStopToken *token) : m_previous(t_stopToken) { t_stopToken = token; }
+JxStopScope::JxStopScope(JxStopToken *token) : m_previous(t_stopToken) { t_stopToken = token; }
 
 JxStopScope::~JxStopScope() { t_stopToken = m_previous; }
 
@@ -22,8 +22,12 @@ bool ExchangeStopRequested() { return t_stopToken != nullptr && t_stopToken->Sto
 
 int BeginExchange()
 {
-    if (ExchangeStopRequested())
+    if (ExchangeStopRequested()) {
+        t_stopToken->NoteKept();
         return RC_OPERATION_STOPPED;
+    }
+    if (t_stopToken)
+        t_stopToken->NoteSent();
     if (std::this_thread::get_id() == g_guiThread.load(std::memory_order_relaxed))
         g_guiThreadExchanges.fetch_add(1, std::memory_order_relaxed);
     return RC_OK;

@@ -137,11 +137,23 @@ class LinkEndTest : public QObject
         return -1;
     }
 
+    // What the stop token tells of the stopped operation: the exchanges sent
+    // before it, and whether it kept one back.
+    struct StopSeen
+    {
+        uint32_t sent = 0;
+        bool kept = false;
+    };
+
     // Runs operation on this thread with a stop token that the changed
     // processor pulls as it takes its n-th request (before it answers it);
     // n = 0 stops before the first.
-    int stoppedAfter(size_t n, const std::function<int()> &operation) { return stoppedAfter(dev(), n, operation); }
-    static int stoppedAfter(emu::Device &device, size_t n, const std::function<int()> &operation)
+    int stoppedAfter(size_t n, const std::function<int()> &operation, StopSeen *seen = nullptr)
+    {
+        return stoppedAfter(dev(), n, operation, seen);
+    }
+    static int stoppedAfter(emu::Device &device, size_t n, const std::function<int()> &operation,
+                            StopSeen *seen = nullptr)
     {
         JxStopToken token;
         if (n == 0)
@@ -156,6 +168,8 @@ class LinkEndTest : public QObject
             rc = operation();
         }
         device.setObserver(nullptr);
+        if (seen)
+            *seen = StopSeen{token.ExchangesSent(), token.KeptAnExchange()};
         return rc;
     }
 
@@ -183,9 +197,14 @@ class LinkEndTest : public QObject
 
             prepare();
             dev().clearLog();
-            const int rc = stoppedAfter(n, operation);
+            StopSeen seen;
+            const int rc = stoppedAfter(n, operation, &seen);
             const int expected = n == requests ? RC_OK : RC_OPERATION_STOPPED;
             QVERIFY2(rc == expected, at + ": " + QByteArray::number(rc));
+            // The token knows what went out before the stop and that the
+            // stop kept the rest back (nothing, once the last was sent).
+            QVERIFY2(seen.sent == n, at + ": sent " + QByteArray::number(seen.sent));
+            QVERIFY2(seen.kept == (n != requests), at.constData());
             QVERIFY2(cutRc == (n == requests ? RC_OK : RC_TRANSPORT_ERROR), at + ": " + QByteArray::number(cutRc));
             QVERIFY2(dev().requestCount() == n, at + ": " + QByteArray::number(qulonglong(dev().requestCount())));
             QVERIFY2(recordText(*current()) == cut, at.constData());

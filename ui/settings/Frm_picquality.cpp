@@ -89,10 +89,6 @@ Frm_picquality::Frm_picquality(JxKYRController *controller, QWidget *parent)
     // The progress line of a send lies in the status line's place.
     m_pWorker = WorkerOwner::overStatusLabel(this, ui->label_tishi);
     m_pSends = new PopupSends(this, m_pWorker);
-    connect(m_pSends, &PopupSends::settled, this, [this] {
-        if (m_bCloseWhenSent)
-            close();
-    });
 }
 
 Frm_picquality::~Frm_picquality()
@@ -262,14 +258,12 @@ void Frm_picquality::closeEvent(QCloseEvent *event)
         return;
     }
     StopTimer();
-    // What was changed reaches the processor before the dialog goes: it
-    // waits for the answers, showing what is sent.
-    if (m_pSends->outstanding()) {
-        m_bCloseWhenSent = true;
-        setDisabled(true);
-        event->ignore();
-        return;
-    }
+    // What was changed still reaches the processor, but the dialog leaves
+    // the screen now, so that nothing waits on it: it stays, hidden, until
+    // its sends (each a running worker for every window) are answered, the
+    // pointer busy meanwhile.
+    if (m_pSends->outstanding())
+        m_pSends->deleteWhenSettled(this);
     QWidget::closeEvent(event);
 }
 

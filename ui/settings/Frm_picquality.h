@@ -14,9 +14,10 @@
 // usable and its status line shows what is being sent; the controller's
 // CurrentMode takes a value when its send's turn comes, and keeps it
 // whatever the processor answers. Values changed again while their send
-// still waits go out once, with the last value. A close waits, the dialog
-// disabled, until its sends have been answered. The restore of the
-// defaults runs on the worker with the dialog disabled.
+// still waits go out once, with the last value. A close leaves the screen
+// at once; the dialog stays alive, hidden, until its sends have been
+// answered (PopupSends::deleteWhenSettled). The restore of the defaults
+// runs on the worker with the dialog disabled.
 
 #include <QWidget>
 
@@ -43,7 +44,8 @@ class Frm_picquality : public QWidget
 
 public:
     // The controller is not owned and must outlive the dialog. The dialog is
-    // application-modal and deletes itself when closed.
+    // application-modal while shown and deletes itself when closed, once
+    // its sends have been answered.
     explicit Frm_picquality(JxKYRController *controller, QWidget *parent = nullptr);
     ~Frm_picquality() override;
 
@@ -131,6 +133,4 @@ private:
     std::vector<Value> m_values;   // in commit order
     WorkerOwner *m_pWorker;
     PopupSends *m_pSends;
-    // The close waits for the sends.
-    bool m_bCloseWhenSent = false;
 };

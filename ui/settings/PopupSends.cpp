@@ -1,10 +1,38 @@
 #include "ui/settings/PopupSends.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QWidget>
+
+namespace {
+
+// Closed popups whose sends are still outstanding: one busy pointer for all.
+int s_nBusyPopups = 0;
+
+} // namespace
 
 PopupSends::PopupSends(QWidget *popup, WorkerOwner *own)
     : QObject(popup), m_pOwn(own ? own : new WorkerOwner(popup, nullptr, nullptr, nullptr))
 {
+}
+
+PopupSends::~PopupSends()
+{
+    showBusy(false);
+}
+
+void PopupSends::showBusy(bool busy)
+{
+    if (busy == m_bBusyShown)
+        return;
+    m_bBusyShown = busy;
+    if (busy) {
+        // Busy, not waiting: every window still takes input meanwhile.
+        if (s_nBusyPopups++ == 0)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else if (--s_nBusyPopups == 0) {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void PopupSends::sendThrough(WorkerOwner *owner)
@@ -57,15 +85,19 @@ void PopupSends::postLatest(bool &waiting, DeviceSend send)
 
 void PopupSends::ended()
 {
-    if (m_nOutstanding > 0 && --m_nOutstanding == 0)
+    if (m_nOutstanding > 0 && --m_nOutstanding == 0) {
+        showBusy(false);
         emit settled();
+    }
 }
 
 void PopupSends::deleteWhenSettled(QWidget *popup)
 {
     popup->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (outstanding())
+    if (outstanding()) {
+        showBusy(true);
         connect(this, &PopupSends::settled, popup, &QObject::deleteLater, Qt::UniqueConnection);
-    else
+    } else {
         popup->deleteLater();
+    }
 }

@@ -7,7 +7,9 @@
 // The owner is the popup's own, or one that outlives it (the main window's):
 // a change still waiting when the popup closes is then sent after the popup
 // has left the screen. A popup stays alive, hidden, until its sends have
-// been answered, since their results are reported through it.
+// been answered, since their results are reported through it. Meanwhile the
+// pointer is busy over every window of the program: the operator sees that
+// the processor is still being written to, though no window shows it.
 
 #include "ui/shell/KYRThread.h"
 
@@ -37,8 +39,9 @@ public:
     // A send of this popup runs or waits.
     bool outstanding() const { return m_nOutstanding > 0; }
     // popup is not deleted when closed any more: it goes once the sends are
-    // answered, or now when there are none.
+    // answered, or now when there are none. Until then the pointer is busy.
     void deleteWhenSettled(QWidget *popup);
+    ~PopupSends() override;
 
 signals:
     // The last outstanding send has been answered (or had nothing to send).
@@ -47,7 +50,11 @@ signals:
 private:
     void ended();
 
+    // The busy pointer of a closed popup's sends, on or off.
+    void showBusy(bool busy);
+
     WorkerOwner *m_pOwn;
     QPointer<WorkerOwner> m_pThrough;
     int m_nOutstanding = 0;
+    bool m_bBusyShown = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/shell/KYRThread.h"
 
+#include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 
 #include "ui/shell/Logging.h"
@@ -265,14 +266,37 @@ void KYRThread::run()
         return;
     // Asked to stop before it began: nothing of it is done.
     if (m_stop.StopRequested()) {
+        m_bStoppedBeforeBegin = true;
         emit resultReady(m_nSendType, RC_OPERATION_STOPPED);
         return;
+    }
+    // The progress record starts from the operation as a whole: a stop then
+    // names the stage this operation was in, never one an earlier operation
+    // left behind.
+    if (m_pRecords) {
+        m_pRecords->Progress.Reset();
+        m_stop.WatchStage(&m_pRecords->Progress.stage, &m_pRecords->Progress.stepArg);
     }
     // The operation's exchanges see the stop request from here on.
     const JxStopScope scope(&m_stop);
     const int result = m_operation ? RunGuarded(m_operation, "window operation")
                                    : RunWorkerOperation(m_pProject, m_pController, m_nSendType, m_strPath);
     emit resultReady(m_nSendType, result);
+}
+
+std::optional<StoppedOperation> KYRThread::stoppedOperation(const QString &label) const
+{
+    // Stopped after its last exchange it had nothing left to stop: it ended.
+    if (!m_bStoppedBeforeBegin && !m_stop.KeptAnExchange())
+        return std::nullopt;
+    StoppedOperation op;
+    op.label = label;
+    op.sentBefore = m_stop.ExchangesSent() > 0;
+    op.stage = m_stop.StageWhenStopped();
+    op.stepArg = m_stop.StepWhenStopped();
+    for (int i = 0; i < m_stop.StagesSent(); ++i)
+        op.stagesSent.push_back(m_stop.StageSent(i));
+    return op;
 }
 
 // ---- owner pattern ------------------------------------------------------------
@@ -423,9 +447,14 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
         if (!slot.isValid())
             qCWarning(lcWorker) << "no result slot" << (resultSlot + 1);
         QPointer<QObject> to(receiver);
-        connect(worker, &KYRThread::resultReady, this, deliveredBy(worker, [to, slot](ushort sendType, int result) {
+        QPointer<KYRThread> guarded(worker);
+        connect(worker, &KYRThread::resultReady, this,
+                deliveredBy(worker, [this, to, slot, guarded](ushort sendType, int result) {
                     if (to && slot.isValid())
                         slot.invoke(to, Qt::DirectConnection, Q_ARG(ushort, sendType), Q_ARG(int, result));
+                    // Told once the owner's result step is over.
+                    if (guarded)
+                        reportStop(guarded, guarded->OperationLabel());
                 }),
                 Qt::QueuedConnection);
     }
@@ -456,11 +485,12 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
     auto *worker = new KYRThread(label, std::move(operation), controller);
     m_pPolled = controller;
     emit stopPainterRequested(true);
+    QPointer<KYRThread> guarded(worker);
     // Queued to this object: a result that comes after the owner has gone
     // goes with it.
     connect(
         worker, &KYRThread::resultReady, this,
-        deliveredBy(worker, [this, label, then = std::move(then)](ushort, int result) {
+        deliveredBy(worker, [this, guarded, label, then = std::move(then)](ushort, int result) {
             // The result step shows its own text; until it does, the line
             // shows what it said before, in the colour it had then.
             endProgress(result);
@@ -473,6 +503,7 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
                 then(result);
             }
             noteResult(label, result);
+            reportStop(guarded, label);
             closeOwnerIfStopped();
         }),
         Qt::QueuedConnection);
@@ -608,6 +639,14 @@ void WorkerOwner::noteResult(const QString &label, int result)
         emit WorkerActivity::instance().processorLost(m_pOwner, label, result);
 }
 
+void WorkerOwner::reportStop(const KYRThread *worker, const QString &label)
+{
+    if (!worker)
+        return;
+    if (const std::optional<StoppedOperation> op = worker->stoppedOperation(label))
+        emit WorkerActivity::instance().operationStopped(m_pOwner, *op);
+}
+
 // ---- sends ---------------------------------------------------------------------------
 
 void WorkerOwner::send(DeviceSend send)
@@ -670,6 +709,7 @@ void WorkerOwner::startSend(DeviceSend send)
                 WorkerActivity::instance().leave(true);
             }
             noteResult(label, result);
+            reportStop(guarded, label);
             pumpSends();
             closeOwnerIfStopped();
         }),

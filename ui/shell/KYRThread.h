@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class JxKYRController;
@@ -113,6 +114,11 @@ public:
     // Workers made from now on run as usual again (a session end that did
     // not end the program).
     static void AllowAll();
+    // How the operation ended when a stop cut it short (the stop kept back
+    // an exchange, or the whole operation when it came before its turn):
+    // what it had sent, and the stage it was stopped in; none when it ran
+    // to its end. label names it. GUI thread, once the result has come.
+    std::optional<StoppedOperation> stoppedOperation(const QString &label) const;
 
 signals:
     void resultReady(ushort sendtype, int s);
@@ -137,6 +143,8 @@ private:
     uint64_t m_nTurn = 0;
     std::atomic<bool> m_bTurnEnded{false};
     JxStopToken m_stop;
+    // Asked to stop before its turn came: nothing of it ran.
+    std::atomic<bool> m_bStoppedBeforeBegin{false};
     // What the operation works on, held from the start to the result.
     JxKYRController *m_pRecords = nullptr;
     JxKYRProject *m_pRecordsProject = nullptr;
@@ -276,6 +284,12 @@ public:
     // The widget that had the keyboard when the running operation started
     // (null when it was outside the owner).
     QWidget *focusAtStart() const;
+    // After the result step of worker's operation (label names it): an
+    // operation that a stop cut short is told to every window
+    // (WorkerActivity::operationStopped), whichever window ran it, so the
+    // operator learns what it did and what it did not though its window
+    // has gone. Every result step of the owner pattern ends with it.
+    void reportStop(const KYRThread *worker, const QString &label);
 
 signals:
     // Owners with a canvas forward it to their stopPainter.
@@ -349,6 +363,10 @@ signals:
     // that says the processor cannot be reached (LinkIsGone): the main
     // window shows it not connected.
     void processorLost(QWidget *owner, const QString &label, int result);
+    // An operation of owner's window was stopped before its end (at a
+    // close, or at the program's end): the main window says what it did
+    // and what it did not, and stops showing values it did not read back.
+    void operationStopped(QWidget *owner, const StoppedOperation &op);
 
 private:
     friend class WorkerOwner;

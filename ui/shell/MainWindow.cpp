@@ -141,9 +141,17 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
             const QString text = m_strLostPending;
             showProcessorLost(text);
         }
+        // After the result step that ended the last one.
+        if (!m_stoppedTexts.isEmpty())
+            QMetaObject::invokeMethod(this, [this] { showStoppedOperations(); }, Qt::QueuedConnection);
     });
-    // Any window's operation that finds the processor gone.
+    // Any window's operation that finds the processor gone, or that was
+    // stopped before its end.
     connect(&WorkerActivity::instance(), &WorkerActivity::processorLost, this, &MainWindow::processorLostElsewhere);
+    connect(&WorkerActivity::instance(), &WorkerActivity::operationStopped, this, &MainWindow::noteStoppedOperation);
+    // Arrow keys taken while an operation runs, and input refused while
+    // another window's operation holds the records (eventFilter).
+    qApp->installEventFilter(this);
 
     // The window shows first; the connect then runs on the worker (showEvent).
     m_bConnectWhenShown = m_options.connectAtStart && g_pProject;

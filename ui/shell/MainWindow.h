@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ class QStandardItemModel;
 class QTimer;
 class saveUserDate;
 class SpareTiles;
+struct StoppedOperation;
 class UserModeInfoList;
 class volumeMenu;
 
@@ -378,6 +380,27 @@ private:
     // An operation of any window lost the processor (owner: its window,
     // label: the operation's name).
     void processorLostElsewhere(QWidget *owner, const QString &label, int result);
+    // An operation of any window (this one's too) was stopped before its
+    // end: once every window's operation has reported, the status line
+    // says in red what it did and what it did not, and when it had changed
+    // the processor but not read the values back, the views stop showing
+    // those values as the processor's (valuesUnread).
+    void noteStoppedOperation(QWidget *owner, const StoppedOperation &op);
+    void showStoppedOperations();
+    // The processor's parameter values the views show were not read back
+    // after an operation changed them: the info bar shows them unknown, as
+    // when not connected, until a read of all of them (a connect, 回读参数,
+    // the re-read after a refusal) ends well (valuesReadWhole).
+    bool valuesUnread() const;
+    void valuesReadWhole();
+    // While another window's operation or send holds the records of the
+    // processor the views show (this window's own operations disable it):
+    // a press, double click or menu on a view of those records (canvas,
+    // window list, source tree, user modes) or an arrow key for the canvas
+    // is not carried out, and the status line says why; the rest of a
+    // refused press (moves, release) goes nowhere either. True: refused.
+    bool refuseHeldInput(QObject *watched, QEvent *event);
+    bool recordsWithOtherWorker() const;
 
     // ---- leaving without the operator (MainWindowSession.cpp) ----
     // Stops every window's operations and calls then once every worker has
@@ -497,6 +520,14 @@ private:
     // A connection change reported while operations ran: the views follow
     // once they have reported.
     bool m_bConnectPending = false;
+    // Stopped operations not told yet (their texts), and whether one of
+    // them left values not read back.
+    QStringList m_stoppedTexts;
+    bool m_bStoppedBeforeReadBack = false;
+    // The controller whose values the views show as not read back.
+    JxKYRController *m_pValuesUnread = nullptr;
+    // The widget whose press was refused, until its release.
+    QPointer<QWidget> m_pRefusedGesture;
     // Arrow keys taken while an operation ran: the window, where the first
     // of them found it and where the last left it (LED pixels).
     struct HeldNudge

@@ -34,6 +34,8 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QWindow>
 
 namespace {
@@ -228,13 +230,11 @@ bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKY
     JxKYRController *controller = m_pController;
     // The canvas keeps showing (a nudge meanwhile too) without reading the
     // records the operation may change (it holds while the worker has
-    // them); arrow keys meant for it are taken while the window is disabled.
-    if (m_pCanvas)
-        qApp->installEventFilter(this);
+    // them); arrow keys meant for it are taken while the window is disabled
+    // (eventFilter).
     m_pWorker->run(
         controller, label, [controller, operation = std::move(operation)] { return operation(controller); },
         [this, then = std::move(then)](int result) {
-            qApp->removeEventFilter(this);
             if (then)
                 then(result);
             // Keys pressed meanwhile go to the processor as one edit; not
@@ -248,9 +248,72 @@ bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKY
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && takeNudgeKey(watched, static_cast<QKeyEvent *>(event)))
-        return true;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (takeNudgeKey(watched, static_cast<QKeyEvent *>(event)) || refuseHeldInput(watched, event))
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        if (refuseHeldInput(watched, event))
+            return true;
+        break;
+    default:
+        break;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::recordsWithOtherWorker() const
+{
+    // This window's own operation disables it and shows its progress.
+    if (m_pWorker->running())
+        return false;
+    return RecordOwnership::withWorker(g_pProject) || RecordOwnership::withWorker(m_pController);
+}
+
+bool MainWindow::refuseHeldInput(QObject *watched, QEvent *event)
+{
+    // The rest of a gesture whose press was refused goes nowhere either: a
+    // release or a drag reaching the canvas after the records came back
+    // would act on a press it never had.
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) {
+        if (!m_pRefusedGesture || watched != m_pRefusedGesture)
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+            m_pRefusedGesture = nullptr;
+        return true;
+    }
+    if (!watched->isWidgetType() || !recordsWithOtherWorker())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    // Scrolling reads nothing.
+    if (qobject_cast<QScrollBar *>(target))
+        return false;
+    // The views that show the processor's records: a click there selects
+    // (and reads) them, and the canvas would ignore it while it holds.
+    bool view = false;
+    for (QWidget *shown : {static_cast<QWidget *>(ui->scrollArea), static_cast<QWidget *>(ui->listPicArea),
+                           static_cast<QWidget *>(ui->treeView), static_cast<QWidget *>(ui->listUserModle)})
+        view = view || shown == target || shown->isAncestorOf(target);
+    if (!view)
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        // Only the keys the canvas acts on: a nudge of the selected window.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!m_pCanvas || target != m_pCanvas || m_pCanvas->keyStep(key->key()).isNull())
+            return false;
+    } else if (event->type() != QEvent::ContextMenu) {
+        m_pRefusedGesture = target;
+    }
+    // Another window's operation or send holds the records: the click is
+    // not carried out, and the operator is told why.
+    showStatus(Text(kBusy), false);
+    return true;
 }
 
 bool MainWindow::takeNudgeKey(QObject *watched, QKeyEvent *key)
@@ -299,7 +362,9 @@ bool MainWindow::rereadAfterRefusal(const QString &label, const QString &failure
 {
     showStatus(failure, false);
     return runDeviceOperation(label, [](JxKYRController *c) { return c->RefreshKYRParas(); },
-                              [this, failure, showViews = std::move(showViews)](int) {
+                              [this, failure, showViews = std::move(showViews)](int result) {
+                                  if (result == RC_OK)
+                                      valuesReadWhole();
                                   showStatus(failure, false);
                                   showViews();
                               });
@@ -350,6 +415,8 @@ void MainWindow::connectControl()
     JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
     const bool connected = current && current->Connected;
     m_bShowsConnected = connected;
+    // A connect reads everything, and not connected nothing is shown.
+    valuesReadWhole();
 
     QWidget *connectedLabels[] = {ui->label_sn, ui->lbl_Control_connect_1, ui->lbl_Control_connect,
                                   ui->lbl_Control_connect_ip, ui->label_3, ui->label_4,
@@ -450,6 +517,7 @@ void MainWindow::threadResults(ushort sendtype, int result)
     }
 
     if (sendtype == SENDTYPE_QUERY_PARAMS && result == RC_OK) {
+        valuesReadWhole();
         createselcetform();
         initSourceTree();
         initWinList();
@@ -504,6 +572,54 @@ void MainWindow::processorLostElsewhere(QWidget *owner, const QString &label, in
         return;
     }
     showProcessorLost(owner == this ? ui->label_tishi->text() : label + Text("失败!"));
+}
+
+void MainWindow::noteStoppedOperation(QWidget *, const StoppedOperation &op)
+{
+    if (m_bEnding)
+        return;
+    m_stoppedTexts << StoppedOperationText(op);
+    // The records of the processor the views show missed what it now holds.
+    m_bStoppedBeforeReadBack = m_bStoppedBeforeReadBack || op.readBackMissing();
+    // After the result steps that follow it (a re-read the stop's window
+    // asked for, say), which would otherwise put their line over it.
+    QMetaObject::invokeMethod(this, [this] { showStoppedOperations(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::showStoppedOperations()
+{
+    // Once every window's operation has reported (becameIdle comes back here).
+    if (m_stoppedTexts.isEmpty() || WorkerActivity::instance().busyOwners() > 0)
+        return;
+    const QString text = m_stoppedTexts.join(QString());
+    m_stoppedTexts.clear();
+    const bool unread = m_bStoppedBeforeReadBack;
+    m_bStoppedBeforeReadBack = false;
+    // A window that shows no processor (a stopped connect left it not
+    // connected) says so already, and what to do.
+    if (!showsDeviceValues())
+        return;
+    if (unread) {
+        // What was not read back is not shown as if it were: unknown, as the
+        // not-connected window shows it, until the values are read whole.
+        m_pValuesUnread = m_pController;
+        picqualityBirght();
+    }
+    showStatus(text, false);
+}
+
+bool MainWindow::valuesUnread() const
+{
+    return m_pController && m_pValuesUnread == m_pController;
+}
+
+void MainWindow::valuesReadWhole()
+{
+    if (!m_pValuesUnread)
+        return;
+    m_pValuesUnread = nullptr;
+    // The info bar shows them again whatever else the result rebuilds.
+    picqualityBirght();
 }
 
 void MainWindow::slot_configM_export()

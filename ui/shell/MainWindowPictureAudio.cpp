@@ -169,6 +169,13 @@ void MainWindow::picqualityBirght()
         m_pBtnAddWindow->setText(Text("添加画面"));
         connect(m_pBtnAddWindow, &QPushButton::clicked, this, &MainWindow::slot_addpic);
     }
+    // Values an operation changed on the processor and did not read back:
+    // unknown, as where no processor reported them.
+    if (valuesUnread()) {
+        m_pBtnLed->setText(Text(kLedUnknown));
+        m_pBtnBrightness->setText(Text(kBrightnessUnknown));
+        m_pBtnVolume->setText(Text(kVolumeUnknown));
+    }
 }
 
 void MainWindow::audiovoluation()

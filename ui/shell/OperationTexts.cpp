@@ -66,6 +66,30 @@ QString ConnectStepFailureText(int stage, uint16_t stepArg)
     return step.isEmpty() ? step : QString::fromUtf8(kConnectStepFailed).arg(step);
 }
 
+bool IsReadStage(int stage)
+{
+    for (int read : kReadStages)
+        if (read == stage)
+            return true;
+    return false;
+}
+
+QString StoppedOperationText(const StoppedOperation &op)
+{
+    if (!op.sentBefore)
+        return QString::fromUtf8(kStoppedBeforeSending).arg(op.label);
+    // The stage's own text; the operation itself where the stage has none.
+    QString step = op.stage == STEP_OPERATION ? QString() : OperationName(0, op.stage, op.stepArg);
+    if (step.isEmpty())
+        step = op.label;
+    if (op.readBackMissing()) {
+        const QString prefix = QString::fromUtf8(kReadStagePrefix);
+        const QString values = step.startsWith(prefix) ? step.mid(prefix.size()) : step;
+        return QString::fromUtf8(op.wroteBefore() ? kStoppedBeforeReadBack : kStoppedDuringRead).arg(op.label, values);
+    }
+    return QString::fromUtf8(kStoppedPartway).arg(op.label, step);
+}
+
 namespace {
 
 QString Utf8(const char *text)

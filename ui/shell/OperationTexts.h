@@ -108,6 +108,62 @@ constexpr const char *kStopAndCloseQuestion = "正在与视频处理器通讯，
 // The connection dialog closed with other settings than the connection's.
 constexpr const char *kConnectionSettingsChanged = "连接设置已更改，请重新连接设备！";
 
+// ---- an operation stopped before its end ---------------------------------------
+// An operation stopped at a close (or at the program's end) ends at its next
+// exchange. The main window's status line then says, in red, what it did and
+// what it did not: %1 is the operation, %2 the step it was stopped in.
+
+// Stopped before anything of it was sent.
+constexpr const char *kStoppedBeforeSending = "%1已停止，未向视频处理器发送任何内容。";
+// Sent, then stopped while it read the processor's values back: those values
+// were not read (%2 names them), and the views show them as unknown.
+constexpr const char *kStoppedBeforeReadBack = "%1已停止：已发送到视频处理器，%2未读回，请点击“回读参数”。";
+// The same for an operation that only read, or whose write no stage names.
+constexpr const char *kStoppedDuringRead = "%1已停止：%2未读回，请点击“回读参数”。";
+// Stopped in the middle of what it sends.
+constexpr const char *kStoppedPartway = "%1已停止：%2未完成，视频处理器可能只执行了其中一部分。";
+// The stage texts of reads begin with this; what follows names the values.
+constexpr const char *kReadStagePrefix = "读取";
+
+// The stages in which an operation reads the processor.
+constexpr int kReadStages[] = {
+    STEP_READ_NET_INFO,      STEP_READ_LCD_IMAGE,     STEP_READ_LIMITS,    STEP_READ_CUSTOM_NAMES,
+    STEP_READ_MODE_PARAMS,   STEP_READ_WINDOW_PARAMS, STEP_READ_CROP_PARAMS, STEP_READ_USER_MODE,
+    STEP_QUERY_VERSION,
+};
+bool IsReadStage(int stage);
+
+// What an operation that was stopped had done when the stop came.
+struct StoppedOperation
+{
+    // The operation's name (its progress label).
+    QString label;
+    // Something of it reached the processor before the stop.
+    bool sentBefore = false;
+    // The stages of what it sent (STEP_OPERATION where it named none).
+    std::vector<int> stagesSent;
+    // The stage it was in when the stop kept an exchange back, and that
+    // stage's step argument (STEP_OPERATION: the operation as a whole).
+    int stage = STEP_OPERATION;
+    uint16_t stepArg = 0;
+
+    // It was stopped while it read values back after it had begun: the
+    // records do not hold those values as the processor now has them.
+    bool readBackMissing() const { return sentBefore && IsReadStage(stage); }
+    // It sent in a stage that writes (one a stage names: an action, a
+    // setting), so the processor changed.
+    bool wroteBefore() const
+    {
+        for (int sent : stagesSent)
+            if (sent != STEP_OPERATION && !IsReadStage(sent))
+                return true;
+        return false;
+    }
+};
+// The status line's text for op: kStoppedBeforeSending, kStoppedBeforeReadBack,
+// kStoppedDuringRead or kStoppedPartway.
+QString StoppedOperationText(const StoppedOperation &op);
+
 // ---- files that cannot be read ------------------------------------------------
 // The start (one box, and the status line), the import, the connection
 // dialog and the close name the file and say why; the file itself stays as

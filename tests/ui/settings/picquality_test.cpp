@@ -244,19 +244,25 @@ private slots:
         QVERIFY(ui->label_tishi->text().isEmpty());
     }
 
-    // A change still waiting when the dialog closes is sent before it goes:
-    // the close waits, the dialog disabled, for the processor's answer.
+    // A change still waiting when the dialog closes is still sent: the
+    // dialog leaves the screen at once (nothing waits on it) and goes once
+    // the processor has answered, the pointer busy until then.
     void closeSendsWhatIsPending()
     {
         QVERIFY(openConnected());
+        QVERIFY(!QApplication::overrideCursor());
         ui->horizontalSlider_sharp->setValue(7);
         QVERIFY(m_dialog->commitPending());
-        QVERIFY(!m_dialog->close());
-        QVERIFY(m_dialog->isVisible());
-        QVERIFY(!m_dialog->isEnabled());
+        QVERIFY(m_dialog->close());
+        QVERIFY(m_dialog);
+        QVERIFY(m_dialog->isHidden());
+        QVERIFY(m_dialog->sending());
         QCOMPARE(mode().Sharpness, uint16_t(7));
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QVERIFY(FinishWorkers());
         QTRY_VERIFY(!m_dialog);
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(changes(), QStringList({"write 884 2 = 07 00", "apply"}));
     }
 
@@ -264,7 +270,7 @@ private slots:
     // on its way and shows what it sends; the record takes a value only when
     // its turn comes, and what was changed meanwhile goes out once, with the
     // last values, in the fixed order. A restore of the defaults waits for
-    // them; a close waits, the dialog disabled, for every answer.
+    // them; a close does not: the dialog leaves, and its sends go on.
     void editsWhileASendRuns()
     {
         QVERIFY(openConnected());
@@ -300,17 +306,18 @@ private slots:
         QCOMPARE(ui->label_tishi->text(), T("设置设备对比度成功! "));
         SaveArtifact(m_dialog, QStringLiteral("picquality_sent"));
 
-        // Closed while a change is still on its way.
+        // Closed while a change is still on its way: gone from the screen at
+        // once, the change still sent.
         m_processor.dev().clearLog();
         m_processor.dev().addFault(emu::Fault::delay(400));
         ui->horizontalSlider_sharp->setValue(8);
-        QVERIFY(!m_dialog->close());
-        QVERIFY(m_dialog->isVisible());
-        QVERIFY(!m_dialog->isEnabled());
-        QCOMPARE(line->textLabel()->text(), T("  设置设备锐度中，请等待..."));
-        SaveArtifact(m_dialog, QStringLiteral("picquality_closing"));
+        QVERIFY(m_dialog->close());
+        QVERIFY(m_dialog && m_dialog->isHidden());
+        QVERIFY(m_dialog->sending());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QVERIFY(FinishWorkers());
         QTRY_VERIFY(!m_dialog);
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(writes(), QStringList({"write 884 2 = 08 00"}));
         QCOMPARE(boxes.texts().size(), 1);
     }

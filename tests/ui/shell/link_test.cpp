@@ -18,6 +18,7 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/connection/Frm_firmware.h"
 #include "ui/connection/Frm_connectpara.h"
+#include "ui/settings/Frm_picquality.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
 #include "ui/shell/MainWindow.h"
@@ -38,6 +39,7 @@
 
 #include "ui_Frm_connectpara.h"
 #include "ui_Frm_firmware.h"
+#include "ui_Frm_picquality.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -79,6 +81,8 @@ constexpr uint32_t kWindowMode = 0x8DE;
 constexpr uint32_t windowRecord(uint32_t w) { return 0x8E0 + 26 * w; }
 constexpr uint32_t kWindowRect = 10;   // X, Y, W, H words of a window record
 constexpr uint8_t kFileRequest = 0xC0;   // a device file's open, chunks and check
+constexpr uint8_t kControlBits = 0xA0;   // an action of the processor's (a restore of defaults, say)
+constexpr uint32_t kBrightness = 0x880;
 
 // The request at index and the one after it: one request and its retry.
 bool SentTwice(const std::vector<emu::RequestRecord> &log, size_t index)
@@ -708,6 +712,68 @@ private slots:
         QCOMPARE(ui()->label_tishi->text(), Text("编辑视频处理器当前选中画面参数成功! "));
     }
 
+    // 恢复默认 in the picture dialog, then the dialog closed while the
+    // processor restores its defaults, and the stop chosen: the defaults
+    // went out, their values were never read back. The main window says so
+    // in red and shows the values it did not read as unknown - not the ones
+    // from before as if they were still the processor's, even when the views
+    // are refreshed - until 回读参数 reads them.
+    void stoppedReadBackSaysWhatItDid()
+    {
+        fixedAddressWindow();
+        const QString before = ui()->label_tishi->text();
+        const uint16_t brightness = m_window->currentController()->CurrentMode->Birghtness;
+        QCOMPARE(m_window->brightnessButton()->textLabel()->text(), Text("亮度: ") + QString::number(brightness));
+        const QString led = m_window->ledButton()->textLabel()->text();
+        const QString volume = m_window->volumeButton()->textLabel()->text();
+        m_window->slot_picquality();
+        QPointer<Frm_picquality> dialog = OpenTopLevel<Frm_picquality>();
+        QVERIFY(dialog);
+        // The processor's defaults give another brightness.
+        const uint16_t restored = brightness == 44 ? 45 : 44;
+        dev().writeRegisters(kBrightness, {uint8_t(restored), 0});
+        dev().clearLog();
+        {
+            // The restore's answer waits while the dialog is closed: its
+            // read-back has surely not begun when the stop is asked for.
+            uitest::HeldAnswer hold(dev(), [](const emu::RequestRecord &r) { return r.command == kControlBits; });
+            QTest::mouseClick(dialog->form()->pushButton_cancel_2, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(hold.holding(), uitest::kWindowOperationMs);
+            RecordingConfirmation stop(true);
+            QVERIFY(!dialog->close());
+            QCOMPARE(stop.asked.size(), 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog && KYRThread::LiveCount() == 0, uitest::kWindowOperationMs);
+        SettleEvents();
+        // The restore went out; nothing was read after it.
+        const std::vector<emu::RequestRecord> log = dev().requests();
+        QVERIFY(!log.empty());
+        QCOMPARE(log.back().command, kControlBits);
+        QCOMPARE(m_window->currentController()->CurrentMode->Birghtness, brightness);
+
+        QCOMPARE(ui()->label_tishi->text(),
+                 Text("恢复画质默认参数已停止：已发送到视频处理器，当前模式参数未读回，请点击“回读参数”。"));
+        QVERIFY(ui()->label_tishi->text() != before);
+        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()) >= 20);
+        QCOMPARE(m_window->brightnessButton()->textLabel()->text(), Text("亮度: --"));
+        QCOMPARE(m_window->ledButton()->textLabel()->text(), Text("LED屏:?"));
+        QCOMPARE(m_window->volumeButton()->textLabel()->text(), Text("音量: --"));
+        SaveArtifact(m_window.get(), "main_restore_stopped");
+        // Another window selected: the views are refreshed, the old values
+        // do not come back.
+        const int other = m_window->selectedWindow() == 0 ? 1 : 0;
+        QTest::mouseClick(ui()->listPicArea->itemWidget(ui()->listPicArea->item(other)), Qt::LeftButton);
+        QCOMPARE(m_window->selectedWindow(), uint16_t(other));
+        QCOMPARE(m_window->brightnessButton()->textLabel()->text(), Text("亮度: --"));
+
+        // 回读参数 reads them all: the processor's values again.
+        readAll();
+        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
+        QCOMPARE(m_window->brightnessButton()->textLabel()->text(), Text("亮度: ") + QString::number(restored));
+        QCOMPARE(m_window->ledButton()->textLabel()->text(), led);
+        QCOMPARE(m_window->volumeButton()->textLabel()->text(), volume);
+    }
+
     // The desktop session ends while all parameters are read: the read stops
     // before its next request and the project is saved before the session
     // manager is answered; the program goes on and reads again as before.
@@ -733,10 +799,17 @@ private slots:
         const QByteArray saved = FileBytes(controllerFilePath());
         QVERIFY(!saved.isEmpty() && saved != unread);
         QVERIFY(m_window->isVisible());
+        // The window says what the stopped read did not read, and does not
+        // show it as read.
+        SettleEvents();
+        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数已停止：当前模式参数未读回，请点击“回读参数”。"));
+        QVERIFY(uitest::CountNear(ui()->label_tishi, uitest::StatusRed()) >= 20);
+        QCOMPARE(m_window->brightnessButton()->textLabel()->text(), Text("亮度: --"));
 
         dev().clearFaults();
         readAll();
         QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
+        QVERIFY(m_window->brightnessButton()->textLabel()->text() != Text("亮度: --"));
     }
 };
 

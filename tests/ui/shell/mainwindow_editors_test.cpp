@@ -146,6 +146,10 @@ private slots:
         QCOMPARE(form->spinBox_width->value(), 1600);
         QTest::mouseClick(form->pushButton_confirm, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+        // The dialog goes with the send's result; after a refusal the main
+        // window's own re-read is only under way then: everything below is
+        // what the window shows once every operation has reported.
+        QVERIFY(FinishWorkers());
 
         QCOMPARE(ui->label_tishi->text(), text);
         QCOMPARE(m_bench.window->ledButton()->textLabel()->text(), button);

@@ -3,17 +3,21 @@
 // popups and dialogs its buttons open, what the processor receives and what
 // the operator is told.
 
+#include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/Frm_ledpara.h"
 #include "ui/canvas/LedEditOut.h"
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/Frm_picquality.h"
 #include "ui/settings/volumeMenu.h"
+#include "ui/shell/DialogBehaviour.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ProgressBarWgt.h"
 #include "ui/shell/QImageButton.h"
 #include "ui/shell/ResourcePaths.h"
+#include "ui/shell/StatusText.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
+#include "ui/support/HeldAnswer.h"
 #include "ui/support/PictureBench.h"
 #include "ui/support/ServiceDoubles.h"
 
@@ -63,6 +67,12 @@ void SaveWithPopup(QWidget *window, QWidget *popup, const QString &name)
     shot.save(QStringLiteral(KYR_TEST_ARTIFACTS "/") + name + QStringLiteral(".png"));
 }
 
+// The status line shows a failure: red.
+bool ShowsFailure(const QLabel *line)
+{
+    return line->styleSheet().contains(QStringLiteral("color: ") + QLatin1String(kStatusFailureColour));
+}
+
 // Where the main window puts a popup of an info-bar button.
 QPoint Below(const QWidget *button)
 {
@@ -88,6 +98,9 @@ class MainWindowPictureTest : public QObject
     emu::Device &dev() { return m_bench.processor.dev(); }
     QStringList changes() { return Changes(dev()); }
     QStringList writes() { return Writes(dev()); }
+
+    // The window list's tile of the n-th open window.
+    QWidget *TileOf(int n) { return ui->listPicArea->itemWidget(ui->listPicArea->item(n)); }
 
     // The main window showing the processor's controller, or another
     // family's when type names one.
@@ -216,6 +229,13 @@ private slots:
         QVERIFY(ui->pb_update->isVisible());
         QCOMPARE(ui->pb_update->textLabel()->text(), T("  设置视频处理器亮度中，请等待..."));
         SaveArtifact(&window(), QStringLiteral("mainwindow_brightness_sending"));
+        // Another window's tile clicked meanwhile is not selected (the send
+        // holds the records it would read), and the line says why.
+        const uint16_t selected = window().selectedWindow();
+        QTest::mouseClick(TileOf(selected == 0 ? 1 : 0), Qt::LeftButton);
+        QCOMPARE(window().selectedWindow(), selected);
+        QCOMPARE(ui->label_tishi->text(), T("正在通讯中，请稍后再试！"));
+        QVERIFY(ShowsFailure(ui->label_tishi));
 
         QTest::mouseClick(window().outputButton(), Qt::LeftButton);
         QVERIFY(boxes.texts().isEmpty());
@@ -271,6 +291,78 @@ private slots:
         QCOMPARE(writes(), QStringList({"write 882 2 = 0C 00"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!closing);
+    }
+
+    // Escape in the picture dialog while the processor is slow to answer its
+    // sends: the dialog leaves at once and the main window stays usable, the
+    // pointer busy until the last send is answered. A click meanwhile on a
+    // view of the records those sends hold (a window's tile, a window on the
+    // canvas, a drag of it) is refused, and the status line says why; once
+    // the sends are answered the same click selects. Every value the dialog
+    // showed reaches the processor.
+    void closedDialogsSendsKeepTheWindowUsable()
+    {
+        QVERIFY(show());
+        // Escape closes the dialog as in the program.
+        DialogBehaviour keys;
+        qApp->installEventFilter(&keys);
+        QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QPointer<Frm_picquality> dialog = OpenTopLevel<Frm_picquality>();
+        QVERIFY(dialog);
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(dialog.data()));
+        const uint16_t selected = window().selectedWindow();
+        const int other = selected == 0 ? 1 : 0;
+        CustomWidget *canvas = window().canvas();
+        QVERIFY(canvas);
+        const QRect second = canvas->getWindows().at(other).show_Rect;
+        {
+            // Every register write is answered only once the test lets it.
+            uitest::HeldAnswer slow(dev(), [](const emu::RequestRecord &r) { return r.command == 0x60; });
+            dialog->form()->horizontalSlider_bir->setValue(57);
+            dialog->form()->spinBox_contrast->setValue(12);   // brightness goes now, contrast waits
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(slow.holding(), 20000);
+            QVERIFY(dialog);
+            QVERIFY(dialog->isHidden());
+            QVERIFY(dialog->sending());
+            QVERIFY(!QApplication::activeModalWidget());
+            QVERIFY(window().isEnabled());
+            QVERIFY(QApplication::overrideCursor());
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+            // Clicked as the operator's hand clicks, through the window.
+            QWindow *handle = window().windowHandle();
+            const auto at = [this](QWidget *w, const QPoint &p) { return w->mapTo(&window(), p); };
+            ui->label_tishi->clear();
+            QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier,
+                              at(TileOf(other), TileOf(other)->rect().center()));
+            QCOMPARE(ui->label_tishi->text(), T("正在通讯中，请稍后再试！"));
+            QVERIFY(ShowsFailure(ui->label_tishi));
+            ui->label_tishi->clear();
+            QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at(canvas, second.center()));
+            QCOMPARE(ui->label_tishi->text(), T("正在通讯中，请稍后再试！"));
+            ui->label_tishi->clear();
+            QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at(canvas, second.center()));
+            QTest::mouseMove(handle, at(canvas, second.center() + QPoint(30, 0)));
+            QTest::mouseMove(handle, at(canvas, second.center() + QPoint(60, 0)));
+            QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at(canvas, second.center() + QPoint(60, 0)));
+            QCOMPARE(ui->label_tishi->text(), T("正在通讯中，请稍后再试！"));
+            QCOMPARE(window().selectedWindow(), selected);
+            QCOMPARE(canvas->getWindows().at(other).show_Rect, second);
+            SaveArtifact(&window(), QStringLiteral("mainwindow_picture_sends_after_close"));
+        }
+        QVERIFY(FinishWorkers());
+        QVERIFY(!dialog);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(writes(), QStringList({"write 880 2 = 39 00", "write 882 2 = 0C 00"}));
+        QCOMPARE(Text(window().brightnessButton()), T("亮度: 57"));
+
+        // Nothing holds the records now: the same click selects.
+        QTest::mouseClick(window().windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          TileOf(other)->mapTo(&window(), TileOf(other)->rect().center()));
+        QCOMPARE(window().selectedWindow(), uint16_t(other));
+        QCOMPARE(writes().size(), 2);
     }
 
     // With audio windows the volume button lists them: 35 pixels per open
