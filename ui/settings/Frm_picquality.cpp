@@ -180,6 +180,10 @@ void Frm_picquality::applyColourType(uint16_t type)
 void Frm_picquality::showStatus(const char *utf8, bool ok)
 {
     ShowStatusText(ui->label_tishi, QString::fromUtf8(utf8), ok);
+    // Closed, the dialog waits hidden for its sends: its own line is seen
+    // by nobody.
+    if (!ok && isHidden())
+        emit failedAfterClose(QString::fromUtf8(utf8));
 }
 
 void Frm_picquality::spinChanged(ValueIndex index, int value)

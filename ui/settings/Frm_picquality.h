@@ -62,6 +62,9 @@ public:
 signals:
     // After every attempt to send brightness, whatever its result.
     void picqualityBirght();
+    // A send that failed after the dialog left the screen, its text: told
+    // where the operator still looks.
+    void failedAfterClose(const QString &text);
 
 public slots:
     // The commit: every value whose control differs from what was last

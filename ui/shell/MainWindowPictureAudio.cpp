@@ -133,6 +133,7 @@ void MainWindow::slot_picquality()
     auto *dialog = new Frm_picquality(m_pController, this);
     dialog->initPicquality();
     connect(dialog, &Frm_picquality::picqualityBirght, this, &MainWindow::picqualityBirght);
+    connect(dialog, &Frm_picquality::failedAfterClose, this, [this](const QString &text) { showStatus(text, false); });
     dialog->show();
 }
 

@@ -365,6 +365,26 @@ private slots:
         QCOMPARE(writes().size(), 2);
     }
 
+    // A send that fails after the dialog has left the screen is told in
+    // the main window's status line: the dialog's own line is hidden.
+    void closedDialogsFailedSendIsTold()
+    {
+        QVERIFY(show());
+        DialogBehaviour keys;
+        qApp->installEventFilter(&keys);
+        QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QPointer<Frm_picquality> dialog = OpenTopLevel<Frm_picquality>();
+        QVERIFY(dialog);
+        RefuseWritesAt(dev(), kContrast, 3);
+        dialog->form()->spinBox_contrast->setValue(12);   // waits for the commit
+        QTest::keyClick(dialog, Qt::Key_Escape);          // which the close makes
+        QVERIFY(FinishWorkers());
+        QVERIFY(!dialog);
+        QCOMPARE(ui->label_tishi->text(), T("设置设备对比度失败! "));
+        QVERIFY(ShowsFailure(ui->label_tishi));
+    }
+
     // With audio windows the volume button lists them: 35 pixels per open
     // window, 140 wide, under the button; choosing one sends it.
     void volumeMenuOfWindows()
