@@ -212,17 +212,7 @@ private slots:
         uitest::typeInto(dialog->form()->spinBox_height, 2160);
         // The dialog hides as often as it closes.
         int hidden = 0;
-        class HideCount : public QObject
-        {
-        public:
-            explicit HideCount(int &hidden) : m_hidden(hidden) {}
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                m_hidden += event->type() == QEvent::Hide ? 1 : 0;
-                return false;
-            }
-            int &m_hidden;
-        } count(hidden);
+        uitest::HideCount count(hidden);
         dialog->installEventFilter(&count);
 
         int seen = 0;

@@ -119,13 +119,9 @@ class ConnectionTest : public uitest::StartedWindowTest
         if (!m_private)
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
         startProcessor();
-        const int tcp = m_emu->openTcp();
-        JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
-        std::wstring id;
-        g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
-        g_pProject->GetCurController()->net->ip = L"127.0.0.1";
-        g_pProject->GetCurController()->net->port = m_emu->port(tcp);
-        QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+        saveOneTcpProcessorProject(m_emu->openTcp());
+        if (QTest::currentTestFailed())
+            return;
         openWindow();
     }
 

@@ -148,19 +148,9 @@ private slots:
         // Prompts the dialogs ask through the service are answered "no".
         m_confirm = std::make_unique<RecordingConfirmation>(false);
         QVERIFY2(demo.start(&why), why.c_str());
-        MainWindowOptions options;
-        options.appDir = demo.app->path();
-        window = std::make_unique<MainWindow>(nullptr, options);
-        // Inside the offscreen platform's 800 x 600 screen, so the dialogs
-        // have room to be centred over it.
-        window->move(0, 0);
-        window->resize(800, 570);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // The start-up connect runs on a worker, whose records these are
-        // until its result: read them only after it.
-        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 30000);
-        QVERIFY(ctrl() && ctrl()->Connected);
+        uitest::ShowConnectedDemoWindow(demo, window);
+        if (QTest::currentTestFailed())
+            return;
         m_ready = true;
     }
 

@@ -154,17 +154,9 @@ private slots:
         InstallDialogBehaviour(*qApp);
         m_boxes = std::make_unique<RecordingInformation>();
         QVERIFY2(demo.start(&why), why.c_str());
-        MainWindowOptions options;
-        options.appDir = demo.app->path();
-        window = std::make_unique<MainWindow>(nullptr, options);
-        window->move(0, 0);
-        window->resize(800, 570);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // The start-up connect runs on a worker, whose records these are
-        // until its result: read them only after it.
-        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 30000);
-        QVERIFY(ctrl() && ctrl()->Connected);
+        uitest::ShowConnectedDemoWindow(demo, window);
+        if (QTest::currentTestFailed())
+            return;
         // The source tree of the processor read.
         QTRY_VERIFY(window->form()->treeView->model() && window->form()->treeView->model()->rowCount() > 0);
         m_ready = true;

@@ -234,16 +234,9 @@ private slots:
         ScratchUser user;   // the runtime folder of this user's lock and socket
         openAppFolder();
         startProcessor();
-        const int tcp = m_emu->openTcp();
-        QVERIFY(tcp >= 0);
-        JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
-        while (g_pProject->GetItemCount() > 0)
-            g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
-        std::wstring id;
-        g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
-        g_pProject->GetCurController()->net->ip = L"127.0.0.1";
-        g_pProject->GetCurController()->net->port = m_emu->port(tcp);
-        QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+        const std::wstring id = saveOneTcpProcessorProject(m_emu->openTcp());
+        if (QTest::currentTestFailed())
+            return;
         const QString controller =
             QString::fromStdWString(KYRControllerFilePath(QStringToWString(m_app->path() + QStringLiteral("/project/")), id));
 

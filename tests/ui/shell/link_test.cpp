@@ -109,16 +109,10 @@ class LinkTest : public uitest::StartedWindowTest
         if (freeWindows)
             dev().writeRegisters(kWindowMode, {0, 0});   // windows placed freely: the canvas edits
         m_tcp = m_emu->openTcp();
-        QVERIFY(m_tcp >= 0);
-        JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
         // The one processor of the project (not beside a stand-in of none).
-        while (g_pProject->GetItemCount() > 0)
-            g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
-        std::wstring id;
-        g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730, 0);
-        g_pProject->GetCurController()->net->ip = L"127.0.0.1";
-        g_pProject->GetCurController()->net->port = m_emu->port(m_tcp);
-        QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+        saveOneTcpProcessorProject(m_tcp);
+        if (QTest::currentTestFailed())
+            return;
         startWindow();
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
     }

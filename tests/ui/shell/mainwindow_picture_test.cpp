@@ -118,6 +118,14 @@ class MainWindowPictureTest : public QObject
         return true;
     }
 
+    // The picture dialog as its button opens it, every operation on the way
+    // run; null where it did not open.
+    Frm_picquality *openPictureDialog()
+    {
+        QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
+        return FinishWorkers() ? OpenTopLevel<Frm_picquality>() : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -261,9 +269,7 @@ private slots:
     void pictureDialog()
     {
         QVERIFY(show());
-        QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
-        QVERIFY(FinishWorkers());
-        auto *dialog = OpenTopLevel<Frm_picquality>();
+        auto *dialog = openPictureDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->form()->spinBox_Birght->value(), 50);
         dialog->form()->horizontalSlider_bir->setValue(57);
@@ -306,9 +312,7 @@ private slots:
         // Escape closes the dialog as in the program.
         DialogBehaviour keys;
         qApp->installEventFilter(&keys);
-        QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
-        QVERIFY(FinishWorkers());
-        QPointer<Frm_picquality> dialog = OpenTopLevel<Frm_picquality>();
+        QPointer<Frm_picquality> dialog = openPictureDialog();
         QVERIFY(dialog);
         QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(dialog.data()));
         const uint16_t selected = window().selectedWindow();
@@ -372,9 +376,7 @@ private slots:
         QVERIFY(show());
         DialogBehaviour keys;
         qApp->installEventFilter(&keys);
-        QTest::mouseClick(window().pictureButton(), Qt::LeftButton);
-        QVERIFY(FinishWorkers());
-        QPointer<Frm_picquality> dialog = OpenTopLevel<Frm_picquality>();
+        QPointer<Frm_picquality> dialog = openPictureDialog();
         QVERIFY(dialog);
         RefuseWritesAt(dev(), kContrast, 3);
         dialog->form()->spinBox_contrast->setValue(12);   // waits for the commit

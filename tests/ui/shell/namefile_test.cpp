@@ -167,13 +167,7 @@ class NameFileTest : public StartedWindowTest
         QAction *rename = MenuEntry("重命名");
         QVERIFY(rename);
         rename->trigger();
-        QVERIFY(FinishWorkers());
-        auto *dialog = OpenTopLevel<RenameDialog>();
-        QVERIFY(dialog);
-        dialog->form()->lineEdit->setText(name);
-        QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
-        QVERIFY(FinishWorkers());
-        QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+        NameInRenameDialog(name);
     }
 
     // The source tree's context menu of a row, as a right click opens it.

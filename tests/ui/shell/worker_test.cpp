@@ -600,17 +600,7 @@ void WorkerTest::questionWithdrawnWhenTheOperationEnds()
     Owner owner;
     owner.show();
     int hidden = 0;
-    class HideCount : public QObject
-    {
-    public:
-        explicit HideCount(int &hidden) : m_hidden(hidden) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            m_hidden += event->type() == QEvent::Hide ? 1 : 0;
-            return false;
-        }
-        int &m_hidden;
-    } count(hidden);
+    uitest::HideCount count(hidden);
     owner.installEventFilter(&count);
 
     QSemaphore gate;

@@ -23,6 +23,19 @@ inline QAction *CanvasAction(MainWindow &w, const char *text)
     return nullptr;
 }
 
+// A 重命名 just triggered: name typed into its dialog and confirmed,
+// every operation on the way run to its end, to the dialog's close.
+inline void NameInRenameDialog(const QString &name)
+{
+    QVERIFY(FinishWorkers());
+    auto *dialog = OpenTopLevel<RenameDialog>();
+    QVERIFY(dialog);
+    dialog->form()->lineEdit->setText(name);
+    QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
+    QVERIFY(FinishWorkers());
+    QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+}
+
 // Window `window` selected on the canvas and renamed through the menu's
 // 重命名 and its dialog, every operation on the way run to its end.
 inline void RenameThroughCanvasMenu(MainWindow &w, int window, const QString &name)
@@ -31,13 +44,7 @@ inline void RenameThroughCanvasMenu(MainWindow &w, int window, const QString &na
     QAction *rename = CanvasAction(w, "重命名");
     QVERIFY(rename);
     rename->trigger();
-    QVERIFY(FinishWorkers());
-    auto *dialog = OpenTopLevel<RenameDialog>();
-    QVERIFY(dialog);
-    dialog->form()->lineEdit->setText(name);
-    QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
-    QVERIFY(FinishWorkers());
-    QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+    NameInRenameDialog(name);
 }
 
 } // namespace uitest

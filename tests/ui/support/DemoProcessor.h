@@ -8,11 +8,15 @@
 #include "ui/support/AppFolder.h"
 #include "ui/support/EmulatedProcessor.h"
 
+#include "JxCore/JxKYRController.h"
+#include "JxCore/JxKYRProject.h"
 #include "emulator/InfoHandlers.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QtTest>
 
 #include <memory>
 #include <string>
@@ -50,5 +54,23 @@ public:
     EmulatedProcessor processor;
     std::unique_ptr<TestAppFolder> app;
 };
+
+// The main window on the demo's project inside the offscreen platform's
+// 800 x 600 screen, so its dialogs have room to be centred over it, shown
+// and past the start-up connect, whose records are the worker's until its
+// result. The window stays in `window` whatever comes of it; a failure
+// ends the calling test function.
+inline void ShowConnectedDemoWindow(const DemoProcessor &demo, std::unique_ptr<MainWindow> &window)
+{
+    MainWindowOptions options;
+    options.appDir = demo.app->path();
+    window = std::make_unique<MainWindow>(nullptr, options);
+    window->move(0, 0);
+    window->resize(800, 570);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 30000);
+    QVERIFY(g_pProject && g_pProject->GetCurController() && g_pProject->GetCurController()->Connected);
+}
 
 } // namespace uitest

@@ -20,6 +20,22 @@
 
 namespace uitest {
 
+// Counts the Hide events of the object it filters, so a test sees a window
+// hide as often as it closes.
+class HideCount : public QObject
+{
+public:
+    explicit HideCount(int &hidden) : m_hidden(hidden) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_hidden += event->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+
+private:
+    int &m_hidden;
+};
+
 class QuestionWatch : public QObject
 {
 public:

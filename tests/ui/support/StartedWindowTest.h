@@ -7,6 +7,7 @@
 // calls these from its own initTestCase, init, cleanup and test functions.
 
 #include "JxCore/JxKYRProject.h"
+#include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "ui/shell/AppStartup.h"
 #include "ui/shell/KYRThread.h"
@@ -68,6 +69,26 @@ protected:
         std::string why;
         m_emu = BroadcastT32(&why);
         QVERIFY2(m_emu, why.c_str());
+    }
+
+    // The folder's project saved as one processor, 大厅, reached at
+    // 127.0.0.1 over TCP on the emulator's listener `tcp`; its id. The
+    // project stays loaded.
+    std::wstring saveOneTcpProcessorProject(int tcp)
+    {
+        std::wstring id;
+        [&] {
+            QVERIFY(tcp >= 0);
+            JxKYRProject::LoadKYRProject(QStringToWString(m_app->projectPath()));
+            while (g_pProject->GetItemCount() > 0)
+                g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
+            g_pProject->AddKYR(id, L"大厅", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, 27730,
+                               0);
+            g_pProject->GetCurController()->net->ip = L"127.0.0.1";
+            g_pProject->GetCurController()->net->port = m_emu->port(tcp);
+            QCOMPARE(g_pProject->SaveKYRProject(QStringToWString(m_app->projectPath())), RC_OK);
+        }();
+        return id;
     }
 
     // A main window as start-up makes it, on the test's application folder.
