@@ -160,6 +160,27 @@ class NameFileTest : public StartedWindowTest
         return out;
     }
 
+    // Window 0 renamed 主画面 on the canvas with 替换 answered to the one
+    // question: the processor's name file becomes the program's list, which
+    // holds the name. The file's bytes.
+    std::string renameReplacingTheNameFile()
+    {
+        std::string stored;
+        [&] {
+            {
+                RecordingChoice replace({0});
+                RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
+                QCOMPARE(replace.asked.size(), 1);
+            }
+            QCOMPARE(status(), T("画面名称重命名成功! "));
+            stored = Bytes(emu::getFile(dev(), "ALIS"));
+            QVERIFY2(stored.rfind("{\"filename\":\"alias.json\"", 0) == 0, stored.c_str());
+            QVERIFY(stored.find(R"({"id":"0","valid":"on","name":"\u4E3B\u753B\u9762"})") != std::string::npos);
+            QVERIFY(!m_window->currentController()->NameFileUnreadable);
+        }();
+        return stored;
+    }
+
     // 重命名 in the context menu just opened, the name typed into its
     // dialog and confirmed, everything that starts run to its end.
     void renameFromMenu(const QString &name)
@@ -309,16 +330,9 @@ private slots:
         QCOMPARE(status(), T("画面名称重命名失败! ") + NameNotSavedText(T("主画面")));
         QCOMPARE(QString::fromStdWString(windowName(0)), QString());
 
-        {
-            RecordingChoice replace({0});
-            RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
-            QCOMPARE(replace.asked.size(), 1);
-        }
-        QCOMPARE(status(), T("画面名称重命名成功! "));
-        const std::string stored = Bytes(emu::getFile(dev(), "ALIS"));
-        QVERIFY2(stored.rfind("{\"filename\":\"alias.json\"", 0) == 0, stored.c_str());
-        QVERIFY(stored.find(R"({"id":"0","valid":"on","name":"\u4E3B\u753B\u9762"})") != std::string::npos);
-        QVERIFY(!c->NameFileUnreadable);
+        const std::string stored = renameReplacingTheNameFile();
+        if (QTest::currentTestFailed())
+            return;
         SaveArtifact(m_window.get(), QStringLiteral("namefile_replaced"));
 
         // The file is the program's now: the next rename asks nothing.
@@ -382,16 +396,7 @@ private slots:
         QCOMPARE(FileWrites(dev()), 0);
         QCOMPARE(status(), T("画面名称重命名失败! ") + NameNotSavedText(T("主画面")));
 
-        {
-            RecordingChoice replace({0});
-            RenameThroughCanvasMenu(*m_window, 0, T("主画面"));
-            QCOMPARE(replace.asked.size(), 1);
-        }
-        QCOMPARE(status(), T("画面名称重命名成功! "));
-        const std::string replaced = Bytes(emu::getFile(dev(), "ALIS"));
-        QVERIFY2(replaced.rfind("{\"filename\":\"alias.json\"", 0) == 0, replaced.c_str());
-        QVERIFY(replaced.find(R"({"id":"0","valid":"on","name":"\u4E3B\u753B\u9762"})") != std::string::npos);
-        QVERIFY(!c->NameFileUnreadable);
+        renameReplacingTheNameFile();
     }
 
     // A rename refused at that question (取消): every view shows the name
