@@ -26,6 +26,8 @@ int g_signalPair[2] = {-1, -1};
 bool g_handled = false;
 // An end signal came while no window had taken the signals over.
 bool g_endCame = false;
+// Why the pair could not be made (errno), 0 when it was or was not tried.
+int g_pairError = 0;
 // The window an end signal ends (EndProgramLikeAClose); none before it is made.
 QPointer<MainWindow> g_window;
 QPointer<QSocketNotifier> g_notifier;
@@ -102,7 +104,9 @@ void HandleEndSignals()
         return;
     g_handled = true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPair) != 0) {
-        qCWarning(lcShell) << "signals end the program at once: no socket pair," << strerror(errno);
+        // Said once the logging can be used (WatchEndSignals): this may
+        // run before any library has been initialised.
+        g_pairError = errno;
         g_signalPair[0] = g_signalPair[1] = -1;
         return;
     }
@@ -117,6 +121,10 @@ void HandleEndSignals()
 void WatchEndSignals(QApplication &app)
 {
     HandleEndSignals();
+    if (g_pairError != 0) {
+        qCWarning(lcShell) << "signals end the program at once: no socket pair," << strerror(g_pairError);
+        g_pairError = 0;
+    }
     if (g_notifier || g_signalPair[1] < 0)
         return;
     g_notifier = new QSocketNotifier(g_signalPair[1], QSocketNotifier::Read, &app);

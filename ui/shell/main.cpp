@@ -6,11 +6,28 @@
 
 #include <QApplication>
 
+namespace {
+
+// Before the libraries' own initialisation (Qt's among them), which takes
+// a good part of a start: a signal from here on ends the program as the
+// program ends it, never by its default action. Only the C library is
+// used here.
+void HandleEndSignalsFirst(int, char **, char **)
+{
+    HandleEndSignals();
+}
+
+// Run by the dynamic loader before any library's initialisation; only an
+// executable has this list.
+__attribute__((section(".preinit_array"), used)) void (*const kFirstSteps)(int, char **, char **) =
+    HandleEndSignalsFirst;
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     PrepareProcess();
-    // First: a signal from here on ends the program as the program ends it.
-    HandleEndSignals();
+    HandleEndSignals();   // done already, unless the loader ran no list
     QApplication app(argc, argv);
     return RunKYRProgram(app);
 }

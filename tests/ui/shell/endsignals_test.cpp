@@ -16,6 +16,7 @@
 #include "support/PrivateNetwork.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -62,6 +63,27 @@ bool Readable(int fd)
 {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+// Waits (polling every millisecond, up to guardMs) until the kernel reports
+// that process pid has a handler for signal; false when it ended first or
+// the guard ran out.
+bool CatchesSignal(pid_t pid, int signal, int guardMs)
+{
+    const QString status = QStringLiteral("/proc/%1/status").arg(pid);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < guardMs) {
+        QFile file(status);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1)
+                return true;
+        }
+        QThread::msleep(1);
+    }
+    return false;
 }
 
 QByteArray FileBytes(const QString &path)
@@ -371,27 +393,49 @@ private slots:
         QLoggingCategory::setFilterRules(QString());
     }
 
-    // A signal right after the program took its folder's lock, before its
-    // main window is up (and as it comes up): the start ends with status 0
-    // and removes its lock. The delays are counted from the program's own
-    // line that it owns the folder; the test waits for the end.
+    // A signal in the program's first steps - as soon as it handles the
+    // signal (before its libraries are initialised, while the start
+    // prepares, as it takes its folder's lock) or right after it took the
+    // lock, before its main window is up and as it comes up - ends the
+    // start with status 0 and leaves no lock. The delays are counted from
+    // what the program shows: the moment the kernel reports it catches
+    // SIGTERM, or its own line that it owns the folder. One sent at once
+    // after exec may come while the system still loads the program, before
+    // any of its code runs: the signal's default action then ends it, and
+    // it has taken no lock and written nothing.
     void signalBeforeTheWindowEndsTheStart_data()
     {
+        QTest::addColumn<QString>("from");
         QTest::addColumn<int>("delayMs");
+        QTest::newRow("at once after exec") << QStringLiteral("exec") << 0;
         for (int delay : {0, 50, 200, 400})
-            QTest::addRow("%d ms after the lock", delay) << delay;
+            QTest::addRow("%d ms after it catches the signal", delay) << QStringLiteral("caught") << delay;
+        for (int delay : {0, 50, 200, 400})
+            QTest::addRow("%d ms after the lock", delay) << QStringLiteral("lock") << delay;
     }
     void signalBeforeTheWindowEndsTheStart()
     {
+        QFETCH(QString, from);
         QFETCH(int, delayMs);
         prepare();
+        const QStringList before = QDir(m_appDir + QStringLiteral("/project")).entryList(QDir::Files);
         start(false);
-        QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains(kOwned) || m_program->state() == QProcess::NotRunning,
-                                  m_output.constData(), 60000);
-        QVERIFY2(m_output.contains(kOwned), m_output.constData());
+        if (from == QLatin1String("caught")) {
+            QVERIFY2(CatchesSignal(pid_t(m_program->processId()), SIGTERM, 60000), m_output.constData());
+        } else if (from == QLatin1String("lock")) {
+            QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains(kOwned) || m_program->state() == QProcess::NotRunning,
+                                      m_output.constData(), 60000);
+            QVERIFY2(m_output.contains(kOwned), m_output.constData());
+        }
         if (delayMs > 0)
             QThread::msleep(ulong(delayMs));
-        QCOMPARE(endWith(SIGTERM), 0);
+        const int status = endWith(SIGTERM);
+        if (from == QLatin1String("exec")) {
+            QVERIFY2(status == 0 || (status == -1 && m_program->exitCode() == SIGTERM), m_output.constData());
+            QCOMPARE(QDir(m_appDir + QStringLiteral("/project")).entryList(QDir::Files), before);
+        } else {
+            QCOMPARE(status, 0);
+        }
         QVERIFY(!QFileInfo::exists(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName)));
     }
 
