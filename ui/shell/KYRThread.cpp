@@ -407,7 +407,7 @@ WorkerOwner::~WorkerOwner()
 
 bool WorkerOwner::running() const
 {
-    return m_pThread && !m_pThread->isFinished();
+    return m_pThread && (!m_pThread->isFinished() || m_pResultTaken != m_pThread.data());
 }
 
 bool WorkerOwner::refuseWhileRunning(const QString &busyText, QWidget *boxParent)
@@ -421,6 +421,7 @@ bool WorkerOwner::refuseWhileRunning(const QString &busyText, QWidget *boxParent
 void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *resultSlot)
 {
     m_pThread = worker;
+    m_pResultTaken = nullptr;
     // A window that is closing starts nothing that talks to the processor.
     if (m_bStopForClose)
         worker->requestStop();

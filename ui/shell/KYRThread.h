@@ -203,6 +203,8 @@ public:
     // (over the button row, say) while an operation runs.
     static WorkerOwner *withProgressLine(QWidget *owner, const QRect &place);
 
+    // The owner's operation runs: its worker, then its result on the way
+    // to its result step.
     bool running() const;
     KYRThread *worker() const { return m_pThread; }
     QTimer *timer() const { return m_pTimer; }
@@ -315,7 +317,10 @@ private:
     auto deliveredBy(const KYRThread *from, Step step)
     {
         return [this, from, step](ushort sendType, int result) {
-            deliver(from, [step, sendType, result] { step(sendType, result); });
+            deliver(from, [this, from, step, sendType, result] {
+                m_pResultTaken = from;
+                step(sendType, result);
+            });
         };
     }
 
@@ -324,6 +329,9 @@ private:
     QLabel *m_pStatus;
     QTimer *m_pTimer;
     QPointer<KYRThread> m_pThread;
+    // The worker whose result step has begun (compared, never used): until
+    // then its operation runs, though its thread may have finished.
+    const KYRThread *m_pResultTaken = nullptr;
     // The widget that had the keyboard when the owner was disabled: it has
     // it again when the owner is enabled (the canvas keeps its arrow keys).
     QPointer<QWidget> m_pFocus;

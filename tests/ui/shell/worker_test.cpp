@@ -350,7 +350,15 @@ void WorkerTest::windowOperation()
     QVERIFY(owner.worker->refuseWhileRunning(QStringLiteral("正在通讯中，请稍后再试！")));
     QCOMPARE(boxes.shown.size(), 1);
 
+    // The worker's thread ends before the GUI thread takes its result: the
+    // operation runs until its result step, as the disabled window says.
+    QPointer<KYRThread> thread = owner.worker->worker();
+    QVERIFY(thread);
     release.release();
+    QVERIFY(thread->wait(10000));
+    QVERIFY(results.isEmpty());
+    QVERIFY(owner.worker->running());
+    QVERIFY(!owner.isEnabled());
     QTRY_COMPARE(results, QList<int>{7107});
     QVERIFY(onWorkerThread);
     QVERIFY(owner.isEnabled());
