@@ -258,21 +258,22 @@ int JxZFunc::readWholeFile(const std::string &name, uint8_t type, uint32_t capac
     if (fileSize > capacity)
         return RC_REPLY_DATA_SHORT;
 
-    // Every byte of the received buffer is written by the pieces before it
-    // is read, so it is not cleared first.
-    const std::unique_ptr<uint8_t[]> received(new uint8_t[std::max<uint32_t>(fileSize, 1)]);
+    // Received apart: bytes takes the file only once its MD5 is confirmed.
+    std::vector<uint8_t> received(std::max<uint32_t>(fileSize, 1));
     AddressMain(cmd, kFileChunkTimeoutSeconds);
     AttachProgress(cmd);
     Md5::DigestBytes digest{};
-    rc = cmd.FileReadChunked(m_nPacketLen, name, fileSize, received.get(), digest);
+    rc = cmd.FileReadChunked(m_nPacketLen, name, fileSize, received.data(), digest);
     if (rc != RC_OK)
         return rc;
     printDigest(name, digest);
 
     AddressMain(cmd);
     rc = cmd.FileVerifyMd5(name, digest);
-    if (rc == RC_OK)
-        bytes.assign(received.get(), received.get() + fileSize);
+    if (rc == RC_OK) {
+        received.resize(fileSize);
+        bytes.swap(received);
+    }
     return rc;
 }
 

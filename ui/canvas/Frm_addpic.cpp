@@ -162,9 +162,9 @@ void Frm_addpic::on_pushButton_cpmfire_clicked()
     window->Window_H = h;
     // A new name over a name file on the processor that is no list only
     // once the operator agreed to replace that file; kept, the name stays.
-    m_bNameNotSaved = ui->edt_name->text() != m_strShownName && !MayWriteNames(this, m_pController);
-    if (m_bNameNotSaved) {
-        m_strNameNotSaved = ui->edt_name->text();
+    m_nameNotSaved.reset();
+    if (ui->edt_name->text() != m_strShownName && !MayWriteNames(this, m_pController)) {
+        m_nameNotSaved = ui->edt_name->text();
         ui->edt_name->setText(m_strShownName);
     }
     const bool nameChanged = ui->edt_name->text() != m_strShownName;
@@ -222,8 +222,8 @@ void Frm_addpic::confirmNew(bool nameChanged, const JxKYRWindow &before)
                 emit winNameEdit(true, *named == 0);
                 tellNameFileFound(*named);
             }
-            if (m_bNameNotSaved)
-                emit nameNotSaved(m_strNameNotSaved);
+            if (m_nameNotSaved)
+                emit nameNotSaved(*m_nameNotSaved);
             close();
         });
 }
@@ -261,8 +261,8 @@ void Frm_addpic::confirmEdit(bool nameChanged, const JxKYRWindow &before)
                 if (*named != 0)
                     emit nameListFailed(*named);
             }
-            if (m_bNameNotSaved)
-                emit nameNotSaved(m_strNameNotSaved);
+            if (m_nameNotSaved)
+                emit nameNotSaved(*m_nameNotSaved);
             close();
         });
 }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 namespace Ui {
 class Frm_addpic;
@@ -87,8 +88,7 @@ private:
     bool m_bNew = false;
     QString m_strShownName;
     // The name typed when the operator kept the processor's name file.
-    bool m_bNameNotSaved = false;
-    QString m_strNameNotSaved;
+    std::optional<QString> m_nameNotSaved;
     int m_nAddResult = 1;
     int m_nEditResult = 1;
     WorkerOwner *m_pWorker = nullptr;

@@ -147,9 +147,9 @@ void Frm_inputcrop::on_pushButto_comfire_clicked()
     const CropRange_Info range = m_range;
     // A new name over a name file on the processor that is no list only
     // once the operator agreed to replace that file; kept, the name stays.
-    m_bNameNotSaved = ui->lineEdi_name->text() != m_strShownName && !MayWriteNames(this, controller);
-    if (m_bNameNotSaved) {
-        m_strNameNotSaved = ui->lineEdi_name->text();
+    m_nameNotSaved.reset();
+    if (ui->lineEdi_name->text() != m_strShownName && !MayWriteNames(this, controller)) {
+        m_nameNotSaved = ui->lineEdi_name->text();
         ui->lineEdi_name->setText(m_strShownName);
     }
     const bool renamed = ui->lineEdi_name->text() != m_strShownName;
@@ -234,6 +234,6 @@ void Frm_inputcrop::closeEvent(QCloseEvent *event)
     } else if (cropOk && m_nNameListResult != RC_OK) {
         emit nameListFailed(m_nNameListResult);
     }
-    if (m_bNameNotSaved)
-        emit nameNotSaved(m_strNameNotSaved);
+    if (m_nameNotSaved)
+        emit nameNotSaved(*m_nameNotSaved);
 }

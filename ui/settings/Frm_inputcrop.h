@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 namespace Ui {
 class Frm_inputcrop;
@@ -94,7 +95,6 @@ private:
     int m_nNameListResult = 0;
     QString m_strShownName;
     // The name typed when the operator kept the processor's name file.
-    bool m_bNameNotSaved = false;
-    QString m_strNameNotSaved;
+    std::optional<QString> m_nameNotSaved;
     WorkerOwner *m_pWorker = nullptr;
 };

@@ -284,13 +284,13 @@ void KYRThread::run()
     emit resultReady(m_nSendType, result);
 }
 
-std::optional<StoppedOperation> KYRThread::stoppedOperation(const QString &label) const
+std::optional<StoppedOperation> KYRThread::stoppedOperation() const
 {
     // Stopped after its last exchange it had nothing left to stop: it ended.
     if (!m_bStoppedBeforeBegin && !m_stop.KeptAnExchange())
         return std::nullopt;
     StoppedOperation op;
-    op.label = label;
+    op.label = OperationLabel();
     op.sentBefore = m_stop.ExchangesSent() > 0;
     op.stage = m_stop.StageWhenStopped();
     op.stepArg = m_stop.StepWhenStopped();
@@ -448,14 +448,10 @@ void WorkerOwner::start(KYRThread *worker, QObject *receiver, const char *result
         if (!slot.isValid())
             qCWarning(lcWorker) << "no result slot" << (resultSlot + 1);
         QPointer<QObject> to(receiver);
-        QPointer<KYRThread> guarded(worker);
         connect(worker, &KYRThread::resultReady, this,
-                deliveredBy(worker, [this, to, slot, guarded](ushort sendType, int result) {
+                deliveredBy(worker, [to, slot](ushort sendType, int result) {
                     if (to && slot.isValid())
                         slot.invoke(to, Qt::DirectConnection, Q_ARG(ushort, sendType), Q_ARG(int, result));
-                    // Told once the owner's result step is over.
-                    if (guarded)
-                        reportStop(guarded, guarded->OperationLabel());
                 }),
                 Qt::QueuedConnection);
     }
@@ -486,12 +482,11 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
     auto *worker = new KYRThread(label, std::move(operation), controller);
     m_pPolled = controller;
     emit stopPainterRequested(true);
-    QPointer<KYRThread> guarded(worker);
     // Queued to this object: a result that comes after the owner has gone
     // goes with it.
     connect(
         worker, &KYRThread::resultReady, this,
-        deliveredBy(worker, [this, guarded, label, then = std::move(then)](ushort, int result) {
+        deliveredBy(worker, [this, label, then = std::move(then)](ushort, int result) {
             // The result step shows its own text; until it does, the line
             // shows what it said before, in the colour it had then.
             endProgress(result);
@@ -504,7 +499,6 @@ void WorkerOwner::run(JxKYRController *controller, const QString &label, WorkerO
                 then(result);
             }
             noteResult(label, result);
-            reportStop(guarded, label);
             closeOwnerIfStopped();
         }),
         Qt::QueuedConnection);
@@ -640,11 +634,11 @@ void WorkerOwner::noteResult(const QString &label, int result)
         emit WorkerActivity::instance().processorLost(m_pOwner, label, result);
 }
 
-void WorkerOwner::reportStop(const KYRThread *worker, const QString &label)
+void WorkerOwner::reportStop(const KYRThread *worker)
 {
     if (!worker)
         return;
-    if (const std::optional<StoppedOperation> op = worker->stoppedOperation(label))
+    if (const std::optional<StoppedOperation> op = worker->stoppedOperation())
         emit WorkerActivity::instance().operationStopped(m_pOwner, *op);
 }
 
@@ -710,7 +704,6 @@ void WorkerOwner::startSend(DeviceSend send)
                 WorkerActivity::instance().leave(true);
             }
             noteResult(label, result);
-            reportStop(guarded, label);
             pumpSends();
             closeOwnerIfStopped();
         }),

@@ -117,8 +117,8 @@ public:
     // How the operation ended when a stop cut it short (the stop kept back
     // an exchange, or the whole operation when it came before its turn):
     // what it had sent, and the stage it was stopped in; none when it ran
-    // to its end. label names it. GUI thread, once the result has come.
-    std::optional<StoppedOperation> stoppedOperation(const QString &label) const;
+    // to its end. GUI thread, once the result has come.
+    std::optional<StoppedOperation> stoppedOperation() const;
 
 signals:
     void resultReady(ushort sendtype, int s);
@@ -286,12 +286,6 @@ public:
     // The widget that had the keyboard when the running operation started
     // (null when it was outside the owner).
     QWidget *focusAtStart() const;
-    // After the result step of worker's operation (label names it): an
-    // operation that a stop cut short is told to every window
-    // (WorkerActivity::operationStopped), whichever window ran it, so the
-    // operator learns what it did and what it did not though its window
-    // has gone. Every result step of the owner pattern ends with it.
-    void reportStop(const KYRThread *worker, const QString &label);
 
 signals:
     // Owners with a canvas forward it to their stopPainter.
@@ -311,15 +305,22 @@ private:
     // the owner runs.
     void deliver(const KYRThread *from, std::function<void()> step);
     void runPostponed();
+    // After the result step of worker's operation: an operation that a stop
+    // cut short is told to every window (WorkerActivity::operationStopped),
+    // whichever window ran it, so the operator learns what it did and what
+    // it did not though its window has gone.
+    void reportStop(const KYRThread *worker);
     // A result slot (ushort sendType, int result) for from's result that
-    // runs step through deliver.
+    // runs step through deliver, and then reportStop: every result step of
+    // the owner pattern comes this way.
     template <class Step>
     auto deliveredBy(const KYRThread *from, Step step)
     {
         return [this, from, step](ushort sendType, int result) {
-            deliver(from, [this, from, step, sendType, result] {
+            deliver(from, [this, from, guarded = QPointer<const KYRThread>(from), step, sendType, result] {
                 m_pResultTaken = from;
                 step(sendType, result);
+                reportStop(guarded);
             });
         };
     }

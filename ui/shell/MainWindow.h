@@ -511,8 +511,8 @@ private:
     bool m_bShowsConnected = false;
     // endProgram is under way.
     bool m_bEnding = false;
-    // recordsDigest() of the project as it was loaded: a run that leaves it
-    // so has nothing to save.
+    // recordsDigest() of the project as it was loaded, in an unguarded
+    // program: a run that leaves it so has nothing to save.
     QByteArray m_loadedRecords;
     // What a lost processor's line will say once the running operations have
     // reported (empty: nothing waits).

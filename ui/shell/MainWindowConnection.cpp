@@ -175,8 +175,10 @@ void MainWindow::loadDefaultProject(const QString &path)
     const std::vector<KYRFileProblem> problems = StartProblems(*g_pProject);
     m_strUnreadableNotice = UnreadableFilesNotice(problems);
     m_strUnreadableStatus = UnreadableFilesStatus(problems);
-    // What a run that changes nothing would leave to save.
-    m_loadedRecords = recordsDigest();
+    // What a run that changes nothing would leave to save: asked only by
+    // an unguarded program's close, which saves nothing where it is so.
+    if (!projectSaved())
+        m_loadedRecords = recordsDigest();
 }
 
 void MainWindow::reportUnreadableFiles()

@@ -169,17 +169,26 @@ QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems)
     return text;
 }
 
-QString UnlockedFolderNotice(const QString &folder, const QString &why)
+namespace {
+
+// header, the folder and why it cannot be written (that it cannot be
+// opened, where nothing more is known).
+QString UnwritableFolderLine(const char *header, const QString &folder, const QString &why)
 {
     const QString reason = why.isEmpty() ? Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) : why;
-    return Utf8(kUnlockedFolderHeader) + folder + Utf8("（") + reason + Utf8("）");
+    return Utf8(header) + folder + Utf8("（") + reason + Utf8("）");
+}
+
+} // namespace
+
+QString UnlockedFolderNotice(const QString &folder, const QString &why)
+{
+    return UnwritableFolderLine(kUnlockedFolderHeader, folder, why);
 }
 
 QString UnsavedAtCloseNotice(const QString &folder, const QString &why)
 {
-    const QString reason = why.isEmpty() ? Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) : why;
-    return Utf8(kUnsavedAtCloseHeader) + folder + Utf8("（") + reason + Utf8("）") + QLatin1Char('\n') +
-           Utf8(kUnsavedAtCloseEnd);
+    return UnwritableFolderLine(kUnsavedAtCloseHeader, folder, why) + QLatin1Char('\n') + Utf8(kUnsavedAtCloseEnd);
 }
 
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
