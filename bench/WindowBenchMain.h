@@ -9,7 +9,7 @@
 
 #include "RunBenchmarks.h"
 #include "Protocol/Common/Sleep.h"
-#include "ui/shell/AppStartup.h"
+#include "ui/program/AppStartup.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "support/PrivateNetwork.h"

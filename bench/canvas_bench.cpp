@@ -30,7 +30,7 @@
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/CustomWidget.h"
 
-#include "ui/shell/RecordOwnership.h"
+#include "ui/workers/RecordOwnership.h"
 
 #include "JxCore/JxKYRController.h"
 

@@ -21,7 +21,7 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/shell/MainWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/BroadcastProcessor.h"
 #include "ui/support/ConnectedProcessor.h"

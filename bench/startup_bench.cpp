@@ -34,8 +34,8 @@
 // XDG_DATA_HOME, never into the user's.
 
 #include "RunBenchmarks.h"
-#include "ui/shell/AppStartup.h"
-#include "ui/shell/MainWindow.h"
+#include "ui/program/AppStartup.h"
+#include "ui/mainwindow/MainWindow.h"
 
 #include "support/PrivateNetwork.h"
 

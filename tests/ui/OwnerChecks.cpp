@@ -2,7 +2,7 @@
 // that reads a controller's records while a worker runs an operation on
 // them ends the test program at once, naming the entry point that read
 // (RecordOwnership.h), so an ordinary test fails where the rule breaks.
-#include "ui/shell/RecordOwnership.h"
+#include "ui/workers/RecordOwnership.h"
 
 namespace {
 

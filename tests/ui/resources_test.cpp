@@ -1,4 +1,4 @@
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/ResourcePaths.h"
 
 #include <QtTest>
 #include <QApplication>

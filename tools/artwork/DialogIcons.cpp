@@ -4,7 +4,7 @@
 
 #include "PictureSets.h"
 
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/ResourcePaths.h"
 
 #include <QtMath>
 

@@ -5,7 +5,7 @@
 
 #include "PictureSets.h"
 
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/ResourcePaths.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

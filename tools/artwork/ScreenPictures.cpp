@@ -3,7 +3,7 @@
 
 #include "PictureSets.h"
 
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/ResourcePaths.h"
 
 #include <algorithm>
 

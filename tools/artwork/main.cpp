@@ -10,7 +10,7 @@
 #include "IcoFile.h"
 #include "Pictures.h"
 
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/ResourcePaths.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -78,7 +78,7 @@ QByteArray resourceCollection()
     QString text;
     QTextStream out(&text);
     out << "<!DOCTYPE RCC>\n"
-        << "<!-- Written by tools/artwork (kyr-artwork) from ui/shell/ResourcePaths.h. -->\n"
+        << "<!-- Written by tools/artwork (kyr-artwork) from ui/common/ResourcePaths.h. -->\n"
         << "<RCC version=\"1.0\">\n"
         << "<qresource prefix=\"/\">\n"
         << "    <file>" << relativePath(ResourcePaths::StyleSheet) << "</file>\n";

@@ -3,7 +3,7 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
-#include "ui/shell/RecordOwnership.h"
+#include "ui/workers/RecordOwnership.h"
 
 namespace CanvasControllerAccess {
 

@@ -8,8 +8,8 @@
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/CustomWidgetInternal.h"
 #include "ui/canvas/WindowTexts.h"
-#include "ui/shell/Logging.h"
-#include "ui/shell/RecordOwnership.h"
+#include "ui/common/Logging.h"
+#include "ui/workers/RecordOwnership.h"
 
 #include "JxCore/JxKYRController.h"
 

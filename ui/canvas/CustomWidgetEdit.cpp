@@ -8,7 +8,7 @@
 #include "ui/canvas/CanvasEditRules.h"
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/CustomWidgetInternal.h"
-#include "ui/shell/Logging.h"
+#include "ui/common/Logging.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

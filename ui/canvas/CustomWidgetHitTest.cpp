@@ -6,7 +6,7 @@
 
 #include "ui/canvas/CanvasEditRules.h"
 #include "ui/canvas/SourceDragMime.h"
-#include "ui/shell/Logging.h"
+#include "ui/common/Logging.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -6,7 +6,7 @@
 
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/CanvasGeometry.h"
-#include "ui/shell/RecordOwnership.h"
+#include "ui/workers/RecordOwnership.h"
 
 #include "JxCore/Records/JxKYRParameter.h"
 

@@ -6,10 +6,10 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/ScreenEditorFrame.h"
-#include "ui/shell/DialogBehaviour.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/Logging.h"
-#include "ui/shell/NameFileQuestion.h"
+#include "ui/dialogs/DialogBehaviour.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/common/Logging.h"
+#include "ui/dialogs/NameFileQuestion.h"
 
 #include "ui_Frm_addpic.h"
 

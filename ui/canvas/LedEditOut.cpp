@@ -4,9 +4,9 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/LedScreenEdit.h"
 #include "ui/canvas/ScreenEditorFrame.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/ProgressBarWgt.h"
-#include "ui/shell/ResourcePaths.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/widgets/ProgressBarWgt.h"
+#include "ui/common/ResourcePaths.h"
 
 #include "ui_LedEditOut.h"
 

@@ -2,8 +2,8 @@
 
 #include "JxCore/JxKYRController.h"
 #include "ui/canvas/PictureLayout.h"
-#include "ui/shell/DialogBehaviour.h"
-#include "ui/shell/KYRThread.h"
+#include "ui/dialogs/DialogBehaviour.h"
+#include "ui/workers/KYRThread.h"
 
 #include <QCloseEvent>
 #include <QSignalBlocker>

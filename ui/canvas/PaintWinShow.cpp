@@ -4,7 +4,7 @@
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/WindowPainter.h"
 #include "ui/canvas/WindowTexts.h"
-#include "ui/shell/RecordOwnership.h"
+#include "ui/workers/RecordOwnership.h"
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"

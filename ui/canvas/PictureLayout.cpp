@@ -6,14 +6,14 @@
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/canvas/WinReset.h"
 #include "ui/canvas/picLine.h"
-#include "ui/shell/DialogBehaviour.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/Logging.h"
-#include "ui/shell/QImageButton.h"
-#include "ui/shell/StatusText.h"
-#include "ui/shell/UiServices.h"
+#include "ui/dialogs/DialogBehaviour.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/common/Logging.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/texts/StatusText.h"
+#include "ui/common/UiServices.h"
 
-#include "ui/shell/UiText.h"
+#include "ui/common/UiText.h"
 #include "ui_PictureLayout.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "ui/canvas/WindowTexts.h"
 
-#include "ui/shell/SourceDisplayName.h"
+#include "ui/texts/SourceDisplayName.h"
 
 #include "JxCore/Records/JxKYRParameter.h"
 

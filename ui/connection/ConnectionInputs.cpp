@@ -1,6 +1,6 @@
 #include "ui/connection/ConnectionInputs.h"
 
-#include "ui/shell/AppStartup.h"
+#include "ui/common/AppGlobals.h"
 
 #include <QComboBox>
 #include <QNetworkInterface>

@@ -3,7 +3,7 @@
 // IP fields and the list of local adapters an operator picks the link from.
 //
 // The adapter list comes through a small replaceable service, like the
-// message boxes (ui/shell/UiServices.h): tests install a double that names
+// message boxes (ui/common/UiServices.h): tests install a double that names
 // invented adapters, since a test's own network namespace has only lo.
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ui/connection/KYRVersion.h"
 
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/ResourcePaths.h"
 
 #include "ui_KYRVersion.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The serial ports the connection dialog offers, behind a small replaceable
-// service like the message boxes (ui/shell/UiServices.h): the system's list
+// service like the message boxes (ui/common/UiServices.h): the system's list
 // by default, while a test names a pseudo-terminal of the emulator (the
 // system's list never shows one).
 //

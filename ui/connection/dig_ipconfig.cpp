@@ -5,11 +5,11 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/ConnectionInputs.h"
 #include "ui/connection/DialogFrame.h"
-#include "ui/shell/AppStartup.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/UiServices.h"
+#include "ui/common/AppGlobals.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/common/UiServices.h"
 
-#include "ui/shell/UiText.h"
+#include "ui/common/UiText.h"
 #include "ui_dig_ipconfig.h"
 
 #include <QCloseEvent>

@@ -5,10 +5,10 @@
 #include "Protocol/JxWifiModule.h"
 #include "ui/connection/ConnectionInputs.h"
 #include "ui/connection/DialogFrame.h"
-#include "ui/shell/AppStartup.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/ResourcePaths.h"
-#include "ui/shell/UiServices.h"
+#include "ui/common/AppGlobals.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/common/ResourcePaths.h"
+#include "ui/common/UiServices.h"
 
 #include "ui_dig_wificonfig.h"
 

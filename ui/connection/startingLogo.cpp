@@ -4,12 +4,12 @@
 #include "JxCore/JxPicture.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/DialogFrame.h"
-#include "ui/shell/AppStartup.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/Logging.h"
-#include "ui/shell/OperationTexts.h"
-#include "ui/shell/ProgressBarWgt.h"
-#include "ui/shell/UiServices.h"
+#include "ui/common/AppGlobals.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/common/Logging.h"
+#include "ui/texts/OperationTexts.h"
+#include "ui/widgets/ProgressBarWgt.h"
+#include "ui/common/UiServices.h"
 
 #include "ui_startingLogo.h"
 

@@ -3,10 +3,10 @@
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/DialogFrame.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/QImageButton.h"
-#include "ui/shell/ResourcePaths.h"
-#include "ui/shell/UiServices.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/common/ResourcePaths.h"
+#include "ui/common/UiServices.h"
 
 #include "ui_Frm_colortest.h"
 

@@ -3,13 +3,13 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
-#include "ui/shell/DialogBehaviour.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/Logging.h"
-#include "ui/shell/SourceDisplayName.h"
-#include "ui/shell/UiServices.h"
+#include "ui/dialogs/DialogBehaviour.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/common/Logging.h"
+#include "ui/texts/SourceDisplayName.h"
+#include "ui/common/UiServices.h"
 
-#include "ui/shell/UiText.h"
+#include "ui/common/UiText.h"
 #include "ui_Frm_edidpara.h"
 
 #include <QCloseEvent>

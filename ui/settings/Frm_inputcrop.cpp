@@ -3,12 +3,12 @@
 #include "JxCore/JxKYRClamp.h"
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
-#include "ui/shell/AppStartup.h"
-#include "ui/shell/DialogBehaviour.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/Logging.h"
-#include "ui/shell/NameFileQuestion.h"
-#include "ui/shell/SourceDisplayName.h"
+#include "ui/common/AppGlobals.h"
+#include "ui/dialogs/DialogBehaviour.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/common/Logging.h"
+#include "ui/dialogs/NameFileQuestion.h"
+#include "ui/texts/SourceDisplayName.h"
 
 #include "ui_Frm_inputcrop.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui/connection/DialogFrame.h"
 #include "ui/settings/ScheduleWidgets.h"
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/ResourcePaths.h"
 
 #include "ui_Frm_jihua_add.h"
 

@@ -4,9 +4,9 @@
 #include "ui/settings/Frm_dingshi_add.h"
 #include "ui/settings/Frm_jihua_add.h"
 #include "ui/settings/ScheduleWidgets.h"
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/ResourcePaths.h"
 
-#include "ui/shell/UiText.h"
+#include "ui/common/UiText.h"
 #include "ui_Frm_jihuadingshi.h"
 
 #include <QButtonGroup>

@@ -4,9 +4,9 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/PopupSends.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/StatusText.h"
-#include "ui/shell/UiServices.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/texts/StatusText.h"
+#include "ui/common/UiServices.h"
 
 #include "ui_Frm_picquality.h"
 

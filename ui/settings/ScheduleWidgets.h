@@ -2,7 +2,7 @@
 // Pieces the schedule forms share: their image buttons, laid out in the
 // parent's coordinates, and their separator lines.
 
-#include "ui/shell/QImageButton.h"
+#include "ui/widgets/QImageButton.h"
 
 #include <QFrame>
 #include <QPixmap>

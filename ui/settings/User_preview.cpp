@@ -6,16 +6,16 @@
 #include "ui/canvas/WindowTexts.h"
 #include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/userItemWight.h"
-#include "ui/shell/QImageButton.h"
-#include "ui/shell/ResourcePaths.h"
-#include "ui/shell/UiServices.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/common/ResourcePaths.h"
+#include "ui/common/UiServices.h"
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"
 
 #include "ui/connection/DialogFrame.h"
 
-#include "ui/shell/UiText.h"
+#include "ui/common/UiText.h"
 #include "ui_User_preview.h"
 
 #include <QCloseEvent>

@@ -9,7 +9,7 @@
 // when it closes (it deletes itself then); it changes nothing in the
 // controller and sends nothing to the processor.
 
-#include "ui/shell/UserModeTiles.h"
+#include "ui/widgets/UserModeTiles.h"
 
 #include <QMap>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "ui/settings/saveUserDate.h"
 
-#include "ui/shell/QImageButton.h"
+#include "ui/widgets/QImageButton.h"
 
 #include "JxCore/JxKYRController.h"
 

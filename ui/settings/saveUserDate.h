@@ -8,7 +8,7 @@
 // window becomes active and is deleted when closed, with the decoded user
 // modes it holds.
 
-#include "ui/shell/UserModeTiles.h"
+#include "ui/widgets/UserModeTiles.h"
 
 #include <QMap>
 #include <QWidget>

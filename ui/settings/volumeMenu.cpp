@@ -2,8 +2,8 @@
 
 #include "JxCore/JxKYRController.h"
 #include "ui/settings/PopupSends.h"
-#include "ui/shell/Logging.h"
-#include "ui/shell/ResourcePaths.h"
+#include "ui/common/Logging.h"
+#include "ui/common/ResourcePaths.h"
 
 #include "ui_volumeMenu.h"
 

@@ -6,7 +6,7 @@
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/WindowPainter.h"
-#include "ui/shell/RecordOwnership.h"
+#include "ui/workers/RecordOwnership.h"
 #include "ui/support/PixelProbe.h"
 
 #include <QLabel>

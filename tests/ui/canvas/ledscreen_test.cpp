@@ -11,8 +11,8 @@
 #include "ui/canvas/LedEditOut.h"
 #include "ui/canvas/LedScreenEdit.h"
 #include "ui/canvas/PictureLayout.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/ProgressBarWgt.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/widgets/ProgressBarWgt.h"
 #include "ui/support/HeldAnswer.h"
 #include "ui/support/ServiceDoubles.h"
 

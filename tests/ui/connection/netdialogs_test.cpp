@@ -9,7 +9,7 @@
 #include "ui/connection/ConnectionInputs.h"
 #include "ui/connection/dig_ipconfig.h"
 #include "ui/connection/dig_wificonfig.h"
-#include "ui/shell/AppStartup.h"
+#include "ui/program/AppStartup.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/LinkDoubles.h"

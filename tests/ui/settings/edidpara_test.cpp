@@ -5,8 +5,8 @@
 // it is open.
 
 #include "ui/settings/Frm_edidpara.h"
-#include "ui/shell/AppStartup.h"
-#include "ui/shell/OperationTexts.h"
+#include "ui/program/AppStartup.h"
+#include "ui/texts/OperationTexts.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/HeldAnswer.h"
 #include "ui/support/QuestionWatch.h"

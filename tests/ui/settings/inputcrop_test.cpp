@@ -3,7 +3,7 @@
 // is left, and which signals a close gives.
 
 #include "ui/settings/Frm_inputcrop.h"
-#include "ui/shell/AppStartup.h"
+#include "ui/program/AppStartup.h"
 #include "ui/support/WindowTests.h"
 
 #include "ui_Frm_inputcrop.h"

@@ -4,8 +4,8 @@
 
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/Frm_picquality.h"
-#include "ui/shell/AppStartup.h"
-#include "ui/shell/ProgressBarWgt.h"
+#include "ui/program/AppStartup.h"
+#include "ui/widgets/ProgressBarWgt.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/PictureBench.h"

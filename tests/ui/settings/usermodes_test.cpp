@@ -7,7 +7,7 @@
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/settings/userItemWight.h"
-#include "ui/shell/QImageButton.h"
+#include "ui/widgets/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MemoryUse.h"

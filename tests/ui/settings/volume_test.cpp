@@ -8,7 +8,7 @@
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/volumeMenu.h"
-#include "ui/shell/AppStartup.h"
+#include "ui/program/AppStartup.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/PictureBench.h"

@@ -15,10 +15,10 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/Frm_connectpara.h"
-#include "ui/shell/OperationTexts.h"
-#include "ui/shell/ProgramInstance.h"   // kInstanceLockName
-#include "ui/shell/UiServices.h"
-#include "ui/shell/UiText.h"
+#include "ui/texts/OperationTexts.h"
+#include "ui/program/ProgramInstance.h"   // kInstanceLockName
+#include "ui/common/UiServices.h"
+#include "ui/common/UiText.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"

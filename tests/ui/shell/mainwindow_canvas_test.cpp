@@ -8,7 +8,7 @@
 #include "ui/canvas/CanvasEditRules.h"
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/shell/MainWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MouseEvents.h"

@@ -1,8 +1,8 @@
 // What the main window tells the operator when the screen editors report:
 // the add and edit window dialog, the layout editor and the LED dialogs.
 
-#include "ui/shell/MainWindow.h"
-#include "ui/shell/KYRThread.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/workers/KYRThread.h"
 
 #include "ui_MainWindow.h"
 

@@ -6,7 +6,7 @@
 #include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
-#include "ui/shell/QImageButton.h"
+#include "ui/widgets/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MemoryUse.h"

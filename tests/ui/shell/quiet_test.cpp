@@ -5,7 +5,7 @@
 #include "Protocol/Common/DebugLog.h"
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/Common/ResultCodes.h"
-#include "ui/shell/Logging.h"
+#include "ui/common/Logging.h"
 #include "ui/support/DemoProcessor.h"
 
 #include <QFile>

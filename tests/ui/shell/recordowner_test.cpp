@@ -7,8 +7,8 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/RecordOwnership.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/workers/RecordOwnership.h"
 #include "ui/support/HeldWorker.h"
 
 #include <QProcess>

@@ -1,6 +1,6 @@
 // How sources and crops are named to the operator.
 #include "JxCore/Records/JxKYRParameter.h"
-#include "ui/shell/SourceDisplayName.h"
+#include "ui/texts/SourceDisplayName.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Stage texts of the progress line and the names of the worker's operations.
-#include "ui/shell/OperationTexts.h"
+#include "ui/texts/OperationTexts.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // The small widgets every window shares.
-#include "ui/shell/ImageChildLabels.h"
-#include "ui/shell/MyClickLabel.h"
-#include "ui/shell/ProgressBarWgt.h"
-#include "ui/shell/QImageButton.h"
-#include "ui/shell/QImageLabel.h"
-#include "ui/shell/QImageTreeItem.h"
-#include "ui/shell/StatusText.h"
+#include "ui/widgets/ImageChildLabels.h"
+#include "ui/widgets/MyClickLabel.h"
+#include "ui/widgets/ProgressBarWgt.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/widgets/QImageLabel.h"
+#include "ui/widgets/QImageTreeItem.h"
+#include "ui/texts/StatusText.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/PixelProbe.h"
 

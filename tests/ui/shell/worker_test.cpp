@@ -1,8 +1,8 @@
 // The worker thread and the owner pattern every window with a worker follows.
 #include "JxCore/JxKYRController.h"
-#include "ui/shell/KYRThread.h"
-#include "ui/shell/ProgressBarWgt.h"
-#include "ui/shell/StatusText.h"
+#include "ui/workers/KYRThread.h"
+#include "ui/widgets/ProgressBarWgt.h"
+#include "ui/texts/StatusText.h"
 #include "ui/support/HeldWorker.h"
 #include "ui/support/QuestionWatch.h"
 #include "ui/support/ServiceDoubles.h"

@@ -4,7 +4,7 @@
 // find their default project below it and a connect finds the models.
 
 #include "JxCore/Records/JxKYRDeviceList.h"
-#include "ui/shell/AppStartup.h"
+#include "ui/program/AppStartup.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "ui/canvas/CustomWidget.h"
 #include "ui/settings/RenameDialog.h"
-#include "ui/shell/MainWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/support/ConnectedProcessor.h"
 
 #include "ui_RenameDialog.h"

@@ -11,7 +11,7 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "emulator/InfoHandlers.h"
-#include "ui/shell/MainWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 
 #include <QFileInfo>
 #include <QProcess>

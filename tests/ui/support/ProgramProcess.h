@@ -8,7 +8,7 @@
 
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
-#include "ui/shell/AppStartup.h"
+#include "ui/program/AppStartup.h"
 
 #include "support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 // order. Should the box still show after guardMs (a hang guard: nobody took
 // it back), the watch answers it 取消 itself and logs that.
 
-#include "ui/shell/UiServices.h"
+#include "ui/common/UiServices.h"
 
 #include <QApplication>
 #include <QEvent>

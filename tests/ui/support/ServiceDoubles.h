@@ -3,7 +3,7 @@
 // records what a window would have shown and answers at once with the answer
 // the test chose, so no test waits on a modal box.
 
-#include "ui/shell/UiServices.h"
+#include "ui/common/UiServices.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // start-up connect runs on the worker once the window is shown; unless told
 // not to, this waits for its result, as a test of the connected window needs.
 
-#include "ui/shell/MainWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,126 @@
+#pragma once
+// One running program per program folder. The program keeps its project in
+// its own folder and saves it whole at the close, so two programs on one
+// folder would each put back their own stale view of the other's processors.
+//
+// The first start owns the folder: it holds a lock file in "project/"
+// (kInstanceLockName) for as long as it runs. A lock no program holds is
+// stale and is taken over. A lock is a running program's only while its
+// process id runs a process of the lock file's owner that started before the
+// lock was written (and runs the program the lock names), on this machine
+// since its last start; a lock of this user's own that cannot be read
+// (mode 000) is stale when nothing of a program of this user on the folder is
+// there - no answer on the user's socket, the user's lock free; another
+// user's lock that cannot be read may be that user's running program, and
+// stays. A stale lock that cannot be removed (a folder that became
+// read-only) still counts as stale: the start then runs unguarded and says
+// so. An unguarded program tries again at its close: a folder that can be
+// locked by then is taken, and the close saves as an owner's does. A second start on the same
+// folder finds the lock held, asks the running program to bring its window to
+// the front, and ends without writing anything; when it cannot reach that
+// program (another user's, no runtime folder, a runtime folder path too long
+// for a socket) it says so and ends.
+//
+// Starts of one user also meet at a second lock in the user's runtime folder
+// (always writable for them): so a folder that cannot be locked - a
+// read-only "project/" - still has one program of that user on it, which a
+// second start brings to the front.
+//
+// The request goes through a local socket in the user's runtime folder
+// ($XDG_RUNTIME_DIR, which only the user may enter), named after the
+// folder. Both ends make sure the other is the same user, and the running
+// program understands exactly one request - come to the front - and reads
+// nothing else; whoever else reaches the socket can do nothing with it.
+
+#include "ui/mainwindow/ProgramFolder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// The lock file below the program folder.
+constexpr const char *kInstanceLockName = "project/instance.lock";
+
+class ProgramInstance : public QObject, public ProgramFolder
+{
+    Q_OBJECT
+
+public:
+    enum class Claim {
+        Owner,              // this program owns the folder
+        OtherRunning,       // another program owns it; it was asked to come to the front
+        OwnerUnreachable,   // another program owns it and cannot be asked: the start ends, after ownerNotice()
+        Unguarded,          // the folder cannot be locked: the program runs, and writes nothing into it
+    };
+
+    // appDir: the program folder (no trailing "/").
+    explicit ProgramInstance(const QString &appDir, QObject *parent = nullptr);
+    ~ProgramInstance() override;
+
+    // Takes the folder, or finds who has it (see Claim). As owner (and
+    // unguarded, holding this user's lock), the program from here on takes
+    // requests to come to the front; they are answered once a window is
+    // served and the event loop runs.
+    Claim claim();
+    // With Unguarded: the folder that could not be locked, and the box that
+    // says so (also shown by serve).
+    QString unguardedFolder() const override { return m_unguardedFolder; }
+    QString unguardedNotice() const;
+    // Unguarded: tries again to own the folder, as the close is about to
+    // save. True when this program holds the folder's lock now (or did all
+    // along): it may write the folder from here on, and is no longer
+    // unguarded. False when the folder still cannot be locked, or another
+    // program has it by now; unguardedWhy() then says why.
+    bool ownFolderNow() override;
+    // With Unguarded: why the folder could not be locked, as the box says
+    // it; empty for a folder that cannot be written.
+    QString unguardedWhy() const override { return m_unguardedWhy; }
+    // With OwnerUnreachable: the box that says which program has the folder.
+    QString ownerNotice() const { return m_ownerNotice; }
+
+    // The window a request brings to the front (with a modal dialog over it,
+    // if one is open). Unguarded, the operator is told once the window is
+    // up that the folder cannot be written, so the project cannot be saved.
+    void serve(QWidget *window);
+
+    // The socket's full path for a program folder; empty when the user has
+    // no runtime folder or the path would be too long for a local socket.
+    static QString SocketPath(const QString &appDir);
+    // This user's lock for a program folder, in the runtime folder; empty
+    // when the user has none.
+    static QString UserLockPath(const QString &appDir);
+
+signals:
+    // A second start asked this program to come to the front (the window
+    // served then, or once one is, is brought there).
+    void raiseRequested();
+
+private:
+    enum class FolderLock { Taken, Held, StaleKept, NotMade };
+    // Takes the folder's own lock into m_lock, or tells why not.
+    FolderLock lockFolder();
+    Claim unguarded(const QString &folder, const QString &why);
+    Claim heldByAnother(const QString &lockPath);
+    void listen();
+    void acceptConnections();
+    void takeRequest(QLocalSocket *socket);
+    bool askOwnerToRaise();
+    void raiseWindow();
+
+    QString m_appDir;
+    QString m_unguardedFolder;
+    QString m_unguardedWhy;
+    QString m_ownerNotice;
+    std::unique_ptr<QLockFile> m_userLock;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+    QPointer<QWidget> m_window;
+    bool m_pendingRaise = false;
+};

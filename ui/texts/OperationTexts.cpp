@@ -1,0 +1,243 @@
+#include "ui/texts/OperationTexts.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <iterator>
+
+namespace {
+
+template <std::size_t N>
+const char *Lookup(const CodeText (&table)[N], int code)
+{
+    for (const CodeText &entry : table)
+        if (entry.code == code)
+            return entry.text;
+    return nullptr;
+}
+
+} // namespace
+
+QString OperationShortName(uint16_t sendType)
+{
+    const char *text = Lookup(kSendTypeLabels, sendType);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+QString FirmwarePartSuffix(uint16_t part)
+{
+    if (part >= std::size(kFirmwarePartSuffixes))
+        return QString();
+    return QString::fromUtf8(kFirmwarePartSuffixes[part]);
+}
+
+QString OperationName(uint16_t sendType, int stage, uint16_t stepArg)
+{
+    if (stage == STEP_OPERATION)
+        return OperationShortName(sendType);
+    if (const char *text = Lookup(kStageTexts, stage))
+        return QString::fromUtf8(text);
+    if (const char *prefix = Lookup(kUserModeStagePrefixes, stage)) {
+        QString result = QString::fromUtf8(prefix);
+        if (stepArg != 0)
+            result += QString::number(stepArg);
+        return result + QString::fromUtf8(kUserModeStageSuffix);
+    }
+    if (const char *prefix = Lookup(kFirmwareStagePrefixes, stage))
+        return QString::fromUtf8(prefix) + FirmwarePartSuffix(stepArg);
+    return QString();
+}
+
+QString ProgressLineText(uint16_t sendType, int stage, uint16_t stepArg)
+{
+    const QString text = OperationName(sendType, stage, stepArg);
+    return text.isEmpty() ? text : text + QString::fromUtf8(kProgressWaitSuffix);
+}
+
+bool LinkIsGone(int result)
+{
+    return IsLinkGoneResult(result);
+}
+
+QString ConnectStepFailureText(int stage, uint16_t stepArg)
+{
+    // Stage 0 is the whole operation, not a step of it.
+    const QString step = stage == STEP_OPERATION ? QString() : OperationName(SENDTYPE_SEARCH_DEVICES, stage, stepArg);
+    return step.isEmpty() ? step : QString::fromUtf8(kConnectStepFailed).arg(step);
+}
+
+bool IsReadStage(int stage)
+{
+    for (int read : kReadStages)
+        if (read == stage)
+            return true;
+    return false;
+}
+
+QString StoppedOperationText(const StoppedOperation &op)
+{
+    if (!op.sentBefore)
+        return QString::fromUtf8(kStoppedBeforeSending).arg(op.label);
+    // The stage's own text; the operation itself where the stage has none.
+    QString step = op.stage == STEP_OPERATION ? QString() : OperationName(0, op.stage, op.stepArg);
+    if (step.isEmpty())
+        step = op.label;
+    if (op.readBackMissing()) {
+        const QString prefix = QString::fromUtf8(kReadStagePrefix);
+        const QString values = step.startsWith(prefix) ? step.mid(prefix.size()) : step;
+        return QString::fromUtf8(op.wroteBefore() ? kStoppedBeforeReadBack : kStoppedDuringRead).arg(op.label, values);
+    }
+    return QString::fromUtf8(kStoppedPartway).arg(op.label, step);
+}
+
+namespace {
+
+QString Utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString FileKindName(int kind)
+{
+    const char *text = Lookup(kFileKindTexts, kind);
+    return text ? Utf8(text) : QString();
+}
+
+} // namespace
+
+QString FileProblemReason(int code)
+{
+    const char *text = Lookup(kFileProblemTexts, code);
+    return text ? Utf8(text) : Utf8(kFileProblemOther).arg(code);
+}
+
+namespace {
+
+QString KindPathReason(const KYRFileProblem &problem, const QString &reason)
+{
+    return FileKindName(problem.kind) + Utf8("：") + QString::fromStdWString(problem.path) + Utf8("（") + reason +
+           Utf8("）");
+}
+
+} // namespace
+
+QString FileProblemLine(const KYRFileProblem &problem)
+{
+    return KindPathReason(problem, FileProblemReason(problem.code));
+}
+
+QString SaveFailureNotice(int result, const std::wstring &projectPath, const std::vector<KYRFileProblem> &failures)
+{
+    QStringList lines{Utf8(kSaveFailedHeader).arg(result)};
+    if (failures.empty())
+        lines << QString::fromStdWString(projectPath);
+    for (const KYRFileProblem &failure : failures) {
+        const char *reason = Lookup(kSaveProblemTexts, failure.code);
+        lines << KindPathReason(failure, reason ? Utf8(reason) : FileProblemReason(failure.code));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString FileProblemShortLine(const KYRFileProblem &problem)
+{
+    return QFileInfo(QString::fromStdWString(problem.path)).fileName() + Utf8("（") +
+           FileProblemReason(problem.code) + Utf8("）");
+}
+
+QString UnreadableFilesNotice(const std::vector<KYRFileProblem> &problems)
+{
+    if (problems.empty())
+        return QString();
+    QStringList lines{Utf8(kUnreadableFilesHeader)};
+    bool project = false;
+    for (const KYRFileProblem &problem : problems) {
+        lines << FileProblemLine(problem);
+        project = project || problem.kind == KYRFileProblem::Project;
+    }
+    if (project)
+        lines << Utf8(kUnreadableProjectNote);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems)
+{
+    if (problems.empty())
+        return QString();
+    QString text = Utf8(kUnreadableFilesStatus) + FileProblemShortLine(problems.front());
+    if (problems.size() > 1)
+        text += Utf8(kUnreadableFilesMore).arg(problems.size());
+    return text;
+}
+
+namespace {
+
+// header, the folder and why it cannot be written (that it cannot be
+// opened, where nothing more is known).
+QString UnwritableFolderLine(const char *header, const QString &folder, const QString &why)
+{
+    const QString reason = why.isEmpty() ? Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) : why;
+    return Utf8(header) + folder + Utf8("（") + reason + Utf8("）");
+}
+
+} // namespace
+
+QString UnlockedFolderNotice(const QString &folder, const QString &why)
+{
+    return UnwritableFolderLine(kUnlockedFolderHeader, folder, why);
+}
+
+QString UnsavedAtCloseNotice(const QString &folder, const QString &why)
+{
+    return UnwritableFolderLine(kUnsavedAtCloseHeader, folder, why) + QLatin1Char('\n') + Utf8(kUnsavedAtCloseEnd);
+}
+
+QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
+                          const QString &why)
+{
+    auto known = [](const QString &text) { return text.isEmpty() ? Utf8(kFolderInUseUnknown) : text; };
+    return QStringList{Utf8(kFolderInUseHeader) + folder,
+                       Utf8(kFolderInUseOwner).arg(known(pid), known(user), known(host)),
+                       Utf8(kFolderInUseEnd).arg(why)}
+        .join(QLatin1Char('\n'));
+}
+
+QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved)
+{
+    QStringList unreadable, changed;
+    for (const KYRMovedFile &file : moved) {
+        QStringList &lines = file.why == RC_FILE_CHANGED_ELSEWHERE ? changed : unreadable;
+        lines << QString::fromStdWString(file.from) + Utf8("（") + FileProblemReason(file.why) + Utf8("）")
+              << Utf8(kMovedAsideTo) + QString::fromStdWString(file.to);
+    }
+    QStringList lines;
+    if (!unreadable.isEmpty())
+        lines << Utf8(kMovedAsideHeader) << unreadable;
+    if (!changed.isEmpty())
+        lines << Utf8(kChangedAsideHeader) << changed;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString NameFileStatus(const NameFileReport &why)
+{
+    QString reason = Utf8(kNameFileReason);
+    if (why.why == NameFileReport::Why::OtherDocument)
+        reason = Utf8(kNameFileOtherDocument);
+    else if (why.why == NameFileReport::Why::TooLarge)
+        reason = Utf8(kNameFileTooLarge).arg(why.size).arg(kCustNameFileMaxSize);
+    return Utf8(kNameFileStatus) + Utf8(kNameFileName) + Utf8("（") + reason + Utf8("）");
+}
+
+QString NameFileNotice(const NameFileReport &why)
+{
+    return NameFileStatus(why) + QLatin1Char('\n') + Utf8(kNameFileNoticeTail);
+}
+
+QString ReplaceNameFileQuestion(const NameFileReport &why)
+{
+    return NameFileStatus(why) + QLatin1Char('\n') + Utf8(kReplaceNameFileQuestionTail);
+}
+
+QString NameNotSavedText(const QString &name)
+{
+    return Utf8(kNameNotSaved).arg(name);
+}
