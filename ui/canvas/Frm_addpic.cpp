@@ -7,7 +7,7 @@
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/dialogs/DialogBehaviour.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
 #include "ui/dialogs/NameFileQuestion.h"
 

@@ -3,7 +3,7 @@
 #include "JxCore/Records/JxKYRParameter.h"
 #include "ui/canvas/LedScreenEdit.h"
 #include "ui/canvas/ScreenEditorFrame.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_Frm_ledpara.h"
 

@@ -4,7 +4,7 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/LedScreenEdit.h"
 #include "ui/canvas/ScreenEditorFrame.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/common/ResourcePaths.h"
 

@@ -3,7 +3,7 @@
 #include "JxCore/JxKYRController.h"
 #include "ui/canvas/PictureLayout.h"
 #include "ui/dialogs/DialogBehaviour.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QCloseEvent>
 #include <QSignalBlocker>

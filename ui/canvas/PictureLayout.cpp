@@ -7,7 +7,7 @@
 #include "ui/canvas/WinReset.h"
 #include "ui/canvas/picLine.h"
 #include "ui/dialogs/DialogBehaviour.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/texts/StatusText.h"

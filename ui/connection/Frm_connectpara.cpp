@@ -9,7 +9,7 @@
 #include "ui/common/AppGlobals.h"
 #include "ui/dialogs/DialogBehaviour.h"
 #include "ui/workers/FailedRead.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/widgets/QImageLabel.h"

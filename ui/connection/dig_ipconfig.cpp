@@ -6,7 +6,7 @@
 #include "ui/connection/ConnectionInputs.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/common/UiServices.h"
 
 #include "ui/common/UiText.h"

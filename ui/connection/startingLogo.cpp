@@ -5,7 +5,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/ProgressBarWgt.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogs/DialogBehaviour.h"
 
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/common/ScreenFit.h"
 
 #include <QAbstractButton>

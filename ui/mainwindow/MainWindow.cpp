@@ -13,7 +13,7 @@
 #include "ui/settings/volumeMenu.h"
 #include "ui/common/AppGlobals.h"
 #include "ui/widgets/DeferredFileIcon.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindowSupport.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/ProgressBarWgt.h"

@@ -17,7 +17,7 @@
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/common/AppGlobals.h"
 #include "ui/workers/FailedRead.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
 #include "ui/dialogs/NameFileQuestion.h"
 #include "ui/texts/OperationTexts.h"

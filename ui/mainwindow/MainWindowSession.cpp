@@ -10,7 +10,7 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/mainwindow/ProgramFolder.h"

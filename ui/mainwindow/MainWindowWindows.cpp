@@ -9,7 +9,7 @@
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/WindowTexts.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindowSupport.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/texts/SourceDisplayName.h"

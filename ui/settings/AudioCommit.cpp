@@ -3,7 +3,7 @@
 #include "JxCore/JxKYRController.h"
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/PopupSends.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QApplication>
 #include <QPushButton>

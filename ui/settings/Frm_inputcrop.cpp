@@ -5,7 +5,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/AppGlobals.h"
 #include "ui/dialogs/DialogBehaviour.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
 #include "ui/dialogs/NameFileQuestion.h"
 #include "ui/texts/SourceDisplayName.h"

@@ -4,7 +4,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/PopupSends.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/texts/StatusText.h"
 #include "ui/common/UiServices.h"
 

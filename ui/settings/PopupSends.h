@@ -11,7 +11,7 @@
 // pointer is busy over every window of the program: the operator sees that
 // the processor is still being written to, though no window shows it.
 
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QObject>
 #include <QPointer>

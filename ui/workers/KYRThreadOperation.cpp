@@ -42,15 +42,3 @@ int RunWorkerOperation(JxKYRProject *project, JxKYRController *controller, uint1
         },
         what.constData());
 }
-
-void WorkerOwner::poll(JxKYRController *controller)
-{
-    if (!controller)
-        return;
-    float percent = 0;
-    float speed = 0;
-    int stage = 0;
-    uint16_t stepArg = 0;
-    controller->GetProgress(percent, speed, stage, stepArg);
-    showProgress(percent, speed, stage, stepArg);
-}

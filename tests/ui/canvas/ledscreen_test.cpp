@@ -11,7 +11,7 @@
 #include "ui/canvas/LedEditOut.h"
 #include "ui/canvas/LedScreenEdit.h"
 #include "ui/canvas/PictureLayout.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/support/HeldAnswer.h"
 #include "ui/support/ServiceDoubles.h"

@@ -8,7 +8,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "ui/connection/Frm_connectpara.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/widgets/QImageLabel.h"
 #include "ui/support/AppFolder.h"

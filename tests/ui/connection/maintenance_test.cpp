@@ -9,7 +9,7 @@
 #include "ui/connection/Frm_firmware.h"
 #include "ui/connection/KYRVersion.h"
 #include "ui/connection/startingLogo.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/support/Artifacts.h"

@@ -13,7 +13,7 @@
 #include "ui/connection/startingLogo.h"
 #include "ui/settings/Frm_colortest.h"
 #include "ui/settings/Frm_jihuadingshi.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/support/Artifacts.h"

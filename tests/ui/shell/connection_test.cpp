@@ -11,7 +11,7 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/program/AppStartup.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/widgets/QImageButton.h"

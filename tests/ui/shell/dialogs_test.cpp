@@ -22,7 +22,7 @@
 #include "ui/settings/saveUserDate.h"
 #include "ui/program/AppStartup.h"
 #include "ui/dialogs/DialogBehaviour.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/common/ScreenFit.h"

@@ -16,7 +16,7 @@
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/program/AppStartup.h"
 #include "ui/dialogs/DialogBehaviour.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/common/UiText.h"
 #include "ui/support/Artifacts.h"

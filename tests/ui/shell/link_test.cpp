@@ -20,7 +20,7 @@
 #include "ui/connection/Frm_connectpara.h"
 #include "ui/settings/Frm_picquality.h"
 #include "ui/program/AppStartup.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/QImageButton.h"

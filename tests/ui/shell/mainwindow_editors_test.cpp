@@ -10,7 +10,7 @@
 #include "ui/canvas/Frm_ledpara.h"
 #include "ui/canvas/LedEditOut.h"
 #include "ui/canvas/PictureLayout.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"

@@ -2,7 +2,7 @@
 // the add and edit window dialog, the layout editor and the LED dialogs.
 
 #include "ui/mainwindow/MainWindow.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_MainWindow.h"
 

@@ -4,7 +4,7 @@
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/widgets/DeferredFileIcon.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/widgets/QImageButton.h"

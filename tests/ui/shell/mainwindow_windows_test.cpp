@@ -7,7 +7,7 @@
 #include "ui/canvas/Frm_addpic.h"
 #include "ui/canvas/PictureLayout.h"
 #include "ui/program/AppStartup.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/settings/RenameDialog.h"

@@ -34,7 +34,7 @@
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/settings/volumeMenu.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/widgets/QImageTreeItem.h"
 #include "ui/support/AppFolder.h"

@@ -7,7 +7,7 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/workers/RecordOwnership.h"
 #include "ui/support/HeldWorker.h"
 

@@ -19,7 +19,7 @@
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/Frm_picquality.h"
 #include "ui/settings/volumeMenu.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/widgets/ProgressBarWgt.h"

@@ -16,7 +16,7 @@
 #include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/User_preview.h"
 #include "ui/program/AppStartup.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/common/ScreenFit.h"

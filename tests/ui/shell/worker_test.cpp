@@ -1,6 +1,6 @@
 // The worker thread and the owner pattern every window with a worker follows.
 #include "JxCore/JxKYRController.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/texts/StatusText.h"
 #include "ui/support/HeldWorker.h"

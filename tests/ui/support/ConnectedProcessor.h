@@ -5,7 +5,7 @@
 // a window test.
 
 #include "JxCore/JxZController.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/support/ServiceDoubles.h"
 
 #include "emulator/Emulator.h"

@@ -3,7 +3,7 @@
 // result: a read, a connect or any send type that is still running, for as
 // long as the test looks at the windows.
 
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QSemaphore>
 

@@ -10,7 +10,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "ui/program/AppStartup.h"
-#include "ui/workers/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/BroadcastProcessor.h"
