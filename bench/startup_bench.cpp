@@ -33,10 +33,10 @@
 // ("x_empty"), so a busy machine weighs on both alike. The child writes its file association into a scratch
 // XDG_DATA_HOME, never into the user's.
 //
-// Each time rests on the first paint events the children reported (and the
-// connect's result time on the results the silent child's WorkerOwner took),
-// each peak and processor time on the children reaped: a count of 0 fails
-// the benchmark.
+// Every figure of a kind of child (its times, peak and processor time)
+// rests on the first paint events those children reported, the connect's
+// result time on the results the silent child's WorkerOwner took: a count
+// of 0 fails the benchmark.
 
 #include "RunBenchmarks.h"
 #include "ui/shell/AppStartup.h"
