@@ -4,6 +4,8 @@
 //  - RawPeer: what the socket alone does with given sizes (the baseline);
 //  - CannedPeer: answers each request frame of ours with a reply prepared
 //    beforehand, doing no work of its own, so the figures show the client.
+// Each counts the exchanges it completed: the figures per exchange divide
+// by what was counted, not by what was meant to happen.
 // Header only: every .cpp of this folder becomes a program of its own.
 
 #include "Protocol/JxBackendPacket.h"
@@ -203,8 +205,12 @@ public:
     {
         const auto &s = m_sizes[m_next];
         m_next = (m_next + 1) % m_sizes.size();
-        return writeFull(m_client, data, s.first) && readFull(m_client, answer, s.second);
+        const bool done = writeFull(m_client, data, s.first) && readFull(m_client, answer, s.second);
+        m_exchanges += done ? 1 : 0;
+        return done;
     }
+    // Exchanges whose answer came back whole, so far.
+    long long exchanges() const { return m_exchanges; }
     // One round over every size, data and answer buffers as large as the
     // largest size.
     bool round(const uint8_t *data, uint8_t *answer)
@@ -220,6 +226,7 @@ private:
     Sizes m_sizes;
     std::vector<uint8_t> m_out, m_in;
     size_t m_next = 0;
+    long long m_exchanges = 0;
     bool m_ok = false;
 };
 
@@ -320,6 +327,9 @@ public:
                     replyLength += segments[k].iov_len;
                 if (m_recording)
                     m_seen.emplace_back(frameLength, replyLength);
+                // Counted before it goes: the client may take the reply and
+                // look at the count before this thread runs again.
+                ++m_answered;
                 if (!writeSegments(fd, segments, count))
                     return;
                 std::memmove(buffer.data(), buffer.data() + frameLength, have - frameLength);
@@ -339,9 +349,13 @@ public:
         m_recording = on;
     }
     const RawPeer::Sizes &seen() const { return m_seen; }
+    // Request frames answered (their replies written or being written), so
+    // far (any thread).
+    long long answered() const { return m_answered; }
 
 private:
     Pick m_pick;
+    std::atomic<long long> m_answered{0};
     std::atomic<bool> m_recording{false};
     RawPeer::Sizes m_seen;
 };

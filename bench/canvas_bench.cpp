@@ -26,6 +26,11 @@
 // and repaint_ms, their ratios x_hold and x_takeback to the repaint, and
 // the canvas's, the view's and the held picture's sizes. Goal: the
 // hand-over and the take-back at most 2x the repaint at every size.
+//
+// Every time rests on the paint events the canvas handled while it was
+// timed (a hold on the canvas held, a take-back on the canvas free again),
+// the fill on the painter sessions that began; a count of 0 fails the
+// benchmark (RunBenchmarks.h).
 
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/CustomWidget.h"
@@ -35,6 +40,7 @@
 #include "JxCore/JxKYRController.h"
 
 #include "Median.h"
+#include "PaintCount.h"
 #include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
@@ -97,16 +103,7 @@ struct Wall
     }
 };
 
-class PaintCounter : public QObject
-{
-public:
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        count += e->type() == QEvent::Paint;
-        return false;
-    }
-};
+using bench::PaintCounter;
 
 // The wall shown, settled, and its paint events counted from then on.
 struct ShownWall : Wall
@@ -122,11 +119,13 @@ struct ShownWall : Wall
     }
 };
 
-// A wide wall with a grid of columns x rows cells of cellW x cellH, shown.
+// A wide wall with a grid of columns x rows cells of cellW x cellH, its
+// paint events counted.
 struct GridWall
 {
     JxKYRController controller;
     std::unique_ptr<CustomWidget> canvas;
+    PaintCounter counter;
 
     GridWall(uint16_t columns, uint16_t rows, uint16_t cellW, uint16_t cellH)
     {
@@ -152,6 +151,7 @@ struct GridWall
             canvas->addWindow(0, 0, 0, 0, 0, 0, QColor(), QString());
         for (int i = 0; i < 4; ++i)
             canvas->picdata(i, true, false, false);
+        canvas->installEventFilter(&counter);
     }
 };
 
@@ -163,6 +163,8 @@ double RepaintMs(CustomWidget &canvas)
     benchmark::DoNotOptimize(p);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+const char kCanvasPaints[] = "paint events of the canvas";
 
 using bench::Median;
 
@@ -189,11 +191,18 @@ void BM_GridRepaint(benchmark::State &state)
         gridMs.push_back(RepaintMs(*wall.canvas));
     }
     const double grid = Median(gridMs), baseline = Median(modelMs);
-    state.counters["grid_ms"] = grid;
-    state.counters["model_ms"] = baseline;
-    state.counters["x_model"] = baseline > 0 ? grid / baseline : 0.0;
-    state.counters["grid_lines"] = wall.canvas->gridLinesDrawn();
-    state.counters["grid_filled"] = wall.canvas->gridFillDrawn().isEmpty() ? 0 : 1;
+    const long long gridPaints = wall.counter.count, modelPaints = model.counter.count;
+    const int lines = wall.canvas->gridLinesDrawn();
+    const bool filled = !wall.canvas->gridFillDrawn().isEmpty();
+    bench::Figure(state, "grid_ms", grid, gridPaints, "paint events of the canvas under the reported grid");
+    bench::Figure(state, "model_ms", baseline, modelPaints, "paint events of the canvas under the model's grid");
+    bench::Figure(state, "x_model", baseline > 0 ? grid / baseline : 0.0, std::min(gridPaints, modelPaints),
+                  "paint events of the canvas under one grid or the other");
+    bench::Outcome(state, "grid_lines", lines, gridPaints, "paint events of the canvas under the reported grid");
+    bench::Outcome(state, "grid_filled", filled ? 1 : 0, gridPaints,
+                   "paint events of the canvas under the reported grid");
+    if (gridPaints > 0 && lines == 0 && !filled)
+        bench::Fail(state, "the reported grid was drawn neither as lines nor as a fill");
     state.SetLabel(g.label);
 }
 BENCHMARK(BM_GridRepaint)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
@@ -284,33 +293,47 @@ void BM_HoldHandOver(benchmark::State &state)
     CustomWidget &canvas = *wall.canvas;
     std::vector<double> repaintMs, holdMs, heldPaintMs, takeBackMs;
     QSize held;
+    PaintCounter counter(&canvas);
+    // Paint events of the idle repaints, of the held ones, of the take-backs
+    // (the canvas free again); holds that took.
+    long long repaints = 0, heldPaints = 0, takeBacks = 0, holds = 0;
     for (auto _ : state) {
+        int before = counter.count;
         repaintMs.push_back(TimedMs([&] { canvas.repaint(); }));
+        repaints += counter.count - before;
         holdMs.push_back(TimedMs([&] { RecordOwnership::handToWorker(&wall.controller); }));
         if (!canvas.isHeld()) {
-            state.SkipWithError("the canvas did not hold");
+            bench::Fail(state, "the canvas did not hold");
             return;
         }
+        ++holds;
         held = canvas.heldArea().size();
+        before = counter.count;
         heldPaintMs.push_back(TimedMs([&] { canvas.repaint(); }));
+        heldPaints += counter.count - before;
+        before = counter.count;
         takeBackMs.push_back(TimedMs([&] {
             RecordOwnership::takeBack(&wall.controller);
             canvas.repaint();
         }));
+        takeBacks += canvas.isHeld() ? 0 : counter.count - before;
     }
     const double repaint = Median(repaintMs), hold = Median(holdMs), takeBack = Median(takeBackMs);
-    state.counters["repaint_ms"] = repaint;
-    state.counters["hold_ms"] = hold;
-    state.counters["held_paint_ms"] = Median(heldPaintMs);
-    state.counters["takeback_ms"] = takeBack;
-    state.counters["x_hold"] = repaint > 0 ? hold / repaint : 0.0;
-    state.counters["x_takeback"] = repaint > 0 ? takeBack / repaint : 0.0;
-    state.counters["canvas_w"] = canvas.width();
-    state.counters["canvas_h"] = canvas.height();
-    state.counters["view_w"] = wall.area->viewport()->width();
-    state.counters["view_h"] = wall.area->viewport()->height();
-    state.counters["held_w"] = held.width();
-    state.counters["held_h"] = held.height();
+    const char *repaintWhat = "paint events of the idle canvas";
+    bench::Figure(state, "repaint_ms", repaint, repaints, repaintWhat);
+    bench::Figure(state, "hold_ms", hold, holds, "hand-overs that held the canvas");
+    bench::Figure(state, "held_paint_ms", Median(heldPaintMs), heldPaints, "paint events of the held canvas");
+    bench::Figure(state, "takeback_ms", takeBack, takeBacks, "paint events of the canvas taken back");
+    bench::Figure(state, "x_hold", repaint > 0 ? hold / repaint : 0.0, std::min(holds, repaints),
+                  "hand-overs and idle repaints");
+    bench::Figure(state, "x_takeback", repaint > 0 ? takeBack / repaint : 0.0, std::min(takeBacks, repaints),
+                  "take-backs and idle repaints");
+    bench::Figure(state, "canvas_w", canvas.width(), repaints, repaintWhat);
+    bench::Figure(state, "canvas_h", canvas.height(), repaints, repaintWhat);
+    bench::Figure(state, "view_w", wall.area->viewport()->width(), repaints, repaintWhat);
+    bench::Figure(state, "view_h", wall.area->viewport()->height(), repaints, repaintWhat);
+    bench::Figure(state, "held_w", held.width(), holds, "hand-overs that held the canvas");
+    bench::Figure(state, "held_h", held.height(), holds, "hand-overs that held the canvas");
     state.SetLabel(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height()).toStdString());
 }
 BENCHMARK(BM_HoldHandOver)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
@@ -318,23 +341,28 @@ BENCHMARK(BM_HoldHandOver)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 void BM_CanvasGrab(benchmark::State &state)
 {
     Wall wall;
+    const PaintCounter counter(wall.canvas.get());
     for (auto _ : state) {
         QPixmap p = wall.canvas->grab();
         benchmark::DoNotOptimize(p);
     }
+    bench::Counted(state, counter.count, kCanvasPaints);
 }
 BENCHMARK(BM_CanvasGrab)->Unit(benchmark::kMillisecond);
 
 void BM_FillSameRectangles(benchmark::State &state)
 {
     QImage image(kLedW, kLedH, QImage::Format_ARGB32_Premultiplied);
+    long long painted = 0;
     for (auto _ : state) {
         QPainter p(&image);
+        painted += p.isActive() ? 1 : 0;
         for (int i = 0; i < 16; ++i)
             p.fillRect(windowRect(i), CanvasStyle::windowFill(i));
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    bench::Counted(state, painted, "painter sessions on the image");
 }
 BENCHMARK(BM_FillSameRectangles)->Unit(benchmark::kMillisecond);
 
@@ -352,7 +380,16 @@ void BM_HoverPaints(benchmark::State &state)
         QCoreApplication::processEvents();
         ++rounds;
     }
-    state.counters["paints_per_100_moves"] = rounds ? double(wall.counter.count) / rounds : 0.0;
+    // No paint is the goal: it counts only if the canvas's paint events are
+    // seen at all, which a repaint asked for shows.
+    const int paints = wall.counter.count;
+    const int moves = wall.counter.moves;
+    wall.canvas->update();
+    QCoreApplication::processEvents();
+    if (wall.counter.count == paints)
+        bench::Fail(state, "counted no paint event of the canvas for an update asked for after the moves");
+    bench::Outcome(state, "paints_per_100_moves", rounds ? double(paints) / rounds : 0.0,
+                   std::min(moves, rounds * 100), "mouse moves handled by the canvas");
 }
 BENCHMARK(BM_HoverPaints)->Unit(benchmark::kMicrosecond);
 
@@ -374,7 +411,8 @@ void BM_DragRepaint(benchmark::State &state)
     }
     QMouseEvent release(QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(wall.canvas.get(), &release);
-    state.counters["paints_per_move"] = moves ? double(wall.counter.count) / moves : 0.0;
+    bench::Figure(state, "paints_per_move", moves ? double(wall.counter.count) / moves : 0.0,
+                  std::min(wall.counter.moves, moves), "mouse moves handled by the canvas");
 }
 BENCHMARK(BM_DragRepaint)->Unit(benchmark::kMicrosecond);
 

@@ -12,7 +12,9 @@
 //   unshare -rn bash -c 'ip link set lo up; ./bench/bench_chunked_read_bench'
 // Counters: ours_us and raw_us per exchange, x_raw = ours / raw; CPU time
 // per exchange of our client and the canned peer beside the raw client's
-// and peer's.
+// and peer's. The exchanges are those the peer answered (the canned peer's
+// count, the emulator's log) and those the raw client completed: a run that
+// counted none fails.
 
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/JxKYRCommand.h"
@@ -20,10 +22,12 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "bench/BenchSupport.h"
+#include "bench/RunBenchmarks.h"
 #include "emulator/Emulator.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <vector>
@@ -60,38 +64,40 @@ std::vector<uint8_t> readReplyFrame(uint8_t seq, const uint8_t *data, uint32_t l
 }
 
 // Runs one 64 KiB chunked read per iteration against `serverPort`, then the
-// raw round trips of the same sizes; reports both.
+// raw round trips of the same sizes; reports both. answered gives the
+// exchanges of ours the server has answered so far.
 void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const std::function<void()> &between,
-             const std::function<RawPeer::Sizes()> &sizes, LoopbackPair *ourPeer)
+             const std::function<RawPeer::Sizes()> &sizes, LoopbackPair *ourPeer,
+             const std::function<long long()> &answered)
 {
     SetSleepScalePercent(0);
     JxTcpPeer peer;
     if (peer.Connect("127.0.0.1", serverPort, 2) != RC_OK) {
-        state.SkipWithError("no peer");
+        bench::Fail(state, "no peer");
         return;
     }
     std::vector<uint8_t> buffer(kTotal);
     JxKYRCommand warm(&peer);
     warm.AddressMainUnit(1);
     if (warm.ReadMemoryChunked(chunk, kAddress, kTotal, buffer.data()) != RC_OK) {
-        state.SkipWithError("read failed");
+        bench::Fail(state, "read failed");
         return;
     }
     RawPeer raw(sizes());
     std::vector<uint8_t> rawData(raw.largest()), rawAnswer(raw.largest());
     raw.round(rawData.data(), rawAnswer.data());
 
-    const uint32_t pieces = (kTotal + chunk - 1) / chunk;
     double ours = 0, baseline = 0;
     double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
-    int64_t exchanges = 0;
+    long long exchanges = 0, rawExchanges = 0, reads = 0;
     for (auto _ : state) {
         double cpu = ownCpuSeconds(), peerCpu = ourPeer ? ourPeer->peerCpuSeconds() : 0;
+        const long long answeredBefore = answered();
         auto start = Clock::now();
         JxKYRCommand command(&peer);
         command.AddressMainUnit(1);
         if (command.ReadMemoryChunked(chunk, kAddress, kTotal, buffer.data()) != RC_OK) {
-            state.SkipWithError("read failed");
+            bench::Fail(state, "read failed");
             break;
         }
         const double t = secondsSince(start);
@@ -99,31 +105,41 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
         state.SetIterationTime(t);
         oursClientCpu += ownCpuSeconds() - cpu;
         oursPeerCpu += ourPeer ? ourPeer->peerCpuSeconds() - peerCpu : 0;
+        exchanges += answered() - answeredBefore;
+        ++reads;
         cpu = ownCpuSeconds();
         peerCpu = raw.peerCpuSeconds();
+        const long long rawBefore = raw.exchanges();
         start = Clock::now();
         if (!raw.round(rawData.data(), rawAnswer.data())) {
-            state.SkipWithError("raw round trip failed");
+            bench::Fail(state, "raw round trip failed");
             break;
         }
         baseline += secondsSince(start);
         rawClientCpu += ownCpuSeconds() - cpu;
         rawPeerCpu += raw.peerCpuSeconds() - peerCpu;
-        exchanges += pieces;
+        rawExchanges += raw.exchanges() - rawBefore;
         if (between)
             between();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
-    state.counters["ours_us"] = ours / double(exchanges) * 1e6;
-    state.counters["raw_us"] = baseline / double(exchanges) * 1e6;
-    state.counters["x_raw"] = ours / baseline;
+    if (!bench::Counted(state, reads, "64 KiB reads that succeeded"))
+        return;
+    state.SetBytesProcessed(reads * kTotal);
+    const char *oursWhat = "exchanges of ours the peer answered";
+    const char *rawWhat = "raw round trips completed";
+    const double perOurs = exchanges > 0 ? 1e6 / double(exchanges) : 0.0;
+    const double perRaw = rawExchanges > 0 ? 1e6 / double(rawExchanges) : 0.0;
+    bench::Figure(state, "ours_us", ours * perOurs, exchanges, oursWhat);
+    bench::Figure(state, "raw_us", baseline * perRaw, rawExchanges, rawWhat);
+    bench::Figure(state, "x_raw", baseline > 0 ? ours / baseline : 0.0, std::min(exchanges, rawExchanges),
+                  "exchanges of ours answered and raw round trips completed");
     // CPU time per exchange of each side, ours and raw: where an excess
     // lies (the emulator's thread is not measured).
-    state.counters["client_us"] = oursClientCpu / double(exchanges) * 1e6;
-    state.counters["raw_client_us"] = rawClientCpu / double(exchanges) * 1e6;
+    bench::Figure(state, "client_us", oursClientCpu * perOurs, exchanges, oursWhat);
+    bench::Figure(state, "raw_client_us", rawClientCpu * perRaw, rawExchanges, rawWhat);
     if (ourPeer != nullptr) {
-        state.counters["peer_us"] = oursPeerCpu / double(exchanges) * 1e6;
-        state.counters["raw_peer_us"] = rawPeerCpu / double(exchanges) * 1e6;
+        bench::Figure(state, "peer_us", oursPeerCpu * perOurs, exchanges, oursWhat);
+        bench::Figure(state, "raw_peer_us", rawPeerCpu * perRaw, rawExchanges, rawWhat);
     }
 }
 
@@ -144,10 +160,13 @@ void BM_ChunkedReadCanned(benchmark::State &state)
     });
     // The sizes of the warm-up read are what the raw round trips repeat.
     canned.record(true);
-    measure(state, canned.port(), chunk, nullptr, [&canned] {
-        canned.record(false);
-        return canned.seen();
-    }, &canned);
+    measure(
+        state, canned.port(), chunk, nullptr,
+        [&canned] {
+            canned.record(false);
+            return canned.seen();
+        },
+        &canned, [&canned] { return canned.answered(); });
 }
 
 void BM_ChunkedReadEmulator(benchmark::State &state)
@@ -168,8 +187,14 @@ void BM_ChunkedReadEmulator(benchmark::State &state)
         return emu::Reply::ok(std::vector<uint8_t>(from, from + length));
     });
     const int link = emulator.openTcp();
+    // The log is cleared after each iteration: what it held is kept here.
+    long long cleared = 0;
     measure(
-        state, emulator.port(link), chunk, [&emulator] { emulator.device().clearLog(); },
+        state, emulator.port(link), chunk,
+        [&emulator, &cleared] {
+            cleared += static_cast<long long>(emulator.device().requestCount());
+            emulator.device().clearLog();
+        },
         [&] {
             const auto replies = emulator.device().requests();
             RawPeer::Sizes sizes;
@@ -177,7 +202,7 @@ void BM_ChunkedReadEmulator(benchmark::State &state)
                 sizes.emplace_back(replies[i].frame.size(), replies[i].replyBytes.size());
             return sizes;
         },
-        nullptr);
+        nullptr, [&emulator, &cleared] { return cleared + static_cast<long long>(emulator.device().requestCount()); });
 }
 
 } // namespace
@@ -185,4 +210,7 @@ void BM_ChunkedReadEmulator(benchmark::State &state)
 BENCHMARK(BM_ChunkedReadCanned)->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChunkedReadEmulator)->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

@@ -15,8 +15,10 @@
 // program's own counting; the exchange count the same sizes imply is checked
 // against the emulator's log. Reported per operation: the measured time, the
 // mandated waits, the overhead beyond them in percent (must stay under 20),
-// and the exchanges. The same operations with every wait at 0 show what the
-// overhead is made of.
+// and the exchanges the emulator answered. The same operations with every
+// wait at 0 show what the overhead is made of. The times rest on the
+// operations that succeeded with the exchanges expected, counted by the
+// emulator: none of them fails the benchmark.
 //
 // Run inside a private network namespace, e.g.
 //   unshare -rn bash -c 'ip link set lo up; ./bench/bench_connect_bench'
@@ -28,6 +30,7 @@
 #include "emulator/Emulator.h"
 #include "emulator/ZFamily.h"
 #include "bench/BenchSupport.h"
+#include "bench/RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,14 +131,14 @@ void run(benchmark::State &state, bool connect, uint32_t sleepPercent)
 {
     Setup setup;
     if (!setup.error.empty()) {
-        state.SkipWithError(setup.error.c_str());
+        bench::Fail(state, setup.error);
         return;
     }
     QuietStdout quiet;
     SetSleepScalePercent(0);
     // Identified once, so every measured connect keeps its controller.
     if (setup.project->ConnectCurKYR() != RC_OK) {
-        state.SkipWithError("the first connect failed");
+        bench::Fail(state, "the first connect failed");
         return;
     }
     setup.project->ReleaseRetiredControllers();
@@ -147,34 +150,40 @@ void run(benchmark::State &state, bool connect, uint32_t sleepPercent)
     SetSleepScalePercent(sleepPercent);
     emu::Device &dev = setup.emulator->device();
     double total = 0;
+    long long operations = 0, exchanges = 0;
     for (auto _ : state) {
         dev.clearLog();
         const auto start = Clock::now();
         const int rc = operation();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (rc != RC_OK) {
-            state.SkipWithError("the operation failed");
+            bench::Fail(state, "the operation failed");
             break;
         }
         if (dev.requestCount() != mandated.exchanges) {
-            state.SkipWithError(("exchanges: " + std::to_string(dev.requestCount()) + ", expected " +
-                                 std::to_string(mandated.exchanges)).c_str());
+            bench::Fail(state, "exchanges: " + std::to_string(dev.requestCount()) + ", expected " +
+                                   std::to_string(mandated.exchanges));
             break;
         }
         state.SetIterationTime(seconds);
         total += seconds;
+        ++operations;
+        exchanges += static_cast<long long>(dev.requestCount());
     }
     SetSleepScalePercent(100);
 
-    const double measuredMs = total / double(state.iterations()) * 1e3;
+    const char *what = connect ? "connects that succeeded with the exchanges expected"
+                               : "read-alls that succeeded with the exchanges expected";
+    const double measuredMs = operations > 0 ? total / double(operations) * 1e3 : 0.0;
     const double waitsMs = mandated.waitsMs() * sleepPercent / 100.0;
-    state.counters["measured_ms"] = measuredMs;
-    state.counters["waits_ms"] = waitsMs;
-    state.counters["exchanges"] = mandated.exchanges;
-    state.counters["pieces"] = mandated.pieces;
-    state.counters["links"] = mandated.links;
+    bench::Figure(state, "measured_ms", measuredMs, operations, what);
+    bench::Outcome(state, "waits_ms", waitsMs, operations, what);
+    bench::Figure(state, "exchanges", operations > 0 ? double(exchanges) / double(operations) : 0.0, exchanges,
+                  "exchanges answered by the emulated processor");
+    bench::Outcome(state, "pieces", mandated.pieces, operations, what);
+    bench::Outcome(state, "links", mandated.links, operations, what);
     if (waitsMs > 0)
-        state.counters["overhead_%"] = (measuredMs - waitsMs) / waitsMs * 100.0;
+        bench::Outcome(state, "overhead_%", (measuredMs - waitsMs) / waitsMs * 100.0, operations, what);
 }
 
 void BM_Connect(benchmark::State &state)
@@ -204,4 +213,7 @@ BENCHMARK(BM_ReadAllWithoutWaits)->UseManualTime()->Unit(benchmark::kMillisecond
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

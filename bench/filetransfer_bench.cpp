@@ -15,7 +15,10 @@
 //   unshare -rn bash -c 'ip link set lo up; ./bench/bench_filetransfer_bench'
 // "MB/s" counts 1 MB as 1048576 bytes, as the program's progress does, over
 // wall-clock time; of_raw = raw time / our time; md5_ms/MiB is the digest of
-// the file alone, measured in the same loop.
+// the file alone, measured in the same loop. Every rate rests on the
+// transfers that succeeded and the exchanges the peer answered (the canned
+// peer's count, the emulator's log) or the raw client completed: a run that
+// counted none fails.
 
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxZCommand.h"
@@ -24,11 +27,13 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "bench/BenchSupport.h"
+#include "bench/RunBenchmarks.h"
 #include "emulator/Emulator.h"
 #include "emulator/ZFamily.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -165,7 +170,7 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
     });
     auto f = connectFunc(canned.port(), packetLength);
     if (!f) {
-        state.SkipWithError("no peer");
+        bench::Fail(state, "no peer");
         return;
     }
     QuietStdout quiet;
@@ -178,7 +183,7 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
     };
     canned.record(true);
     if (!transfer()) {
-        state.SkipWithError("transfer failed");
+        bench::Fail(state, "transfer failed");
         return;
     }
     canned.record(false);
@@ -188,11 +193,14 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
 
     double ours = 0, baseline = 0, digest = 0;
     double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
+    long long transfers = 0, answered = 0, rawRounds = 0, rawExchanges = 0, digests = 0;
+    const Md5::DigestBytes empty = Md5::Of(nullptr, 0);
     for (auto _ : state) {
         double cpu = ownCpuSeconds(), peerCpu = canned.peerCpuSeconds();
+        const long long answeredBefore = canned.answered();
         auto start = Clock::now();
         if (!transfer()) {
-            state.SkipWithError("transfer failed");
+            bench::Fail(state, "transfer failed");
             break;
         }
         const double t = secondsSince(start);
@@ -200,34 +208,47 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
         state.SetIterationTime(t);
         oursClientCpu += ownCpuSeconds() - cpu;
         oursPeerCpu += canned.peerCpuSeconds() - peerCpu;
+        answered += canned.answered() - answeredBefore;
+        ++transfers;
 
         cpu = ownCpuSeconds();
         peerCpu = raw.peerCpuSeconds();
+        const long long rawBefore = raw.exchanges();
         start = Clock::now();
         if (!raw.round(rawData.data(), rawAnswer.data())) {
-            state.SkipWithError("raw exchanges failed");
+            bench::Fail(state, "raw exchanges failed");
             break;
         }
         baseline += secondsSince(start);
         rawClientCpu += ownCpuSeconds() - cpu;
         rawPeerCpu += raw.peerCpuSeconds() - peerCpu;
+        rawExchanges += raw.exchanges() - rawBefore;
+        ++rawRounds;
 
         // The digest every transfer must compute, on its own: no transfer
         // of the file can take less.
         start = Clock::now();
-        benchmark::DoNotOptimize(Md5::Of(data.data(), data.size()));
+        const Md5::DigestBytes d = Md5::Of(data.data(), data.size());
         digest += secondsSince(start);
+        digests += d != empty ? 1 : 0;
     }
-    const double n = double(state.iterations());
-    state.counters["MB/s"] = benchmark::Counter(kFileSize / kMiB * n / ours);
-    state.counters["raw_MB/s"] = benchmark::Counter(kFileSize / kMiB * n / baseline);
-    state.counters["of_raw"] = baseline / ours;
-    state.counters["client_ms/MiB"] = oursClientCpu / n * 1e3;
-    state.counters["peer_ms/MiB"] = oursPeerCpu / n * 1e3;
-    state.counters["raw_client_ms/MiB"] = rawClientCpu / n * 1e3;
-    state.counters["raw_peer_ms/MiB"] = rawPeerCpu / n * 1e3;
-    state.counters["md5_ms/MiB"] = digest / n * 1e3;
-    state.counters["exchanges"] = double(canned.seen().size());
+    // Per MiB of the transfers that succeeded, when the peer answered them.
+    const char *oursWhat = "exchanges of ours the canned peer answered";
+    const char *rawWhat = "raw exchanges completed";
+    if (!bench::Counted(state, transfers, "transfers that succeeded") || !bench::Counted(state, rawRounds, rawWhat))
+        return;
+    const double n = double(transfers), rawN = double(rawRounds);
+    bench::Figure(state, "MB/s", kFileSize / kMiB * n / ours, answered, oursWhat);
+    bench::Figure(state, "raw_MB/s", kFileSize / kMiB * rawN / baseline, rawExchanges, rawWhat);
+    bench::Figure(state, "of_raw", ours > 0 ? baseline / ours : 0.0, std::min(answered, rawExchanges),
+                  "exchanges of ours answered and raw exchanges completed");
+    bench::Figure(state, "client_ms/MiB", oursClientCpu / n * 1e3, answered, oursWhat);
+    bench::Figure(state, "peer_ms/MiB", oursPeerCpu / n * 1e3, answered, oursWhat);
+    bench::Figure(state, "raw_client_ms/MiB", rawClientCpu / rawN * 1e3, rawExchanges, rawWhat);
+    bench::Figure(state, "raw_peer_ms/MiB", rawPeerCpu / rawN * 1e3, rawExchanges, rawWhat);
+    bench::Figure(state, "md5_ms/MiB", digests > 0 ? digest / double(digests) * 1e3 : 0.0, digests,
+                  "digests of the file computed");
+    bench::Figure(state, "exchanges", double(answered) / n, answered, oursWhat);
 }
 
 void BM_FileWriteCanned(benchmark::State &state)
@@ -242,10 +263,16 @@ void BM_FileReadCanned(benchmark::State &state)
 
 // ---- against the emulator ----------------------------------------------------------
 
-void setMbPerSecond(benchmark::State &state, double bytesPerIteration)
+// The rate of the transfers that succeeded, resting on the exchanges they
+// took.
+void setMbPerSecond(benchmark::State &state, double bytesPerTransfer, long long transfers, long long exchanges,
+                    const char *what)
 {
-    state.counters["MB/s"] =
-        benchmark::Counter(bytesPerIteration * double(state.iterations()) / kMiB, benchmark::Counter::kIsRate);
+    if (!bench::Counted(state, transfers, "transfers that succeeded"))
+        return;
+    bench::Figure(state, "MB/s",
+                  benchmark::Counter(bytesPerTransfer * double(transfers) / kMiB, benchmark::Counter::kIsRate),
+                  exchanges, what);
 }
 
 void BM_FileWriteEmulator(benchmark::State &state)
@@ -255,17 +282,22 @@ void BM_FileWriteEmulator(benchmark::State &state)
     emu::Emulator emulator(1);
     auto f = connectFunc(emulator.port(emulator.openTcp()), uint16_t(state.range(0)));
     if (!f) {
-        state.SkipWithError("no emulator");
+        bench::Fail(state, "no emulator");
         return;
     }
     QuietStdout quiet;
+    const std::size_t exchangesBefore = emulator.device().requestCount();
+    long long written = 0;
     for (auto _ : state) {
         if (f->WriteFile("LOGO", KYR_FILE_TYPE_LOGO, kFileSize, data.data(), 1) != RC_OK) {
-            state.SkipWithError("write failed");
+            bench::Fail(state, "write failed");
             break;
         }
+        ++written;
     }
-    setMbPerSecond(state, kFileSize);
+    setMbPerSecond(state, kFileSize, written,
+                   static_cast<long long>(emulator.device().requestCount() - exchangesBefore),
+                   "exchanges the emulated processor answered");
 }
 
 void BM_FileReadEmulator(benchmark::State &state)
@@ -275,19 +307,24 @@ void BM_FileReadEmulator(benchmark::State &state)
     emu::putFile(emulator.device(), "LOGO", KYR_FILE_TYPE_LOGO, fileBytes());
     auto f = connectFunc(emulator.port(emulator.openTcp()), uint16_t(state.range(0)));
     if (!f) {
-        state.SkipWithError("no emulator");
+        bench::Fail(state, "no emulator");
         return;
     }
     std::vector<uint8_t> buffer(kFileSize);
     QuietStdout quiet;
+    const std::size_t exchangesBefore = emulator.device().requestCount();
+    long long read = 0;
     for (auto _ : state) {
         uint32_t size = kFileSize;
         if (f->ReadFile("LOGO", KYR_FILE_TYPE_LOGO, size, buffer.data()) != RC_OK || size != kFileSize) {
-            state.SkipWithError("read failed");
+            bench::Fail(state, "read failed");
             break;
         }
+        ++read;
     }
-    setMbPerSecond(state, kFileSize);
+    setMbPerSecond(state, kFileSize, read,
+                   static_cast<long long>(emulator.device().requestCount() - exchangesBefore),
+                   "exchanges the emulated processor answered");
 }
 
 void BM_RawStream(benchmark::State &state)
@@ -295,16 +332,16 @@ void BM_RawStream(benchmark::State &state)
     const std::vector<uint8_t> data = fileBytes();
     RawPeer peer(kFileSize, 1);
     if (!peer.ok()) {
-        state.SkipWithError("no loopback");
+        bench::Fail(state, "no loopback");
         return;
     }
     uint8_t answer[1];
     for (auto _ : state)
         if (!peer.exchange(data.data(), answer)) {
-            state.SkipWithError("raw stream failed");
+            bench::Fail(state, "raw stream failed");
             break;
         }
-    setMbPerSecond(state, kFileSize);
+    setMbPerSecond(state, kFileSize, peer.exchanges(), peer.exchanges(), "raw streams completed");
 }
 
 } // namespace
@@ -315,4 +352,7 @@ BENCHMARK(BM_RawStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FileWriteEmulator)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FileReadEmulator)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

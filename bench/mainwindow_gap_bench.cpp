@@ -18,13 +18,17 @@
 //
 // Each reports gap_ms (largest of the warm iterations), first_gap_ms,
 // idle_gap_ms (largest idle gap over the same times) and gui_exchanges
-// (exchanges begun on the GUI thread: 0 in a working program).
+// (exchanges begun on the GUI thread: 0 in a working program). Each gap
+// rests on the ticks of the loop's timer it was measured from, and every
+// iteration on the result its window's WorkerOwner took (the connect's, the
+// read-all's, the send's): an iteration without one fails the benchmark.
 //
 // Run inside a private network namespace (the broadcasts stay on lo):
 //   unshare -rn bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
 //     QT_QPA_PLATFORM=offscreen build-bench/bench/bench_mainwindow_gap_bench'
 
 #include "EventLoopGap.h"
+#include "WorkerResults.h"
 #include "WindowBenchMain.h"
 
 #include "JxCore/JxKYRController.h"
@@ -60,6 +64,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,15 +87,17 @@ bool RunUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-// The largest gap of the idle loop over ms.
-qint64 IdleGap(qint64 ms)
+// The largest gap of the idle loop over ms, and the ticks it was measured
+// from.
+std::pair<qint64, int> IdleGap(qint64 ms)
 {
     bench::EventLoopGap gap;
     gap.start();
     QEventLoop loop;
     QTimer::singleShot(int(std::max<qint64>(ms, 10)), &loop, &QEventLoop::quit);
     loop.exec();
-    return gap.stop();
+    const qint64 largest = gap.stop();
+    return {largest, gap.ticks()};
 }
 
 bool WorkerDone(MainWindow &window)
@@ -101,25 +108,54 @@ bool WorkerDone(MainWindow &window)
 // The figures of one benchmark over its iterations.
 struct Gaps
 {
+    // What each iteration's window took: "start-up connect results taken
+    // by the main window's WorkerOwner", say.
+    std::string results;
     std::vector<qint64> gaps;
+    std::vector<int> ticks;
     qint64 idle = 0;
+    long long idleTicks = 0;
+    long long taken = 0;
+    // Iterations whose window took no result.
+    int without = 0;
     bool failed = false;
 
-    // One iteration: its gap, and the idle loop's over as long.
-    void add(qint64 gap, qint64 ms)
+    explicit Gaps(std::string what) : results(std::move(what)) {}
+
+    // One iteration: its gap, the ticks it was measured from and the
+    // results its window took; the idle loop's gap over as long. (Timing
+    // may be paused here: a failure waits for report.)
+    void add(const bench::EventLoopGap &gap, qint64 ms, int resultsTaken)
     {
-        gaps.push_back(gap);
-        idle = std::max(idle, IdleGap(ms));
+        without += resultsTaken < 1 ? 1 : 0;
+        taken += resultsTaken;
+        gaps.push_back(gap.largest());
+        ticks.push_back(gap.ticks());
+        const std::pair<qint64, int> idleGap = IdleGap(ms);
+        idle = std::max(idle, idleGap.first);
+        idleTicks += idleGap.second;
     }
     void report(benchmark::State &state) const
     {
-        if (gaps.empty())
+        const char *loopTicks = "ticks of the event loop's timer while the window worked";
+        if (without > 0) {
+            bench::Fail(state, std::to_string(without) + " of " + std::to_string(gaps.size()) +
+                                   " iterations counted no " + results);
             return;
-        state.counters["first_gap_ms"] = double(gaps.front());
-        state.counters["gap_ms"] = gaps.size() > 1 ? double(*std::max_element(gaps.begin() + 1, gaps.end()))
-                                                   : double(gaps.front());
-        state.counters["idle_gap_ms"] = double(idle);
-        state.counters["gui_exchanges"] = double(GuiThreadExchanges());
+        }
+        if (!bench::Counted(state, taken, results) ||
+            !bench::Figure(state, "first_gap_ms", double(gaps.front()), ticks.front(), loopTicks))
+            return;
+        long long warmTicks = 0;
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            warmTicks += ticks[i];
+        if (gaps.size() > 1)
+            bench::Figure(state, "gap_ms", double(*std::max_element(gaps.begin() + 1, gaps.end())), warmTicks,
+                          loopTicks);
+        else
+            bench::Figure(state, "gap_ms", double(gaps.front()), ticks.front(), loopTicks);
+        bench::Figure(state, "idle_gap_ms", double(idle), idleTicks, "ticks of the idle event loop's timer");
+        bench::Outcome(state, "gui_exchanges", double(GuiThreadExchanges()), taken, results);
     }
 };
 
@@ -137,14 +173,14 @@ void CloseWindow(std::unique_ptr<MainWindow> &window)
 
 void BM_StartupConnect_Silent(benchmark::State &state)
 {
-    Gaps gaps;
+    Gaps gaps("start-up connect results taken by the main window's WorkerOwner");
     ResetGuiThreadExchanges();
     for (auto _ : state) {
         TestAppFolder app;
         std::string error;
         std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
         if (!app.ok() || !processor) {
-            state.SkipWithError(app.ok() ? error.c_str() : "no application folder");
+            bench::Fail(state, app.ok() ? error : "no application folder");
             return;
         }
         processor->device().addFault(emu::Fault::silence().always());
@@ -153,17 +189,20 @@ void BM_StartupConnect_Silent(benchmark::State &state)
         clock.start();
         gap.start();
         std::unique_ptr<MainWindow> window = uitest::ShowMainWindow(app.path(), true, false);
+        bench::WorkerResults results(window->workerOwner());
         const bool done = RunUntil([&] { return WorkerDone(*window); }, 60000);
-        const qint64 largest = gap.stop();
+        gap.stop();
         const qint64 ms = clock.elapsed();
         state.PauseTiming();
         gaps.failed = gaps.failed || !done || window->currentController()->Connected;
+        const int taken = results.operations();
+        results.watch(nullptr);
         CloseWindow(window);
-        gaps.add(largest, ms);
+        gaps.add(gap, ms, taken);
         state.ResumeTiming();
     }
     if (gaps.failed)
-        state.SkipWithError("the start-up connect did not run into the silent processor's time-outs");
+        bench::Fail(state, "the start-up connect did not run into the silent processor's time-outs");
     gaps.report(state);
 }
 
@@ -195,33 +234,35 @@ void BM_ReadAll(benchmark::State &state)
 {
     ConnectedWindow connected;
     if (!connected.open()) {
-        state.SkipWithError(connected.error.c_str());
+        bench::Fail(state, connected.error);
         return;
     }
     MainWindow &window = *connected.window;
-    Gaps gaps;
+    Gaps gaps("read-all results taken by the main window's WorkerOwner");
+    bench::WorkerResults results(window.workerOwner());
     ResetGuiThreadExchanges();
     for (auto _ : state) {
         bench::EventLoopGap gap;
         QElapsedTimer clock;
         clock.start();
+        const int before = results.operations();
         gap.start();
         QTest::mouseClick(window.form()->pushButton_query_parameters, Qt::LeftButton);
         const bool done = RunUntil([&] { return WorkerDone(window); }, 60000);
-        const qint64 largest = gap.stop();
+        gap.stop();
         state.PauseTiming();
         gaps.failed = gaps.failed || !done || !window.currentController()->Connected;
-        gaps.add(largest, clock.elapsed());
+        gaps.add(gap, clock.elapsed(), results.operations() - before);
         state.ResumeTiming();
     }
     if (gaps.failed)
-        state.SkipWithError("a read failed");
+        bench::Fail(state, "a read failed");
     gaps.report(state);
 }
 
 void BM_BrightnessSend_Silent(benchmark::State &state)
 {
-    Gaps gaps;
+    Gaps gaps("brightness send results taken by the main window's WorkerOwner");
     ResetGuiThreadExchanges();
     for (auto _ : state) {
         // The send that finds the processor silent leaves the window not
@@ -229,16 +270,17 @@ void BM_BrightnessSend_Silent(benchmark::State &state)
         state.PauseTiming();
         ConnectedWindow connected;
         if (!connected.open()) {
-            state.SkipWithError(connected.error.c_str());
+            bench::Fail(state, connected.error);
             return;
         }
         MainWindow &window = *connected.window;
+        bench::WorkerResults results(window.workerOwner());
         connected.processor->device().addFault(emu::Fault::silence().always());
         state.ResumeTiming();
         QTest::mouseClick(window.brightnessButton(), Qt::LeftButton);
         Dig_volume *popup = OpenTopLevel<Dig_volume>();
         if (!popup) {
-            state.SkipWithError("no brightness popup");
+            bench::Fail(state, "no brightness popup");
             return;
         }
         QSlider *slider = popup->form()->horizontalSlider;
@@ -249,15 +291,16 @@ void BM_BrightnessSend_Silent(benchmark::State &state)
         slider->setValue(slider->value() == 10 ? 11 : 10);
         popup->close();
         const bool done = RunUntil([&] { return !window.workerOwner()->sending(); }, 60000);
-        const qint64 largest = gap.stop();
+        gap.stop();
         state.PauseTiming();
         gaps.failed = gaps.failed || !done;
-        gaps.add(largest, clock.elapsed());
+        gaps.add(gap, clock.elapsed(), results.sends());
         SettleEvents();
+        results.watch(nullptr);
         state.ResumeTiming();
     }
     if (gaps.failed)
-        state.SkipWithError("a send did not end");
+        bench::Fail(state, "a send did not end");
     gaps.report(state);
 }
 

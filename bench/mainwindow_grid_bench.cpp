@@ -10,7 +10,9 @@
 //
 // Reports grid_ms and model_ms (the medians of the repaints under each),
 // x_model (their ratio), the canvas's size and whether the reported grid was
-// drawn as lines or as a fill. Goal: within a few times the model's.
+// drawn as lines or as a fill. Each time rests on the paint events the
+// canvas handled in its repaints; a reported grid drawn neither way fails.
+// Goal: within a few times the model's.
 //
 // Run inside a private network namespace (the start-up connect broadcasts):
 //   unshare -rn bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
@@ -31,9 +33,11 @@
 #include "emulator/ZFamily.h"
 
 #include "Median.h"
+#include "PaintCount.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -59,11 +63,16 @@ std::vector<uint8_t> Words(std::initializer_list<uint16_t> words)
 
 using bench::Median;
 
-double RepaintMs(QWidget &canvas)
+// Milliseconds of one repaint of the canvas; paints counts the paint events
+// it handled meanwhile.
+double RepaintMs(QWidget &canvas, const bench::PaintCounter &counter, long long &paints)
 {
+    const int before = counter.count;
     const auto start = std::chrono::steady_clock::now();
     canvas.repaint();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    paints += counter.count - before;
+    return ms;
 }
 
 void BM_ReportedGridRepaint(benchmark::State &state)
@@ -72,7 +81,7 @@ void BM_ReportedGridRepaint(benchmark::State &state)
     std::string error;
     std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
     if (!app.ok() || !processor) {
-        state.SkipWithError(app.ok() ? error.c_str() : "no application folder");
+        bench::Fail(state, app.ok() ? error : "no application folder");
         return;
     }
     std::vector<uint8_t> block(42, 0);   // 0: the model's value
@@ -89,7 +98,7 @@ void BM_ReportedGridRepaint(benchmark::State &state)
     JxKYRModeParas *mode = controller ? controller->CurrentMode.get() : nullptr;
     if (!controller || !controller->Connected || !canvas || !mode || !mode->m_pOCH ||
         mode->m_pOCH->OCH_H_Count != 65535) {
-        state.SkipWithError("the window did not connect to the processor with its grid of 65535 x 1 cells");
+        bench::Fail(state, "the window did not connect to the processor with its grid of 65535 x 1 cells");
     } else {
         // The reported grid and the model's take turns in the record the
         // canvas paints from.
@@ -99,24 +108,30 @@ void BM_ReportedGridRepaint(benchmark::State &state)
         other->OCH_W = 480;
         other->OCH_H = 540;
         std::vector<double> gridMs, modelMs;
+        long long gridPaints = 0, modelPaints = 0;
         int lines = 0;
         bool filled = false;
+        const bench::PaintCounter counter(canvas);
         for (auto _ : state) {
-            gridMs.push_back(RepaintMs(*canvas));
+            gridMs.push_back(RepaintMs(*canvas, counter, gridPaints));
             lines = canvas->gridLinesDrawn();
             filled = !canvas->gridFillDrawn().isEmpty();
             std::swap(mode->m_pOCH, other);
-            modelMs.push_back(RepaintMs(*canvas));
+            modelMs.push_back(RepaintMs(*canvas, counter, modelPaints));
             std::swap(mode->m_pOCH, other);
         }
+        const char *gridWhat = "paint events of the canvas under the reported grid";
         const double grid = Median(gridMs), model = Median(modelMs);
-        state.counters["grid_ms"] = grid;
-        state.counters["model_ms"] = model;
-        state.counters["x_model"] = model > 0 ? grid / model : 0.0;
-        state.counters["grid_lines"] = lines;
-        state.counters["grid_filled"] = filled ? 1 : 0;
-        state.counters["canvas_w"] = canvas->width();
-        state.counters["canvas_h"] = canvas->height();
+        bench::Figure(state, "grid_ms", grid, gridPaints, gridWhat);
+        bench::Figure(state, "model_ms", model, modelPaints, "paint events of the canvas under the model's grid");
+        bench::Figure(state, "x_model", model > 0 ? grid / model : 0.0, std::min(gridPaints, modelPaints),
+                      "paint events of the canvas under one grid or the other");
+        bench::Outcome(state, "grid_lines", lines, gridPaints, gridWhat);
+        bench::Outcome(state, "grid_filled", filled ? 1 : 0, gridPaints, gridWhat);
+        if (gridPaints > 0 && lines == 0 && !filled)
+            bench::Fail(state, "the reported grid was drawn neither as lines nor as a fill");
+        bench::Figure(state, "canvas_w", canvas->width(), gridPaints, gridWhat);
+        bench::Figure(state, "canvas_h", canvas->height(), gridPaints, gridWhat);
     }
     window->close();
     window.reset();

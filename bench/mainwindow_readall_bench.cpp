@@ -28,6 +28,12 @@
 // loop, before any tile could be made ahead, so its result makes them all;
 // that is the cost of making the views from nothing in a fresh process.
 //
+// A result is counted where it arrives: the queued call during which the
+// main window's WorkerOwner takes it (WorkerResults.h). Each apply figure
+// rests on the results counted (exactly one per read-all, one per child
+// for the connect and for the first read), each settle figure on the events
+// handled after them; a count of 0 fails the benchmark.
+//
 // Run inside a private network namespace (the broadcasts stay on lo):
 //   unshare -n bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
 //     QT_QPA_PLATFORM=offscreen build-bench/bench/bench_mainwindow_readall_bench'
@@ -49,6 +55,7 @@
 #include "emulator/Emulator.h"
 
 #include "BenchSupport.h"
+#include "WorkerResults.h"
 
 #include "Median.h"
 
@@ -57,6 +64,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,8 +90,9 @@ extern char **environ;
 
 namespace {
 
-// The application, timing in the GUI thread what the watched window does
-// with a queued call (a worker's result reaches the window so), and then
+// The application, timing in the GUI thread what the watched window's
+// WorkerOwner does with the queued call that hands it a worker's result (a
+// worker's result reaches the window so, counted by WorkerResults), and then
 // every event handled after it (layout, deferred deletions, the repaint)
 // until the figures are taken.
 class TimedApplication : public QApplication
@@ -91,28 +100,43 @@ class TimedApplication : public QApplication
 public:
     using QApplication::QApplication;
 
-    void watch(QObject *window) { m_pWatched = window; }
+    void watch(MainWindow *window)
+    {
+        m_pOwner = window ? window->workerOwner() : nullptr;
+        m_results.watch(m_pOwner);
+    }
     // Under callgrind --collect-atstart=no: whether the timed events are
     // what is collected.
     void collectTimed(bool on) { m_bCollect = on; }
     // From now on the events handled count as what follows a result.
     void settleFromHere() { m_bSettling = true; }
-    // GUI-thread CPU seconds of the queued calls the watched window
-    // handled, and of the events handled after them, since the last take.
-    void take(double &applied, double &settled)
+    // What was timed since the last take: the GUI-thread CPU seconds of the
+    // results the watched window took and of the events handled after them,
+    // and how many of each.
+    struct Taken
     {
-        applied = m_applied;
-        settled = m_settled;
-        m_applied = m_settled = 0;
+        double applied = 0;
+        double settled = 0;
+        int results = 0;
+        int settleEvents = 0;
+    };
+    Taken take()
+    {
+        const Taken taken = m_taken;
+        m_taken = Taken();
         m_bSettling = false;
+        return taken;
     }
+    // Every result the watched window's owner took since it was watched.
+    int results() const { return m_results.operations(); }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
         if (m_nDepth > 0)
             return QApplication::notify(receiver, event);
-        const bool result = receiver == m_pWatched && event->type() == QEvent::MetaCall;
-        const bool counted = result || m_bSettling;
+        const bool toOwner = m_pOwner && receiver == m_pOwner && event->type() == QEvent::MetaCall;
+        const int resultsBefore = m_results.operations();
+        const bool counted = toOwner || m_bSettling;
         const double start = counted ? ownCpuSeconds() : 0;
         if (counted && m_bCollect)
             KYR_COLLECT_TOGGLE();
@@ -121,19 +145,21 @@ public:
         --m_nDepth;
         if (counted && m_bCollect)
             KYR_COLLECT_TOGGLE();
-        if (result) {
-            m_applied += ownCpuSeconds() - start;
+        if (toOwner && m_results.operations() > resultsBefore) {
+            m_taken.applied += ownCpuSeconds() - start;
+            ++m_taken.results;
             m_bSettling = true;
-        } else if (counted) {
-            m_settled += ownCpuSeconds() - start;
+        } else if (m_bSettling) {
+            m_taken.settled += ownCpuSeconds() - start;
+            ++m_taken.settleEvents;
         }
         return handled;
     }
 
 private:
-    QObject *m_pWatched = nullptr;
-    double m_applied = 0;
-    double m_settled = 0;
+    QPointer<WorkerOwner> m_pOwner;
+    bench::WorkerResults m_results;
+    Taken m_taken;
     bool m_bSettling = false;
     bool m_bCollect = true;
     int m_nDepth = 0;
@@ -203,12 +229,11 @@ bool AwaitResult(MainWindow &window)
     return !window.workerRunning();
 }
 
-// One read-all: the GUI-thread CPU seconds of its result's slot and of the
-// events after it.
+// One read-all: what its result took in the GUI thread, and whether the
+// processor is still connected after it.
 struct Applied
 {
-    double apply = 0;
-    double settle = 0;
+    TimedApplication::Taken taken;
     bool ok = false;
 };
 
@@ -216,12 +241,12 @@ Applied TimedReadAll(MainWindow &window)
 {
     Settle();
     Applied a;
-    timedApp()->take(a.apply, a.settle);
+    timedApp()->take();
     QMetaObject::invokeMethod(&window, "on_pushButton_query_parameters_clicked", Qt::DirectConnection);
     // A read that failed leaves the processor not connected.
     a.ok = AwaitResult(window) && window.currentController() && window.currentController()->Connected;
     Settle();
-    timedApp()->take(a.apply, a.settle);
+    a.taken = timedApp()->take();
     return a;
 }
 
@@ -257,6 +282,7 @@ struct ConnectedWindow
 
     ~ConnectedWindow()
     {
+        timedApp()->watch(nullptr);
         if (keep)
             return;
         if (window)
@@ -267,15 +293,18 @@ struct ConnectedWindow
     }
 };
 
+const char kReadAllResults[] = "read-all results taken by the main window's WorkerOwner";
+
 void BM_ReadAllCycles(benchmark::State &state)
 {
     const int cycles = int(state.range(0));
     ConnectedWindow connected;
     if (!connected.open()) {
-        state.SkipWithError(connected.error.c_str());
+        bench::Fail(state, connected.error);
         return;
     }
     MainWindow *window = connected.window.get();
+    timedApp()->watch(window);
 
     // Measured as the program runs: nothing is cleared or trimmed between
     // the figures (the style's pixmap cache included).
@@ -285,6 +314,7 @@ void BM_ReadAllCycles(benchmark::State &state)
     const std::size_t heapBefore = heapInUse();
     const int widgetsBefore = QApplication::allWidgets().size();
     const int objectsBefore = ObjectsAlive();
+    const int resultsBefore = timedApp()->results();
     int failed = 0;
     // KYR_BENCH_TRACE: the figures every 50 cycles on standard error.
     const bool trace = qEnvironmentVariableIsSet("KYR_BENCH_TRACE");
@@ -299,15 +329,23 @@ void BM_ReadAllCycles(benchmark::State &state)
     }
     const std::size_t residentAfter = residentBytes();
     const std::size_t heapAfter = heapInUse();
-    state.counters["rss_before_MB"] = double(residentBefore) / 1048576.0;
-    state.counters["rss_after_MB"] = double(residentAfter) / 1048576.0;
-    state.counters["rss_growth_MB"] = (double(residentAfter) - double(residentBefore)) / 1048576.0;
-    state.counters["heap_growth_kB_per_cycle"] = (double(heapAfter) - double(heapBefore)) / 1024.0 / cycles;
-    state.counters["widgets_before"] = widgetsBefore;
-    state.counters["widgets_after"] = QApplication::allWidgets().size();
-    state.counters["objects_before"] = objectsBefore;
-    state.counters["objects_after"] = ObjectsAlive();
-    state.counters["failed_reads"] = failed;
+    // Every figure is per read-all that reached the window.
+    const int results = timedApp()->results() - resultsBefore;
+    if (results > 0 && results != cycles)
+        bench::Fail(state, std::to_string(results) + " " + kReadAllResults + " in " + std::to_string(cycles) +
+                               " cycles");
+    bench::Figure(state, "rss_before_MB", double(residentBefore) / 1048576.0, results, kReadAllResults);
+    bench::Figure(state, "rss_after_MB", double(residentAfter) / 1048576.0, results, kReadAllResults);
+    bench::Outcome(state, "rss_growth_MB", (double(residentAfter) - double(residentBefore)) / 1048576.0, results,
+                   kReadAllResults);
+    bench::Outcome(state, "heap_growth_kB_per_cycle", (double(heapAfter) - double(heapBefore)) / 1024.0 / cycles,
+                   results, kReadAllResults);
+    bench::Figure(state, "widgets_before", widgetsBefore, results, kReadAllResults);
+    bench::Figure(state, "widgets_after", QApplication::allWidgets().size(), results, kReadAllResults);
+    bench::Figure(state, "objects_before", objectsBefore, results, kReadAllResults);
+    bench::Figure(state, "objects_after", ObjectsAlive(), results, kReadAllResults);
+    bench::Outcome(state, "failed_reads", failed, results, kReadAllResults);
+    bench::Outcome(state, "results", results, results, kReadAllResults);
 
     // Under a heap profiler: what the window holds then shows as not freed,
     // grouped by where it was allocated.
@@ -325,7 +363,7 @@ void BM_ApplyReadAll(benchmark::State &state)
 {
     ConnectedWindow connected;
     if (!connected.open()) {
-        state.SkipWithError(connected.error.c_str());
+        bench::Fail(state, connected.error);
         return;
     }
     MainWindow *window = connected.window.get();
@@ -335,39 +373,49 @@ void BM_ApplyReadAll(benchmark::State &state)
         ReadAll(*window);
 
     std::vector<double> apply, settle, rebuild, rebuildSettle;
+    long long results = 0, settleEvents = 0, rebuilds = 0, rebuildSettleEvents = 0;
     for (auto _ : state) {
         const Applied a = TimedReadAll(*window);
         if (!a.ok) {
-            state.SkipWithError("a read-all did not finish");
+            bench::Fail(state, "a read-all did not finish");
             break;
         }
-        apply.push_back(a.apply);
-        settle.push_back(a.settle);
+        if (a.taken.results != 1) {
+            bench::Fail(state, std::to_string(a.taken.results) + " " + kReadAllResults + " for one read-all");
+            break;
+        }
+        results += a.taken.results;
+        settleEvents += a.taken.settleEvents;
+        apply.push_back(a.taken.applied);
+        settle.push_back(a.taken.settled);
         // The baseline: every view emptied, then made anew for the same
         // controller and its records.
         window->showController(nullptr);
         Settle();
-        double unused = 0, settled = 0;
-        timedApp()->take(unused, settled);
+        timedApp()->take();
         const double start = ownCpuSeconds();
         window->showController(controller);
         rebuild.push_back(ownCpuSeconds() - start);
+        ++rebuilds;
         timedApp()->settleFromHere();
         Settle();
-        timedApp()->take(unused, settled);
-        rebuildSettle.push_back(settled);
+        const TimedApplication::Taken after = timedApp()->take();
+        rebuildSettle.push_back(after.settled);
+        rebuildSettleEvents += after.settleEvents;
     }
-    state.counters["apply_ms"] = Median(apply) * 1000.0;
-    state.counters["settle_ms"] = Median(settle) * 1000.0;
-    state.counters["rebuild_ms"] = Median(rebuild) * 1000.0;
-    state.counters["rebuild_settle_ms"] = Median(rebuildSettle) * 1000.0;
-    timedApp()->watch(nullptr);
+    bench::Figure(state, "apply_ms", Median(apply) * 1000.0, results, kReadAllResults);
+    bench::Figure(state, "settle_ms", Median(settle) * 1000.0, settleEvents,
+                  "events handled after the read-all results");
+    bench::Figure(state, "rebuild_ms", Median(rebuild) * 1000.0, rebuilds, "views made anew");
+    bench::Figure(state, "rebuild_settle_ms", Median(rebuildSettle) * 1000.0, rebuildSettleEvents,
+                  "events handled after the views were made anew");
 }
 BENCHMARK(BM_ApplyReadAll)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // The child: a fresh process that starts the window as the program does,
-// connected at start, then reads all once; prints the GUI-thread CPU
-// seconds of the connect's result and of the first read-all's result.
+// connected at start, then reads all once; prints what the connect's result
+// and the first read-all's result took in the GUI thread (CPU seconds of the
+// result, of the events after it) and how many results and events that was.
 int RunFirstInProcessChild(int argc, char **argv, bool pauses)
 {
     TimedApplication app(argc, argv);
@@ -386,8 +434,7 @@ int RunFirstInProcessChild(int argc, char **argv, bool pauses)
     if (!AwaitResult(*window) || !window->currentController() || !window->currentController()->Connected)
         return 3;
     Settle();
-    double connectApply = 0, connectSettle = 0;
-    app.take(connectApply, connectSettle);
+    const TimedApplication::Taken connect = app.take();
     const Applied read = TimedReadAll(*window);
     if (!read.ok)
         return 4;
@@ -398,15 +445,16 @@ int RunFirstInProcessChild(int argc, char **argv, bool pauses)
         JxKYRController *controller = window->currentController();
         window->showController(nullptr);
         Settle();
-        double unused = 0;
-        app.take(unused, unused);
+        app.take();
         KYR_COLLECT_TOGGLE();
         window->showController(controller);
         app.settleFromHere();
         Settle();
         KYR_COLLECT_TOGGLE();
     }
-    std::printf("%.9f %.9f %.9f %.9f\n", connectApply, connectSettle, read.apply, read.settle);
+    std::printf("%.9f %.9f %d %d %.9f %.9f %d %d\n", connect.applied, connect.settled, connect.results,
+                connect.settleEvents, read.taken.applied, read.taken.settled, read.taken.results,
+                read.taken.settleEvents);
     std::fflush(stdout);
     app.watch(nullptr);
     window->close();
@@ -418,8 +466,14 @@ int RunFirstInProcessChild(int argc, char **argv, bool pauses)
 
 const char kFirstChild[] = "--child-first-in-process";
 
-// The child's four figures; false when it failed.
-bool SpawnFirstInProcess(double figures[4], bool pauses)
+// What a child printed: for the connect's result and the first read-all's.
+struct FirstInProcess
+{
+    TimedApplication::Taken connect, read;
+};
+
+// The child's figures; false when it failed.
+bool SpawnFirstInProcess(FirstInProcess &figures, bool pauses)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -449,28 +503,45 @@ bool SpawnFirstInProcess(double figures[4], bool pauses)
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    TimedApplication::Taken &c = figures.connect, &r = figures.read;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(text.c_str(), "%lf %lf %lf %lf", &figures[0], &figures[1], &figures[2], &figures[3]) == 4;
+           std::sscanf(text.c_str(), "%lf %lf %d %d %lf %lf %d %d", &c.applied, &c.settled, &c.results,
+                       &c.settleEvents, &r.applied, &r.settled, &r.results, &r.settleEvents) == 8;
 }
 
 void BM_ApplyFirstInProcess(benchmark::State &state)
 {
     std::vector<double> connectApply, connectSettle, readApply, readSettle;
+    long long connects = 0, connectSettles = 0, reads = 0, readSettles = 0;
     for (auto _ : state) {
-        double figures[4] = {};
+        FirstInProcess figures;
         if (!SpawnFirstInProcess(figures, state.range(0) != 0)) {
-            state.SkipWithError("the child did not connect and read");
+            bench::Fail(state, "the child did not connect and read");
             return;
         }
-        connectApply.push_back(figures[0]);
-        connectSettle.push_back(figures[1]);
-        readApply.push_back(figures[2]);
-        readSettle.push_back(figures[3]);
+        // Each child's figures are of one result each, or none of them count.
+        if (figures.connect.results != 1 || figures.read.results != 1) {
+            bench::Fail(state, "a child counted " + std::to_string(figures.connect.results) +
+                                   " start-up connect results and " + std::to_string(figures.read.results) +
+                                   " " + kReadAllResults + ", not one each");
+            return;
+        }
+        connects += figures.connect.results;
+        connectSettles += figures.connect.settleEvents;
+        reads += figures.read.results;
+        readSettles += figures.read.settleEvents;
+        connectApply.push_back(figures.connect.applied);
+        connectSettle.push_back(figures.connect.settled);
+        readApply.push_back(figures.read.applied);
+        readSettle.push_back(figures.read.settled);
     }
-    state.counters["connect_apply_ms"] = Median(connectApply) * 1000.0;
-    state.counters["connect_settle_ms"] = Median(connectSettle) * 1000.0;
-    state.counters["first_read_apply_ms"] = Median(readApply) * 1000.0;
-    state.counters["first_read_settle_ms"] = Median(readSettle) * 1000.0;
+    bench::Figure(state, "connect_apply_ms", Median(connectApply) * 1000.0, connects,
+                  "start-up connect results taken by the main window's WorkerOwner");
+    bench::Figure(state, "connect_settle_ms", Median(connectSettle) * 1000.0, connectSettles,
+                  "events handled after the start-up connect's results");
+    bench::Figure(state, "first_read_apply_ms", Median(readApply) * 1000.0, reads, kReadAllResults);
+    bench::Figure(state, "first_read_settle_ms", Median(readSettle) * 1000.0, readSettles,
+                  "events handled after the first read-all results");
 }
 BENCHMARK(BM_ApplyFirstInProcess)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
 

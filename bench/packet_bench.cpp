@@ -3,11 +3,15 @@
 // the same run (the baseline of this machine). The payloads are drawn in
 // turn from 1 MiB of random bytes, so neither the data nor the places of the
 // escapes repeat within a run of the branch predictor's memory.
-// Run: bench_packet_bench (figures are bytes of payload per second).
+// Run: bench_packet_bench (figures are bytes of payload per second, counted
+// from the frames built, the replies that passed their check and the chunks
+// digested: a run that did none of them fails).
 
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/Common/Md5.h"
 #include "Protocol/Common/ResultCodes.h"
+
+#include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +56,10 @@ void BM_CopyBaseline(benchmark::State &state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPayload);
+    // The copies made: what the last one left is the slice it copied.
+    const bool copied = n > 0 && std::memcmp(out.data(), data.data() + slice(n - 1), kPayload) == 0;
+    if (bench::Counted(state, copied ? int64_t(n) : 0, "copies of a payload"))
+        state.SetBytesProcessed(int64_t(n) * kPayload);
 }
 
 // What the command engine does per request: packet object and the frame
@@ -63,13 +70,16 @@ void BM_Frame(benchmark::State &state)
     std::vector<uint8_t> frame(2 * (kPayload + 8 + kPacketOverhead) + kFrameOverhead);
     const uint8_t header[8] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x00};
     size_t n = 0;
+    int64_t built = 0;
     for (auto _ : state) {
         JxBackendPacket p(0xF101, 0xF101, 8, 0, 0);
         const uint32_t length = p.BuildFrame(0x60, header, 8, data.data() + slice(n++), kPayload, frame.data());
-        benchmark::DoNotOptimize(length);
+        // A frame holds at least its payload.
+        built += length > kPayload ? 1 : 0;
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPayload);
+    if (bench::Counted(state, built, "frames built around a payload"))
+        state.SetBytesProcessed(built * kPayload);
 }
 
 // What the command engine does per reply: the frame's end found, the body
@@ -92,6 +102,7 @@ void BM_Unframe(benchmark::State &state)
     std::vector<uint8_t> packet(65536);
     std::vector<uint8_t> out(kPayload);
     size_t n = 0;
+    int64_t checked = 0;
     for (auto _ : state) {
         const std::vector<uint8_t> &frame = frames[(n++ * 389) % kSlices];
         const auto *end = static_cast<const uint8_t *>(std::memchr(frame.data(), g_ucFrameEnd, frame.size()));
@@ -100,14 +111,16 @@ void BM_Unframe(benchmark::State &state)
             ++body;
         const uint32_t length = UnstuffBody(body, uint32_t(end - body), packet.data());
         if (request.CheckHeader(packet.data(), length, 0x61, 1) != RC_OK || length != kPayload + kPacketOverhead + 1) {
-            state.SkipWithError("reply check failed");
+            bench::Fail(state, "reply check failed");
             break;
         }
+        ++checked;
         std::memcpy(out.data(), packet.data() + kPacketHeaderSize + 1, kPayload);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPayload);
+    if (bench::Counted(state, checked, "replies unframed that passed their check"))
+        state.SetBytesProcessed(checked * kPayload);
 }
 
 // MD5 as a file transfer feeds it: 16 KiB chunks in order through the pool.
@@ -116,13 +129,19 @@ void BM_Md5(benchmark::State &state)
     const std::vector<uint8_t> &data = pool();
     constexpr size_t kChunk = 16384;
     size_t at = 0;
+    int64_t chunks = 0;
     Md5 md5;
+    const Md5::DigestBytes empty = Md5::Of(nullptr, 0);
     for (auto _ : state) {
         md5.Update(data.data() + at, kChunk);
         at = (at + kChunk) % kPool;
+        ++chunks;
     }
-    benchmark::DoNotOptimize(md5.Digest());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kChunk));
+    // The chunks went into the digest: it is no longer the empty input's.
+    const Md5::DigestBytes digest = md5.Digest();
+    benchmark::DoNotOptimize(digest);
+    if (bench::Counted(state, digest != empty ? chunks : 0, "chunks that went into the digest"))
+        state.SetBytesProcessed(chunks * int64_t(kChunk));
 }
 
 } // namespace
@@ -132,4 +151,7 @@ BENCHMARK(BM_Frame);
 BENCHMARK(BM_Unframe);
 BENCHMARK(BM_Md5);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

@@ -12,12 +12,18 @@
 //   BM_CopyAndCheckDamaged a copy of a set outside the limits, then the
 //                          check that brings it back (subtract the copy)
 //
+// The check rests on the records it checked (a set without sources, windows
+// or crops checks nothing), the damaged set's on the copies it brought back
+// within the limits, the copy on the copies that hold every window.
+//
 // Release build of its own; pin it to one core, e.g.
 //   taskset -c 3 build-bench/bench/bench_paramcheck_bench --benchmark_repetitions=10
 
 #include "JxCore/JxKYRFamily.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/TextCodec.h"
+
+#include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,24 +86,31 @@ JxKYRController &t32()
 void BM_ParameterCheck(benchmark::State &state)
 {
     JxKYRController &c = t32();
+    long long checks = 0;
     for (auto _ : state) {
         c.ClampToCapabilities(c.CurrentMode.get());
         c.CheckKYRSettings();
         benchmark::DoNotOptimize(c.CurrentMode->LED_W);
+        ++checks;
     }
-    state.counters["sources"] = double(c.CurrentMode->m_vecSource.size());
-    state.counters["windows"] = double(c.CurrentMode->m_vecWindow.size());
-    state.counters["crops"] = double(c.CurrentMode->m_vecCrop.size());
+    const JxKYRModeParas &p = *c.CurrentMode;
+    const char *what = "parameter checks";
+    bench::Figure(state, "sources", double(p.m_vecSource.size()), checks, what);
+    bench::Figure(state, "windows", double(p.m_vecWindow.size()), checks, what);
+    bench::Figure(state, "crops", double(p.m_vecCrop.size()), checks, what);
 }
 BENCHMARK(BM_ParameterCheck);
 
 void BM_PlainCopy(benchmark::State &state)
 {
     JxKYRController &c = t32();
+    const std::size_t windows = c.CurrentMode->m_vecWindow.size();
+    long long whole = 0;
     for (auto _ : state) {
         JxKYRModeParas copy(*c.CurrentMode);
-        benchmark::DoNotOptimize(copy.LED_W);
+        whole += windows > 0 && copy.m_vecWindow.size() == windows ? 1 : 0;
     }
+    bench::Counted(state, whole, "copies holding every window of the set");
 }
 BENCHMARK(BM_PlainCopy);
 
@@ -118,14 +131,19 @@ void BM_CopyAndCheckDamaged(benchmark::State &state)
         w->Window_W = 9000;
         w->Window_Rotation = 20;
     }
+    long long brought = 0;
     for (auto _ : state) {
         JxKYRModeParas copy(damaged);
         c.ClampToCapabilities(&copy);
-        benchmark::DoNotOptimize(copy.LED_W);
+        brought += copy.LED_W != damaged.LED_W ? 1 : 0;
     }
+    bench::Counted(state, brought, "damaged copies the check brought back within the limits");
 }
 BENCHMARK(BM_CopyAndCheckDamaged);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

@@ -18,6 +18,11 @@
 //                             and the project file serialised and replaced
 //   BM_ControllerFileBytes    the bytes of one controller file, nothing written
 //
+// Each figure rests on what was done: projects opened with all their
+// processors, controller files read, saves that succeeded, files made
+// bytes of. A save that fails fails the benchmark; a save after a change
+// that wrote no file does too.
+//
 // Release build of its own; pin it to one core, e.g.
 //   taskset -c 3 build-bench/bench/bench_projectfile_bench --benchmark_repetitions=5
 
@@ -26,6 +31,8 @@
 #include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/XmlFile.h"
 #include "Protocol/Common/XmlSink.h"
+
+#include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,15 +119,17 @@ void BM_OpenProject(benchmark::State &state)
     // heap is measured with only the loaded one alive.
     delete g_pCurProject;
     const double before = heapMB();
+    long long opened = 0;
     for (auto _ : state) {
         JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
-        benchmark::DoNotOptimize(project);
+        opened += project && project->GetItemCount() == std::size_t(count) ? 1 : 0;
     }
     const double held = heapMB() - before;
-    if (!g_pCurProject || g_pCurProject->GetItemCount() != std::size_t(count))
-        state.SkipWithError("the project did not open with all its processors");
-    state.counters["heap_MB"] = held;
-    state.counters["heap_kB_per_processor"] = held * 1024.0 / count;
+    if (opened != state.iterations())
+        bench::Fail(state, "the project did not open with all its processors");
+    const char *what = "projects opened with all their processors";
+    bench::Figure(state, "heap_MB", held, opened, what);
+    bench::Figure(state, "heap_kB_per_processor", held * 1024.0 / count, opened, what);
     delete g_pCurProject;
 }
 BENCHMARK(BM_OpenProject)->Arg(1)->Arg(3)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
@@ -128,51 +137,69 @@ BENCHMARK(BM_OpenProject)->Arg(1)->Arg(3)->Arg(8)->Arg(64)->Arg(256)->Unit(bench
 void BM_OpenControllerFile(benchmark::State &state)
 {
     const std::wstring path = firstControllerFile();
+    long long read = 0;
     for (auto _ : state) {
         std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(path);
-        benchmark::DoNotOptimize(c.get());
+        read += c && c->CurrentMode && !c->CurrentMode->m_vecWindow.empty() ? 1 : 0;
     }
+    bench::Counted(state, read, "controller files read with their windows");
 }
 BENCHMARK(BM_OpenControllerFile)->Unit(benchmark::kMicrosecond);
 
-// Files replaced and flushes per save, as counters.
-void countWrites(benchmark::State &state, int filesWritten, const FileReplaceCounts &before)
+// Whether a save has to write files: one with nothing changed writes none
+// (0 is its goal), one after a change or the baseline writes some.
+enum class Writes { None, Some };
+
+// Files replaced and flushes per save, as counters, over the saves that
+// succeeded.
+void countWrites(benchmark::State &state, int filesWritten, long long saves, const FileReplaceCounts &before,
+                 Writes writes)
 {
     const FileReplaceCounts after = FileReplaceTotals();
-    const double saves = double(state.iterations());
-    state.counters["files_written"] = double(filesWritten) / saves;
-    state.counters["replaced"] = double(after.replaced - before.replaced) / saves;
-    state.counters["fsyncs"] = double(after.synced - before.synced) / saves;
+    const char *what = "saves that succeeded";
+    const double perSave = saves > 0 ? double(filesWritten) / double(saves) : 0.0;
+    if (writes == Writes::Some)
+        bench::Figure(state, "files_written", perSave, saves, what);
+    else
+        bench::Outcome(state, "files_written", perSave, saves, what);
+    bench::Outcome(state, "replaced", saves > 0 ? double(after.replaced - before.replaced) / double(saves) : 0.0,
+                   saves, what);
+    bench::Outcome(state, "fsyncs", saves > 0 ? double(after.synced - before.synced) / double(saves) : 0.0, saves,
+                   what);
 }
 
-// Times each save alone; before it, `prepare` runs untimed, and after it the
-// files it touched are counted from their stamps.
+// Times each save alone (save answers whether it succeeded); before it,
+// `prepare` runs untimed, and after it the files it touched are counted
+// from their stamps.
 template <typename Prepare, typename Save>
-void timeSaves(benchmark::State &state, JxKYRProject &project, const std::wstring &path, Prepare prepare, Save save)
+void timeSaves(benchmark::State &state, JxKYRProject &project, const std::wstring &path, Writes writes,
+               Prepare prepare, Save save)
 {
     int written = 0;
+    long long saved = 0;
     const FileReplaceCounts before = FileReplaceTotals();
     for (auto _ : state) {
         state.PauseTiming();
         prepare();
         const std::vector<FileStamp> stamps = Stamps(project, path);
         state.ResumeTiming();
-        save();
+        const bool ok = save();
         state.PauseTiming();
+        saved += ok ? 1 : 0;
         written += Changed(stamps, Stamps(project, path));
         state.ResumeTiming();
     }
-    countWrites(state, written, before);
+    if (saved != state.iterations())
+        bench::Fail(state, std::to_string(state.iterations() - saved) + " of " +
+                               std::to_string(state.iterations()) + " saves failed");
+    countWrites(state, written, saved, before, writes);
 }
 
 void BM_SaveUnchanged(benchmark::State &state)
 {
     const std::wstring path = projectPath(int(state.range(0)));
     JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
-    timeSaves(state, *project, path, [] {}, [&] {
-        if (project->SaveKYRProject(path) != 0)
-            state.SkipWithError("the save failed");
-    });
+    timeSaves(state, *project, path, Writes::None, [] {}, [&] { return project->SaveKYRProject(path) == 0; });
 }
 BENCHMARK(BM_SaveUnchanged)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
@@ -184,15 +211,12 @@ void BM_SaveOneChanged(benchmark::State &state)
     const std::wstring name = window.Window_CustName;
     bool flip = false;
     timeSaves(
-        state, *project, path,
+        state, *project, path, Writes::Some,
         [&] {
             flip = !flip;
             window.Window_CustName = flip ? name + L"'" : name;
         },
-        [&] {
-            if (project->SaveKYRProject(path) != 0)
-                state.SkipWithError("the save failed");
-        });
+        [&] { return project->SaveKYRProject(path) == 0; });
 }
 BENCHMARK(BM_SaveOneChanged)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
@@ -202,14 +226,14 @@ void BM_SaveEveryFile(benchmark::State &state)
 {
     const std::wstring path = projectPath(int(state.range(0)));
     JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
-    timeSaves(state, *project, path, [] {}, [&] {
+    timeSaves(state, *project, path, Writes::Some, [] {}, [&] {
+        bool ok = true;
         std::string bytes;
         XmlSink file(bytes);
         file.BeginElement(L"project");
         file.BeginElement(L"kyritems");
         for (const auto &item : project->GetItems()) {
-            if (item->controller->Save(KYRControllerFilePath(project->GetProjectDir(), item->id)) != 0)
-                state.SkipWithError("a controller file could not be written");
+            ok = item->controller->Save(KYRControllerFilePath(project->GetProjectDir(), item->id)) == 0 && ok;
             file.BeginElement(L"kyrdevice");
             file.Attribute(L"custname", item->custname);
             file.Attribute(L"id", item->id);
@@ -217,8 +241,7 @@ void BM_SaveEveryFile(benchmark::State &state)
         }
         file.EndElement();
         file.EndElement();
-        if (!SaveXmlBytes(bytes, path))
-            state.SkipWithError("the project file could not be written");
+        return SaveXmlBytes(bytes, path) && ok;
     });
 }
 BENCHMARK(BM_SaveEveryFile)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
@@ -227,13 +250,18 @@ void BM_ControllerFileBytes(benchmark::State &state)
 {
     JxKYRProject *project = JxKYRProject::LoadKYRProject(projectPath(3));
     JxKYRController &c = *project->GetItems().front()->controller;
+    long long made = 0;
     for (auto _ : state) {
         const std::string bytes = c.FileBytes();
-        benchmark::DoNotOptimize(bytes.data());
+        made += bytes.empty() ? 0 : 1;
     }
+    bench::Counted(state, made, "controller files made into bytes");
 }
 BENCHMARK(BM_ControllerFileBytes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

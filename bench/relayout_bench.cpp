@@ -6,11 +6,15 @@
 // 1 ms per run.
 //
 // Run: bench_relayout_bench (time per arrangement; "x_fill" is the
-// arrangement's time divided by the grid fill's).
+// arrangement's time divided by the grid fill's). Each time rests on the
+// arrangements (and fills) that left the windows on channels: a run of
+// them that placed nothing fails.
 
 #include "JxCore/Records/JxKYRDeviceCaps.h"
 #include "JxCore/Records/JxKYRParameter.h"
 #include "JxCore/Records/JxKYRWinLayout.h"
+
+#include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,41 +75,56 @@ void gridFill(JxKYRWinLayout &layout)
     layout.UpdateChannelTotal();
 }
 
-// Seconds per grid fill, measured once per process on first use.
-double gridFillSeconds()
+// Seconds per grid fill, measured once per process on first use, and the
+// fills of it that left the windows on channels.
+struct FillBaseline
 {
-    static const double seconds = [] {
+    double seconds = 0;
+    long long placed = 0;
+};
+
+const FillBaseline &gridFillBaseline()
+{
+    static const FillBaseline baseline = [] {
         auto layout = benchLayout(0);
         constexpr int runs = 200000;
+        FillBaseline b;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < runs; ++i) {
             gridFill(*layout);
-            benchmark::DoNotOptimize(layout->GetChannelTotal());
+            b.placed += layout->GetChannelTotal() > 0 ? 1 : 0;
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+        b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+        return b;
     }();
-    return seconds;
+    return baseline;
 }
 
 using Clock = std::chrono::steady_clock;
 
-// Time per iteration of the loop that started at start, against the grid fill.
-void report(benchmark::State &state, Clock::time_point start)
+// Time per iteration of the loop that started at start, against the grid
+// fill; placed counts the iterations that left the windows on channels.
+void report(benchmark::State &state, Clock::time_point start, long long placed, const char *what)
 {
     const double perRun = std::chrono::duration<double>(Clock::now() - start).count() / double(state.iterations());
-    state.counters["x_fill"] = perRun / gridFillSeconds();
+    const FillBaseline &fill = gridFillBaseline();
+    if (!bench::Counted(state, placed, what) ||
+        !bench::Counted(state, fill.placed, "grid fills of the baseline that placed the windows on channels"))
+        return;
+    bench::Figure(state, "x_fill", perRun / fill.seconds, placed, what);
 }
 
 void BM_GridFill16(benchmark::State &state)
 {
     auto layout = benchLayout(0);
-    gridFillSeconds();
+    gridFillBaseline();
+    long long placed = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
         gridFill(*layout);
-        benchmark::DoNotOptimize(layout->GetChannelTotal());
+        placed += layout->GetChannelTotal() > 0 ? 1 : 0;
     }
-    report(state, start);
+    report(state, start, placed, "grid fills that placed the windows on channels");
 }
 
 void BM_Relayout16(benchmark::State &state)
@@ -113,16 +132,17 @@ void BM_Relayout16(benchmark::State &state)
     const auto mode = uint16_t(state.range(0));
     auto layout = benchLayout(mode);
     if (layout->GetMode() != mode || layout->GetWindowCount() != kWindows) {
-        state.SkipWithError("the model did not take the mode and the 16 windows");
+        bench::Fail(state, "the model did not take the mode and the 16 windows");
         return;
     }
-    gridFillSeconds();
+    gridFillBaseline();
+    long long placed = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
         layout->Relayout();
-        benchmark::DoNotOptimize(layout->GetChannelTotal());
+        placed += layout->GetChannelTotal() > 0 ? 1 : 0;
     }
-    report(state, start);
+    report(state, start, placed, "arrangements that placed the windows on channels");
 }
 
 } // namespace
@@ -130,4 +150,7 @@ void BM_Relayout16(benchmark::State &state)
 BENCHMARK(BM_GridFill16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Relayout16)->ArgName("mode")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

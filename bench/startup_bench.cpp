@@ -32,6 +32,11 @@
 // each of its own starts and reports the medians of both and their ratio
 // ("x_empty"), so a busy machine weighs on both alike. The child writes its file association into a scratch
 // XDG_DATA_HOME, never into the user's.
+//
+// Every figure of a kind of child (its times, peak and processor time)
+// rests on the first paint events those children reported, the connect's
+// result time on the results the silent child's WorkerOwner took: a count
+// of 0 fails the benchmark.
 
 #include "RunBenchmarks.h"
 #include "ui/program/AppStartup.h"
@@ -40,6 +45,7 @@
 #include "support/PrivateNetwork.h"
 
 #include "BenchProject.h"
+#include "WorkerResults.h"
 
 #include "Median.h"
 
@@ -78,13 +84,13 @@ long long MonotonicNs()
 }
 
 // Prints the clock at the first paint of the watched window, then quits
-// (or, told so, once the window's start-up connect has reported: the clock
-// then again).
+// (or, told so, once the window's WorkerOwner has taken the start-up
+// connect's result: the clock then again, and the results it took).
 class FirstPaint : public QObject
 {
 public:
     explicit FirstPaint(QWidget *window, MainWindow *awaitConnect = nullptr)
-        : m_pWindow(window), m_pAwait(awaitConnect)
+        : m_pWindow(window), m_pAwait(awaitConnect), m_results(awaitConnect ? awaitConnect->workerOwner() : nullptr)
     {
     }
 
@@ -111,7 +117,7 @@ private:
         QObject::connect(poll, &QTimer::timeout, this, [this] {
             if (m_pAwait->workerRunning() || !m_pAwait->isEnabled())
                 return;
-            std::printf("%lld\n", MonotonicNs());
+            std::printf("%lld %d\n", MonotonicNs(), m_results.operations());
             std::fflush(stdout);
             QCoreApplication::quit();
         });
@@ -120,6 +126,7 @@ private:
 
     QWidget *m_pWindow;
     MainWindow *m_pAwait;
+    bench::WorkerResults m_results;
     bool m_bSeen = false;
 };
 
@@ -150,9 +157,10 @@ struct ChildRun
 {
     double seconds = 0;
     double resultSeconds = 0;   // to the start-up connect's result (silent mode)
+    int results = 0;            // the results the child's window took by then
     double cpuSeconds = 0;   // user + system time of the whole child run
     long peakRssKb = 0;
-    bool ok = false;
+    bool ok = false;         // exited 0 after its first paint
 };
 
 // A scratch application folder (with the device catalogue) and data folder.
@@ -228,7 +236,9 @@ ChildRun Spawn(const char *mode, const Scratch &scratch)
     ::wait4(pid, &status, 0, &usage);
     const long long painted = text.empty() ? 0 : std::atoll(text.c_str());
     const std::size_t second = text.find('\n');
-    const long long result = second == std::string::npos ? 0 : std::atoll(text.c_str() + second + 1);
+    long long result = 0;
+    if (second == std::string::npos || std::sscanf(text.c_str() + second + 1, "%lld %d", &result, &run.results) != 2)
+        result = 0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted > start;
     run.seconds = run.ok ? double(painted - start) / 1e9 : 0;
     run.resultSeconds = run.ok && result > start ? double(result - start) / 1e9 : 0;
@@ -240,20 +250,25 @@ ChildRun Spawn(const char *mode, const Scratch &scratch)
 
 using bench::Median;
 
+const char kPainted[] = "first paint events of the children's windows";
+const char kEmptyPainted[] = "first paint events of the empty windows";
+
 void BM_ColdStart_EmptyWidget(benchmark::State &state)
 {
     Scratch scratch;
     long peak = 0;
+    long long painted = 0;
     for (auto _ : state) {
         const ChildRun run = Spawn("--child-empty", scratch);
         if (!run.ok) {
-            state.SkipWithError("the child did not paint its window");
+            bench::Fail(state, "the child did not paint its window");
             return;
         }
         state.SetIterationTime(run.seconds);
         peak = std::max(peak, run.peakRssKb);
+        ++painted;
     }
-    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    bench::Figure(state, "peak_rss_MB", double(peak) / 1024.0, painted, kEmptyPainted);
 }
 
 // Each iteration starts the empty window and then the program on the
@@ -271,7 +286,7 @@ void StartBesideEmpty(benchmark::State &state, Scratch &scratch)
         const ChildRun baseline = Spawn("--child-empty", scratch);
         const ChildRun run = Spawn("--child-app", scratch);
         if (!run.ok || !baseline.ok) {
-            state.SkipWithError("the child did not paint its window");
+            bench::Fail(state, "the child did not paint its window");
             return;
         }
         state.SetIterationTime(run.seconds);
@@ -282,14 +297,18 @@ void StartBesideEmpty(benchmark::State &state, Scratch &scratch)
         peak = std::max(peak, run.peakRssKb);
         emptyPeak = std::max(emptyPeak, baseline.peakRssKb);
     }
-    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
-    state.counters["median_ms"] = Median(app) * 1000.0;
-    state.counters["empty_median_ms"] = Median(empty) * 1000.0;
-    state.counters["x_empty"] = Median(empty) > 0 ? Median(app) / Median(empty) : 0;
-    state.counters["empty_peak_rss_MB"] = double(emptyPeak) / 1024.0;
+    // One first paint per child that is counted.
+    const long long painted = static_cast<long long>(app.size());
+    const long long emptyPainted = static_cast<long long>(empty.size());
+    bench::Figure(state, "peak_rss_MB", double(peak) / 1024.0, painted, kPainted);
+    bench::Figure(state, "median_ms", Median(app) * 1000.0, painted, kPainted);
+    bench::Figure(state, "empty_median_ms", Median(empty) * 1000.0, emptyPainted, kEmptyPainted);
+    bench::Figure(state, "x_empty", Median(empty) > 0 ? Median(app) / Median(empty) : 0,
+                  std::min(painted, emptyPainted), "first paint events of the children and the empty windows");
+    bench::Figure(state, "empty_peak_rss_MB", double(emptyPeak) / 1024.0, emptyPainted, kEmptyPainted);
     // Processor time of each child (to its exit): less sensitive to a busy machine.
-    state.counters["cpu_ms"] = Median(appCpu) * 1000.0;
-    state.counters["empty_cpu_ms"] = Median(emptyCpu) * 1000.0;
+    bench::Figure(state, "cpu_ms", Median(appCpu) * 1000.0, painted, kPainted);
+    bench::Figure(state, "empty_cpu_ms", Median(emptyCpu) * 1000.0, emptyPainted, kEmptyPainted);
 }
 
 void BM_ColdStart_MainWindow(benchmark::State &state)
@@ -304,27 +323,38 @@ void BM_ColdStart_SilentProcessor(benchmark::State &state)
 {
     // Only the loopback: a broadcast goes nowhere beyond this machine.
     if (!testsupport::onlyLoopback()) {
-        state.SkipWithError("run inside a private network namespace: the start-up connect broadcasts");
+        bench::Fail(state, "run inside a private network namespace: the start-up connect broadcasts");
         return;
     }
     Scratch scratch;
     std::vector<double> app, empty, result;
+    long long results = 0;
     for (auto _ : state) {
         const ChildRun baseline = Spawn("--child-empty", scratch);
         const ChildRun run = Spawn("--child-silent", scratch);
         if (!run.ok || !baseline.ok || run.resultSeconds <= 0) {
-            state.SkipWithError("the child did not paint its window or show the connect's result");
+            bench::Fail(state, "the child did not paint its window or show the connect's result");
+            return;
+        }
+        if (run.results != 1) {
+            bench::Fail(state, "the child counted " + std::to_string(run.results) +
+                                   " start-up connect results taken by its WorkerOwner, not one");
             return;
         }
         state.SetIterationTime(run.seconds);
         app.push_back(run.seconds);
         empty.push_back(baseline.seconds);
         result.push_back(run.resultSeconds);
+        results += run.results;
     }
-    state.counters["median_ms"] = Median(app) * 1000.0;
-    state.counters["max_ms"] = *std::max_element(app.begin(), app.end()) * 1000.0;
-    state.counters["empty_median_ms"] = Median(empty) * 1000.0;
-    state.counters["connect_result_ms"] = Median(result) * 1000.0;
+    const long long painted = static_cast<long long>(app.size());
+    bench::Figure(state, "median_ms", Median(app) * 1000.0, painted, kPainted);
+    bench::Figure(state, "max_ms", painted > 0 ? *std::max_element(app.begin(), app.end()) * 1000.0 : 0.0, painted,
+                  kPainted);
+    bench::Figure(state, "empty_median_ms", Median(empty) * 1000.0, static_cast<long long>(empty.size()),
+                  kEmptyPainted);
+    bench::Figure(state, "connect_result_ms", Median(result) * 1000.0, results,
+                  "start-up connect results taken by the children's WorkerOwner");
 }
 
 // The program on a project of N processors, to its first paint, beside the
@@ -333,7 +363,7 @@ void BM_ColdStart_Project(benchmark::State &state)
 {
     Scratch scratch;
     if (!scratch.writeProject(int(state.range(0)))) {
-        state.SkipWithError("the project could not be written");
+        bench::Fail(state, "the project could not be written");
         return;
     }
     StartBesideEmpty(state, scratch);
