@@ -8,7 +8,7 @@
 // benchmark says so instead of reporting an empty figure.
 // Header only: every .cpp of this folder becomes a program of its own.
 
-#include "ui/shell/KYRThread.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QCoreApplication>
 #include <QEvent>
