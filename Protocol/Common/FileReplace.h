@@ -173,8 +173,10 @@ bool MoveFileAside(const std::string &path, std::string &movedTo, const char *wh
 // would (options.mode: 0600 owner-only, otherwise 0666 less the umask).
 // CannotCreate when nothing was written or path names something that is no
 // plain file; Failed as for ReplaceFileContents, the path then holding the
-// other file as it did (or, should only the folder's sync fail, the new
-// one, the other kept).
+// other file as it did - or, should only the folder's sync fail, the new
+// one, the other kept; or, on a file system with neither the exchanging
+// rename nor second names, where the last rename failed, nothing, the other
+// file kept and the new one waiting for the next start.
 FileReplaceResult ReplaceKeepingFile(const std::string &path, const void *data, size_t size,
                                      const FileReplaceOptions &options, const char *why, std::string &keptAs,
                                      FileFingerprint *written = nullptr);

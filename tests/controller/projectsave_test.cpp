@@ -706,7 +706,7 @@ private slots:
             if (child == 0)
                 ::_exit(loaded->SaveKYRProject(w(project)) == RC_OK ? 0 : 1);
             if (run == 0) {
-                QCOMPARE(waitForChild(child, 60000 * hangFactor()), 0);
+                QVERIFY2(waitForChild(child, 60000 * hangFactor()) == 0, "the close did not end, or it failed");
                 saveUs = timer.nsecsElapsed() / 1000;
             } else {
                 ::usleep(useconds_t(saveUs * (run - 1) / kKills));

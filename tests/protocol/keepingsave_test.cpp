@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -57,6 +58,29 @@ void killAtStep(KeepStep step)
         ::raise(SIGKILL);
 }
 
+// Waits for child to end, at most a minute (times the build's hang
+// factor); its wait status, or -1 (the child killed) when it did not end.
+int waitForChild(pid_t child)
+{
+    const qint64 timeoutMs = 60000LL * std::max(1, qEnvironmentVariableIntValue("KYR_HANG_FACTOR"));
+    QElapsedTimer waited;
+    waited.start();
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0)
+            return -1;
+        if (waited.elapsed() > timeoutMs) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        ::usleep(1000);
+    }
+}
+
 // Runs the save in a child process that a kill ends at step; true when it
 // ended so.
 bool saveKilledAt(KeepStep step, bool exchange, const QString &path)
@@ -71,9 +95,10 @@ bool saveKilledAt(KeepStep step, bool exchange, const QString &path)
                            "changed", keptAs);
         ::_exit(3);
     }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-           WTERMSIG(status) == SIGKILL;
+    if (child < 0)
+        return false;
+    const int status = waitForChild(child);
+    return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 } // namespace
@@ -184,7 +209,7 @@ private slots:
         const QString path = dir.path() + "/c.jxvpct";
         QVERIFY(writeFile(path, kTheirs));
 
-        QVERIFY2(saveKilledAt(step, exchange, path), "the save was not killed at its step");
+        QVERIFY2(saveKilledAt(step, exchange, path), "the save did not end, or was not killed at its step");
         const QByteArray atPath = readFile(path);
         QVERIFY2(atPath == kOurs || atPath == kTheirs, atPath.constData());
         RemoveReplaceLeftovers(path.toStdString());
