@@ -64,12 +64,15 @@
 // that writes it knows it anew. A file found there that is not what stood
 // there (FileChangedSince: another program wrote it, in place or anew, moved
 // or copied one into its place, or made one where there was none) is renamed
-// to <name>.changed-<yyyyMMdd-HHmmss> by the save that would replace it,
-// before the new one is written: the other hand's bytes are kept, and the
-// save names the file (GetMovedAside). Only the damaged file that is still
-// the very file found (same identity, size and times) is renamed
-// .unreadable-; a file only touched, its bytes as they were read, is simply
-// written again.
+// to <name>.changed-<yyyyMMdd-HHmmss> by the save that would replace it:
+// the other hand's bytes are kept, and the save names the file
+// (GetMovedAside). Only the damaged file that is still the very file found
+// (same identity, size and times) is renamed .unreadable-; a file only
+// touched, its bytes as they were read, is simply written again. Such a save
+// writes its own file whole before the two change places (ReplaceKeepingFile),
+// so a kill never leaves the path empty; what a kill left of one is finished
+// by the next load, before it reads the file, and the files it kept are named
+// with the save's (GetMovedAside).
 //
 // Nothing here throws for a tree, XML or file-system error: loading skips
 // what it cannot use, the other operations answer a result code.
@@ -298,11 +301,21 @@ private:
     // Moves the file at path aside for why (its read problem, or
     // RC_FILE_CHANGED_ELSEWHERE); false when that failed.
     bool MoveAside(const std::wstring &path, int why);
-    // Before a save writes path: moves aside what someone else put there
-    // since fingerprint was taken (as changed), or else - unreadable being
+    // What SaveKeeping did: whether the new file is in place, and whether
+    // what stood there before is gone from the path (kept, or nothing was).
+    struct SaveOutcome
+    {
+        bool written = false;
+        bool gone = false;
+    };
+    // Writes bytes to path (known: what stood there when this project last
+    // read or wrote it; the new file's fingerprint once it is in place). What
+    // someone else put there since (as changed), or else - unreadable being
     // why it could not be read - the file found damaged that still stands
-    // there. False only when such a file could not be moved.
-    bool KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint, int unreadable = 0);
+    // there, is kept under another name (GetMovedAside) as the new file takes
+    // its place, without leaving the path empty (ReplaceKeepingFile).
+    SaveOutcome SaveKeeping(const std::string &bytes, const std::wstring &path, bool ownerOnly,
+                            FileFingerprint &known, int unreadable = 0);
     KYRItem *FindCurrentItem() const;
     // Moves a controller that holders may still read to the retired list.
     void Retire(std::unique_ptr<JxKYRController> controller);

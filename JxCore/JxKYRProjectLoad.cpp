@@ -8,6 +8,7 @@
 #include "JxCore/JxKYRProjectFiles.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "JxCore/Records/JxKYRModelCaps.h"
+#include "Protocol/Common/FileReplace.h"
 #include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/TextCodec.h"
@@ -15,6 +16,41 @@
 
 using boost::property_tree::wptree;
 using namespace KYRProjectFiles;
+
+namespace {
+
+// Why a damaged file that a save kept could not be read: read once more as
+// what it was (a project or a controller file).
+int whyUnreadable(const std::wstring &kept, bool controller)
+{
+    int why = RC_OK;
+    if (controller) {
+        const std::unique_ptr<JxKYRController> read = JxKYRProject::LoadKYR(kept, &why);
+        if (read && read->DeviceReportUnreadable)
+            why = RC_FILE_BAD_REPORT;
+    } else {
+        wptree tree;
+        why = ReadXmlFile(kept, tree, XmlText::ExactUtf8);
+    }
+    // It reads now; all that is known is that it did not then.
+    return why == RC_OK ? RC_FILE_OPEN_FAILED : why;
+}
+
+// What a kill left of a save of path that kept a file is finished before
+// the file is read (FinishInterruptedSaves): the files it kept are named as
+// any save names them.
+std::vector<KYRMovedFile> finishInterruptedSaves(const std::wstring &path, bool controller)
+{
+    std::vector<KYRMovedFile> named;
+    for (const KeptFile &kept : FinishInterruptedSaves(WideToUtf8(path))) {
+        const std::wstring keptAs = Utf8ToWide(kept.keptAs);
+        named.push_back(KYRMovedFile{
+            path, keptAs, kept.why == "changed" ? RC_FILE_CHANGED_ELSEWHERE : whyUnreadable(keptAs, controller)});
+    }
+    return named;
+}
+
+} // namespace
 
 JxKYRProject::JxKYRProject(const wptree &tree) : JxKYRProject(tree, false)
 {
@@ -44,6 +80,8 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
                             std::optional<std::string> &standIn, bool recovered)
 {
     const std::wstring path = KYRControllerFilePath(m_wstrProjectDir, id);
+    for (KYRMovedFile &kept : finishInterruptedSaves(path, true))
+        m_movedAside.push_back(std::move(kept));
     int problem = RC_OK;
     std::wstring savedName;
     FileFingerprint read;
@@ -109,6 +147,7 @@ void JxKYRProject::NoteProblem(KYRFileProblem::Kind kind, const std::wstring &pa
 JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
 {
     std::unique_ptr<JxKYRProject> project;
+    const std::vector<KYRMovedFile> finished = finishInterruptedSaves(path, false);
     // Only a file that is not there makes a new project: one that is there
     // but out of reach (a loop of symbolic links, a folder that may not be
     // searched) is a project file that cannot be read, like any damaged one.
@@ -147,6 +186,8 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
         if (!path.empty())
             project->m_projectFile = NothingStandsAt(WideToUtf8(path));
     }
+    // The project file's first, as a save names it before its processors'.
+    project->m_movedAside.insert(project->m_movedAside.begin(), finished.begin(), finished.end());
     delete g_pCurProject;
     g_pCurProject = project.release();
     return g_pCurProject;

@@ -1,7 +1,7 @@
 // Saving a project: every controller file, then the project file, each
 // written only when its bytes changed, and whatever stood in their place and
-// cannot be lost (a damaged file, a file another program changed) moved aside
-// first.
+// cannot be lost (a damaged file, a file another program changed) kept under
+// another name as the new file takes its place.
 
 #include "JxCore/JxKYRProject.h"
 
@@ -12,6 +12,8 @@
 #include "Protocol/Common/TextCodec.h"
 #include "Protocol/Common/XmlFile.h"
 #include "Protocol/Common/XmlSink.h"
+
+#include <sys/stat.h>
 
 using namespace KYRProjectFiles;
 
@@ -95,14 +97,13 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         const std::string projectFile = WideToUtf8(path);
         if (FileStillHolds(m_projectFile, projectFile, bytes.data(), bytes.size())) {
             RemoveReplaceLeftovers(projectFile);
-        } else if (!KeepChangedFile(path, m_projectFile, unreadable)) {
-            failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
         } else {
+            const SaveOutcome saved = SaveKeeping(bytes, path, false, m_projectFile, unreadable);
             // Whatever stood there is kept or gone: none of it is the
             // damaged file any more.
-            if (unreadable != RC_OK)
+            if (saved.gone)
                 m_wstrUnreadableProjectFile.clear();
-            if (!saveKnowing(bytes, path, false, m_projectFile))
+            if (!saved.written)
                 failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
         }
     } catch (const std::exception &) {
@@ -130,10 +131,8 @@ int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)
     // The file that did not read is moved aside while it is still the one
     // found damaged; anything else someone put there since is kept as theirs.
     const int unreadable = item.fileProblem != RC_OK && dir == m_wstrProjectDir ? item.fileProblem : RC_OK;
-    if (!KeepChangedFile(path, item.savedFile, unreadable))
-        return RC_FILE_OPEN_FAILED;
     // The file holds the WiFi module's password: owner access only.
-    if (!saveKnowing(*bytes, path, true, item.savedFile))
+    if (!SaveKeeping(*bytes, path, true, item.savedFile, unreadable).written)
         return RC_FILE_OPEN_FAILED;
     item.keptState.reset();
     item.fileProblem = RC_OK;
@@ -156,14 +155,46 @@ bool JxKYRProject::MoveAside(const std::wstring &path, int why)
     return true;
 }
 
-bool JxKYRProject::KeepChangedFile(const std::wstring &path, const FileFingerprint &fingerprint, int unreadable)
+JxKYRProject::SaveOutcome JxKYRProject::SaveKeeping(const std::string &bytes, const std::wstring &path,
+                                                    bool ownerOnly, FileFingerprint &known, int unreadable)
 {
-    // What another program put there since is its work: kept under another
-    // name before this save's bytes take the file's.
-    if (FileChangedSince(fingerprint, WideToUtf8(path)))
-        return MoveAside(path, RC_FILE_CHANGED_ELSEWHERE);
-    // Still the file this program could not read, as it found it.
-    if (unreadable != RC_OK && fileExists(path))
-        return MoveAside(path, unreadable);
-    return true;
+    SaveOutcome outcome;
+    const std::string file = WideToUtf8(path);
+    // What another program put there since is its work; else the file this
+    // program could not read, as it found it, stands there still.
+    int why = RC_OK;
+    if (FileChangedSince(known, file))
+        why = RC_FILE_CHANGED_ELSEWHERE;
+    else if (unreadable != RC_OK && fileExists(path))
+        why = unreadable;
+    if (why == RC_OK) {
+        outcome.written = saveKnowing(bytes, path, ownerOnly, known);
+        outcome.gone = outcome.written;
+        return outcome;
+    }
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        // No plain file (a loop of symbolic links): nothing a reader could
+        // take for a whole file stands there, so it is renamed aside as it
+        // is before the new file is written.
+        outcome.gone = MoveAside(path, why);
+        outcome.written = outcome.gone && saveKnowing(bytes, path, ownerOnly, known);
+        return outcome;
+    }
+    // The new file is written whole first, then takes the other one's
+    // place in one step: the path never stands empty.
+    FileReplaceOptions options;
+    options.mode = ownerOnly ? FileModeRule::OwnerOnly : FileModeRule::KeepExisting;
+    std::string keptAs;
+    FileFingerprint written;
+    const FileReplaceResult result = ReplaceKeepingFile(file, bytes.data(), bytes.size(), options,
+                                                        why == RC_FILE_CHANGED_ELSEWHERE ? "changed" : "unreadable",
+                                                        keptAs, &written);
+    if (!keptAs.empty())
+        m_movedAside.push_back(KYRMovedFile{path, Utf8ToWide(keptAs), why});
+    if (!written.path.empty())
+        known = written;
+    outcome.written = result == FileReplaceResult::Done;
+    outcome.gone = !keptAs.empty() || outcome.written;
+    return outcome;
 }

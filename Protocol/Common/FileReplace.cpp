@@ -1,5 +1,6 @@
 #include "Protocol/Common/FileReplace.h"
 
+#include "Protocol/Common/FileReplaceDetail.h"
 #include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 
@@ -25,16 +26,53 @@ const char kTempMark[] = ".tmp-";
 std::atomic<std::uint64_t> g_replaced{0};
 std::atomic<std::uint64_t> g_synced{0};
 
+// Temporary files this process is writing right now: a leftover with our
+// own pid that is not among them belongs to a save that never finished.
+std::mutex g_inFlightMutex;
+std::set<std::string> g_inFlight;
+
+bool isInFlight(const std::string &tempPath)
+{
+    std::lock_guard<std::mutex> lock(g_inFlightMutex);
+    return g_inFlight.count(tempPath) != 0;
+}
+
+// "<digits>-<digits>" and nothing else; pid receives the first number.
+bool parseTempSuffix(const char *suffix, long &pid)
+{
+    char *end = nullptr;
+    if (*suffix < '0' || *suffix > '9')
+        return false;
+    pid = std::strtol(suffix, &end, 10);
+    if (*end != '-' || end[1] < '0' || end[1] > '9')
+        return false;
+    for (const char *p = end + 1; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return pid > 0;
+}
+
+std::string exeOf(const std::string &procEntry)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(procEntry.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+} // namespace
+
+namespace FileReplaceDetail {
+
 int syncFile(int fd)
 {
     g_synced.fetch_add(1, std::memory_order_relaxed);
     return ::fsync(fd);
 }
 
-// Temporary files this process is writing right now: a leftover with our
-// own pid that is not among them belongs to a save that never finished.
-std::mutex g_inFlightMutex;
-std::set<std::string> g_inFlight;
+void countReplaced()
+{
+    g_replaced.fetch_add(1, std::memory_order_relaxed);
+}
 
 void markInFlight(const std::string &tempPath, bool inFlight)
 {
@@ -43,12 +81,6 @@ void markInFlight(const std::string &tempPath, bool inFlight)
         g_inFlight.insert(tempPath);
     else
         g_inFlight.erase(tempPath);
-}
-
-bool isInFlight(const std::string &tempPath)
-{
-    std::lock_guard<std::mutex> lock(g_inFlightMutex);
-    return g_inFlight.count(tempPath) != 0;
 }
 
 bool writeAll(int fd, const char *data, size_t size)
@@ -101,28 +133,6 @@ std::string nameOf(const std::string &path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "<digits>-<digits>" and nothing else; pid receives the first number.
-bool parseTempSuffix(const char *suffix, long &pid)
-{
-    char *end = nullptr;
-    if (*suffix < '0' || *suffix > '9')
-        return false;
-    pid = std::strtol(suffix, &end, 10);
-    if (*end != '-' || end[1] < '0' || end[1] > '9')
-        return false;
-    for (const char *p = end + 1; *p; ++p)
-        if (*p < '0' || *p > '9')
-            return false;
-    return pid > 0;
-}
-
-std::string exeOf(const std::string &procEntry)
-{
-    char buf[4096];
-    const ssize_t n = ::readlink(procEntry.c_str(), buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
 // Whether the temporary file of process pid can be a save still running:
@@ -191,6 +201,50 @@ std::string linkTarget(const std::string &path)
     std::free(resolved);
     return target;
 }
+
+bool nameAside(const std::string &from, const std::string &path, const char *why, bool keepFrom,
+               std::string &movedTo)
+{
+    movedTo.clear();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char stamp[32] = "00000000-000000";
+    if (::localtime_r(&now, &local))
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + "." + why + "-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        if (!keepFrom) {
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+                movedTo = candidate;
+                return true;
+            }
+            if (errno == EEXIST)
+                continue;
+            if (errno != EINVAL && errno != ENOSYS)
+                return false;
+        }
+        // A second name for the file (refused when taken); for a rename on
+        // a file system without the no-replace rename, the old name goes.
+        if (::link(from.c_str(), candidate.c_str()) == 0) {
+            if (!keepFrom && ::unlink(from.c_str()) != 0) {
+                ::unlink(candidate.c_str());
+                return false;
+            }
+            movedTo = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace FileReplaceDetail
+
+using namespace FileReplaceDetail;
+
+namespace {
 
 std::int64_t nanoseconds(const timespec &t)
 {
@@ -428,36 +482,7 @@ bool MoveFileAside(const std::string &path, std::string &movedTo, const char *wh
     struct stat st{};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return false;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char stamp[32] = "00000000-000000";
-    if (::localtime_r(&now, &local))
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + "." + why + "-" + stamp;
-    for (int n = 1; n < 1000; ++n) {
-        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-            movedTo = candidate;
-            break;
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        // A file system without the no-replace rename: a second name for
-        // the file (refused when taken), then the old name goes.
-        if (::link(path.c_str(), candidate.c_str()) == 0) {
-            if (::unlink(path.c_str()) != 0) {
-                ::unlink(candidate.c_str());
-                return false;
-            }
-            movedTo = candidate;
-            break;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    if (movedTo.empty())
+    if (!nameAside(path, path, why, false, movedTo))
         return false;
     syncFolder(folderOf(path));
     return true;

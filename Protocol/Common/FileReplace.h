@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct stat;
 
@@ -146,3 +147,64 @@ FileReplaceCounts FileReplaceTotals();
 // movedTo; false (movedTo empty) when there is no such file or it cannot be
 // renamed.
 bool MoveFileAside(const std::string &path, std::string &movedTo, const char *why = "unreadable");
+
+// ---- keeping the file that stands at a path ------------------------------------
+// A save that must not write over the file standing at its path (another
+// program's file, or the damaged file this program could not read) keeps it
+// without ever leaving the path empty: the save's own file is written and
+// flushed first and gets its name only once it is whole -
+// <file>.swap-<why>-<pid>-<inode>, the inode being its own; then the two
+// change places in one step (an exchanging rename; where the file system
+// has none, the other file gets a second name, its kept name, before the
+// new file is renamed over it), and only then does the other file take its
+// kept name path + "." + why + "-" + time (as MoveFileAside names it). A
+// kill at any instant leaves the path holding one whole file - the other
+// one or the save's - and the other file's bytes under a name; what the
+// kill left is finished at the next start (FinishInterruptedSaves). The
+// waiting name tells what it holds: the inode it names before the swap
+// (the save's own file), another one after it (the file that gave way).
+
+// Writes size bytes of data to path, as ReplaceFileContents does, keeping
+// the file that stands there (a link followed: the file is replaced where
+// the link points, and kept beside it there). keptAs receives the name the
+// other file's bytes have afterwards - empty when, by then, no file stood
+// there and the save was a plain replace. why names the kept file: letters
+// a-z only ("changed", "unreadable"). The new file gets the mode a new file
+// would (options.mode: 0600 owner-only, otherwise 0666 less the umask).
+// CannotCreate when nothing was written or path names something that is no
+// plain file; Failed as for ReplaceFileContents, the path then holding the
+// other file as it did - or, should only the folder's sync fail, the new
+// one, the other kept; or, on a file system with neither the exchanging
+// rename nor second names, where the last rename failed, nothing, the other
+// file kept and the new one waiting for the next start.
+FileReplaceResult ReplaceKeepingFile(const std::string &path, const void *data, size_t size,
+                                     const FileReplaceOptions &options, const char *why, std::string &keptAs,
+                                     FileFingerprint *written = nullptr);
+
+// A file a save kept that a kill had left under its waiting name.
+struct KeptFile
+{
+    std::string keptAs;   // the kept name it has now
+    std::string why;      // the word the save named it with
+};
+
+// Finishes what a kill left of the saves of path that kept a file (path a
+// link followed): a save's own file still under its waiting name takes its
+// place, whatever stands there then being kept; a file that gave way but
+// still has the waiting name takes its kept name. Waiting files of a save
+// that may still run (this process's, a live process of this program) are
+// left alone. Returns the files kept, in the order of their waiting names.
+std::vector<KeptFile> FinishInterruptedSaves(const std::string &path);
+
+// For tests: the steps of a save that keeps a file, in order, and a hook
+// called at each (a test ends its process there, as a kill would).
+enum class KeepStep {
+    Written,     // the save's own file is whole and flushed
+    Named,       // it has its waiting name
+    Linked,      // (no exchanging rename) the other file has its kept name too
+    Swapped,     // the save's own file stands at the path
+    KeptAside,   // the other file has its kept name alone
+};
+void SetKeepStepHook(void (*hook)(KeepStep));
+// For tests: saves behave as on a file system without the exchanging rename.
+void SetKeepWithoutExchange(bool without);

@@ -27,10 +27,15 @@
 
 #include <algorithm>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(KeepStep)
 
 namespace {
 
@@ -131,6 +136,62 @@ std::vector<uint8_t> storedBlock(int n, std::size_t i)
     for (std::size_t b = 2; b < block.size(); ++b)
         block[b] = static_cast<uint8_t>(b * 13 + i * 7 + std::size_t(n));
     return block;
+}
+
+// Another program's save of path: a new file (written beside it, renamed
+// over it) holding the old bytes and a comment. The bytes; empty when that
+// failed.
+QByteArray replaceFromOutside(const QString &path)
+{
+    const QByteArray theirs = readFile(path) + "<!-- edited by another program -->\n";
+    const QString beside = path + ".edit";
+    if (!writeFile(beside, theirs) ||
+        ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) != 0)
+        return QByteArray();
+    return theirs;
+}
+
+// The files in folder whose names start with file's name and a dot: what a
+// save keeps, leaves waiting or leaves behind of it.
+QStringList besideFile(const QString &file)
+{
+    return QDir(QFileInfo(file).absolutePath())
+        .entryList({QFileInfo(file).fileName() + ".*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+KeepStep g_killAt = KeepStep::Written;
+
+void killAtStep(KeepStep step)
+{
+    if (step == g_killAt)
+        ::raise(SIGKILL);
+}
+
+// Waits for child to end, at most timeoutMs; its wait status, or -1 (the
+// child killed) when it did not end in time.
+int waitForChild(pid_t child, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0)
+            return -1;
+        if (waited.elapsed() > timeoutMs) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        ::usleep(1000);
+    }
+}
+
+int hangFactor()
+{
+    return std::max(1, qEnvironmentVariableIntValue("KYR_HANG_FACTOR"));
 }
 
 } // namespace
@@ -455,6 +516,239 @@ private slots:
         QCOMPARE(project->GetMovedAside().front().why, RC_FILE_CHANGED_ELSEWHERE);
         QCOMPARE(readFile(q(project->GetMovedAside().front().to)), theirs);
         QVERIFY(JxKYRProject::LoadKYR(w(target)));
+    }
+
+    // A processor first added while the program runs has no file yet:
+    // whatever someone else puts at its controller file's path before the
+    // save is theirs, kept as <file>.changed-<time> and named, and the
+    // processor's own file takes the path - added to a loaded project, or at
+    // a first start, where the program makes a processor of its own.
+    void processorAddedDuringTheRunKeepsAFilePutThere_data()
+    {
+        QTest::addColumn<bool>("firstStart");
+        QTest::newRow("added to a loaded project") << false;
+        QTest::newRow("first start") << true;
+    }
+    void processorAddedDuringTheRunKeepsAFilePutThere()
+    {
+        QFETCH(bool, firstStart);
+        JxKYRProject *project = nullptr;
+        if (firstStart) {
+            project = JxKYRProject::LoadKYRProject(w(projectFile()));
+            project->RemoveKYR(project->GetItems().front()->id);
+            project->ReleaseRetiredControllers();
+        } else {
+            project = openThreeProcessors();
+        }
+        QVERIFY(project);
+        std::wstring id;
+        project->AddKYR(id, L"新屏", L"", L"", KYR_COMM_NETWORK, KYR_NET_TCP, nullptr, nullptr, nullptr, kT32, 0);
+        const QString added = appPath("project/kyrcontroller/" + q(id) + ".jxvpct");
+        QVERIFY(QDir().mkpath(controllerFolder()));
+        const QByteArray theirs = "<?xml version=\"1.0\"?><jxkyr><Address>9</Address></jxkyr>\n";
+        QVERIFY(writeFile(added, theirs));
+
+        QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
+        QCOMPARE(readFile(added), QByteArray::fromStdString(project->GetCurController()->FileBytes()));
+        const std::vector<KYRMovedFile> &moved = project->GetMovedAside();
+        QCOMPARE(int(moved.size()), 1);
+        QCOMPARE(q(moved.front().from), added);
+        QCOMPARE(moved.front().why, RC_FILE_CHANGED_ELSEWHERE);
+        QCOMPARE(readFile(q(moved.front().to)), theirs);
+        QCOMPARE(besideFile(added), QStringList{QFileInfo(q(moved.front().to)).fileName()});
+    }
+
+    // A close that keeps a file - one someone else replaced, or the damaged
+    // file of a processor set up again - killed at each step of that file's
+    // save, in a real process. Right after the kill the path holds one whole
+    // file, the other one or the close's, and the other bytes are kept. The
+    // next start finishes the save before it reads the file: from the step
+    // where the close's file was whole and named, the path holds it and the
+    // processor is read from it, the other file is kept beside it
+    // (.changed- or .unreadable-<time>) and named with why, as the close would
+    // have named it; nothing is reported missing, nothing is left waiting.
+    void killedKeepingSaveIsFinishedAtNextStart_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("exchange");
+        QTest::newRow("changed, exchange") << false << true;
+        QTest::newRow("changed, no exchange") << false << false;
+        QTest::newRow("damaged, exchange") << true << true;
+        QTest::newRow("damaged, no exchange") << true << false;
+    }
+    void killedKeepingSaveIsFinishedAtNextStart()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, exchange);
+        // Where the kill comes; whether the next start finds the close's file
+        // at the path, and whether it is that start that names the kept file.
+        struct Stop
+        {
+            KeepStep step;
+            bool ours;
+            bool namedAtStart;
+        };
+        const QList<Stop> stops = exchange ? QList<Stop>{{KeepStep::Written, false, false},
+                                                         {KeepStep::Named, true, true},
+                                                         {KeepStep::Swapped, true, true},
+                                                         {KeepStep::KeptAside, true, false}}
+                                           : QList<Stop>{{KeepStep::Written, false, false},
+                                                         {KeepStep::Named, true, true},
+                                                         {KeepStep::Linked, true, true},
+                                                         {KeepStep::Swapped, true, false}};
+        const QString word = damaged ? "unreadable" : "changed";
+        for (int run = 0; run < stops.size(); ++run) {
+            const Stop &stop = stops[run];
+            const QString label = QString("kill at step %1").arg(int(stop.step));
+            const QString project = appPath(QString("run%1/default.jxvppr").arg(run));
+            const QStringList ids = testsupport::saveProcessors(project, kNames, kT32);
+            QCOMPARE(ids.size(), 3);
+            const QString target = appPath(QString("run%1/kyrcontroller/%2.jxvpct").arg(run).arg(ids[1]));
+            if (damaged)
+                QVERIFY(QFile(target).resize(40));
+            JxKYRProject *loaded = JxKYRProject::LoadKYRProject(w(project));
+            KYRItem &item = **std::next(loaded->GetItems().begin());
+            QByteArray theirs;
+            if (damaged) {
+                QCOMPARE(item.fileProblem, RC_FILE_NOT_XML);
+                item.controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+                theirs = readFile(target);
+            } else {
+                theirs = replaceFromOutside(target);
+                QVERIFY(!theirs.isEmpty());
+            }
+            const QByteArray ours = QByteArray::fromStdString(item.controller->FileBytes());
+
+            const pid_t child = ::fork();
+            if (child == 0) {
+                g_killAt = stop.step;
+                SetKeepStepHook(killAtStep);
+                SetKeepWithoutExchange(!exchange);
+                loaded->SaveKYRProject(w(project));
+                ::_exit(3);
+            }
+            const int status = waitForChild(child, 60000 * hangFactor());
+            QVERIFY2(status != -1, qPrintable(label + ": the close did not end"));
+            QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                     qPrintable(label + ": the close was not killed at that step"));
+            const QByteArray atPath = readFile(target);
+            QVERIFY2(atPath == ours || atPath == theirs, qPrintable(label + ": the path holds no whole file"));
+            bool kept = atPath == theirs;
+            for (const QString &name : besideFile(target))
+                kept = kept || readFile(QFileInfo(target).absolutePath() + "/" + name) == theirs;
+            QVERIFY2(kept, qPrintable(label + ": the other file is lost"));
+
+            JxKYRProject *next = JxKYRProject::LoadKYRProject(w(project));
+            QVERIFY2(readFile(target) == (stop.ours ? ours : theirs), qPrintable(label));
+            QCOMPARE(int(next->GetFileProblems().size()), damaged && !stop.ours ? 1 : 0);
+            const QStringList beside = besideFile(target);
+            const QRegularExpression keptName("^" + QRegularExpression::escape(QFileInfo(target).fileName()) + "\\." +
+                                              word + "-\\d{8}-\\d{6}(-\\d+)?$");
+            for (const QString &name : beside) {
+                QVERIFY2(keptName.match(name).hasMatch(), qPrintable(label + ": " + name));
+                QCOMPARE(readFile(QFileInfo(target).absolutePath() + "/" + name), theirs);
+            }
+            QVERIFY2(beside.isEmpty() != stop.ours, qPrintable(label + ": " + beside.join(' ')));
+            const std::vector<KYRMovedFile> moved = next->GetMovedAside();
+            QVERIFY2(int(moved.size()) == (stop.namedAtStart ? 1 : 0), qPrintable(label));
+            if (stop.namedAtStart) {
+                QCOMPARE(q(moved.front().from), target);
+                QVERIFY(beside.contains(QFileInfo(q(moved.front().to)).fileName()));
+                QCOMPARE(moved.front().why, damaged ? RC_FILE_NOT_XML : RC_FILE_CHANGED_ELSEWHERE);
+            }
+            if (stop.ours)
+                QCOMPARE(QByteArray::fromStdString(std::next(next->GetItems().begin())->get()->controller->FileBytes()),
+                         ours);
+        }
+    }
+
+    // A close killed at any moment, in a real process: 8 processors whose
+    // files, and the project file, another program replaced while the
+    // project was open; the close's save timed once, then killed at moments
+    // spread over that time. Right after each kill every path holds one
+    // whole file (the other program's or the close's) and every file of the
+    // other program is kept; the next start reads every file (none missing
+    // or damaged) and leaves nothing waiting, the other program's bytes at
+    // the path or kept beside it, and what it names holds them.
+    void closeKilledAtAnyMomentLeavesEveryFileWhole()
+    {
+        constexpr int kProcessors = 8;
+        constexpr int kKills = 12;
+        QStringList names;
+        for (int n = 0; n < kProcessors; ++n)
+            names << QString("处理器 %1").arg(n + 1);
+        const QStringList ids = testsupport::saveProcessors(appPath("model/default.jxvppr"), names, kT32);
+        QCOMPARE(ids.size(), kProcessors);
+        QStringList files{"default.jxvppr"};
+        for (const QString &id : ids)
+            files << "kyrcontroller/" + id + ".jxvpct";
+        qint64 saveUs = 0;
+        for (int run = 0; run <= kKills; ++run) {
+            const QString folder = appPath(QString("run%1").arg(run));
+            QVERIFY(QDir().mkpath(folder + "/kyrcontroller"));
+            for (const QString &file : files)
+                QVERIFY(QFile::copy(appPath("model/" + file), folder + "/" + file));
+            const QString project = folder + "/default.jxvppr";
+            JxKYRProject *loaded = JxKYRProject::LoadKYRProject(w(project));
+            QCOMPARE(int(loaded->GetFileProblems().size()), 0);
+            QList<QByteArray> ours, theirs;
+            for (const QString &file : files) {
+                ours << readFile(folder + "/" + file);
+                theirs << replaceFromOutside(folder + "/" + file);
+                QVERIFY(!theirs.back().isEmpty());
+            }
+
+            // The first close runs to its end, timed; the others are killed
+            // from its start to almost its end.
+            QElapsedTimer timer;
+            timer.start();
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(loaded->SaveKYRProject(w(project)) == RC_OK ? 0 : 1);
+            if (run == 0) {
+                QVERIFY2(waitForChild(child, 60000 * hangFactor()) == 0, "the close did not end, or it failed");
+                saveUs = timer.nsecsElapsed() / 1000;
+            } else {
+                ::usleep(useconds_t(saveUs * (run - 1) / kKills));
+                ::kill(child, SIGKILL);
+                QVERIFY2(waitForChild(child, 60000 * hangFactor()) != -1, "the killed close did not end");
+            }
+            const QString label = QString("run %1: ").arg(run);
+            for (int i = 0; i < files.size(); ++i) {
+                const QString path = folder + "/" + files[i];
+                const QByteArray atPath = readFile(path);
+                QVERIFY2(atPath == ours[i] || atPath == theirs[i],
+                         qPrintable(label + files[i] + " holds no whole file after the kill"));
+                bool kept = atPath == theirs[i];
+                for (const QString &name : besideFile(path))
+                    kept = kept || readFile(QFileInfo(path).absolutePath() + "/" + name) == theirs[i];
+                QVERIFY2(kept, qPrintable(label + "the other program's " + files[i] + " is lost"));
+            }
+
+            JxKYRProject *next = JxKYRProject::LoadKYRProject(w(project));
+            for (const KYRFileProblem &problem : next->GetFileProblems())
+                QFAIL(qPrintable(label + q(problem.path) + " is not read: " + QString::number(problem.code)));
+            QCOMPARE(int(next->GetItemCount()), kProcessors);
+            for (int i = 0; i < files.size(); ++i) {
+                const QString path = folder + "/" + files[i];
+                const QByteArray atPath = readFile(path);
+                QVERIFY2(atPath == ours[i] || atPath == theirs[i], qPrintable(label + files[i]));
+                const QRegularExpression keptName("^" + QRegularExpression::escape(QFileInfo(path).fileName()) +
+                                                  "\\.changed-\\d{8}-\\d{6}(-\\d+)?$");
+                bool kept = atPath == theirs[i];
+                for (const QString &name : besideFile(path)) {
+                    QVERIFY2(keptName.match(name).hasMatch(), qPrintable(label + name));
+                    QCOMPARE(readFile(QFileInfo(path).absolutePath() + "/" + name), theirs[i]);
+                    kept = true;
+                }
+                QVERIFY2(kept, qPrintable(label + "the other program's " + files[i] + " is lost"));
+            }
+            for (const KYRMovedFile &moved : next->GetMovedAside()) {
+                const int i = files.indexOf(q(moved.from).mid(folder.size() + 1));
+                QVERIFY2(i >= 0, qPrintable(label + q(moved.from)));
+                QCOMPARE(readFile(q(moved.to)), theirs[i]);
+            }
+        }
     }
 
     // A name recovered from a damaged project file that holds what XML 1.0
