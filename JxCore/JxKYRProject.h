@@ -166,8 +166,11 @@ public:
     // the file comment). The project
     // g_pCurProject held before is deleted, g_pCurProject (and so g_pProject)
     // becomes the new one and g_wstrProjectDir its folder. Never null. Call it
-    // on the GUI thread with no worker running.
-    static JxKYRProject *LoadKYRProject(const std::wstring &path);
+    // on the GUI thread with no worker running. Before a file is read, a save
+    // of it that a kill cut short is finished (FinishInterruptedSaves) - not
+    // with mayWriteFolder false: a program that runs without owning its
+    // folder writes nothing there, and leaves that to the folder's owner.
+    static JxKYRProject *LoadKYRProject(const std::wstring &path, bool mayWriteFolder = true);
 
     // Writes one controller file per item into the folder "kyrcontroller/"
     // beside path (created when missing), then the project file at path. A
@@ -287,8 +290,8 @@ private:
     void LoadItem(const std::wstring &id, const std::wstring &custname, std::optional<std::string> &standIn,
                   bool recovered);
     // A project rebuilt from what a damaged project file and its folder
-    // still tell (see LoadItem).
-    JxKYRProject(const boost::property_tree::wptree &tree, bool recovered);
+    // still tell (see LoadItem); finishSaves as LoadKYRProject's mayWriteFolder.
+    JxKYRProject(const boost::property_tree::wptree &tree, bool recovered, bool finishSaves);
     // LoadKYR; savedName (when given) receives the Controller_Name the file
     // holds, as it holds it, and read the fingerprint of the bytes read.
     static std::unique_ptr<JxKYRController> loadControllerFile(const std::wstring &path, int &why,
@@ -325,6 +328,9 @@ private:
     std::list<std::unique_ptr<KYRItem>> m_listItems;
     std::atomic<JxKYRController *> m_pCurController{nullptr};
     std::wstring m_wstrProjectDir;
+    // Saves of controller files that a kill cut short are finished as the
+    // files load (not by a program that may not write its folder).
+    bool m_bFinishSaves = true;
 
     std::vector<KYRFileProblem> m_problems;
     std::vector<KYRMovedFile> m_movedAside;

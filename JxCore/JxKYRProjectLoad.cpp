@@ -52,11 +52,12 @@ std::vector<KYRMovedFile> finishInterruptedSaves(const std::wstring &path, bool 
 
 } // namespace
 
-JxKYRProject::JxKYRProject(const wptree &tree) : JxKYRProject(tree, false)
+JxKYRProject::JxKYRProject(const wptree &tree) : JxKYRProject(tree, false, true)
 {
 }
 
-JxKYRProject::JxKYRProject(const wptree &tree, bool recovered) : m_wstrProjectDir(g_wstrProjectDir)
+JxKYRProject::JxKYRProject(const wptree &tree, bool recovered, bool finishSaves)
+    : m_wstrProjectDir(g_wstrProjectDir), m_bFinishSaves(finishSaves)
 {
     const auto items = tree.get_child_optional(L"project.kyritems");
     if (!items)
@@ -80,8 +81,9 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
                             std::optional<std::string> &standIn, bool recovered)
 {
     const std::wstring path = KYRControllerFilePath(m_wstrProjectDir, id);
-    for (KYRMovedFile &kept : finishInterruptedSaves(path, true))
-        m_movedAside.push_back(std::move(kept));
+    if (m_bFinishSaves)
+        for (KYRMovedFile &kept : finishInterruptedSaves(path, true))
+            m_movedAside.push_back(std::move(kept));
     int problem = RC_OK;
     std::wstring savedName;
     FileFingerprint read;
@@ -144,10 +146,11 @@ void JxKYRProject::NoteProblem(KYRFileProblem::Kind kind, const std::wstring &pa
     m_problems.push_back(problem);
 }
 
-JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
+JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path, bool mayWriteFolder)
 {
     std::unique_ptr<JxKYRProject> project;
-    const std::vector<KYRMovedFile> finished = finishInterruptedSaves(path, false);
+    const std::vector<KYRMovedFile> finished =
+        mayWriteFolder ? finishInterruptedSaves(path, false) : std::vector<KYRMovedFile>();
     // Only a file that is not there makes a new project: one that is there
     // but out of reach (a loop of symbolic links, a folder that may not be
     // searched) is a project file that cannot be read, like any damaged one.
@@ -159,9 +162,9 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path)
         try {
             // A file that does not read: the controller files beside it are
             // the processors.
-            project = read == RC_OK ? std::make_unique<JxKYRProject>(tree)
-                                    : std::unique_ptr<JxKYRProject>(
-                                          new JxKYRProject(recoveredProjectTree(path, g_wstrProjectDir), true));
+            project.reset(read == RC_OK ? new JxKYRProject(tree, false, mayWriteFolder)
+                                        : new JxKYRProject(recoveredProjectTree(path, g_wstrProjectDir), true,
+                                                           mayWriteFolder));
         } catch (const std::exception &) {
             if (read == RC_OK)
                 read = RC_FILE_OPEN_FAILED;

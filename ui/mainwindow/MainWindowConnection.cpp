@@ -156,7 +156,9 @@ void MainWindow::loadDefaultProject(const QString &path)
 {
     // As the core decides whether there is a file to load.
     const bool fresh = StatFile(QFile::encodeName(path).toStdString()) == RC_FILE_MISSING;
-    g_pProject = JxKYRProject::LoadKYRProject(QStringToWString(path));
+    // Unguarded, the folder is not this program's to write: a save a kill cut
+    // short there is left for its owner to finish.
+    g_pProject = JxKYRProject::LoadKYRProject(QStringToWString(path), m_options.saveProject);
     if (!g_pProject) {
         ShowInformation(this, Text(kNoticeTitle), Text("配置文件不存在! "));
         return;
@@ -175,6 +177,11 @@ void MainWindow::loadDefaultProject(const QString &path)
     const std::vector<KYRFileProblem> problems = StartProblems(*g_pProject);
     m_strUnreadableNotice = UnreadableFilesNotice(problems);
     m_strUnreadableStatus = UnreadableFilesStatus(problems);
+    // A save a kill cut short was finished as the files loaded: what stood in
+    // its way was kept under another name, said here as a save says it.
+    const QString finished = MovedAsideNotice(g_pProject->TakeNewlyMovedAside());
+    if (!finished.isEmpty())
+        m_strUnreadableNotice += (m_strUnreadableNotice.isEmpty() ? QString() : QStringLiteral("\n")) + finished;
     // What a run that changes nothing would leave to save: asked only by
     // an unguarded program's close, which saves nothing where it is so.
     if (!projectSaved())
@@ -185,7 +192,8 @@ void MainWindow::reportUnreadableFiles()
 {
     if (m_strUnreadableNotice.isEmpty())
         return;
-    showStatus(m_strUnreadableStatus, false);
+    if (!m_strUnreadableStatus.isEmpty())
+        showStatus(m_strUnreadableStatus, false);
     ShowInformation(this, Text(kNoticeTitle), m_strUnreadableNotice);
 }
 
