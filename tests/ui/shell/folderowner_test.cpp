@@ -440,16 +440,15 @@ private slots:
         running.waitForFinished(10000);
     }
 
-    // Locks that no program holds do not lock the operator out. A lock of
-    // this user's own that cannot be read (mode 000), left by a program
-    // that was killed: nothing of a program of the user answers for the
-    // folder, so it is stale. A lock whose process id is now another user's
-    // process (whose program cannot be looked at), or a process of the user
-    // that started after the lock was written (a process id used again):
-    // stale. Each is taken over where "project/" can be written - the start
-    // owns the folder - and gives the unguarded start with its box where it
-    // cannot. Another user's lock that cannot be read may be that user's
-    // running program: its box, and the start ends, as before.
+    // Locks that no program holds do not lock the operator out, whatever
+    // they name: a lock of this user's own that cannot be read (mode 000),
+    // left by a program that was killed; a lock whose process id is now
+    // another user's process, or a process of the user that started after
+    // the lock was written (a process id used again); another user's lock
+    // that cannot be read, naming a process of that user that runs. No
+    // process holds a kernel lock on any of them: each is taken over where
+    // "project/" can be written - the start owns the folder - and gives the
+    // unguarded start with its box where it cannot.
     void lockThatNoProgramHolds_data()
     {
         QTest::addColumn<QString>("lock");
@@ -459,7 +458,7 @@ private slots:
         QTest::newRow("process id now another user's") << "other user's process" << false;
         QTest::newRow("process id now another user's, read-only") << "other user's process" << true;
         QTest::newRow("process id now a later process of the user, read-only") << "later process" << true;
-        QTest::newRow("another user's, mode 000") << "other user's, unreadable" << false;
+        QTest::newRow("another user's, mode 000, its process running") << "other user's, unreadable" << false;
     }
     void lockThatNoProgramHolds()
     {
@@ -527,33 +526,24 @@ private slots:
         const QStringList before = Snapshot(appDir);
 
         ProgramRun run(user, appDir, plain.prefix());
-        if (lock == QLatin1String("other user's, unreadable")) {
-            QCOMPARE(run.ended(), 1);
-            const QByteArray box = BoxLine(FolderInUseNotice(appDir, QString(), UserNameOf(other.id()), QString(),
-                                                             QString::fromUtf8(kFolderOwnerOtherUser)));
-            QVERIFY2(run.output.contains(box), (run.output + "\n--- expected\n" + box).constData());
-            QVERIFY2(!run.output.contains(kStarted), run.output.constData());
-            QCOMPARE(Snapshot(appDir), before);
+        QVERIFY2(run.waitForLine(kStarted), run.output.constData());
+        if (readOnly) {
+            QVERIFY2(run.waitForLine(BoxLine(UnlockedFolderNotice(projectFolder, Text(kStaleLockKept))).constData()),
+                     run.output.constData());
         } else {
-            QVERIFY2(run.waitForLine(kStarted), run.output.constData());
-            if (readOnly) {
-                QVERIFY2(run.waitForLine(BoxLine(UnlockedFolderNotice(projectFolder, Text(kStaleLockKept))).constData()),
-                         run.output.constData());
-            } else {
-                QVERIFY2(run.said("program folder owned"), run.output.constData());
-                qint64 owner = 0;
-                QString host, app;
-                QVERIFY(QLockFile(lockPath).getLockInfo(&owner, &host, &app));
-                QCOMPARE(owner, run.process.processId());
-            }
-            QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
-            run.process.write("close\n");
-            QCOMPARE(run.ended(), 0);
-            QVERIFY2(!run.output.contains("choice: ") && !run.output.contains("question: "), run.output.constData());
-            QVERIFY2(readOnly || !run.output.contains("box: "), run.output.constData());
-            if (readOnly)
-                QCOMPARE(Snapshot(appDir), before);
+            QVERIFY2(run.said("program folder owned"), run.output.constData());
+            qint64 owner = 0;
+            QString host, app;
+            QVERIFY(QLockFile(lockPath).getLockInfo(&owner, &host, &app));
+            QCOMPARE(owner, run.process.processId());
         }
+        QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
+        run.process.write("close\n");
+        QCOMPARE(run.ended(), 0);
+        QVERIFY2(!run.output.contains("choice: ") && !run.output.contains("question: "), run.output.constData());
+        QVERIFY2(readOnly || !run.output.contains("box: "), run.output.constData());
+        if (readOnly)
+            QCOMPARE(Snapshot(appDir), before);
         holder.kill();
         holder.waitForFinished(10000);
     }
