@@ -15,6 +15,7 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/Frm_connectpara.h"
+#include "ui/shell/KernelLockFile.h"
 #include "ui/shell/OperationTexts.h"
 #include "ui/shell/ProgramInstance.h"   // kInstanceLockName
 #include "ui/shell/UiServices.h"
@@ -215,22 +216,29 @@ private slots:
     // close asks, 取消 keeps the program running and 关闭 ends it. A run
     // that changed nothing has nothing to say. Once the folder can be
     // locked after all (the lock gone by the close), the close takes the
-    // lock and saves as an owner's does, without a word.
+    // lock and saves as an owner's does, without a word. Taken meanwhile by
+    // another program (which holds its lock), the folder could be written:
+    // the close says it is another program's, not that it cannot be
+    // written.
     void unguardedCloseSaysWhatItLeavesUnsaved_data()
     {
         QTest::addColumn<bool>("connect");      // the start-up connect reads the processor
         QTest::addColumn<bool>("typePort");     // a port typed in 连接设置
         QTest::addColumn<bool>("freeFolder");   // the stale lock gone before the closes
-        QTest::newRow("nothing changed: nothing said") << false << false << false;
-        QTest::newRow("the processor read: the dialog tells, the close asks") << true << false << false;
-        QTest::newRow("a port typed: the close asks") << true << true << false;
-        QTest::newRow("the folder free by the close: saved, lock taken") << true << true << true;
+        QTest::addColumn<bool>("taken");        // and the folder's lock another program's by then
+        QTest::newRow("nothing changed: nothing said") << false << false << false << false;
+        QTest::newRow("the processor read: the dialog tells, the close asks") << true << false << false << false;
+        QTest::newRow("a port typed: the close asks") << true << true << false << false;
+        QTest::newRow("the folder free by the close: saved, lock taken") << true << true << true << false;
+        QTest::newRow("another program's by the close: the dialog tells, the close asks")
+            << true << false << false << true;
     }
     void unguardedCloseSaysWhatItLeavesUnsaved()
     {
         QFETCH(bool, connect);
         QFETCH(bool, typePort);
         QFETCH(bool, freeFolder);
+        QFETCH(bool, taken);
         ScratchUser user;   // the runtime folder of this user's lock and socket
         openAppFolder();
         startProcessor();
@@ -244,8 +252,9 @@ private slots:
         QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/kept")));
         ProgramInstance instance(m_app->path());
         QCOMPARE(instance.claim(), ProgramInstance::Claim::Unguarded);
-        const QString notice = UnsavedAtCloseNotice(m_app->path() + QStringLiteral("/project"), Text(kStaleLockKept));
-        const QStringList before = FilesBelow(m_app->path());
+        const QString project = m_app->path() + QStringLiteral("/project");
+        const QString notice = UnsavedAtCloseNotice(project, Text(taken ? kFolderOwnedByAnother : kStaleLockKept));
+        QStringList before = FilesBelow(m_app->path());
 
         MainWindowOptions options;
         options.appDir = m_app->path();
@@ -256,6 +265,14 @@ private slots:
         QCOMPARE(m_window->currentController()->Connected, connect);
         if (freeFolder)
             QVERIFY(QDir(lockPath).removeRecursively());
+        KernelLockFile other(lockPath);   // another program's lock, held
+        if (taken) {
+            QVERIFY(QDir(lockPath).removeRecursively());
+            QCOMPARE(other.take(), KernelLockFile::Take::Taken);
+            before = FilesBelow(m_app->path());
+            QCOMPARE(notice, QStringLiteral("本次运行对工程的修改尚未保存，程序文件夹无法锁定：") + project +
+                                 QStringLiteral("（它正被另一个程序使用）\n关闭程序将放弃这些修改。"));
+        }
 
         RecordingChoice choice({1});
         m_window->configconnect();
@@ -285,7 +302,8 @@ private slots:
             shown.addButton(Text("取消"), QMessageBox::RejectRole);
             shown.show();
             QVERIFY(QTest::qWaitForWindowExposed(&shown));
-            SaveArtifact(&shown, QStringLiteral("folder_unguarded_close"));
+            SaveArtifact(&shown, taken ? QStringLiteral("folder_unguarded_close_taken")
+                                       : QStringLiteral("folder_unguarded_close"));
             choice.answers = {0};
         }
         QVERIFY(m_window->close());
