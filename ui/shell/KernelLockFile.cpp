@@ -134,8 +134,8 @@ bool OnNetworkFolder(int fd)
 }
 
 // A start's turn at the lock files of one folder: a kernel lock on the
-// folder itself, so that no file is left there for it. Its own line in the
-// lock table also shows whether the table speaks of this folder's files by
+// folder itself, so that no other start makes or removes a lock file there
+// meanwhile. Its own line in the lock table also shows whether the table speaks of this folder's files by
 // the identity stat gives them (a stacked file system may not): only then
 // does a file missing from the table count as held by nobody.
 class FolderTurn
@@ -156,8 +156,9 @@ public:
             QThread::msleep(kTurnPauseMs);
         }
         FileId self;
-        m_tableTrusted = m_had && !OnNetworkFolder(m_fd) && IdOf(m_fd, self) && ReadLockTable(m_table) &&
-                         InTable(m_table, self);
+        std::vector<FileId> table;
+        m_tableTrusted = m_had && !OnNetworkFolder(m_fd) && IdOf(m_fd, self) && ReadLockTable(table) &&
+                         InTable(table, self);
     }
     ~FolderTurn()
     {
@@ -178,7 +179,6 @@ private:
     int m_fd = -1;
     bool m_had = false;
     bool m_tableTrusted = false;
-    std::vector<FileId> m_table;
 };
 
 enum class Holding { Held, Free, Unknown };
@@ -188,7 +188,7 @@ Holding KernelHolding(const QString &path, const FolderTurn &turn)
 {
     FileId id;
     if (!IdAt(path, id))
-        return Holding::Free;
+        return errno == ENOENT ? Holding::Free : Holding::Unknown;
     std::vector<FileId> table;
     const bool trusted = turn.table(table);
     if (trusted && InTable(table, id))

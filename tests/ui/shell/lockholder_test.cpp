@@ -14,6 +14,7 @@
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 
+#include <QDirIterator>
 #include <QLockFile>
 #include <QSysInfo>
 #include <QtTest>
@@ -109,11 +110,28 @@ QString UserNameOf(uint uid)
     return name.isEmpty() ? QString::number(uid) : name;
 }
 
+// A folder shared by all users: everything below it readable and writable
+// by all (folders searchable) - but for a file linked from elsewhere (the
+// installed program, a link to the build's), which stays as it is.
 bool MakeWritableForAll(const QString &path)
 {
-    QProcess chmod;
-    chmod.start(QStringLiteral("/bin/chmod"), {QStringLiteral("-R"), QStringLiteral("a+rwX"), path});
-    return chmod.waitForFinished(60000) && chmod.exitCode() == 0;
+    QStringList paths{path};
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    bool ok = true;
+    for (const QString &entry : paths) {
+        const QByteArray name = QFile::encodeName(entry);
+        struct stat st{};
+        if (::lstat(name.constData(), &st) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1))
+            continue;
+        const bool searchable = S_ISDIR(st.st_mode) || (st.st_mode & 0111) != 0;
+        ok = ::chmod(name.constData(), (st.st_mode & 07777) | 0666 | (searchable ? 0111 : 0)) == 0 && ok;
+    }
+    return ok;
 }
 
 } // namespace
