@@ -1,7 +1,6 @@
 #include "ui/program/ProgramInstance.h"
 
-#include "Protocol/Common/RegularFile.h"
-#include "Protocol/Common/ResultCodes.h"
+#include "ui/program/KernelLockFile.h"
 #include "ui/common/Logging.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/common/UiServices.h"
@@ -9,21 +8,16 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
-#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
-#include <csignal>
-#include <limits>
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -71,151 +65,6 @@ QString RuntimeFolder()
 
 bool IsSameUser(qintptr descriptor);
 
-// What a lock file tells of the program that made it - QLockFile's form:
-// its process id, program name, host name, machine id and boot id, one a
-// line - and the file's own age and owner.
-struct LockOwner
-{
-    bool there = false;    // the file is there
-    bool readable = false; // and could be read (one that cannot tells nothing)
-    bool named = false;    // it names a process (its content reached the disk)
-    qint64 pid = 0;
-    QString app;
-    QString host;
-    QByteArray machineId;
-    QByteArray bootId;
-    QDateTime written;
-    long uid = -1;
-};
-
-LockOwner ReadLockOwner(const QString &path)
-{
-    LockOwner owner;
-    struct stat st{};
-    const std::string name = QFile::encodeName(path).toStdString();
-    const int found = StatFile(name, &st);
-    if (found == RC_FILE_MISSING)
-        return owner;
-    owner.there = true;
-    // Out of reach (a folder on the way that may not be searched): whose it
-    // is cannot be told either.
-    if (found != RC_OK)
-        return owner;
-    owner.uid = long(st.st_uid);
-    owner.written = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
-    int fd = -1;
-    if (OpenRegularFile(name, fd) != RC_OK)
-        return owner;
-    char bytes[1024];
-    const long n = ReadFileSome(fd, bytes, sizeof bytes);
-    ::close(fd);
-    if (n < 0)
-        return owner;
-    owner.readable = true;
-    const QList<QByteArray> lines = QByteArray(bytes, int(n)).split('\n');
-    if (lines.size() < 3)
-        return owner;
-    bool number = false;
-    owner.pid = lines.at(0).trimmed().toLongLong(&number);
-    owner.named = number && owner.pid > 0 && owner.pid <= std::numeric_limits<pid_t>::max();
-    owner.app = QString::fromUtf8(lines.at(1));
-    owner.host = QString::fromUtf8(lines.at(2));
-    if (lines.size() >= 5) {
-        owner.machineId = lines.at(3).trimmed();
-        owner.bootId = lines.at(4).trimmed();
-    }
-    return owner;
-}
-
-// When this machine started (/proc/stat's btime); invalid when unknown.
-QDateTime BootTime()
-{
-    QFile stat(QStringLiteral("/proc/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return QDateTime();
-    for (QByteArray line = stat.readLine(); !line.isEmpty(); line = stat.readLine()) {
-        if (!line.startsWith("btime "))
-            continue;
-        bool number = false;
-        const qint64 seconds = line.mid(6).trimmed().toLongLong(&number);
-        return number ? QDateTime::fromSecsSinceEpoch(seconds) : QDateTime();
-    }
-    return QDateTime();
-}
-
-// The program a process runs, as QLockFile names it (the file name of its
-// executable); empty when that cannot be told (another user's process).
-QString ProgramOf(qint64 pid)
-{
-    QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    // Replaced on disk while it runs (an update), it is the same program.
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (target.endsWith(deleted))
-        target.chop(deleted.size());
-    return QFileInfo(target).fileName();
-}
-
-// What /proc tells of a running process: whose it is and when it started.
-struct ProcessFacts
-{
-    long uid = -1;        // its effective user; -1 when it cannot be told
-    QDateTime started;    // invalid when it cannot be told
-};
-
-ProcessFacts FactsOf(qint64 pid)
-{
-    ProcessFacts facts;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (!line.startsWith("Uid:"))
-                continue;
-            // Real, effective, saved and file-system user.
-            const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
-            bool number = false;
-            const long uid = ids.size() >= 2 ? ids.at(1).toLong(&number) : -1;
-            if (number)
-                facts.uid = uid;
-            break;
-        }
-    }
-    // Its start, in clock ticks after the machine started: the 22nd field,
-    // counted after the command's name in parentheses (which may hold
-    // blanks and parentheses of its own).
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    const QDateTime boot = BootTime();
-    const long ticks = ::sysconf(_SC_CLK_TCK);
-    if (boot.isValid() && ticks > 0 && stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const int close = line.lastIndexOf(')');
-        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : line.mid(close + 1).simplified().split(' ');
-        bool number = false;
-        const qint64 since = fields.size() > 19 ? fields.at(19).toLongLong(&number) : -1;
-        if (number && since >= 0)
-            facts.started = boot.addMSecs(since * 1000 / ticks);
-    }
-    return facts;
-}
-
-// A lock file that names no program is what a crash between making the file
-// and writing it leaves (a power cut). Older than the time a start takes to
-// write one, it is not one being written now.
-constexpr qint64 kLockWriteMs = 10000;
-// The machine's start time is known to the second, and the clock may be
-// slewed a little while a program runs: a process counts as started after
-// its lock was written only beyond this.
-constexpr qint64 kStartSlackMs = 2000;
-
-// What the start that judges a lock knows besides the lock itself: a lock
-// of this user's own that cannot be read tells nothing of its program, but
-// that program, were it running, would answer this user's socket for the
-// folder and hold this user's lock for it.
-struct LockJudge
-{
-    QString socketPath;       // this user's socket for the folder; empty: none
-    bool userLockFree = false;   // this start holds (so could take) this user's lock for the folder
-};
-
 // Whether a program of this user answers the socket at path.
 bool SocketAnswers(const QString &path)
 {
@@ -226,96 +75,6 @@ bool SocketAnswers(const QString &path)
     const bool answers = socket.waitForConnected(kConnectPauseMs) && IsSameUser(socket.socketDescriptor());
     socket.abort();
     return answers;
-}
-
-// Whether the program that made the lock is gone, whether or not the lock
-// can be removed. A lock is a running program's only while its process id
-// runs a process of the lock file's owner that started before the lock was
-// written. A program on another machine (a folder shared over the network)
-// cannot be told gone from here.
-bool OwnerIsGone(const LockOwner &owner, const LockJudge &judge)
-{
-    if (!owner.there)
-        return true;
-    if (!owner.readable) {
-        // Another user's lock kept from others (or one whose owner cannot be
-        // told) may be that user's running program. One of this user's own
-        // is gone when nothing of a program of this user on the folder is
-        // there: no answer on the socket, this user's lock free.
-        const bool own = owner.uid >= 0 && owner.uid == long(::geteuid());
-        return own && judge.userLockFree && !SocketAnswers(judge.socketPath);
-    }
-    const QByteArray machine = QSysInfo::machineUniqueId();
-    const bool here = !owner.machineId.isEmpty() && !machine.isEmpty()
-                          ? owner.machineId == machine
-                          : owner.host.isEmpty() || owner.host == QSysInfo::machineHostName();
-    if (!here)
-        return false;
-    // Made before this machine started: whatever runs under its process id
-    // now is not the program that made it.
-    const QDateTime boot = BootTime();
-    if (owner.written.isValid() && boot.isValid() && owner.written < boot)
-        return true;
-    if (!owner.bootId.isEmpty() && owner.bootId != QSysInfo::bootUniqueId())
-        return true;
-    if (!owner.named)
-        return qAbs(owner.written.msecsTo(QDateTime::currentDateTime())) > kLockWriteMs;
-    if (::kill(pid_t(owner.pid), 0) != 0 && errno == ESRCH)
-        return true;
-    // The process id taken by another process since: one of another user,
-    // or one that started after the lock was written.
-    const ProcessFacts process = FactsOf(owner.pid);
-    if (process.uid >= 0 && owner.uid >= 0 && process.uid != owner.uid)
-        return true;
-    // This user's own processes can always be looked at: one that cannot
-    // is another user's.
-    if (process.uid < 0 && owner.uid >= 0 && owner.uid == long(::geteuid()))
-        return true;
-    if (process.started.isValid() && owner.written.isValid() &&
-        owner.written.msecsTo(process.started) > kStartSlackMs)
-        return true;
-    // Or another program (the same process after an exec).
-    const QString running = ProgramOf(owner.pid);
-    return !running.isEmpty() && running != owner.app;
-}
-
-enum class LockTake {
-    Taken,       // this program holds the lock
-    Held,        // a program that is still there holds it
-    NotMade,     // no lock can be made there (the folder cannot be written)
-    StaleKept,   // its program is gone, but the lock cannot be removed
-};
-
-// Takes a lock for this program. owner receives what the lock there tells
-// when it is not taken.
-LockTake TakeLock(QLockFile &lock, const QString &path, LockOwner &owner, const LockJudge &judge)
-{
-    // A lock is stale only when the program that took it is gone; a
-    // program that runs for days keeps its folder.
-    lock.setStaleLockTime(0);
-    if (lock.tryLock(0))
-        return LockTake::Taken;
-    if (lock.error() != QLockFile::LockFailedError)
-        return LockTake::NotMade;
-    owner = ReadLockOwner(path);
-    if (!OwnerIsGone(owner, judge))
-        return LockTake::Held;
-    // Qt takes over a stale lock it can remove. The rest (one that names no
-    // program, one older than this boot, one whose process id another
-    // process has now, one that cannot be read) is removed here, as Qt does
-    // it: one start at a time, each looking again under the removal lock, so
-    // two starts never remove each other's fresh lock.
-    bool removed = false;
-    QLockFile removal(path + QStringLiteral(".rmlock"));
-    if (removal.tryLock(0)) {
-        removed = OwnerIsGone(ReadLockOwner(path), judge) && (QFile::remove(path) || !QFileInfo::exists(path));
-        removal.unlock();
-    }
-    if (removed && lock.tryLock(0))
-        return LockTake::Taken;
-    // Another start may have been quicker.
-    owner = ReadLockOwner(path);
-    return OwnerIsGone(owner, judge) ? LockTake::StaleKept : LockTake::Held;
 }
 
 // A user's name; the number when it has none.
@@ -358,10 +117,8 @@ ProgramInstance::~ProgramInstance()
     // finds no socket of ours either.
     delete m_server;
     m_server = nullptr;
-    if (m_lock)
-        m_lock->unlock();
-    if (m_userLock)
-        m_userLock->unlock();
+    m_lock.reset();
+    m_userLock.reset();
 }
 
 namespace {
@@ -406,18 +163,18 @@ ProgramInstance::Claim ProgramInstance::claim()
     // unguarded.
     const QString userLock = UserLockPath(m_appDir);
     if (!userLock.isEmpty()) {
-        m_userLock = std::make_unique<QLockFile>(userLock);
-        LockOwner owner;
-        // One of this user's own that cannot be read is judged by the
-        // socket alone: the program that holds it answers there.
-        const LockTake took = TakeLock(*m_userLock, userLock, owner, LockJudge{SocketPath(m_appDir), true});
-        if (took == LockTake::Held) {
+        m_userLock = std::make_unique<KernelLockFile>(userLock);
+        // Where the kernel cannot tell, one that cannot be read is judged
+        // by the socket alone: the program that holds it answers there.
+        const QString socket = SocketPath(m_appDir);
+        const KernelLockFile::Take took = m_userLock->take([socket] { return SocketAnswers(socket); });
+        if (took == KernelLockFile::Take::Held) {
             m_userLock.reset();
             return heldByAnother(userLock);
         }
         // Not to be had (a runtime folder that is full): the folder's own
         // lock still guards.
-        if (took != LockTake::Taken)
+        if (took != KernelLockFile::Take::Taken)
             m_userLock.reset();
     }
 
@@ -452,20 +209,23 @@ ProgramInstance::FolderLock ProgramInstance::lockFolder()
     if (!QDir().mkpath(folder))
         return FolderLock::NotMade;
     const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    LockOwner owner;
-    // Asked again at the close, this program answers its socket itself:
-    // no other program of this user does then.
+    auto lock = std::make_unique<KernelLockFile>(lockPath);
+    // Where the kernel cannot tell, a lock of this user's own that cannot
+    // be read is its program's while anything of that program is there:
+    // this user's lock taken by another start, or an answer on the socket.
+    // Asked again at the close, this program answers its socket itself: no
+    // other program of this user does then.
     const QString socket = m_server ? QString() : SocketPath(m_appDir);
-    switch (TakeLock(*lock, lockPath, owner, LockJudge{socket, m_userLock != nullptr})) {
-    case LockTake::Taken:
+    const bool userLockHeld = m_userLock != nullptr;
+    switch (lock->take([socket, userLockHeld] { return !userLockHeld || SocketAnswers(socket); })) {
+    case KernelLockFile::Take::Taken:
         m_lock = std::move(lock);
         return FolderLock::Taken;
-    case LockTake::Held:
+    case KernelLockFile::Take::Held:
         return FolderLock::Held;
-    case LockTake::StaleKept:
+    case KernelLockFile::Take::StaleKept:
         return FolderLock::StaleKept;
-    case LockTake::NotMade:
+    case KernelLockFile::Take::NotMade:
         break;
     }
     return FolderLock::NotMade;
@@ -520,17 +280,25 @@ QString ProgramInstance::unguardedNotice() const
 
 ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath)
 {
-    const LockOwner owner = ReadLockOwner(lockPath);
+    const LockFileFacts owner = ReadLockFileFacts(lockPath);
     // Another user's program has its socket in that user's runtime folder,
-    // out of this one's reach.
+    // and a program on another machine in that machine's: out of reach.
     const bool otherUser = owner.uid >= 0 && owner.uid != long(::geteuid());
-    if (!otherUser && askOwnerToRaise()) {
-        qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
-                         << "asked it to come to the front";
-        return Claim::OtherRunning;
+    const bool otherMachine = owner.readable && !owner.writtenHere();
+    Reach reach = Reach::NotFound;
+    if (!otherUser && !otherMachine) {
+        reach = askOwnerToRaise();
+        if (reach == Reach::Raised) {
+            qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
+                             << "asked it to come to the front";
+            return Claim::OtherRunning;
+        }
     }
-    const char *why = otherUser ? kFolderOwnerOtherUser
-                                : SocketPath(m_appDir).isEmpty() ? kFolderOwnerNoSocket : kFolderOwnerNoAnswer;
+    const char *why = otherMachine                    ? kFolderOwnerOtherMachine
+                      : otherUser                     ? kFolderOwnerOtherUser
+                      : SocketPath(m_appDir).isEmpty() ? kFolderOwnerNoSocket
+                      : reach == Reach::NotFound      ? kFolderOwnerNotFound
+                                                      : kFolderOwnerNoAnswer;
     m_ownerNotice = FolderInUseNotice(m_appDir, owner.named ? QString::number(owner.pid) : QString(),
                                       UserName(owner.uid), owner.host, Text(why));
     qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir << "could not reach it";
@@ -599,30 +367,34 @@ void ProgramInstance::takeRequest(QLocalSocket *socket)
     raiseWindow();
 }
 
-bool ProgramInstance::askOwnerToRaise()
+ProgramInstance::Reach ProgramInstance::askOwnerToRaise()
 {
     const QString path = SocketPath(m_appDir);
     if (path.isEmpty())
-        return false;
+        return Reach::NotFound;
     QLocalSocket socket;
+    // Not found: no socket there at any try (the program listens in
+    // another session's runtime folder); else there, but not answering.
+    bool found = false;
     for (int attempt = 0; attempt < kConnectTries; ++attempt) {
         socket.connectToServer(path);
         if (socket.waitForConnected(kConnectPauseMs))
             break;
+        found = found || socket.error() != QLocalSocket::ServerNotFoundError;
         socket.abort();
         QThread::msleep(kConnectPauseMs);
     }
     if (socket.state() != QLocalSocket::ConnectedState)
-        return false;
+        return found ? Reach::NoAnswer : Reach::NotFound;
     // Whoever else put a socket there is told nothing.
     if (!IsSameUser(socket.socketDescriptor())) {
         socket.abort();
-        return false;
+        return Reach::NoAnswer;
     }
     socket.write(kRaiseRequest);
     const bool sent = socket.waitForBytesWritten(kWriteWaitMs);
     socket.disconnectFromServer();
-    return sent;
+    return sent ? Reach::Raised : Reach::NoAnswer;
 }
 
 void ProgramInstance::serve(QWidget *window)

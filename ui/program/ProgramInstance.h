@@ -4,22 +4,22 @@
 // folder would each put back their own stale view of the other's processors.
 //
 // The first start owns the folder: it holds a lock file in "project/"
-// (kInstanceLockName) for as long as it runs. A lock no program holds is
-// stale and is taken over. A lock is a running program's only while its
-// process id runs a process of the lock file's owner that started before the
-// lock was written (and runs the program the lock names), on this machine
-// since its last start; a lock of this user's own that cannot be read
-// (mode 000) is stale when nothing of a program of this user on the folder is
-// there - no answer on the user's socket, the user's lock free; another
-// user's lock that cannot be read may be that user's running program, and
-// stays. A stale lock that cannot be removed (a folder that became
-// read-only) still counts as stale: the start then runs unguarded and says
-// so. An unguarded program tries again at its close: a folder that can be
-// locked by then is taken, and the close saves as an owner's does. A second start on the same
-// folder finds the lock held, asks the running program to bring its window to
-// the front, and ends without writing anything; when it cannot reach that
-// program (another user's, no runtime folder, a runtime folder path too long
-// for a socket) it says so and ends.
+// (kInstanceLockName) with a kernel lock for as long as it runs. A lock is
+// a running program's exactly when some process holds a kernel lock on it
+// (KernelLockFile): a lock nobody holds is stale and is taken over - one
+// left by a program that was killed, one copied with the folder, another
+// user's - whatever its mode, its owner or the program it names; a program
+// renamed or replaced on disk while it runs keeps its own. Only a lock that
+// names another machine (a folder shared over the network) stays as it is.
+// A stale lock that cannot be removed (a folder that became read-only)
+// still counts as stale: the start then runs unguarded and says so. An
+// unguarded program tries again at its close: a folder that can be locked
+// by then is taken, and the close saves as an owner's does. A second start
+// on the same folder finds the lock held, asks the running program to bring
+// its window to the front, and ends without writing anything; when it
+// cannot reach that program (another user's, another machine's, one of
+// another session, a runtime folder path too long for a socket) it says so
+// and ends.
 //
 // Starts of one user also meet at a second lock in the user's runtime folder
 // (always writable for them): so a folder that cannot be locked - a
@@ -43,7 +43,7 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
+class KernelLockFile;
 
 // The lock file below the program folder.
 constexpr const char *kInstanceLockName = "project/instance.lock";
@@ -111,15 +111,17 @@ private:
     void listen();
     void acceptConnections();
     void takeRequest(QLocalSocket *socket);
-    bool askOwnerToRaise();
+    // How a request to come to the front went.
+    enum class Reach { Raised, NotFound, NoAnswer };
+    Reach askOwnerToRaise();
     void raiseWindow();
 
     QString m_appDir;
     QString m_unguardedFolder;
     QString m_unguardedWhy;
     QString m_ownerNotice;
-    std::unique_ptr<QLockFile> m_userLock;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<KernelLockFile> m_userLock;
+    std::unique_ptr<KernelLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     QPointer<QWidget> m_window;
     bool m_pendingRaise = false;

@@ -171,11 +171,11 @@ QString UnreadableFilesStatus(const std::vector<KYRFileProblem> &problems)
 
 namespace {
 
-// header, the folder and why it cannot be written (that it cannot be
-// opened, where nothing more is known).
-QString UnwritableFolderLine(const char *header, const QString &folder, const QString &why)
+// header, the folder and why it cannot be locked (that it cannot be
+// written, where nothing more is known).
+QString UnlockableFolderLine(const char *header, const QString &folder, const QString &why)
 {
-    const QString reason = why.isEmpty() ? Utf8(Lookup(kSaveProblemTexts, RC_FILE_OPEN_FAILED)) : why;
+    const QString reason = why.isEmpty() ? Utf8(kFolderNotWritable) : why;
     return Utf8(header) + folder + Utf8("（") + reason + Utf8("）");
 }
 
@@ -183,12 +183,12 @@ QString UnwritableFolderLine(const char *header, const QString &folder, const QS
 
 QString UnlockedFolderNotice(const QString &folder, const QString &why)
 {
-    return UnwritableFolderLine(kUnlockedFolderHeader, folder, why);
+    return UnlockableFolderLine(kUnlockedFolderHeader, folder, why);
 }
 
 QString UnsavedAtCloseNotice(const QString &folder, const QString &why)
 {
-    return UnwritableFolderLine(kUnsavedAtCloseHeader, folder, why) + QLatin1Char('\n') + Utf8(kUnsavedAtCloseEnd);
+    return UnlockableFolderLine(kUnsavedAtCloseHeader, folder, why) + QLatin1Char('\n') + Utf8(kUnsavedAtCloseEnd);
 }
 
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,

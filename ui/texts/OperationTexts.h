@@ -229,12 +229,14 @@ constexpr CodeText kSaveProblemTexts[] = {
 };
 QString SaveFailureNotice(int result, const std::wstring &projectPath, const std::vector<KYRFileProblem> &failures);
 // The box at start when the program folder cannot be locked:
-// "<header><folder>（<why>）", why "文件无法写入" unless given. The program
-// runs unguarded, and writes nothing into the folder: the project is not
-// saved at the close.
-constexpr const char *kUnlockedFolderHeader = "程序文件夹无法写入，关闭时将无法保存工程：";
-// Why, when the lock a program that is gone left there cannot be removed.
-constexpr const char *kStaleLockKept = "上次运行留下的锁文件无法删除";
+// "<header><folder>（<why>）", why kFolderNotWritable unless given. The
+// program runs unguarded, and writes nothing into the folder until it can
+// lock it (it tries again when it would save).
+constexpr const char *kUnlockedFolderHeader = "程序文件夹无法锁定，在能锁定之前不会保存工程：";
+// Why, when no lock file can be made there.
+constexpr const char *kFolderNotWritable = "文件夹无法写入";
+// Why, when the lock there is held by no program but cannot be removed.
+constexpr const char *kStaleLockKept = "锁文件无人持有，但无法删除";
 // Why, when another program took the folder while this one ran unguarded.
 constexpr const char *kFolderOwnedByAnother = "它正被另一个程序使用";
 QString UnlockedFolderNotice(const QString &folder, const QString &why = QString());
@@ -242,7 +244,7 @@ QString UnlockedFolderNotice(const QString &folder, const QString &why = QString
 // "<header><folder>（<why>）", why as above, then the last line. Asked
 // with 关闭 (nothing saved) and 取消 (the program runs on); written in the
 // log at a signal or the session's end.
-constexpr const char *kUnsavedAtCloseHeader = "本次运行对工程的修改不会保存，程序文件夹无法写入：";
+constexpr const char *kUnsavedAtCloseHeader = "本次运行对工程的修改尚未保存，程序文件夹无法锁定：";
 constexpr const char *kUnsavedAtCloseEnd = "关闭程序将放弃这些修改。";
 QString UnsavedAtCloseNotice(const QString &folder, const QString &why = QString());
 // The box of a start that finds the folder owned by a program it cannot
@@ -256,6 +258,8 @@ constexpr const char *kFolderInUseEnd = "无法请它显示窗口（%1），本�
 constexpr const char *kFolderOwnerOtherUser = "它属于另一个用户";
 constexpr const char *kFolderOwnerNoSocket = "运行目录不可用或路径过长";
 constexpr const char *kFolderOwnerNoAnswer = "它没有应答";
+constexpr const char *kFolderOwnerNotFound = "在本会话的运行目录中找不到它";
+constexpr const char *kFolderOwnerOtherMachine = "它在另一台计算机上运行";
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
                           const QString &why);
 // The box after a save renamed these files aside, each with why; empty

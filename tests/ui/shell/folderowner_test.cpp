@@ -15,6 +15,7 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/connection/Frm_connectpara.h"
+#include "ui/program/KernelLockFile.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/common/UiServices.h"
@@ -215,22 +216,29 @@ private slots:
     // close asks, 取消 keeps the program running and 关闭 ends it. A run
     // that changed nothing has nothing to say. Once the folder can be
     // locked after all (the lock gone by the close), the close takes the
-    // lock and saves as an owner's does, without a word.
+    // lock and saves as an owner's does, without a word. Taken meanwhile by
+    // another program (which holds its lock), the folder could be written:
+    // the close says it is another program's, not that it cannot be
+    // written.
     void unguardedCloseSaysWhatItLeavesUnsaved_data()
     {
         QTest::addColumn<bool>("connect");      // the start-up connect reads the processor
         QTest::addColumn<bool>("typePort");     // a port typed in 连接设置
         QTest::addColumn<bool>("freeFolder");   // the stale lock gone before the closes
-        QTest::newRow("nothing changed: nothing said") << false << false << false;
-        QTest::newRow("the processor read: the dialog tells, the close asks") << true << false << false;
-        QTest::newRow("a port typed: the close asks") << true << true << false;
-        QTest::newRow("the folder free by the close: saved, lock taken") << true << true << true;
+        QTest::addColumn<bool>("taken");        // and the folder's lock another program's by then
+        QTest::newRow("nothing changed: nothing said") << false << false << false << false;
+        QTest::newRow("the processor read: the dialog tells, the close asks") << true << false << false << false;
+        QTest::newRow("a port typed: the close asks") << true << true << false << false;
+        QTest::newRow("the folder free by the close: saved, lock taken") << true << true << true << false;
+        QTest::newRow("another program's by the close: the dialog tells, the close asks")
+            << true << false << false << true;
     }
     void unguardedCloseSaysWhatItLeavesUnsaved()
     {
         QFETCH(bool, connect);
         QFETCH(bool, typePort);
         QFETCH(bool, freeFolder);
+        QFETCH(bool, taken);
         ScratchUser user;   // the runtime folder of this user's lock and socket
         openAppFolder();
         startProcessor();
@@ -244,8 +252,9 @@ private slots:
         QVERIFY(QDir().mkpath(lockPath + QStringLiteral("/kept")));
         ProgramInstance instance(m_app->path());
         QCOMPARE(instance.claim(), ProgramInstance::Claim::Unguarded);
-        const QString notice = UnsavedAtCloseNotice(m_app->path() + QStringLiteral("/project"), Text(kStaleLockKept));
-        const QStringList before = FilesBelow(m_app->path());
+        const QString project = m_app->path() + QStringLiteral("/project");
+        const QString notice = UnsavedAtCloseNotice(project, Text(taken ? kFolderOwnedByAnother : kStaleLockKept));
+        QStringList before = FilesBelow(m_app->path());
 
         MainWindowOptions options;
         options.appDir = m_app->path();
@@ -256,6 +265,14 @@ private slots:
         QCOMPARE(m_window->currentController()->Connected, connect);
         if (freeFolder)
             QVERIFY(QDir(lockPath).removeRecursively());
+        KernelLockFile other(lockPath);   // another program's lock, held
+        if (taken) {
+            QVERIFY(QDir(lockPath).removeRecursively());
+            QCOMPARE(other.take(), KernelLockFile::Take::Taken);
+            before = FilesBelow(m_app->path());
+            QCOMPARE(notice, QStringLiteral("本次运行对工程的修改尚未保存，程序文件夹无法锁定：") + project +
+                                 QStringLiteral("（它正被另一个程序使用）\n关闭程序将放弃这些修改。"));
+        }
 
         RecordingChoice choice({1});
         m_window->configconnect();
@@ -285,7 +302,8 @@ private slots:
             shown.addButton(Text("取消"), QMessageBox::RejectRole);
             shown.show();
             QVERIFY(QTest::qWaitForWindowExposed(&shown));
-            SaveArtifact(&shown, QStringLiteral("folder_unguarded_close"));
+            SaveArtifact(&shown, taken ? QStringLiteral("folder_unguarded_close_taken")
+                                       : QStringLiteral("folder_unguarded_close"));
             choice.answers = {0};
         }
         QVERIFY(m_window->close());
@@ -440,16 +458,15 @@ private slots:
         running.waitForFinished(10000);
     }
 
-    // Locks that no program holds do not lock the operator out. A lock of
-    // this user's own that cannot be read (mode 000), left by a program
-    // that was killed: nothing of a program of the user answers for the
-    // folder, so it is stale. A lock whose process id is now another user's
-    // process (whose program cannot be looked at), or a process of the user
-    // that started after the lock was written (a process id used again):
-    // stale. Each is taken over where "project/" can be written - the start
-    // owns the folder - and gives the unguarded start with its box where it
-    // cannot. Another user's lock that cannot be read may be that user's
-    // running program: its box, and the start ends, as before.
+    // Locks that no program holds do not lock the operator out, whatever
+    // they name: a lock of this user's own that cannot be read (mode 000),
+    // left by a program that was killed; a lock whose process id is now
+    // another user's process, or a process of the user that started after
+    // the lock was written (a process id used again); another user's lock
+    // that cannot be read, naming a process of that user that runs. No
+    // process holds a kernel lock on any of them: each is taken over where
+    // "project/" can be written - the start owns the folder - and gives the
+    // unguarded start with its box where it cannot.
     void lockThatNoProgramHolds_data()
     {
         QTest::addColumn<QString>("lock");
@@ -459,7 +476,7 @@ private slots:
         QTest::newRow("process id now another user's") << "other user's process" << false;
         QTest::newRow("process id now another user's, read-only") << "other user's process" << true;
         QTest::newRow("process id now a later process of the user, read-only") << "later process" << true;
-        QTest::newRow("another user's, mode 000") << "other user's, unreadable" << false;
+        QTest::newRow("another user's, mode 000, its process running") << "other user's, unreadable" << false;
     }
     void lockThatNoProgramHolds()
     {
@@ -527,33 +544,24 @@ private slots:
         const QStringList before = Snapshot(appDir);
 
         ProgramRun run(user, appDir, plain.prefix());
-        if (lock == QLatin1String("other user's, unreadable")) {
-            QCOMPARE(run.ended(), 1);
-            const QByteArray box = BoxLine(FolderInUseNotice(appDir, QString(), UserNameOf(other.id()), QString(),
-                                                             QString::fromUtf8(kFolderOwnerOtherUser)));
-            QVERIFY2(run.output.contains(box), (run.output + "\n--- expected\n" + box).constData());
-            QVERIFY2(!run.output.contains(kStarted), run.output.constData());
-            QCOMPARE(Snapshot(appDir), before);
+        QVERIFY2(run.waitForLine(kStarted), run.output.constData());
+        if (readOnly) {
+            QVERIFY2(run.waitForLine(BoxLine(UnlockedFolderNotice(projectFolder, Text(kStaleLockKept))).constData()),
+                     run.output.constData());
         } else {
-            QVERIFY2(run.waitForLine(kStarted), run.output.constData());
-            if (readOnly) {
-                QVERIFY2(run.waitForLine(BoxLine(UnlockedFolderNotice(projectFolder, Text(kStaleLockKept))).constData()),
-                         run.output.constData());
-            } else {
-                QVERIFY2(run.said("program folder owned"), run.output.constData());
-                qint64 owner = 0;
-                QString host, app;
-                QVERIFY(QLockFile(lockPath).getLockInfo(&owner, &host, &app));
-                QCOMPARE(owner, run.process.processId());
-            }
-            QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
-            run.process.write("close\n");
-            QCOMPARE(run.ended(), 0);
-            QVERIFY2(!run.output.contains("choice: ") && !run.output.contains("question: "), run.output.constData());
-            QVERIFY2(readOnly || !run.output.contains("box: "), run.output.constData());
-            if (readOnly)
-                QCOMPARE(Snapshot(appDir), before);
+            QVERIFY2(run.said("program folder owned"), run.output.constData());
+            qint64 owner = 0;
+            QString host, app;
+            QVERIFY(QLockFile(lockPath).getLockInfo(&owner, &host, &app));
+            QCOMPARE(owner, run.process.processId());
         }
+        QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
+        run.process.write("close\n");
+        QCOMPARE(run.ended(), 0);
+        QVERIFY2(!run.output.contains("choice: ") && !run.output.contains("question: "), run.output.constData());
+        QVERIFY2(readOnly || !run.output.contains("box: "), run.output.constData());
+        if (readOnly)
+            QCOMPARE(Snapshot(appDir), before);
         holder.kill();
         holder.waitForFinished(10000);
     }

@@ -395,8 +395,8 @@ void StartupTest::secondClaimRaisesTheFirst()
 }
 
 // A lock file that names no program - a crash between making it and
-// writing it - does not keep the folder for ever: once older than a start
-// takes to write one, the next start takes it over.
+// writing it - does not keep the folder: no process holds it, and the next
+// start takes it over.
 void StartupTest::unwrittenLockIsTakenOver()
 {
     ScratchUser user;
@@ -473,8 +473,8 @@ void StartupTest::folderThatCannotBeLockedIsReported()
     instance.serve(&window);
     QTRY_COMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown.front().text, UnlockedFolderNotice(folder + QStringLiteral("/project")));
-    QCOMPARE(boxes.shown.front().text, QStringLiteral("程序文件夹无法写入，关闭时将无法保存工程：") + folder +
-                                           QStringLiteral("/project（文件无法写入）"));
+    QCOMPARE(boxes.shown.front().text, QStringLiteral("程序文件夹无法锁定，在能锁定之前不会保存工程：") + folder +
+                                           QStringLiteral("/project（文件夹无法写入）"));
     QCOMPARE(Snapshot(folder), before);
 }
 

@@ -253,7 +253,7 @@ class ProgramRun
 public:
     // prefix: what runs the program (e.g. a plain user's setpriv); runtime:
     // another runtime folder; changed: variables of the environment set
-    // otherwise for this run.
+    // otherwise for this run (a null value: not set at all).
     ProgramRun(const ScratchUser &user, const QString &appDir, const QStringList &prefix = {},
                const QString &runtime = QString(), const QMap<QString, QString> &changed = {})
     {
@@ -264,8 +264,12 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));   // no MIME update left running
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kyr.shell.debug=true;kyr.worker.debug=true"));
-        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
-            env.insert(it.key(), it.value());
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+            if (it.value().isNull())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
+        }
         // A start that ends by itself is checked for leaks, like the tests:
         // with the offscreen platform's own excused (QtOffscreenLeak.cpp).
         const QString suppressions = user.root.path() + QStringLiteral("/lsan-suppressions");

@@ -1,0 +1,405 @@
+#include "ui/program/KernelLockFile.h"
+
+#include "Protocol/Common/RegularFile.h"
+#include "Protocol/Common/ResultCodes.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <limits>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// A start waits this long for its turn at a folder's lock file (another
+// start holds it for as long as it takes to judge, remove and make one);
+// past it, it goes on without its turn.
+constexpr int kTurnWaitMs = 5000;
+constexpr int kTurnPauseMs = 5;
+// How often a start tries again when the file it made or judged changed
+// under it (another start without a turn of its own was quicker).
+constexpr int kTakeTries = 50;
+// Without a kernel's answer, a lock file that names no program is one
+// whose writer crashed between making it and writing it - once older than
+// a start takes to write one.
+constexpr qint64 kLockWriteMs = 10000;
+
+QByteArray Name(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+struct FileId
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+bool IdOf(int fd, FileId &id)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+bool IdAt(const QString &path, FileId &id)
+{
+    struct stat st{};
+    if (::lstat(Name(path).constData(), &st) != 0)
+        return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+// Whether path still names the file fd has open.
+bool StillAt(int fd, const QString &path)
+{
+    FileId open, named;
+    return IdOf(fd, open) && IdAt(path, named) && open.dev == named.dev && open.ino == named.ino;
+}
+
+// The machine's lock table: every file some process holds a kernel lock
+// on, by device and inode. Lines read "1: FLOCK  ADVISORY  WRITE <pid>
+// <major>:<minor>:<inode> 0 EOF" (major and minor in hex); a process
+// waiting for a lock ("1: -> FLOCK ...") holds nothing. The process id is
+// not looked at: a descriptor inherited by a child names either. False when
+// the table cannot be read.
+bool ReadLockTable(std::vector<FileId> &held)
+{
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) == "->")
+            continue;
+        const QList<QByteArray> parts = fields.at(5).split(':');
+        if (parts.size() != 3)
+            continue;
+        bool majorOk = false, minorOk = false, inodeOk = false;
+        const uint major = parts.at(0).toUInt(&majorOk, 16);
+        const uint minor = parts.at(1).toUInt(&minorOk, 16);
+        const qulonglong inode = parts.at(2).toULongLong(&inodeOk, 10);
+        if (majorOk && minorOk && inodeOk)
+            held.push_back({makedev(major, minor), ino_t(inode)});
+    }
+    return true;
+}
+
+bool InTable(const std::vector<FileId> &table, const FileId &id)
+{
+    for (const FileId &held : table)
+        if (held.dev == id.dev && held.ino == id.ino)
+            return true;
+    return false;
+}
+
+// A folder shared over the network: a lock there may be held on another
+// machine, which this machine's table does not show.
+bool OnNetworkFolder(int fd)
+{
+    struct statfs fs{};
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:       // NFS
+    case 0x517BUL:       // SMB
+    case 0xFF534D42UL:   // CIFS
+    case 0xFE534D42UL:   // SMB2
+    case 0x5346414FUL:   // AFS
+    case 0x00C36400UL:   // Ceph
+    case 0x01021997UL:   // 9P
+    case 0x65735546UL:   // FUSE (sshfs and the like)
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A start's turn at the lock files of one folder: a kernel lock on the
+// folder itself, so that no other start makes or removes a lock file there
+// meanwhile. Its own line in the lock table also shows whether the table speaks of this folder's files by
+// the identity stat gives them (a stacked file system may not): only then
+// does a file missing from the table count as held by nobody.
+class FolderTurn
+{
+public:
+    explicit FolderTurn(const QString &folder)
+    {
+        m_fd = ::open(Name(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        for (int waited = 0;; waited += kTurnPauseMs) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_had = true;
+                break;
+            }
+            if (errno != EWOULDBLOCK || waited >= kTurnWaitMs)
+                break;
+            QThread::msleep(kTurnPauseMs);
+        }
+        FileId self;
+        std::vector<FileId> table;
+        m_tableTrusted = m_had && !OnNetworkFolder(m_fd) && IdOf(m_fd, self) && ReadLockTable(table) &&
+                         InTable(table, self);
+    }
+    ~FolderTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);   // the turn goes with it
+    }
+    FolderTurn(const FolderTurn &) = delete;
+    FolderTurn &operator=(const FolderTurn &) = delete;
+
+    // The table as it is now, or false when it cannot be trusted here.
+    bool table(std::vector<FileId> &held) const
+    {
+        held.clear();
+        return m_tableTrusted && ReadLockTable(held);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_had = false;
+    bool m_tableTrusted = false;
+};
+
+enum class Holding { Held, Free, Unknown };
+
+// Whether some process holds a kernel lock on the file at path.
+Holding KernelHolding(const QString &path, const FolderTurn &turn)
+{
+    FileId id;
+    if (!IdAt(path, id))
+        return errno == ENOENT ? Holding::Free : Holding::Unknown;
+    std::vector<FileId> table;
+    const bool trusted = turn.table(table);
+    if (trusted && InTable(table, id))
+        return Holding::Held;
+    // Not waiting for anything a named pipe could hold it to.
+    const int fd = ::open(Name(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Shared: it meets a holder's exclusive lock all the same, and
+        // needs no right to write (a lock on a network folder would).
+        const int locked = ::flock(fd, LOCK_SH | LOCK_NB);
+        const int why = errno;
+        ::close(fd);   // lets go of it, if it was had
+        if (locked == 0)
+            return Holding::Free;
+        if (why == EWOULDBLOCK)
+            return Holding::Held;
+    }
+    return trusted ? Holding::Free : Holding::Unknown;
+}
+
+// Without the kernel's answer for a lock this machine wrote: its process
+// still runs, on this machine since it started.
+bool WriterStillRuns(const LockFileFacts &facts)
+{
+    if (!facts.bootId.isEmpty() && facts.bootId != QSysInfo::bootUniqueId())
+        return false;
+    if (!facts.named)
+        return qAbs(QDateTime::currentMSecsSinceEpoch() - facts.writtenMs) <= kLockWriteMs;
+    return !(::kill(pid_t(facts.pid), 0) != 0 && errno == ESRCH);
+}
+
+// Whether the lock at path is a running program's.
+bool LockIsHeld(const QString &path, const FolderTurn &turn, const std::function<bool()> &ownLockHeld)
+{
+    const LockFileFacts facts = ReadLockFileFacts(path);
+    if (!facts.there)
+        return false;
+    // Its holder may be on the machine it names, out of this one's sight.
+    if (facts.readable && !facts.writtenHere())
+        return true;
+    switch (KernelHolding(path, turn)) {
+    case Holding::Held:
+        return true;
+    case Holding::Free:
+        return false;
+    case Holding::Unknown:
+        break;
+    }
+    if (facts.readable)
+        return WriterStillRuns(facts);
+    // Another user's lock kept from others may be that user's program.
+    const bool own = facts.uid >= 0 && facts.uid == long(::geteuid());
+    return !own || !ownLockHeld || ownLockHeld();
+}
+
+enum class Removal { Removed, Changed, Kept };
+
+// Removes the stale lock at path, holding a lock on it while it does, so a
+// program that took it meanwhile keeps it. One that cannot be opened (kept
+// from this user) was judged by the lock table in this start's turn.
+Removal RemoveStale(const QString &path)
+{
+    const QByteArray name = Name(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Where the file system has no kernel locks, nothing can hold it.
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        Removal result = Removal::Changed;
+        if (!held && StillAt(fd, path))
+            result = ::unlink(name.constData()) == 0 ? Removal::Removed : Removal::Kept;
+        ::close(fd);
+        return result;
+    }
+    if (::unlink(name.constData()) == 0 || errno == ENOENT)
+        return Removal::Removed;
+    return Removal::Kept;
+}
+
+// What this program writes into its lock: QLockFile's form.
+QByteArray LockContent()
+{
+    const QString program = QCoreApplication::instance()
+                                ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                : QString();
+    return QByteArray::number(qint64(::getpid())) + '\n' + program.toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+           QSysInfo::bootUniqueId() + '\n';
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LockFileFacts::writtenHere() const
+{
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    return !machineId.isEmpty() && !machine.isEmpty() ? machineId == machine
+                                                      : host.isEmpty() || host == QSysInfo::machineHostName();
+}
+
+LockFileFacts ReadLockFileFacts(const QString &path)
+{
+    LockFileFacts facts;
+    struct stat st{};
+    if (::lstat(Name(path).constData(), &st) != 0) {
+        // Out of reach (a folder on the way that may not be searched):
+        // something may be there, whose it is cannot be told.
+        facts.there = errno != ENOENT && errno != ENOTDIR;
+        return facts;
+    }
+    facts.there = true;
+    facts.uid = long(st.st_uid);
+    facts.writtenMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    int fd = -1;
+    if (OpenRegularFile(Name(path).toStdString(), fd) != RC_OK)
+        return facts;
+    char bytes[1024];
+    const long n = ReadFileSome(fd, bytes, sizeof bytes);
+    ::close(fd);
+    if (n < 0)
+        return facts;
+    facts.readable = true;
+    const QList<QByteArray> lines = QByteArray(bytes, int(n)).split('\n');
+    if (lines.size() < 3)
+        return facts;
+    bool number = false;
+    facts.pid = lines.at(0).trimmed().toLongLong(&number);
+    facts.named = number && facts.pid > 0 && facts.pid <= std::numeric_limits<pid_t>::max();
+    facts.app = QString::fromUtf8(lines.at(1));
+    facts.host = QString::fromUtf8(lines.at(2));
+    if (lines.size() >= 5) {
+        facts.machineId = lines.at(3).trimmed();
+        facts.bootId = lines.at(4).trimmed();
+    }
+    return facts;
+}
+
+KernelLockFile::KernelLockFile(const QString &path) : m_path(path)
+{
+}
+
+KernelLockFile::~KernelLockFile()
+{
+    release();
+}
+
+KernelLockFile::Take KernelLockFile::take(const std::function<bool()> &ownLockHeld)
+{
+    if (m_fd >= 0)
+        return Take::Taken;
+    const FolderTurn turn(QFileInfo(m_path).absolutePath());
+    const QByteArray name = Name(m_path);
+    for (int attempt = 0; attempt < kTakeTries; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // Held from before anyone can judge it (with the turn), and
+            // still the file at the path (a start without a turn may have
+            // judged it stale before the lock and removed it).
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            // A file system without kernel locks: the file alone is the lock.
+            const bool unlockable = !locked && errno != EWOULDBLOCK;
+            if ((locked || unlockable) && StillAt(fd, m_path)) {
+                if (!WriteAll(fd, LockContent())) {
+                    ::unlink(name.constData());
+                    ::close(fd);
+                    return Take::NotMade;
+                }
+                m_fd = fd;
+                return Take::Taken;
+            }
+            ::close(fd);
+            QThread::msleep(kTurnPauseMs);
+            continue;
+        }
+        if (errno != EEXIST)
+            return Take::NotMade;
+        if (LockIsHeld(m_path, turn, ownLockHeld))
+            return Take::Held;
+        switch (RemoveStale(m_path)) {
+        case Removal::Removed:
+            break;
+        case Removal::Changed:
+            QThread::msleep(kTurnPauseMs);
+            break;
+        case Removal::Kept:
+            return LockIsHeld(m_path, turn, ownLockHeld) ? Take::Held : Take::StaleKept;
+        }
+    }
+    return LockIsHeld(m_path, turn, ownLockHeld) ? Take::Held : Take::StaleKept;
+}
+
+void KernelLockFile::release()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while it is still held: a start that finds it gone makes its
+    // own, and no start takes this one for stale and removes another's.
+    if (StillAt(m_fd, m_path))
+        ::unlink(Name(m_path).constData());
+    ::close(m_fd);
+    m_fd = -1;
+}
