@@ -313,8 +313,8 @@ bool MainWindow::refuseHeldInput(QObject *watched, QEvent *event)
         m_pRefusedGesture = target;
     }
     // Another window's operation or send holds the records: the click is
-    // not carried out, and the operator is told why.
-    showStatus(Text(kBusy), false);
+    // not carried out, and the operator is told why until they have ended.
+    showRefusal(Text(kBusy));
     return true;
 }
 
