@@ -417,6 +417,7 @@ void MainWindow::connectControl()
     JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
     const bool connected = current && current->Connected;
     m_bShowsConnected = connected;
+    QString nameFileNotice;
     // A connect reads everything, and not connected nothing is shown.
     valuesReadWhole();
 
@@ -445,7 +446,7 @@ void MainWindow::connectControl()
         m_bNameFileTold = current->NameFileUnreadable;
         if (current->NameFileUnreadable) {
             showStatus(NameFileStatus(current->NameFileWhy), false);
-            ShowInformation(this, Text(kNoticeTitle), NameFileNotice(current->NameFileWhy));
+            nameFileNotice = NameFileNotice(current->NameFileWhy);
         }
     } else {
         ui->label_ip->hide();
@@ -463,6 +464,9 @@ void MainWindow::connectControl()
     if (g_pProject && !m_pWorker->busy())
         g_pProject->ReleaseRetiredControllers();
     initDeviceList();
+    // The box stands over views that show what was read.
+    if (!nameFileNotice.isEmpty())
+        ShowInformation(this, Text(kNoticeTitle), nameFileNotice);
 }
 
 void MainWindow::fullRefresh()
