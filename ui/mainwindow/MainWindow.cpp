@@ -132,6 +132,10 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     // views as they were; a lost processor waited for the operations to
     // report.
     connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, [this] {
+        // After the result step that ended the last one, and after the next
+        // send it let start, if any.
+        if (m_refusalCovers)
+            QMetaObject::invokeMethod(this, [this] { endRefusal(); }, Qt::QueuedConnection);
         if (m_bConnectPending)
             connectControl();
         settleAwaitedImport();
@@ -349,9 +353,37 @@ void MainWindow::initPrompt(bool showProgress, const QString &text)
 
 void MainWindow::showStatus(const QString &text, bool ok)
 {
+    // Whatever the line says next replaces a refusal and what it covered.
+    m_refusalCovers.reset();
     ui->pb_update->hide();
     ShowStatusText(ui->label_tishi, text, ok);
     ui->label_tishi->show();
+}
+
+void MainWindow::showRefusal(const QString &text)
+{
+    // A refusal repeated covers what the first one covered.
+    std::optional<CoveredLine> covers = m_refusalCovers;
+    if (!covers || ui->label_tishi->text() != covers->refusal)
+        covers = CoveredLine{text, ui->label_tishi->text(), ui->label_tishi->styleSheet()};
+    showStatus(text, false);
+    m_refusalCovers = std::move(covers);
+}
+
+void MainWindow::endRefusal()
+{
+    // Only once nothing runs any more: between two sends of a popup the
+    // next one is already on its way.
+    if (!m_refusalCovers || WorkerActivity::instance().busyOwners() > 0 || m_pWorker->running())
+        return;
+    const CoveredLine covered = *m_refusalCovers;
+    m_refusalCovers.reset();
+    // A result written into the line since (by an operation's own owner)
+    // stays.
+    if (ui->label_tishi->text() != covered.refusal)
+        return;
+    ui->label_tishi->setStyleSheet(covered.style);
+    ui->label_tishi->setText(covered.text);
 }
 
 void MainWindow::showResult(int result, const char *ok, const char *failed, const char *notSupported)

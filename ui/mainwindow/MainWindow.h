@@ -298,6 +298,11 @@ private:
     // The status line shows text, blue for a success (ok) and red for a
     // failure; the progress line, if shown, gives way to it.
     void showStatus(const QString &text, bool ok);
+    // The status line refuses a click while another window's sends hold the
+    // records; once they have ended, the line they left (their result, or
+    // the one the refusal covered) takes its place again.
+    void showRefusal(const QString &text);
+    void endRefusal();
     // A device operation's result there: ok for RC_OK, notSupported (where
     // given) for RC_NOT_SUPPORTED, failed for any other.
     void showResult(int result, const char *ok, const char *failed, const char *notSupported = nullptr);
@@ -528,6 +533,15 @@ private:
     JxKYRController *m_pValuesUnread = nullptr;
     // The widget whose press was refused, until its release.
     QPointer<QWidget> m_pRefusedGesture;
+    // While the status line shows a refusal: the refusal, and the line it
+    // covers (text and style sheet).
+    struct CoveredLine
+    {
+        QString refusal;
+        QString text;
+        QString style;
+    };
+    std::optional<CoveredLine> m_refusalCovers;
     // Arrow keys taken while an operation ran: the window, where the first
     // of them found it and where the last left it (LED pixels).
     struct HeldNudge

@@ -321,8 +321,8 @@ bool MainWindow::refuseHeldInput(QObject *watched, QEvent *event)
         m_pRefusedGesture = target;
     }
     // Another window's operation or send holds the records: the click is
-    // not carried out, and the operator is told why.
-    showStatus(Text(kBusy), false);
+    // not carried out, and the operator is told why until they have ended.
+    showRefusal(Text(kBusy));
     return true;
 }
 
@@ -425,6 +425,7 @@ void MainWindow::connectControl()
     JxKYRController *current = g_pProject ? g_pProject->GetCurController() : nullptr;
     const bool connected = current && current->Connected;
     m_bShowsConnected = connected;
+    QString nameFileNotice;
     // A connect reads everything, and not connected nothing is shown.
     valuesReadWhole();
 
@@ -453,7 +454,7 @@ void MainWindow::connectControl()
         m_bNameFileTold = current->NameFileUnreadable;
         if (current->NameFileUnreadable) {
             showStatus(NameFileStatus(current->NameFileWhy), false);
-            ShowInformation(this, Text(kNoticeTitle), NameFileNotice(current->NameFileWhy));
+            nameFileNotice = NameFileNotice(current->NameFileWhy);
         }
     } else {
         ui->label_ip->hide();
@@ -471,6 +472,9 @@ void MainWindow::connectControl()
     if (g_pProject && !m_pWorker->busy())
         g_pProject->ReleaseRetiredControllers();
     initDeviceList();
+    // The box stands over views that show what was read.
+    if (!nameFileNotice.isEmpty())
+        ShowInformation(this, Text(kNoticeTitle), nameFileNotice);
 }
 
 void MainWindow::fullRefresh()

@@ -76,6 +76,23 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath)
     return true;
 }
 
+namespace {
+
+// A stop point of the start, for the tests of its end signals only: with
+// KYR_START_PAUSE naming this step, the start says so in its log and waits
+// there (a minute at most) until an end signal has come, so that a test
+// sends it at exactly this step however fast or slow the machine is.
+void PauseForTestsAt(const char *step)
+{
+    static const QByteArray wanted = qgetenv("KYR_START_PAUSE");
+    if (wanted.isEmpty() || wanted != step)
+        return;
+    qCDebug(lcShell) << "start paused:" << step;
+    WaitForEndSignal(60000);
+}
+
+} // namespace
+
 std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWindowOptions &options)
 {
     // Before any window: the widgets take the default locale as they are made.
@@ -98,6 +115,7 @@ std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWin
     // Told to end meanwhile: no window is made (or kept) for that.
     if (EndSignalCame())
         return nullptr;
+    PauseForTestsAt("window");
     MainWindowOptions windowOptions = options;
     windowOptions.appDir = g_strAppDir;
     auto window = std::make_unique<MainWindow>(nullptr, windowOptions);
@@ -117,7 +135,9 @@ int RunKYRProgram(QApplication &app, const std::function<void(MainWindow &)> &st
     // One program per program folder: a second start brings the running one
     // to the front and ends here, before it has written anything.
     ProgramInstance instance(QCoreApplication::applicationDirPath());
+    PauseForTestsAt("claim");
     const ProgramInstance::Claim claim = instance.claim();
+    PauseForTestsAt("owned");
     if (claim == ProgramInstance::Claim::OtherRunning)
         return 0;
     if (claim == ProgramInstance::Claim::OwnerUnreachable) {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -136,6 +137,20 @@ bool EndSignalCame()
     if (!g_endCame && g_signalPair[1] >= 0 && ReadSignalPair(g_signalPair[1]) == SignalPairRead::EndSignal)
         g_endCame = true;
     return g_endCame;
+}
+
+bool WaitForEndSignal(int timeoutMs)
+{
+    if (g_signalPair[1] < 0) {
+        ::poll(nullptr, 0, timeoutMs);
+        return false;
+    }
+    pollfd pair{g_signalPair[1], POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&pair, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0 && (pair.revents & POLLIN);
 }
 
 void EndProgramLikeAClose(QApplication &app, MainWindow &window)

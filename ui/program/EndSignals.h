@@ -37,6 +37,12 @@ bool EndSignalCame();
 // event loop of app.
 void EndProgramLikeAClose(QApplication &app, MainWindow &window);
 
+// Waits up to timeoutMs until an end signal's byte waits on the pair, and
+// leaves it there; false when none came (or no handler is installed: the
+// wait then lasts the whole time, and a signal meanwhile has its default
+// action). For the tests' stop points of the start (AppStartup.cpp).
+bool WaitForEndSignal(int timeoutMs);
+
 // What the event loop found on the read end of the signal pair when its
 // notifier fired. Only a byte the handler wrote - the number of an end
 // signal - ends the program: a notifier that fires with nothing to read, or

@@ -8,6 +8,7 @@
 #include "ui/program/AppStartup.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/BoundedWait.h"
 #include "ui/support/HeldAnswer.h"
 #include "ui/support/QuestionWatch.h"
 #include "ui/support/StartedWindowTest.h"
@@ -224,7 +225,10 @@ private slots:
                                         uitest::kWindowOperationMs);
             // Returns once the question has gone: the close waited.
             QVERIFY(!dialog->windowHandle()->close());
-            QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), uitest::kWindowOperationMs);
+            // The save has ended: its box and the close follow at once.
+            UITEST_WAIT_FOR(dialog.isNull() || watch.leftOpen(), uitest::kWindowOperationMs,
+                            "the dialog to close once its save had ended; seen: " + log.join(" | "));
+            QVERIFY2(dialog.isNull(), qPrintable("the dialog stayed once its save had ended; seen: " + log.join(" | ")));
         }
         QCOMPARE(log, (QStringList{uitest::QuestionWatch::shownEntry(), uitest::QuestionWatch::goneEntry(), notice}));
         QCOMPARE(hidden, 1);

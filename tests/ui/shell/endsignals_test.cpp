@@ -16,6 +16,7 @@
 #include "support/PrivateNetwork.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
@@ -199,9 +200,20 @@ class EndSignalsTest : public QObject
         QVERIFY(!m_oldController.isEmpty() && !m_oldProject.isEmpty());
     }
 
+    // Files below the folder the association is written into.
+    QStringList associationFiles() const
+    {
+        QStringList files;
+        QDirIterator it(m_root->filePath(QStringLiteral("xdg")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
     // The program started on the folder; with waitForConnect, until its
-    // start-up connect has ended (the worker's diagnostic line says so).
-    void start(bool waitForConnect)
+    // start-up connect has ended (the worker's diagnostic line says so);
+    // with pauseAt, stopped at that step of its start until a signal comes.
+    void start(bool waitForConnect, const QString &pauseAt = QString())
     {
         m_output.clear();
         m_program = std::make_unique<QProcess>();
@@ -215,6 +227,8 @@ class EndSignalsTest : public QObject
         // The offscreen platform keeps a few blocks to the end; this test
         // judges the exit status.
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        if (!pauseAt.isEmpty())
+            env.insert(QStringLiteral("KYR_START_PAUSE"), pauseAt);
         m_program->setProcessEnvironment(env);
         m_program->setWorkingDirectory(m_root->filePath(QStringLiteral("cwd")));
         m_program->setProcessChannelMode(QProcess::MergedChannels);
@@ -395,14 +409,12 @@ private slots:
 
     // A signal in the program's first steps - as soon as it handles the
     // signal (before its libraries are initialised, while the start
-    // prepares, as it takes its folder's lock) or right after it took the
-    // lock, before its main window is up and as it comes up - ends the
-    // start with status 0 and leaves no lock. The delays are counted from
-    // what the program shows: the moment the kernel reports it catches
-    // SIGTERM, or its own line that it owns the folder. One sent at once
-    // after exec may come while the system still loads the program, before
-    // any of its code runs: the signal's default action then ends it, and
-    // it has taken no lock and written nothing.
+    // prepares, as it takes its folder's lock) - ends the start with status
+    // 0 and leaves no lock. The delays are counted from the moment the
+    // kernel reports it catches SIGTERM. One sent at once after exec may
+    // come while the system still loads the program, before any of its
+    // code runs: the signal's default action then ends it, and it has taken
+    // no lock and written nothing.
     void signalBeforeTheWindowEndsTheStart_data()
     {
         QTest::addColumn<QString>("from");
@@ -410,8 +422,6 @@ private slots:
         QTest::newRow("at once after exec") << QStringLiteral("exec") << 0;
         for (int delay : {0, 50, 200, 400})
             QTest::addRow("%d ms after it catches the signal", delay) << QStringLiteral("caught") << delay;
-        for (int delay : {0, 50, 200, 400})
-            QTest::addRow("%d ms after the lock", delay) << QStringLiteral("lock") << delay;
     }
     void signalBeforeTheWindowEndsTheStart()
     {
@@ -420,13 +430,8 @@ private slots:
         prepare();
         const QStringList before = QDir(m_appDir + QStringLiteral("/project")).entryList(QDir::Files);
         start(false);
-        if (from == QLatin1String("caught")) {
+        if (from == QLatin1String("caught"))
             QVERIFY2(CatchesSignal(pid_t(m_program->processId()), SIGTERM, 60000), m_output.constData());
-        } else if (from == QLatin1String("lock")) {
-            QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains(kOwned) || m_program->state() == QProcess::NotRunning,
-                                      m_output.constData(), 60000);
-            QVERIFY2(m_output.contains(kOwned), m_output.constData());
-        }
         if (delayMs > 0)
             QThread::msleep(ulong(delayMs));
         const int status = endWith(SIGTERM);
@@ -437,6 +442,43 @@ private slots:
             QCOMPARE(status, 0);
         }
         QVERIFY(!QFileInfo::exists(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName)));
+    }
+
+    // A signal at a given step of the start, whatever the machine's speed:
+    // the start stops there (a stop point only the tests use) until the
+    // signal has come - before it claims its folder, right after it took
+    // the folder's lock, before it makes its main window. Each ends the
+    // start with status 0 and its lock removed, and nothing of the start's
+    // later steps follows: no main window takes the signal, no connect
+    // reaches the processor, and the association's files are not begun
+    // when the signal came before them.
+    void signalAtAStepOfTheStartEndsIt_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("associationBegun");
+        QTest::newRow("before the claim of the folder") << QStringLiteral("claim") << false;
+        QTest::newRow("the folder's lock just taken") << QStringLiteral("owned") << false;
+        QTest::newRow("before the main window is made") << QStringLiteral("window") << true;
+    }
+    void signalAtAStepOfTheStartEndsIt()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, associationBegun);
+        prepare();
+        start(false, step);
+        const QByteArray paused = "kyr.shell: start paused: " + step.toLatin1();
+        QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains(paused) || m_program->state() == QProcess::NotRunning,
+                                  ("the start did not stop at its step: " + m_output).constData(), 60000);
+        QVERIFY2(m_output.contains(paused), ("the start did not stop at its step: " + m_output).constData());
+        if (step != QLatin1String("claim"))
+            QVERIFY2(m_output.contains(kOwned), m_output.constData());
+        QCOMPARE(endWith(SIGTERM), 0);
+        QVERIFY(!QFileInfo::exists(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName)));
+        QVERIFY2(m_emu->device().requestCount() == 0,
+                 qPrintable(QStringLiteral("the processor heard %1 requests").arg(m_emu->device().requestCount())));
+        QVERIFY2(!m_output.contains(kEnding), ("a main window took the signal: " + m_output).constData());
+        if (!associationBegun)
+            QCOMPARE(associationFiles(), QStringList());
     }
 
     // After the start-up connect has read the processor, the signal saves it

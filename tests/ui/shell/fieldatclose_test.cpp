@@ -28,12 +28,14 @@
 #include "ui_Frm_connectpara.h"
 #include "ui_MainWindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTreeView>
 #include <QWindow>
 #include <QtTest>
@@ -57,6 +59,17 @@ QWidget *ShownWindowOf(const QString &className)
 QVariant ValueOf(const QWidget *field)
 {
     return field->metaObject()->userProperty().read(field);
+}
+
+// A value the field can hold that is not value: one less (or one more at
+// its minimum).
+QString OtherValue(const QWidget *field, const QVariant &value)
+{
+    if (const auto *spin = qobject_cast<const QSpinBox *>(field)) {
+        const int v = value.toInt();
+        return QString::number(v > spin->minimum() ? v - 1 : v + 1);
+    }
+    return QString::number(value.toString().toInt() + 1);
 }
 
 // One dialog of the table: how the operator opens it, the field typed into
@@ -279,6 +292,87 @@ private slots:
             // The other dialogs apply on their confirm: their close keeps
             // the records (the LED dialogs put back what a committed size
             // changed in them).
+            QVERIFY(c->FileBytes() == records);
+            QVERIFY(c->Connected);
+        }
+    }
+
+    // Enter in a field finishes its edit, and the dialog takes the value
+    // (brought into range where it must be); the dialog stays when its
+    // confirm cannot act (greyed, as the layout editor greys 应用 while the
+    // layout is over the processor's channels). The operator types on in
+    // the same field and presses Escape: only the new typing is dropped -
+    // the field shows the value its Enter left, the close finds that
+    // value, and nothing more reaches the processor or the records. (The
+    // layout editor itself is not a row: each edit decides anew whether
+    // its 应用 can act, so no test can hold it greyed.)
+    void escapeAfterEnterKeepsTheEntersValue_data()
+    {
+        QTest::addColumn<int>("dialog");
+        for (int i = 0; i < int(dialogs().size()); ++i)
+            if (QLatin1String(dialogs()[size_t(i)].className) != QLatin1String("PictureLayout"))
+                QTest::addRow("%s", dialogs()[size_t(i)].className) << i;
+    }
+    void escapeAfterEnterKeepsTheEntersValue()
+    {
+        QFETCH(int, dialog);
+        const FieldDialog &entry = dialogs()[size_t(dialog)];
+        JxKYRController *c = ctrl();
+        QVERIFY(c && c->Connected);
+        const std::string records = c->FileBytes();
+        const size_t requests = dev().requestCount();
+
+        entry.open(*this);
+        QPointer<QWidget> shown;
+        QTRY_VERIFY(shown = ShownWindowOf(QString::fromLatin1(entry.className)));
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown, 30000));
+        QPointer<QWidget> field = shown->findChild<QWidget *>(QString::fromLatin1(entry.field));
+        QVERIFY(field && field->isVisible() && field->isEnabled());
+        const DialogKeys *keys = DialogKeysOf(shown);
+        QVERIFY(keys && *keys->confirm);
+        auto *confirm = shown->findChild<QAbstractButton *>(QString::fromLatin1(keys->confirm));
+        QVERIFY(confirm);
+        confirm->setEnabled(false);
+
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(6, field->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), field.data());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, entry.typed(*this));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(QApplication::focusWidget(), field.data());
+        const QVariant entered = ValueOf(field);
+
+        // Typing on: another value, then Escape.
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, OtherValue(field, entered));
+        QVERIFY2(ValueOf(field) != entered, qPrintable(ValueOf(field).toString()));
+        QObject watch;
+        int finished = 0;
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
+            connect(edit, &QLineEdit::editingFinished, &watch, [&finished] { ++finished; });
+        else
+            connect(qobject_cast<QAbstractSpinBox *>(field), &QAbstractSpinBox::editingFinished, &watch,
+                    [&finished] { ++finished; });
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(field);
+        QCOMPARE(ValueOf(field), entered);
+        QTRY_VERIFY(!shown || !shown->isVisible());
+        QVERIFY(FinishWorkers());
+        SettleEvents();
+        QCOMPARE(finished, 0);
+        QCOMPARE(dev().requestCount(), requests);
+        QCOMPARE(c, ctrl());
+        if (QLatin1String(entry.className) == QLatin1String("Frm_connectpara")) {
+            // The port takes effect as it is committed: the close found the
+            // Enter's port, a changed setting.
+            QCOMPARE(QString::number(c->net->port), entered.toString());
+            QVERIFY(!c->Connected);
+            QCOMPARE(window->form()->label_tishi->text(), Text("连接设置已更改，请重新连接设备！"));
+        } else {
+            // The others apply on their confirm, which did not act.
             QVERIFY(c->FileBytes() == records);
             QVERIFY(c->Connected);
         }

@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace picturetest;
@@ -385,6 +386,81 @@ private slots:
         QVERIFY(!dialog);
         QCOMPARE(ui->label_tishi->text(), T("设置设备对比度失败! "));
         QVERIFY(ShowsFailure(ui->label_tishi));
+    }
+
+    // A click refused while the closed picture dialog's sends hold the
+    // records says why only as long as they do: once the last send has been
+    // answered, the status line shows what the sends left - the line the
+    // refusal covered (an earlier result, in its colour), or the failure of
+    // a send the processor refused - and a later click, carried out, leaves
+    // it so. It never keeps telling the operator to wait for an idle
+    // processor.
+    void refusalEndsWithTheSends_data()
+    {
+        QTest::addColumn<bool>("contrastRefused");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("leftRed");
+        QTest::newRow("sends taken") << false << T("设置视频处理器设备输出成功！") << false;
+        QTest::newRow("a send refused") << true << T("设置设备对比度失败! ") << true;
+    }
+    void refusalEndsWithTheSends()
+    {
+        QFETCH(bool, contrastRefused);
+        QFETCH(QString, left);
+        QFETCH(bool, leftRed);
+        QVERIFY(show());
+        DialogBehaviour keys;
+        qApp->installEventFilter(&keys);
+        // An earlier result in the line.
+        QTest::mouseClick(window().outputButton(), Qt::LeftButton);
+        QVERIFY(FinishWorkers());
+        QCOMPARE(ui->label_tishi->text(), T("设置视频处理器设备输出成功！"));
+        QVERIFY(!ShowsFailure(ui->label_tishi));
+        dev().clearLog();
+        if (contrastRefused)
+            RefuseWritesAt(dev(), kContrast, 3);
+
+        QPointer<Frm_picquality> dialog = openPictureDialog();
+        QVERIFY(dialog);
+        const int other = window().selectedWindow() == 0 ? 1 : 0;
+        const auto clickTile = [this, other] {
+            QTest::mouseClick(window().windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              TileOf(other)->mapTo(&window(), TileOf(other)->rect().center()));
+        };
+        {
+            // Every register write is answered only once the test lets it
+            // (the device is not asked meanwhile: the hold keeps its lock).
+            std::atomic<int> held{0};
+            uitest::HeldAnswer slow(dev(), [&held](const emu::RequestRecord &r) {
+                return r.command == 0x60 && ++held > 0;
+            });
+            dialog->form()->horizontalSlider_bir->setValue(57);
+            dialog->form()->spinBox_contrast->setValue(12);   // brightness goes now, contrast waits
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QTRY_VERIFY2_WITH_TIMEOUT(slow.holding(), "the brightness write did not reach the processor", 30000);
+            clickTile();
+            QCOMPARE(ui->label_tishi->text(), T("正在通讯中，请稍后再试！"));
+            QVERIFY(ShowsFailure(ui->label_tishi));
+            // Refused again while the contrast's send waits: still the one
+            // refusal over the same line.
+            slow.release();
+            QTRY_VERIFY2_WITH_TIMEOUT(held == 2 && slow.holding(), "the contrast write did not reach the processor",
+                                      30000);
+            clickTile();
+            QCOMPARE(ui->label_tishi->text(), T("正在通讯中，请稍后再试！"));
+        }
+        QVERIFY(FinishWorkers());
+        QVERIFY(!dialog);
+        QCOMPARE(writes(), QStringList({"write 880 2 = 39 00", "write 882 2 = 0C 00"}));
+        QCOMPARE(ui->label_tishi->text(), left);
+        QCOMPARE(ShowsFailure(ui->label_tishi), leftRed);
+        SaveArtifact(&window(), QStringLiteral("mainwindow_picture_refusal_ended_") +
+                                    QString(QTest::currentDataTag()).replace(' ', '_'));
+
+        // A later click is carried out and says nothing: the line stays.
+        clickTile();
+        QCOMPARE(window().selectedWindow(), uint16_t(other));
+        QCOMPARE(ui->label_tishi->text(), left);
     }
 
     // With audio windows the volume button lists them: 35 pixels per open

@@ -242,6 +242,26 @@ class NameFileTest : public StartedWindowTest
         QVERIFY(FinishWorkers());
         QTRY_VERIFY(!OpenTopLevel<Frm_inputcrop>());
     }
+    // What the views of window show of the processor read: the LED button,
+    // the window list's count line, its tiles, the canvas's open windows,
+    // the source tree's rows and the user-mode tiles.
+    static QStringList ReadViews(const MainWindow *window)
+    {
+        if (!window)
+            return {QStringLiteral("no main window")};
+        const Ui::MainWindow *form = window->form();
+        int onCanvas = 0;
+        if (const CustomWidget *canvas = window->canvas())
+            for (const WinShow_Info &w : canvas->getWindows())
+                onCanvas += w.texts.active;
+        return {window->ledButton()->textLabel()->text(),
+                form->lbl_picarea_count->text(),
+                QString::number(form->listPicArea->count()),
+                QString::number(onCanvas),
+                QString::number(form->treeView->model() ? form->treeView->model()->rowCount() : 0),
+                QString::number(form->listUserModle->count())};
+    }
+
     std::wstring windowName(std::size_t w) const
     {
         return m_window->currentController()->CurrentMode->m_vecWindow[w]->Window_CustName;
@@ -340,6 +360,43 @@ private slots:
         RenameThroughCanvasMenu(*m_window, 0, T("大厅"));
         QVERIFY(none.asked.isEmpty());
         QCOMPARE(status(), T("画面名称重命名成功! "));
+    }
+
+    // The box that names the file at the connect stands over views that
+    // show what the connect read: the processor's screen size, its windows
+    // (the list, its count and the canvas), its sources and its user-mode
+    // tiles are there when the box shows, as they are once it has gone -
+    // never the empty views of a processor not yet read.
+    void nameFileBoxStandsOverTheReadViews()
+    {
+        QStringList behindTheBox;
+        // The box's parent is the main window (still being shown: the
+        // connect at the start runs as it shows).
+        m_boxes->whenShown = [&behindTheBox](const ShownBox &box) {
+            behindTheBox = ReadViews(qobject_cast<const MainWindow *>(box.parent));
+        };
+        connectWith("PING\xFF not a name list");
+        m_boxes->whenShown = nullptr;
+        QCOMPARE(m_boxes->texts().size(), 1);
+        const JxKYRController *c = m_window->currentController();
+        QVERIFY(c->NameFileUnreadable);
+        const JxKYRModeParas &mode = *c->CurrentMode;
+        int open = 0;
+        for (const auto &w : mode.m_vecWindow)
+            open += w->Window_Status == 1;
+        QVERIFY(open > 0 && !mode.m_vecSource.empty() && !c->UserModes.empty());
+        const QStringList read = {
+            T("LED屏: %1*%2").arg(mode.LED_W).arg(mode.LED_H),
+            ui()->lbl_picarea_count->text(),
+            QString::number(open),
+            QString::number(open),
+            QString::number(mode.m_vecSource.size()),
+            QString::number(c->UserModes.size()),
+        };
+        QVERIFY2(ui()->lbl_picarea_count->text().contains(QString::number(open)),
+                 qPrintable(ui()->lbl_picarea_count->text()));
+        QCOMPARE(ReadViews(m_window.get()), read);
+        QCOMPARE(behindTheBox, read);
     }
 
     // A file the program cannot take whole as its list is named, with why,

@@ -5,6 +5,7 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/settings/RenameDialog.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/support/BoundedWait.h"
 #include "ui/support/ConnectedProcessor.h"
 
 #include "ui_RenameDialog.h"
@@ -33,7 +34,7 @@ inline void NameInRenameDialog(const QString &name)
     dialog->form()->lineEdit->setText(name);
     QTest::mouseClick(dialog->form()->pushButton_confirm, Qt::LeftButton);
     QVERIFY(FinishWorkers());
-    QTRY_VERIFY(!OpenTopLevel<RenameDialog>());
+    UITEST_WAIT_FOR(!OpenTopLevel<RenameDialog>(), 30000, "the rename dialog to close after its confirm");
 }
 
 // Window `window` selected on the canvas and renamed through the menu's

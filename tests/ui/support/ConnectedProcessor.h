@@ -66,6 +66,9 @@ inline bool FinishWorkers(int timeoutMs = 20000)
         }
         SettleEvents();
     } while (KYRThread::LiveCount() > 0 && clock.elapsed() < timeoutMs);
+    // The caller's check fails then; this says what did not come.
+    if (KYRThread::LiveCount() > 0)
+        qWarning("%d workers had not reported after %d ms", KYRThread::LiveCount(), timeoutMs);
     return KYRThread::LiveCount() == 0;
 }
 

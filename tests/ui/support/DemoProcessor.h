@@ -6,6 +6,7 @@
 // written by the demo's own tool.
 
 #include "ui/support/AppFolder.h"
+#include "ui/support/BoundedWait.h"
 #include "ui/support/EmulatedProcessor.h"
 
 #include "JxCore/JxKYRController.h"
@@ -69,7 +70,7 @@ inline void ShowConnectedDemoWindow(const DemoProcessor &demo, std::unique_ptr<M
     window->resize(800, 570);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 30000);
+    UITEST_WAIT_FOR(!window->workerRunning(), 30000, "the start-up connect to the demo processor to report");
     QVERIFY(g_pProject && g_pProject->GetCurController() && g_pProject->GetCurController()->Connected);
 }
 

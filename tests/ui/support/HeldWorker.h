@@ -31,10 +31,16 @@ public:
     ~HeldWorker() override { wait(); }
     QSemaphore release;
 
+    // Far longer than any test holds an operation: a test that failed before
+    // its release (or forgot it) ends all the same, instead of waiting for
+    // this worker for ever.
+    static constexpr int kHoldGuardMs = 120000;
+
 protected:
     void run() override
     {
-        release.acquire();
+        if (!release.tryAcquire(1, kHoldGuardMs))
+            qWarning("a held worker was never released: its guard ended it after %d ms", kHoldGuardMs);
         emit resultReady(GetSendType(), m_nResult);
     }
 

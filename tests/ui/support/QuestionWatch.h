@@ -5,7 +5,8 @@
 // the test lets a held answer go), and notices go into the same log
 // (NoticeLog), so a test reads in one list what the operator saw in which
 // order. Should the box still show after guardMs (a hang guard: nobody took
-// it back), the watch answers it 取消 itself and logs that.
+// it back), the watch answers it 取消 itself, logs that and fails the test
+// with the question's text; leftOpen() tells a wait to stop waiting.
 
 #include "ui/common/UiServices.h"
 
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -63,6 +65,12 @@ public:
                 if (!guarded || !guarded->isVisible())
                     return;
                 m_log << guardEntry();
+                m_leftOpen = true;
+                QTest::qFail(qPrintable(QStringLiteral("the question \"%1\" was still open after %2 ms: nothing took it "
+                                                       "back, the watch answered it 取消")
+                                            .arg(m_text)
+                                            .arg(m_guardMs)),
+                             __FILE__, __LINE__);
                 guarded->reject();
             });
             if (m_onShown)
@@ -74,12 +82,16 @@ public:
         return false;
     }
 
+    // The guard had to answer the question.
+    bool leftOpen() const { return m_leftOpen; }
+
 private:
     QString m_text;
     QStringList &m_log;
     std::function<void()> m_onShown;
     int m_guardMs;
     QPointer<QMessageBox> m_box;
+    bool m_leftOpen = false;
 };
 
 // Notices answered at once and written into the log a QuestionWatch keeps.

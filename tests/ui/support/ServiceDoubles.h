@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct ShownBox
 {
     QWidget *parent = nullptr;
@@ -25,6 +27,8 @@ public:
     void information(QWidget *parent, const QString &title, const QString &text) override
     {
         shown.append({parent, title, text});
+        if (whenShown)
+            whenShown(shown.back());
     }
 
     QStringList texts() const
@@ -36,6 +40,9 @@ public:
     }
 
     QList<ShownBox> shown;
+    // Called as each box is shown, while it would stand on the screen: a
+    // test looks there at what the operator sees behind it.
+    std::function<void(const ShownBox &)> whenShown;
 
 private:
     InformationService *m_previous;

@@ -24,6 +24,9 @@ inline std::unique_ptr<MainWindow> ShowMainWindow(const MainWindowOptions &optio
         clock.start();
         while ((window->workerRunning() || !window->isEnabled()) && clock.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The caller's checks fail then; this says what did not come.
+        if (window->workerRunning() || !window->isEnabled())
+            qWarning("the start-up connect had not reported after 30000 ms");
     }
     return window;
 }

@@ -13,6 +13,7 @@
 #include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/support/AppFolder.h"
+#include "ui/support/BoundedWait.h"
 #include "ui/support/BroadcastProcessor.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/ServiceDoubles.h"
@@ -107,7 +108,7 @@ protected:
         startProcessor();
         openWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kWindowOperationMs);
+        UITEST_WAIT_FOR(!m_window->workerRunning(), kWindowOperationMs, "the start-up connect to report");
         QVERIFY(m_window->currentController() && m_window->currentController()->Connected);
     }
 
@@ -116,7 +117,8 @@ protected:
     void readAll()
     {
         QTest::mouseClick(ui()->pushButton_query_parameters, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning() && m_window->isEnabled(), kWindowOperationMs);
+        UITEST_WAIT_FOR(!m_window->workerRunning() && m_window->isEnabled(), kWindowOperationMs,
+                        "回读参数 to report and the window to take input again");
         SettleEvents();
     }
 
@@ -125,10 +127,11 @@ protected:
     void closeEverything()
     {
         if (m_window && m_window->workerRunning())
-            QTRY_VERIFY_WITH_TIMEOUT(!m_window->workerRunning(), kWindowOperationMs);
+            UITEST_WAIT_FOR(!m_window->workerRunning(), kWindowOperationMs,
+                            "the main window's operation to report before the window goes");
         m_window.reset();
         CloseTopLevelWindows();
-        QTRY_COMPARE(KYRThread::LiveCount(), 0);
+        UITEST_WAIT_FOR(KYRThread::LiveCount() == 0, kWindowOperationMs, "every worker to end");
         m_emu.reset();
         JxKYRProject *project = g_pProject;
         delete project;
