@@ -7,8 +7,8 @@
 // would wait for an operator.
 // Header only: every .cpp of this folder becomes a program of its own.
 
-#include "RunBenchmarks.h"
 #include "Protocol/Common/Sleep.h"
+#include "RunBenchmarks.h"
 #include "ui/program/AppStartup.h"
 #include "ui/support/ServiceDoubles.h"
 

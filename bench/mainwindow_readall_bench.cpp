@@ -40,12 +40,12 @@
 // --benchmark_filter picks the cycle count (50 or 500). Pin to one CPU
 // (taskset) for steadier times.
 
-#include "RunBenchmarks.h"
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/Sleep.h"
-#include "ui/program/AppStartup.h"
+#include "RunBenchmarks.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/program/AppStartup.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/BroadcastProcessor.h"
 #include "ui/support/ConnectedProcessor.h"

@@ -39,8 +39,8 @@
 // of 0 fails the benchmark.
 
 #include "RunBenchmarks.h"
-#include "ui/program/AppStartup.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/program/AppStartup.h"
 
 #include "support/PrivateNetwork.h"
 

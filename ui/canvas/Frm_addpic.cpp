@@ -6,10 +6,10 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CanvasControllerAccess.h"
 #include "ui/canvas/ScreenEditorFrame.h"
-#include "ui/dialogs/DialogBehaviour.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
+#include "ui/dialogs/DialogBehaviour.h"
 #include "ui/dialogs/NameFileQuestion.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_Frm_addpic.h"
 

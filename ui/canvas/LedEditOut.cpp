@@ -4,9 +4,9 @@
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/LedScreenEdit.h"
 #include "ui/canvas/ScreenEditorFrame.h"
-#include "ui/workers/WorkerOwner.h"
-#include "ui/widgets/ProgressBarWgt.h"
 #include "ui/common/ResourcePaths.h"
+#include "ui/widgets/ProgressBarWgt.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_LedEditOut.h"
 

@@ -1,7 +1,7 @@
 #include "ui/connection/Dig_tip_addpara.h"
 
-#include "ui/connection/DialogFrame.h"
 #include "ui/common/ResourcePaths.h"
+#include "ui/connection/DialogFrame.h"
 
 #include "ui_Dig_tip_addpara.h"
 

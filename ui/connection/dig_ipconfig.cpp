@@ -3,11 +3,11 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/VersionText.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/common/AppGlobals.h"
+#include "ui/common/UiServices.h"
 #include "ui/connection/ConnectionInputs.h"
 #include "ui/connection/DialogFrame.h"
-#include "ui/common/AppGlobals.h"
 #include "ui/workers/WorkerOwner.h"
-#include "ui/common/UiServices.h"
 
 #include "ui/common/UiText.h"
 #include "ui_dig_ipconfig.h"

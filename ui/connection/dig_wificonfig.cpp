@@ -3,12 +3,12 @@
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/JxWifiModule.h"
-#include "ui/connection/ConnectionInputs.h"
-#include "ui/connection/DialogFrame.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiServices.h"
+#include "ui/connection/ConnectionInputs.h"
+#include "ui/connection/DialogFrame.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_dig_wificonfig.h"
 

@@ -3,13 +3,13 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxPicture.h"
 #include "Protocol/Common/ResultCodes.h"
-#include "ui/connection/DialogFrame.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
+#include "ui/common/UiServices.h"
+#include "ui/connection/DialogFrame.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/ProgressBarWgt.h"
-#include "ui/common/UiServices.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_startingLogo.h"
 

@@ -1,7 +1,7 @@
 #include "ui/dialogs/DialogBehaviour.h"
 
-#include "ui/workers/WorkerOwner.h"
 #include "ui/common/ScreenFit.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

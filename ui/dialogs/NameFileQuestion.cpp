@@ -1,8 +1,8 @@
 #include "ui/dialogs/NameFileQuestion.h"
 
 #include "JxCore/JxKYRController.h"
-#include "ui/texts/OperationTexts.h"
 #include "ui/common/UiServices.h"
+#include "ui/texts/OperationTexts.h"
 
 #include <QStringList>
 

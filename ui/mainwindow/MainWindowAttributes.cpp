@@ -8,10 +8,10 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/WindowTexts.h"
-#include "ui/mainwindow/MainWindowSupport.h"
-#include "ui/workers/RecordOwnership.h"
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiText.h"
+#include "ui/mainwindow/MainWindowSupport.h"
+#include "ui/workers/RecordOwnership.h"
 
 #include "ui_MainWindow.h"
 

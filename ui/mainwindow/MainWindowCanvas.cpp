@@ -13,13 +13,13 @@
 #include "ui/canvas/Frm_addpic.h"
 #include "ui/canvas/PictureLayout.h"
 #include "ui/canvas/WindowTexts.h"
-#include "ui/settings/RenameDialog.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/mainwindow/MainWindowSupport.h"
-#include "ui/dialogs/NameFileQuestion.h"
-#include "ui/texts/OperationTexts.h"
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
+#include "ui/dialogs/NameFileQuestion.h"
+#include "ui/mainwindow/MainWindowSupport.h"
+#include "ui/settings/RenameDialog.h"
+#include "ui/texts/OperationTexts.h"
 
 #include "ui_MainWindow.h"
 

@@ -2,8 +2,10 @@
 // its device list, connecting at start and from the connection dialog, the
 // controls of the connected and not-connected states, the full refresh of
 // every view from a controller, the worker that queries or sends all
-// parameters and its result line, importing and exporting a controller file,
-// and saving the project when the window closes.
+// parameters and its result line, and saving the project when the window
+// closes. Importing and exporting a controller file are in
+// MainWindowImport.cpp; input while another window's operation holds the
+// records in MainWindowHeldInput.cpp.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -12,19 +14,19 @@
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
-#include "ui/connection/Dig_tip_addpara.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/connection/Frm_connectpara.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/workers/FailedRead.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
+#include "ui/common/UiServices.h"
+#include "ui/common/UiText.h"
+#include "ui/connection/Dig_tip_addpara.h"
+#include "ui/connection/Frm_connectpara.h"
 #include "ui/dialogs/NameFileQuestion.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/QImageButton.h"
+#include "ui/workers/FailedRead.h"
 #include "ui/workers/RecordOwnership.h"
-#include "ui/common/UiServices.h"
-#include "ui/common/UiText.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_MainWindow.h"
 
@@ -40,47 +42,12 @@
 
 namespace {
 
-const char kBusy[] = "正在通讯中，请稍后再试！";
-const char kShowsProcessorAgain[] = "界面成功刷新为视频处理器的参数信息！";
 // The device box's border: on the box itself only. A rule for every QFrame
 // would reach its labels too (a QLabel is a QFrame) and frame each of them.
 const char kFrameConnected[] =
     "QFrame#frametop_left {border:1px solid rgb(0, 255,0); border-radius:4px; background:transparent;}";
 const char kFrameNotConnected[] =
     "QFrame#frametop_left {border:1px solid rgb(255, 0,0); border-radius:4px; background:transparent;}";
-
-// What the import tells the operator for a file it cannot use, besides the
-// model mismatch: the picker's cancel and our own texts for the rest.
-struct ImportFailure
-{
-    int code;
-    const char *text;
-};
-constexpr ImportFailure kImportFailures[] = {
-    {RC_TYPE_MISMATCH, kModelMismatchText},
-    {RC_FILE_MISSING, "导入文件不存在！"},
-    {RC_NOT_CONTROLLER_FILE, "导入文件不是视频处理器配置文件！"},
-    {RC_CONFIG_UNREADABLE, "导入文件缺少视频处理器参数！"},
-};
-// A controller file whose protocol family the program does not know.
-const char kImportUnknownFamily[] = "导入文件的通讯协议无法识别！";
-
-// A file that is there but cannot be read whole: the import says why.
-bool IsReadFailure(int code)
-{
-    return code == RC_FILE_OPEN_FAILED || code == RC_FILE_TOO_LARGE || code == RC_FILE_EMPTY ||
-           code == RC_FILE_NOT_UTF8 || code == RC_FILE_NOT_XML;
-}
-
-QString ImportFailureText(int code)
-{
-    if (IsReadFailure(code))
-        return Text("导入文件无法读取！") + Text("（") + FileProblemReason(code) + Text("）");
-    for (const ImportFailure &f : kImportFailures)
-        if (f.code == code)
-            return Text(f.text);
-    return Text("导入文件失败！(%1)").arg(code);
-}
 
 // The result line of a worker of the main window.
 QString WorkerResultText(ushort sendType, int result)
@@ -209,7 +176,7 @@ void MainWindow::initDeviceList()
 
 bool MainWindow::refuseWhileBusy()
 {
-    if (m_pWorker->refuseWhileRunning(Text(kBusy)))
+    if (m_pWorker->refuseWhileRunning(Text(kWorkerBusyText)))
         return true;
     // Another window's operation (the connection dialog's connect, say)
     // holds the records until its result. A popup's send is short: an
@@ -218,7 +185,7 @@ bool MainWindow::refuseWhileBusy()
     const bool otherOperation = activity.busyOwners() > activity.sendsRunning();
     if (!RecordOwnership::withWorker(g_pProject) && !(otherOperation && RecordOwnership::withWorker(m_pController)))
         return false;
-    ShowInformation(nullptr, Text(kBusy));
+    ShowInformation(nullptr, Text(kWorkerBusyText));
     return true;
 }
 
@@ -254,118 +221,6 @@ bool MainWindow::runDeviceOperation(const QString &label, std::function<int(JxKY
             sendHeldNudge();
         });
     return true;
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (takeNudgeKey(watched, static_cast<QKeyEvent *>(event)) || refuseHeldInput(watched, event))
-            return true;
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::ContextMenu:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-        if (refuseHeldInput(watched, event))
-            return true;
-        break;
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool MainWindow::recordsWithOtherWorker() const
-{
-    // This window's own operation disables it and shows its progress.
-    if (m_pWorker->running())
-        return false;
-    return RecordOwnership::withWorker(g_pProject) || RecordOwnership::withWorker(m_pController);
-}
-
-bool MainWindow::refuseHeldInput(QObject *watched, QEvent *event)
-{
-    // The rest of a gesture whose press was refused goes nowhere either: a
-    // release or a drag reaching the canvas after the records came back
-    // would act on a press it never had.
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) {
-        if (!m_pRefusedGesture || watched != m_pRefusedGesture)
-            return false;
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
-            m_pRefusedGesture = nullptr;
-        return true;
-    }
-    if (!watched->isWidgetType() || !recordsWithOtherWorker())
-        return false;
-    auto *target = static_cast<QWidget *>(watched);
-    // Scrolling reads nothing.
-    if (qobject_cast<QScrollBar *>(target))
-        return false;
-    // The views that show the processor's records: a click there selects
-    // (and reads) them, and the canvas would ignore it while it holds.
-    bool view = false;
-    for (QWidget *shown : {static_cast<QWidget *>(ui->scrollArea), static_cast<QWidget *>(ui->listPicArea),
-                           static_cast<QWidget *>(ui->treeView), static_cast<QWidget *>(ui->listUserModle)})
-        view = view || shown == target || shown->isAncestorOf(target);
-    if (!view)
-        return false;
-    if (event->type() == QEvent::KeyPress) {
-        // Only the keys the canvas acts on: a nudge of the selected window.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (!m_pCanvas || target != m_pCanvas || m_pCanvas->keyStep(key->key()).isNull())
-            return false;
-    } else if (event->type() != QEvent::ContextMenu) {
-        m_pRefusedGesture = target;
-    }
-    // Another window's operation or send holds the records: the click is
-    // not carried out, and the operator is told why until they have ended.
-    showRefusal(Text(kBusy));
-    return true;
-}
-
-bool MainWindow::takeNudgeKey(QObject *watched, QKeyEvent *key)
-{
-    // Only keys that would have reached the canvas: it had the keyboard when
-    // the operation started, and the key is for this window.
-    if (!m_pCanvas || !m_pCanvas->isHeld() || !m_pWorker->running() || m_pWorker->focusAtStart() != m_pCanvas)
-        return false;
-    const bool ours = watched == static_cast<QObject *>(windowHandle()) ||
-                      (watched->isWidgetType() && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))));
-    if (!ours || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    const QPoint step = m_pCanvas->keyStep(key->key());
-    if (step.isNull())
-        return false;
-    const int index = m_pCanvas->selectedIndex();
-    const QVector<WinShow_Info> before = m_pCanvas->getWindows();
-    if (index < 0 || index >= before.size())
-        return true;
-    if (!m_heldNudge || m_heldNudge->index != index)
-        m_heldNudge = HeldNudge{index, before[index].original_Rect.topLeft(), before[index].original_Rect.topLeft()};
-    // Shown at once; sent once the running operation has ended.
-    if (m_pCanvas->nudgeBy(step))
-        m_heldNudge->to = m_pCanvas->getWindows()[index].original_Rect.topLeft();
-    return true;
-}
-
-void MainWindow::sendHeldNudge()
-{
-    if (!m_heldNudge || m_pWorker->running())
-        return;
-    const HeldNudge nudge = *m_heldNudge;
-    m_heldNudge.reset();
-    const QPoint by = nudge.to - nudge.from;
-    // The window where the processor has it now (the result may have put it
-    // back), moved as far as the keys moved it.
-    if (by.isNull() || !m_pCanvas || !m_bShowsConnected || !windowRecord(static_cast<uint16_t>(nudge.index)))
-        return;
-    m_winid = static_cast<uint16_t>(nudge.index);
-    m_pCanvas->selectWindow(nudge.index);
-    if (m_pCanvas->nudgeBy(by))
-        winFullScreen(false);
 }
 
 bool MainWindow::rereadAfterRefusal(const QString &label, const QString &failure, std::function<void()> showViews)
@@ -636,105 +491,15 @@ void MainWindow::valuesReadWhole()
     picqualityBirght();
 }
 
-void MainWindow::slot_configM_export()
-{
-    if (!m_pController)
-        return;
-    const QString proposed = WStringToQString(m_pController->Controller_Name) + QLatin1Char(' ') +
-                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
-    const QString path = PickSaveFile(this, QStringLiteral("Save As"), proposed, QStringLiteral("Project File(*.jxvpct)"));
-    qCDebug(lcShell) << "reSave_path~~~~~~" << path;
-    if (path.isEmpty()) {
-        showStatus(Text("导出文件路径不存在！"), false);
-        return;
-    }
-    const int result = m_pController->Save(QStringToWString(path));
-    if (result != RC_OK) {
-        // The old file, if any, is still whole; the operator must know the export did not happen.
-        const QString failed = Text("导出配置文件失败！(%1)\n%2").arg(result).arg(path);
-        showStatus(Text("导出配置文件失败！"), false);
-        ShowInformation(this, Text(kNoticeTitle), failed);
-    }
-}
-
-void MainWindow::slot_configM_input()
-{
-    if (!g_pProject)
-        return;
-    const QString path = PickOpenFile(this, QStringLiteral("Open Project"), QStringLiteral("./"),
-                                      QStringLiteral("Project File (*.jxvpct)"));
-    qCDebug(lcShell) << "fileName~~~~~~" << path;
-    if (path.isEmpty()) {
-        showStatus(Text("导入文件路径不存在！"), false);
-        return;
-    }
-    // A previous import still unanswered is given up first.
-    if (m_pImported)
-        slot_configM_inputCancel();
-
-    JxKYRController *loaded = nullptr;
-    const int result = g_pProject->LoadCurKYRConfig(QStringToWString(path), loaded);
-    std::unique_ptr<JxKYRController> imported(loaded);
-    if (result != RC_OK || !imported) {
-        const QString text = result != RC_OK ? ImportFailureText(result) : Text(kImportUnknownFamily);
-        showStatus(text, false);
-        // The box names the file that could not be read.
-        ShowInformation(this, Text(kNoticeTitle), IsReadFailure(result) ? text + QLatin1Char('\n') + path : text);
-        return;
-    }
-
-    m_pImported = std::move(imported);
-    m_pController = m_pImported.get();
-    fullRefresh();
-
-    auto *prompt = new Dig_tip_addpara(nullptr);
-    connect(prompt, &Dig_tip_addpara::comfireparaSignal, this, &MainWindow::slot_SetConfig);
-    connect(prompt, &Dig_tip_addpara::cancelparaSignal, this, &MainWindow::slot_configM_inputCancel);
-    // Closed by its frame: no answer came, which counts as 取消.
-    connect(prompt, &QObject::destroyed, this, [this] {
-        if (m_pImported && !m_bImportedAwaitsWorker)
-            slot_configM_inputCancel();
-    });
-    prompt->show();
-    initPrompt(false, Text("导入文件并且刷新界面成功！"));
-}
-
-void MainWindow::slot_configM_inputCancel()
-{
-    if (!m_pImported || m_bImportedAwaitsWorker)
-        return;
-    m_pController = g_pProject ? g_pProject->GetCurController() : nullptr;
-    fullRefresh();
-    initPrompt(false, Text(kShowsProcessorAgain));
-    releaseImported();
-}
-
-void MainWindow::settleAwaitedImport()
-{
-    if (!m_bImportedAwaitsWorker || WorkerActivity::instance().busyOwners() > 0 || m_pWorker->running())
-        return;
-    // The import answered during a worker still shows on the views.
-    m_bImportedAwaitsWorker = false;
-    if (g_pProject)
-        m_pController = g_pProject->GetCurController();
-    fullRefresh();
-    releaseImported();
-}
-
-void MainWindow::releaseImported()
-{
-    m_pImported.reset();
-}
-
 void MainWindow::slot_SetConfig()
 {
     if (!m_pImported || m_bImportedAwaitsWorker || !g_pProject)
         return;
     JxKYRController *processor = g_pProject->GetCurController();
     if (workerRunning() || WorkerActivity::instance().busyOwners() > 0) {
-        ShowInformation(nullptr, Text(kBusy));
+        ShowInformation(nullptr, Text(kWorkerBusyText));
         m_pController = processor;
-        showStatus(Text(kBusy), false);
+        showStatus(Text(kWorkerBusyText), false);
         // A worker (this window's or another's) is changing the records the
         // views would read: they are rebuilt, and the imported copy freed,
         // with its result.

@@ -8,14 +8,14 @@
 #include "JxCore/JxKYRController.h"
 #include "ui/canvas/Frm_ledpara.h"
 #include "ui/canvas/LedEditOut.h"
+#include "ui/common/Logging.h"
+#include "ui/common/ResourcePaths.h"
+#include "ui/common/UiText.h"
+#include "ui/mainwindow/MainWindowSupport.h"
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/Frm_picquality.h"
 #include "ui/settings/volumeMenu.h"
-#include "ui/common/Logging.h"
-#include "ui/mainwindow/MainWindowSupport.h"
 #include "ui/widgets/QImageButton.h"
-#include "ui/common/ResourcePaths.h"
-#include "ui/common/UiText.h"
 
 #include "ui_MainWindow.h"
 

@@ -10,12 +10,12 @@
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
-#include "ui/texts/OperationTexts.h"
-#include "ui/mainwindow/ProgramFolder.h"
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
+#include "ui/mainwindow/ProgramFolder.h"
+#include "ui/texts/OperationTexts.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -8,6 +8,8 @@
 
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/common/UiServices.h"
+#include "ui/common/UiText.h"
 #include "ui/connection/Dig_tip_notnull.h"
 #include "ui/connection/Frm_demomode.h"
 #include "ui/connection/Frm_firmware.h"
@@ -15,10 +17,8 @@
 #include "ui/connection/startingLogo.h"
 #include "ui/settings/Frm_colortest.h"
 #include "ui/settings/Frm_jihuadingshi.h"
-#include "ui/widgets/QImageButton.h"
 #include "ui/texts/StatusText.h"
-#include "ui/common/UiServices.h"
-#include "ui/common/UiText.h"
+#include "ui/widgets/QImageButton.h"
 
 #include "ui_MainWindow.h"
 

@@ -7,14 +7,14 @@
 
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/common/ResourcePaths.h"
+#include "ui/common/UiServices.h"
+#include "ui/common/UiText.h"
 #include "ui/connection/Dig_tip_notnull.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/QImageButton.h"
-#include "ui/common/ResourcePaths.h"
-#include "ui/common/UiServices.h"
-#include "ui/common/UiText.h"
 #include "ui/widgets/UserModeTiles.h"
 
 #include "ui_MainWindow.h"

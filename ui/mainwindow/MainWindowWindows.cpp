@@ -9,12 +9,12 @@
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
 #include "ui/canvas/WindowTexts.h"
-#include "ui/workers/WorkerOwner.h"
-#include "ui/mainwindow/MainWindowSupport.h"
-#include "ui/widgets/QImageButton.h"
-#include "ui/texts/SourceDisplayName.h"
 #include "ui/common/UiText.h"
+#include "ui/mainwindow/MainWindowSupport.h"
+#include "ui/texts/SourceDisplayName.h"
+#include "ui/widgets/QImageButton.h"
 #include "ui/widgets/UserModeTiles.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_MainWindow.h"
 

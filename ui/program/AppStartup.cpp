@@ -1,13 +1,13 @@
 #include "ui/program/AppStartup.h"
 
 #include "JxCore/Records/JxKYRDeviceList.h"
-#include "ui/dialogs/DialogBehaviour.h"
-#include "ui/program/EndSignals.h"
 #include "ui/common/Logging.h"
-#include "ui/mainwindow/MainWindow.h"
-#include "ui/program/ProgramInstance.h"
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiServices.h"
+#include "ui/dialogs/DialogBehaviour.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/program/EndSignals.h"
+#include "ui/program/ProgramInstance.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "ui/program/ProgramInstance.h"
 
-#include "ui/program/KernelLockFile.h"
 #include "ui/common/Logging.h"
-#include "ui/texts/OperationTexts.h"
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
+#include "ui/program/KernelLockFile.h"
+#include "ui/texts/OperationTexts.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

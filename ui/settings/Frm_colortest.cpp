@@ -2,11 +2,11 @@
 
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
-#include "ui/connection/DialogFrame.h"
-#include "ui/workers/WorkerOwner.h"
-#include "ui/widgets/QImageButton.h"
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiServices.h"
+#include "ui/connection/DialogFrame.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_Frm_colortest.h"
 

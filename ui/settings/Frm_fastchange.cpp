@@ -1,7 +1,7 @@
 #include "ui/settings/Frm_fastchange.h"
 
-#include "ui/connection/DialogFrame.h"
 #include "ui/common/ResourcePaths.h"
+#include "ui/connection/DialogFrame.h"
 
 #include "ui_Frm_fastchange.h"
 

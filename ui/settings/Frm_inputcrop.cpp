@@ -4,11 +4,11 @@
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/AppGlobals.h"
-#include "ui/dialogs/DialogBehaviour.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/common/Logging.h"
+#include "ui/dialogs/DialogBehaviour.h"
 #include "ui/dialogs/NameFileQuestion.h"
 #include "ui/texts/SourceDisplayName.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_Frm_inputcrop.h"
 

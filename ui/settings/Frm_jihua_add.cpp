@@ -1,8 +1,8 @@
 #include "ui/settings/Frm_jihua_add.h"
 
+#include "ui/common/ResourcePaths.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/settings/ScheduleWidgets.h"
-#include "ui/common/ResourcePaths.h"
 
 #include "ui_Frm_jihua_add.h"
 

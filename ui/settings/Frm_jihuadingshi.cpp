@@ -1,10 +1,10 @@
 #include "ui/settings/Frm_jihuadingshi.h"
 
+#include "ui/common/ResourcePaths.h"
 #include "ui/connection/DialogFrame.h"
 #include "ui/settings/Frm_dingshi_add.h"
 #include "ui/settings/Frm_jihua_add.h"
 #include "ui/settings/ScheduleWidgets.h"
-#include "ui/common/ResourcePaths.h"
 
 #include "ui/common/UiText.h"
 #include "ui_Frm_jihuadingshi.h"

@@ -2,11 +2,11 @@
 
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/common/UiServices.h"
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/PopupSends.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/texts/StatusText.h"
-#include "ui/common/UiServices.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_Frm_picquality.h"
 

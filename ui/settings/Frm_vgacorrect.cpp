@@ -1,8 +1,8 @@
 #include "ui/settings/Frm_vgacorrect.h"
 
-#include "ui/connection/DialogFrame.h"
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
+#include "ui/connection/DialogFrame.h"
 
 #include "ui_Frm_vgacorrect.h"
 

@@ -1,7 +1,7 @@
 #include "ui/settings/GrabWidgetScreen.h"
 
-#include "ui/connection/DialogFrame.h"
 #include "ui/common/ScreenFit.h"
+#include "ui/connection/DialogFrame.h"
 
 #include "ui_GrabWidgetScreen.h"
 

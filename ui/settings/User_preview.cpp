@@ -4,11 +4,11 @@
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/PaintWinShow.h"
 #include "ui/canvas/WindowTexts.h"
+#include "ui/common/ResourcePaths.h"
+#include "ui/common/UiServices.h"
 #include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/userItemWight.h"
 #include "ui/widgets/QImageButton.h"
-#include "ui/common/ResourcePaths.h"
-#include "ui/common/UiServices.h"
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"

@@ -1,9 +1,9 @@
 #include "ui/settings/volumeMenu.h"
 
 #include "JxCore/JxKYRController.h"
-#include "ui/settings/PopupSends.h"
 #include "ui/common/Logging.h"
 #include "ui/common/ResourcePaths.h"
+#include "ui/settings/PopupSends.h"
 
 #include "ui_volumeMenu.h"
 

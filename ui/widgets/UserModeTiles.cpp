@@ -1,8 +1,8 @@
 #include "ui/widgets/UserModeTiles.h"
 
 #include "JxCore/JxKYRController.h"
-#include "ui/widgets/QImageButton.h"
 #include "ui/common/ResourcePaths.h"
+#include "ui/widgets/QImageButton.h"
 
 #include <QPainter>
 #include <QPixmapCache>

@@ -2,9 +2,9 @@
 // A controller holding a small parameter record for the canvas tests, a canvas
 // built the way the owners build one, pixel probes and screenshots.
 
-#include "ui/canvas/CustomWidget.h"
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/canvas/CustomWidget.h"
 
 #include <QCoreApplication>
 #include <QDir>

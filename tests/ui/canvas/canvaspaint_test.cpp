@@ -6,8 +6,8 @@
 #include "ui/canvas/CanvasGeometry.h"
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/WindowPainter.h"
-#include "ui/workers/RecordOwnership.h"
 #include "ui/support/PixelProbe.h"
+#include "ui/workers/RecordOwnership.h"
 
 #include <QLabel>
 #include <QPaintEvent>

@@ -14,10 +14,10 @@
 #include "ui/canvas/WinReset.h"
 #include "ui/canvas/picLine.h"
 #include "ui/mainwindow/MainWindow.h"
-#include "ui/widgets/QImageButton.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/widgets/QImageButton.h"
 
 #include "ui_MainWindow.h"
 #include "ui_PictureLayout.h"

@@ -11,10 +11,10 @@
 #include "ui/canvas/LedEditOut.h"
 #include "ui/canvas/LedScreenEdit.h"
 #include "ui/canvas/PictureLayout.h"
-#include "ui/workers/WorkerOwner.h"
-#include "ui/widgets/ProgressBarWgt.h"
 #include "ui/support/HeldAnswer.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/widgets/ProgressBarWgt.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_Frm_ledpara.h"
 #include "ui_LedEditOut.h"

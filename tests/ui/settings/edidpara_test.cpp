@@ -4,15 +4,15 @@
 // keeps its values), and a save that ends while the question whether to stop
 // it is open.
 
-#include "ui/settings/Frm_edidpara.h"
 #include "ui/program/AppStartup.h"
-#include "ui/texts/OperationTexts.h"
+#include "ui/settings/Frm_edidpara.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/BoundedWait.h"
 #include "ui/support/HeldAnswer.h"
 #include "ui/support/QuestionWatch.h"
 #include "ui/support/StartedWindowTest.h"
 #include "ui/support/WindowTests.h"
+#include "ui/texts/OperationTexts.h"
 
 #include "ui_Frm_edidpara.h"
 

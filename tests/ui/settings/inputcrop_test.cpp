@@ -2,8 +2,8 @@
 // nothing is sent): the default names, the clamps of each field pair when it
 // is left, and which signals a close gives.
 
-#include "ui/settings/Frm_inputcrop.h"
 #include "ui/program/AppStartup.h"
+#include "ui/settings/Frm_inputcrop.h"
 #include "ui/support/WindowTests.h"
 
 #include "ui_Frm_inputcrop.h"

@@ -2,13 +2,13 @@
 // emulated processor behind it: what the processor receives (its register
 // log), what the records hold and what the operator sees.
 
+#include "ui/program/AppStartup.h"
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/Frm_picquality.h"
-#include "ui/program/AppStartup.h"
-#include "ui/widgets/ProgressBarWgt.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/PictureBench.h"
+#include "ui/widgets/ProgressBarWgt.h"
 
 #include "ui_Frm_picquality.h"
 

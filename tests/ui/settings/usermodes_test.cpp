@@ -7,12 +7,12 @@
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
 #include "ui/settings/userItemWight.h"
-#include "ui/widgets/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MemoryUse.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/UserModeBench.h"
+#include "ui/widgets/QImageButton.h"
 
 #include "ui_GrabWidgetScreen.h"
 #include "ui_User_preview.h"

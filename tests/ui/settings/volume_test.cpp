@@ -5,10 +5,10 @@
 // The processor's audio output is window 1 (open, sound off at 45); window 0
 // is open with sound on at 30, window 2 is closed.
 
+#include "ui/program/AppStartup.h"
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/Dig_volume.h"
 #include "ui/settings/volumeMenu.h"
-#include "ui/program/AppStartup.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/PictureBench.h"

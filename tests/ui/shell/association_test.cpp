@@ -4,8 +4,8 @@
 // refusals, the MIME database update it spawns, and the real program's two
 // starts and its window's class on an X server.
 #include "Protocol/Common/FileReplace.h"
-#include "ui/program/AppStartup.h"
 #include "ui/common/ResourcePaths.h"
+#include "ui/program/AppStartup.h"
 #include "ui/support/ProgramProcess.h"
 
 #include "support/PrivateNetwork.h"

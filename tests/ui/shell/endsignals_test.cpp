@@ -6,9 +6,9 @@
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
 #include "JxCore/Records/JxKYRParameter.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/program/AppStartup.h"
 #include "ui/program/EndSignals.h"
-#include "ui/mainwindow/MainWindow.h"
 #include "ui/program/ProgramInstance.h"
 #include "ui/support/HeldAnswer.h"
 

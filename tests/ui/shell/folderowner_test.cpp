@@ -14,15 +14,15 @@
 
 #include "JxCore/JxKYRProject.h"
 #include "Protocol/Common/ResultCodes.h"
-#include "ui/connection/Frm_connectpara.h"
-#include "ui/program/KernelLockFile.h"
-#include "ui/texts/OperationTexts.h"
-#include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
+#include "ui/connection/Frm_connectpara.h"
+#include "ui/program/KernelLockFile.h"
+#include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/Artifacts.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
+#include "ui/texts/OperationTexts.h"
 
 #include "support/PrivateNetwork.h"
 

@@ -9,10 +9,10 @@
 // file's mode must bind (as root, through setpriv), and their boxes are
 // read from the program that prints them (PrintedBoxesProgram.cpp).
 
-#include "ui/texts/OperationTexts.h"
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
+#include "ui/texts/OperationTexts.h"
 
 #include <QDirIterator>
 #include <QLockFile>

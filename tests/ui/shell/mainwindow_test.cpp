@@ -1,16 +1,16 @@
 // The main window's frame as built: form, tool rows, menus, status line,
 // close and resize, and every slot with no project loaded.
-#include "ui/program/AppStartup.h"
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/widgets/DeferredFileIcon.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/mainwindow/MainWindow.h"
-#include "ui/widgets/ProgressBarWgt.h"
-#include "ui/widgets/QImageButton.h"
+#include "ui/program/AppStartup.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/HeldWorker.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/widgets/DeferredFileIcon.h"
+#include "ui/widgets/ProgressBarWgt.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "ui_MainWindow.h"
 

@@ -6,7 +6,6 @@
 #include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/User_preview.h"
 #include "ui/settings/saveUserDate.h"
-#include "ui/widgets/QImageButton.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ConnectedProcessor.h"
 #include "ui/support/MemoryUse.h"
@@ -14,6 +13,7 @@
 #include "ui/support/PixelProbe.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/UserModeBench.h"
+#include "ui/widgets/QImageButton.h"
 
 #include "ui_Dig_tip_notnull.h"
 #include "ui_MainWindow.h"

@@ -20,14 +20,14 @@
 #include "ui/canvas/Frm_addpic.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/settings/Frm_inputcrop.h"
-#include "ui/texts/OperationTexts.h"
-#include "ui/widgets/QImageButton.h"
-#include "ui/widgets/QImageTreeItem.h"
-#include "ui/texts/StatusText.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/CanvasMenu.h"
 #include "ui/support/MouseEvents.h"
 #include "ui/support/StartedWindowTest.h"
+#include "ui/texts/OperationTexts.h"
+#include "ui/texts/StatusText.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/widgets/QImageTreeItem.h"
 
 #include "emulator/ZFamily.h"
 

@@ -8,10 +8,10 @@
 // controller file the close writes is XML 1.0 a strict reader takes.
 
 #include "JxCore/JxKYRProject.h"
-#include "ui/widgets/QImageButton.h"
-#include "ui/widgets/QImageTreeItem.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/StartedWindowTest.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/widgets/QImageTreeItem.h"
 
 #include "emulator/ZFamily.h"
 

@@ -3,8 +3,8 @@
 // turns it on, the core's lines (transfers, a refused TCP connect) join them,
 // and the program itself, started on the demo processor, prints nothing.
 #include "Protocol/Common/DebugLog.h"
-#include "Protocol/JxTcpPeer.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "Protocol/JxTcpPeer.h"
 #include "ui/common/Logging.h"
 #include "ui/support/DemoProcessor.h"
 

@@ -7,9 +7,9 @@
 #include "JxCore/JxKYRController.h"
 #include "JxCore/JxKYRProject.h"
 #include "ui/canvas/CustomWidget.h"
-#include "ui/workers/WorkerOwner.h"
-#include "ui/workers/RecordOwnership.h"
 #include "ui/support/HeldWorker.h"
+#include "ui/workers/RecordOwnership.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QProcess>
 #include <QSemaphore>

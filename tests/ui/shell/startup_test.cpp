@@ -6,15 +6,15 @@
 // QApplication, and passed on to the programs it starts): a desktop that
 // formats dates and times the C way, which the interface must not follow.
 #include "JxCore/JxKYRProject.h"
-#include "ui/settings/Frm_jihua_add.h"
-#include "ui/program/AppStartup.h"
-#include "ui/mainwindow/MainWindow.h"
-#include "ui/texts/OperationTexts.h"
-#include "ui/program/ProgramInstance.h"
 #include "ui/common/UiServices.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/program/AppStartup.h"
+#include "ui/program/ProgramInstance.h"
+#include "ui/settings/Frm_jihua_add.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/texts/OperationTexts.h"
 
 #include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"

@@ -5,11 +5,11 @@
 // the emulated KYR-T32 (32 user-mode slots, the first and third stored, 15
 // open windows, 8 sources and 2 active crops), which then changes, and the
 // read-all button.
-#include "ui/widgets/QImageButton.h"
-#include "ui/widgets/QImageTreeItem.h"
 #include "ui/support/Artifacts.h"
 #include "ui/support/HeldAnswer.h"
 #include "ui/support/StartedWindowTest.h"
+#include "ui/widgets/QImageButton.h"
+#include "ui/widgets/QImageTreeItem.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,13 +1,13 @@
 // The small widgets every window shares.
+#include "ui/support/Artifacts.h"
+#include "ui/support/PixelProbe.h"
+#include "ui/texts/StatusText.h"
 #include "ui/widgets/ImageChildLabels.h"
 #include "ui/widgets/MyClickLabel.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/widgets/QImageLabel.h"
 #include "ui/widgets/QImageTreeItem.h"
-#include "ui/texts/StatusText.h"
-#include "ui/support/Artifacts.h"
-#include "ui/support/PixelProbe.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,11 +1,11 @@
 // The worker thread and the owner pattern every window with a worker follows.
 #include "JxCore/JxKYRController.h"
-#include "ui/workers/WorkerOwner.h"
-#include "ui/widgets/ProgressBarWgt.h"
-#include "ui/texts/StatusText.h"
 #include "ui/support/HeldWorker.h"
 #include "ui/support/QuestionWatch.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/texts/StatusText.h"
+#include "ui/widgets/ProgressBarWgt.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // text, and a window renamed through 重命名 and its dialog.
 
 #include "ui/canvas/CustomWidget.h"
-#include "ui/settings/RenameDialog.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/settings/RenameDialog.h"
 #include "ui/support/BoundedWait.h"
 #include "ui/support/ConnectedProcessor.h"
 

@@ -5,8 +5,8 @@
 // a window test.
 
 #include "JxCore/JxZController.h"
-#include "ui/workers/WorkerOwner.h"
 #include "ui/support/ServiceDoubles.h"
+#include "ui/workers/WorkerOwner.h"
 
 #include "emulator/Emulator.h"
 

@@ -19,8 +19,8 @@
 #include "emulator/ZFamily.h"
 
 #include "support/PrivateNetwork.h"
-#include "ui/support/ConnectedProcessor.h"
 #include "support/TestSupport.h"
+#include "ui/support/ConnectedProcessor.h"
 
 #include <QJsonDocument>
 #include <QString>

@@ -6,10 +6,10 @@
 // "started" once its window is up, and a line "close" on standard input
 // closes that window as the operator's click would.
 
+#include "ui/common/UiServices.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/program/AppStartup.h"
 #include "ui/program/EndSignals.h"
-#include "ui/mainwindow/MainWindow.h"
-#include "ui/common/UiServices.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -5,8 +5,8 @@
 // spin box, and a bench of an emulated processor with the real main window
 // showing a controller that has read it.
 
-#include "ui/program/AppStartup.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/program/AppStartup.h"
 #include "ui/support/EmulatedProcessor.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
