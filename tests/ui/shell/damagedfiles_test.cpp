@@ -12,7 +12,9 @@
 // other controller files still hold their windows, crops, outputs and user
 // modes - byte for byte. A good project file someone restores over the
 // damaged one while the window is open is kept aside at the close, as
-// changed by someone else.
+// changed by someone else. A save that kept such a file and was killed
+// before its own file took its place is finished at the next start - by a
+// program that owns its folder only.
 
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
@@ -32,12 +34,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -66,6 +73,49 @@ QStringList ListedIds(const QString &projectPath)
     while (it.hasNext())
         ids << it.next().captured(1);
     return ids;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Every entry below a folder, one line each: name, mode, size, modification
+// time, inode and a file's content hash. Equal lists: nothing there was
+// written, renamed, added or removed in between.
+QStringList FolderState(const QString &dir)
+{
+    QStringList lines;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        lines << QStringLiteral("%1 %2 %3 %4.%5 %6 %7")
+                     .arg(QDir(dir).relativeFilePath(path))
+                     .arg(st.st_mode, 0, 8)
+                     .arg(qint64(st.st_size))
+                     .arg(qint64(st.st_mtim.tv_sec))
+                     .arg(qint64(st.st_mtim.tv_nsec))
+                     .arg(quint64(st.st_ino))
+                     .arg(QString::fromLatin1(QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha1).toHex()));
+    }
+    lines.sort();
+    return lines;
+}
+
+// The pid of a process that has ended (and been reaped): no process holds it.
+qint64 EndedPid()
+{
+    QProcess process;
+    process.start(QStringLiteral("/bin/true"), QStringList());
+    if (!process.waitForStarted(10000))
+        return 0;
+    const qint64 pid = process.processId();
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit ? pid : 0;
 }
 
 // A TCP port on 127.0.0.1 where nothing listens.
@@ -300,6 +350,97 @@ private slots:
         QVERIFY2(text.contains(changed + Text("（文件已被其他程序修改）\n改名为：") + asidePath), qPrintable(text));
         // Only that file was kept aside.
         QCOMPARE(QDir(m_app->file("project/kyrcontroller")).entryList({"*.changed-*"}, QDir::Files).size(), 1);
+    }
+
+    // A save that kept a controller file another program wrote, killed once
+    // its own file was written whole but before the swap: the next start
+    // finishes it before the files are read - the save's file takes the
+    // path, the other program's is kept as <file>.changed-<time>, and the
+    // start's box names both. A program running unguarded may not write the
+    // folder: it leaves every file as it is, the waiting one too, and says
+    // nothing of it.
+    void saveCutShortIsFinishedAtStart_data()
+    {
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("guarded: finished and named") << true;
+        QTest::newRow("unguarded: left as it is") << false;
+    }
+    void saveCutShortIsFinishedAtStart()
+    {
+        QFETCH(bool, guarded);
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        const QString folder = m_app->file("project/kyrcontroller");
+        const QString path = controllerFile(ids[1]);
+        const QByteArray ours = ReadFile(path);
+        // The other program's edit: a valid controller file, its window moved.
+        QByteArray theirs = ours;
+        QCOMPARE(theirs.count("Window_X=\"200\""), 1);
+        theirs.replace("Window_X=\"200\"", "Window_X=\"260\"");
+        QVERIFY(WriteFile(path, theirs));
+        // The save's own file as the kill left it: named with the pid of a
+        // process that is gone and with its own inode.
+        const qint64 pid = EndedPid();
+        QVERIFY(pid > 0);
+        const QString written = folder + "/written";
+        QVERIFY(WriteFile(written, ours));
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(written).constData(), &st), 0);
+        const QString waiting = QString("%1.swap-changed-%2-%3").arg(path).arg(pid).arg(quint64(st.st_ino));
+        QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(waiting).constData()), 0);
+        const QStringList before = FolderState(m_app->file("project"));
+
+        RecordingInformation boxes;
+        RecordingChoice choice;
+        MainWindowOptions options;
+        options.appDir = m_app->path();
+        options.saveProject = guarded;
+        auto window = uitest::ShowMainWindow(options);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->workerRunning(), 10000);
+        QCoreApplication::processEvents();
+
+        if (!guarded) {
+            QCOMPARE(ReadFile(waiting), ours);
+            QCOMPARE(ReadFile(path), theirs);
+            QCOMPARE(FolderState(m_app->file("project")), before);
+            QVERIFY(boxes.shown.isEmpty());
+            QVERIFY(window->close());
+            window.reset();
+            QCOMPARE(choice.asked.size(), 0);
+            QVERIFY(boxes.shown.isEmpty());
+            QCOMPARE(FolderState(m_app->file("project")), before);
+            QCOMPARE(ReadFile(waiting), ours);
+            return;
+        }
+
+        QTRY_COMPARE(boxes.shown.size(), 1);
+        QCOMPARE(ReadFile(path), ours);
+        QVERIFY(!QFile::exists(waiting));
+        const QStringList aside = QDir(folder).entryList({ids[1] + ".jxvpct.changed-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = folder + "/" + aside.front();
+        QCOMPARE(ReadFile(asidePath), theirs);
+        const ShownBox box = boxes.shown.front();
+        QCOMPARE(box.title, Text("提示"));
+        QVERIFY2(box.text.startsWith(Text("以下文件在程序运行期间被其他程序修改")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(path + Text("（文件已被其他程序修改）\n改名为：") + asidePath), qPrintable(box.text));
+        QVERIFY2(!box.text.contains(Text("无法读取")), qPrintable(box.text));
+        // The window works on the save's file, not on the one kept aside.
+        const JxKYRController *loaded = nullptr;
+        for (const auto &item : g_pProject->GetItems())
+            if (WStringToQString(item->id) == ids[1])
+                loaded = item->controller.get();
+        QVERIFY(loaded);
+        QCOMPARE(int(loaded->CurrentMode->m_vecWindow.at(2)->Window_X), 200);
+
+        // The close finds the file it read: nothing more is kept or said.
+        QVERIFY(window->close());
+        window.reset();
+        QCOMPARE(choice.asked.size(), 0);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(ReadFile(path), ours);
+        QCOMPARE(QDir(folder).entryList({"*.changed-*"}, QDir::Files), aside);
+        QCOMPARE(QDir(folder).entryList({"*.swap-*"}, QDir::Files), QStringList());
     }
 
     // The damaged project file restored while the window is open - a good
