@@ -42,15 +42,11 @@ namespace {
 using testsupport::q;
 using testsupport::w;
 using testsupport::readFile;
+using testsupport::waitForChild;
+using testsupport::writeFile;
 
 constexpr uint16_t kT32 = 27730;
 const QStringList kNames = {QString::fromUtf8("左屏"), QString::fromUtf8("中屏"), QString::fromUtf8("右屏")};
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // What tells a file written again from one left alone: its bytes, its inode
 // (a replaced file has a new one) and its modification time (a file written
@@ -165,28 +161,6 @@ void killAtStep(KeepStep step)
 {
     if (step == g_killAt)
         ::raise(SIGKILL);
-}
-
-// Waits for child to end, at most timeoutMs; its wait status, or -1 (the
-// child killed) when it did not end in time.
-int waitForChild(pid_t child, int timeoutMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    int status = 0;
-    for (;;) {
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            return status;
-        if (ended < 0)
-            return -1;
-        if (waited.elapsed() > timeoutMs) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        ::usleep(1000);
-    }
 }
 
 int hangFactor()

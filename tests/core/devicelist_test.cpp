@@ -19,14 +19,7 @@ namespace {
 
 using testsupport::q;
 using testsupport::w;
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(content) == content.size();
-}
+using testsupport::writeFile;
 
 // A fresh application folder holding a copy of the lookup fixtures.
 struct AppFolder

@@ -26,22 +26,12 @@ Q_DECLARE_METATYPE(KeepStep)
 
 namespace {
 
+using testsupport::modeOf;
 using testsupport::readFile;
+using testsupport::writeFile;
 
 const QByteArray kOurs = "<jxkyr><Address>1</Address></jxkyr>\n";
 const QByteArray kTheirs = "<jxkyr><Address>2</Address><!-- edited by hand --></jxkyr>\n";
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st{};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 QStringList filesIn(const QString &folder)
 {
@@ -62,23 +52,7 @@ void killAtStep(KeepStep step)
 // factor); its wait status, or -1 (the child killed) when it did not end.
 int waitForChild(pid_t child)
 {
-    const qint64 timeoutMs = 60000LL * std::max(1, qEnvironmentVariableIntValue("KYR_HANG_FACTOR"));
-    QElapsedTimer waited;
-    waited.start();
-    int status = 0;
-    for (;;) {
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            return status;
-        if (ended < 0)
-            return -1;
-        if (waited.elapsed() > timeoutMs) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        ::usleep(1000);
-    }
+    return testsupport::waitForChild(child, 60000LL * std::max(1, qEnvironmentVariableIntValue("KYR_HANG_FACTOR")));
 }
 
 // Runs the save in a child process that a kill ends at step; true when it

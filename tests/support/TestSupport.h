@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace emu {
 class Emulator;
 }
@@ -36,6 +38,13 @@ inline std::wstring w(const QString &text)
 QByteArray readFile(const QString &path);
 // Writes bytes as the file's whole content; false when that failed.
 bool writeFile(const QString &path, const QByteArray &bytes);
+// A file's permission bits (mode & 07777), or -1 when it cannot be stat'ed.
+int modeOf(const QString &path);
+
+// Waits for a child process to end, at most timeoutMs; its wait status, or
+// -1 when it did not end in time (it is then killed and reaped) or could not
+// be waited for.
+int waitForChild(pid_t child, qint64 timeoutMs);
 
 // A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
 uint16_t closedTcpPort(emu::Emulator &emulator);

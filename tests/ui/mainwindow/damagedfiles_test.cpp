@@ -23,6 +23,7 @@
 #include "ui/program/AppStartup.h"
 #include "ui/support/AppFolder.h"
 #include "ui/support/Artifacts.h"
+#include "ui/support/ProgramProcess.h"
 #include "ui/support/ServiceDoubles.h"
 #include "ui/support/ShownMainWindow.h"
 #include "ui/workers/WorkerOwner.h"
@@ -34,8 +35,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -73,38 +72,6 @@ QStringList ListedIds(const QString &projectPath)
     while (it.hasNext())
         ids << it.next().captured(1);
     return ids;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Every entry below a folder, one line each: name, mode, size, modification
-// time, inode and a file's content hash. Equal lists: nothing there was
-// written, renamed, added or removed in between.
-QStringList FolderState(const QString &dir)
-{
-    QStringList lines;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st{};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        lines << QStringLiteral("%1 %2 %3 %4.%5 %6 %7")
-                     .arg(QDir(dir).relativeFilePath(path))
-                     .arg(st.st_mode, 0, 8)
-                     .arg(qint64(st.st_size))
-                     .arg(qint64(st.st_mtim.tv_sec))
-                     .arg(qint64(st.st_mtim.tv_nsec))
-                     .arg(quint64(st.st_ino))
-                     .arg(QString::fromLatin1(QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha1).toHex()));
-    }
-    lines.sort();
-    return lines;
 }
 
 // The pid of a process that has ended (and been reaped): no process holds it.
@@ -377,18 +344,18 @@ private slots:
         QByteArray theirs = ours;
         QCOMPARE(theirs.count("Window_X=\"200\""), 1);
         theirs.replace("Window_X=\"200\"", "Window_X=\"260\"");
-        QVERIFY(WriteFile(path, theirs));
+        QVERIFY(testsupport::writeFile(path, theirs));
         // The save's own file as the kill left it: named with the pid of a
         // process that is gone and with its own inode.
         const qint64 pid = EndedPid();
         QVERIFY(pid > 0);
         const QString written = folder + "/written";
-        QVERIFY(WriteFile(written, ours));
+        QVERIFY(testsupport::writeFile(written, ours));
         struct stat st{};
         QCOMPARE(::stat(QFile::encodeName(written).constData(), &st), 0);
         const QString waiting = QString("%1.swap-changed-%2-%3").arg(path).arg(pid).arg(quint64(st.st_ino));
         QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(waiting).constData()), 0);
-        const QStringList before = FolderState(m_app->file("project"));
+        const QStringList before = uitest::Snapshot(m_app->file("project"));
 
         RecordingInformation boxes;
         RecordingChoice choice;
@@ -402,13 +369,13 @@ private slots:
         if (!guarded) {
             QCOMPARE(ReadFile(waiting), ours);
             QCOMPARE(ReadFile(path), theirs);
-            QCOMPARE(FolderState(m_app->file("project")), before);
+            QCOMPARE(uitest::Snapshot(m_app->file("project")), before);
             QVERIFY(boxes.shown.isEmpty());
             QVERIFY(window->close());
             window.reset();
             QCOMPARE(choice.asked.size(), 0);
             QVERIFY(boxes.shown.isEmpty());
-            QCOMPARE(FolderState(m_app->file("project")), before);
+            QCOMPARE(uitest::Snapshot(m_app->file("project")), before);
             QCOMPARE(ReadFile(waiting), ours);
             return;
         }

@@ -50,18 +50,6 @@ using namespace uitest;
 
 namespace {
 
-const char kStarted[] = "started";
-const char kWorkerResult[] = "kyr.worker: result";
-const char kRaised[] = "brought to the front for a second start";
-
-// A box as the printing program writes it.
-QByteArray BoxLine(QString text)
-{
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return "box: " + text.toUtf8() + "\n";
-}
-
 // A lock file as QLockFile writes one: process id, program name, host name,
 // machine id and boot id; empty content when pid is 0 (a start that crashed
 // before writing it).

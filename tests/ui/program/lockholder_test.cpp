@@ -31,18 +31,7 @@ using namespace uitest;
 
 namespace {
 
-const char kStarted[] = "started";
 const char kOwned[] = "program folder owned:";
-const char kWorkerResult[] = "kyr.worker: result";
-const char kRaised[] = "brought to the front for a second start";
-
-// A box as the printing program writes it.
-QByteArray BoxLine(QString text)
-{
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return "box: " + text.toUtf8() + "\n";
-}
 
 QString LockOf(const QString &appDir)
 {

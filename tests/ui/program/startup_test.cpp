@@ -49,7 +49,6 @@ namespace {
 
 const char kOwned[] = "program folder owned";
 const char kAskedToRaise[] = "asked it to come to the front";
-const char kRaised[] = "brought to the front for a second start";
 
 } // namespace
 

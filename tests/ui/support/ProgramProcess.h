@@ -31,6 +31,20 @@ extern "C" const char *__lsan_default_suppressions();
 
 namespace uitest {
 
+// What the program writes in its log as it starts, as its worker ends an
+// operation, and as it raises its window for a second start.
+inline const char kStarted[] = "started";
+inline const char kWorkerResult[] = "kyr.worker: result";
+inline const char kRaised[] = "brought to the front for a second start";
+
+// A box as the printing program writes it.
+inline QByteArray BoxLine(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return "box: " + text.toUtf8() + "\n";
+}
+
 // The project files' description as the association writes it.
 inline const QString kDescription = QStringLiteral("xx 工程文件");
 
