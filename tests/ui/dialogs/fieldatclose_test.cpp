@@ -142,6 +142,25 @@ private:
     std::unique_ptr<RecordingInformation> m_boxes;
     bool m_ready = false;
 
+    // What a dialog's close left: 连接设置's port takes effect as it is
+    // committed, so the close found the committed port, a changed setting
+    // that leaves the processor to be connected again; the other dialogs
+    // apply on their confirm only, so the records are as they were.
+    void closeKeptWhatWasCommitted(const FieldDialog &entry, JxKYRController *c, const std::string &records,
+                                   int port)
+    {
+        QVERIFY(c);
+        if (QLatin1String(entry.className) == QLatin1String("Frm_connectpara")) {
+            QVERIFY(c->net);
+            QCOMPARE(int(c->net->port), port);
+            QVERIFY(!c->Connected);
+            QCOMPARE(window->form()->label_tishi->text(), Text("连接设置已更改，请重新连接设备！"));
+        } else {
+            QVERIFY(c->FileBytes() == records);
+            QVERIFY(c->Connected);
+        }
+    }
+
     // A row that left the processor not connected (a port committed):
     // 连接设置 with the demo processor's port, and 连接.
     void reconnect()
@@ -284,17 +303,9 @@ private slots:
         QVERIFY(FinishWorkers());
         SettleEvents();
         QCOMPARE(dev().requestCount(), requests);
-        if (QLatin1String(entry.className) == QLatin1String("Frm_connectpara")) {
-            QCOMPARE(c->net->port, typed.toInt());
-            QVERIFY(!c->Connected);
-            QCOMPARE(window->form()->label_tishi->text(), Text("连接设置已更改，请重新连接设备！"));
-        } else {
-            // The other dialogs apply on their confirm: their close keeps
-            // the records (the LED dialogs put back what a committed size
-            // changed in them).
-            QVERIFY(c->FileBytes() == records);
-            QVERIFY(c->Connected);
-        }
+        // The LED dialogs' close puts back what a committed size changed in
+        // the records.
+        closeKeptWhatWasCommitted(entry, c, records, typed.toInt());
     }
 
     // Enter in a field finishes its edit, and the dialog takes the value
@@ -365,17 +376,8 @@ private slots:
         QCOMPARE(finished, 0);
         QCOMPARE(dev().requestCount(), requests);
         QCOMPARE(c, ctrl());
-        if (QLatin1String(entry.className) == QLatin1String("Frm_connectpara")) {
-            // The port takes effect as it is committed: the close found the
-            // Enter's port, a changed setting.
-            QCOMPARE(QString::number(c->net->port), entered.toString());
-            QVERIFY(!c->Connected);
-            QCOMPARE(window->form()->label_tishi->text(), Text("连接设置已更改，请重新连接设备！"));
-        } else {
-            // The others apply on their confirm, which did not act.
-            QVERIFY(c->FileBytes() == records);
-            QVERIFY(c->Connected);
-        }
+        // The close found the Enter's port; the others' confirm did not act.
+        closeKeptWhatWasCommitted(entry, c, records, entered.toInt());
     }
 
     // 修改截取 chosen from the crop's context menu, and Escape pressed before
