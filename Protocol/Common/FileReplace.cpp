@@ -202,6 +202,23 @@ std::string linkTarget(const std::string &path)
     return target;
 }
 
+bool renameNoReplace(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (::unlink(from.c_str()) != 0) {
+        const int why = errno;
+        ::unlink(to.c_str());
+        errno = why;
+        return false;
+    }
+    return true;
+}
+
 bool nameAside(const std::string &from, const std::string &path, const char *why, bool keepFrom,
                std::string &movedTo)
 {
@@ -214,23 +231,10 @@ bool nameAside(const std::string &from, const std::string &path, const char *why
     const std::string base = path + "." + why + "-" + stamp;
     for (int n = 1; n < 1000; ++n) {
         const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
-        if (!keepFrom) {
-            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-                movedTo = candidate;
-                return true;
-            }
-            if (errno == EEXIST)
-                continue;
-            if (errno != EINVAL && errno != ENOSYS)
-                return false;
-        }
-        // A second name for the file (refused when taken); for a rename on
-        // a file system without the no-replace rename, the old name goes.
-        if (::link(from.c_str(), candidate.c_str()) == 0) {
-            if (!keepFrom && ::unlink(from.c_str()) != 0) {
-                ::unlink(candidate.c_str());
-                return false;
-            }
+        // A second name for the file, or its new one; refused when taken.
+        const bool named =
+            keepFrom ? ::link(from.c_str(), candidate.c_str()) == 0 : renameNoReplace(from, candidate);
+        if (named) {
             movedTo = candidate;
             return true;
         }

@@ -42,6 +42,11 @@ void removeLeftovers(const std::string &target);
 // fsync of a folder's entries; a file system that cannot counts as done.
 bool syncFolder(const std::string &folder);
 
+// Renames from to to, never over a file there (false, errno EEXIST, when
+// one is); where the file system has no such rename, a second name is made
+// and the old one removed. False, with from as it was, when it could not be.
+bool renameNoReplace(const std::string &from, const std::string &to);
+
 // Gives the file at from the name path + "." + why + "-" + local time
 // (yyyyMMdd-HHmmss, "-2", "-3" ... when taken), never over another file.
 // With keepFrom the file keeps its old name as well (a second link);

@@ -67,18 +67,6 @@ bool parseWaitingSuffix(const std::string &suffix, std::string &why, long &pid, 
     return *end == '\0' && pid > 0;
 }
 
-bool renameNoReplace(const std::string &from, const std::string &to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 // Writes data to a file of its own in target's folder, flushes it and only
 // then gives it its waiting name, in waiting (marked in flight). Unnamed
 // while it is written where the file system allows, so a kill before then
