@@ -441,6 +441,8 @@ private slots:
             clickTile();
             QCOMPARE(ui->label_tishi->text(), T("正在通讯中，请稍后再试！"));
             QVERIFY(ShowsFailure(ui->label_tishi));
+            SaveArtifact(&window(), QStringLiteral("mainwindow_picture_refused_") +
+                                        QString(QTest::currentDataTag()).replace(' ', '_'));
             // Refused again while the contrast's send waits: still the one
             // refusal over the same line.
             slow.release();

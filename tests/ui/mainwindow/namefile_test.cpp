@@ -374,6 +374,7 @@ private slots:
         // connect at the start runs as it shows).
         m_boxes->whenShown = [&behindTheBox](const ShownBox &box) {
             behindTheBox = ReadViews(qobject_cast<const MainWindow *>(box.parent));
+            SaveArtifact(box.parent, QStringLiteral("namefile_behind_the_box"));
         };
         connectWith("PING\xFF not a name list");
         m_boxes->whenShown = nullptr;
