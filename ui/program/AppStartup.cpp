@@ -8,6 +8,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/program/EndSignals.h"
 #include "ui/program/ProgramInstance.h"
+#include "ui/program/StartPause.h"
 
 #include <QApplication>
 #include <QFile>
@@ -75,23 +76,6 @@ bool ApplyStyleSheet(QApplication &app, const QString &resourcePath)
     file.close();
     return true;
 }
-
-namespace {
-
-// A stop point of the start, for the tests of its end signals only: with
-// KYR_START_PAUSE naming this step, the start says so in its log and waits
-// there (a minute at most) until an end signal has come, so that a test
-// sends it at exactly this step however fast or slow the machine is.
-void PauseForTestsAt(const char *step)
-{
-    static const QByteArray wanted = qgetenv("KYR_START_PAUSE");
-    if (wanted.isEmpty() || wanted != step)
-        return;
-    qCDebug(lcShell) << "start paused:" << step;
-    WaitForEndSignal(60000);
-}
-
-} // namespace
 
 std::unique_ptr<MainWindow> StartKYRApplication(QApplication &app, const MainWindowOptions &options)
 {

@@ -2,6 +2,7 @@
 
 #include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
+#include "ui/common/Logging.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -74,51 +75,14 @@ bool StillAt(int fd, const QString &path)
     return IdOf(fd, open) && IdAt(path, named) && open.dev == named.dev && open.ino == named.ino;
 }
 
-// The machine's lock table: every file some process holds a kernel lock
-// on, by device and inode. Lines read "1: FLOCK  ADVISORY  WRITE <pid>
-// <major>:<minor>:<inode> 0 EOF" (major and minor in hex); a process
-// waiting for a lock ("1: -> FLOCK ...") holds nothing. The process id is
-// not looked at: a descriptor inherited by a child names either. False when
-// the table cannot be read.
-bool ReadLockTable(std::vector<FileId> &held)
-{
-    QFile table(QStringLiteral("/proc/locks"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields.at(1) == "->")
-            continue;
-        const QList<QByteArray> parts = fields.at(5).split(':');
-        if (parts.size() != 3)
-            continue;
-        bool majorOk = false, minorOk = false, inodeOk = false;
-        const uint major = parts.at(0).toUInt(&majorOk, 16);
-        const uint minor = parts.at(1).toUInt(&minorOk, 16);
-        const qulonglong inode = parts.at(2).toULongLong(&inodeOk, 10);
-        if (majorOk && minorOk && inodeOk)
-            held.push_back({makedev(major, minor), ino_t(inode)});
-    }
-    return true;
-}
+// A folder shared over the network or through a user-space file system:
+// a lock there may be held on another machine (or through another mount),
+// which this machine's kernel does not show.
+unsigned long g_testFileSystem = 0;
 
-bool InTable(const std::vector<FileId> &table, const FileId &id)
+bool OtherMachinesMayReach(unsigned long type)
 {
-    for (const FileId &held : table)
-        if (held.dev == id.dev && held.ino == id.ino)
-            return true;
-    return false;
-}
-
-// A folder shared over the network: a lock there may be held on another
-// machine, which this machine's table does not show.
-bool OnNetworkFolder(int fd)
-{
-    struct statfs fs{};
-    if (::fstatfs(fd, &fs) != 0)
-        return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
+    switch (type) {
     case 0x6969UL:       // NFS
     case 0x517BUL:       // SMB
     case 0xFF534D42UL:   // CIFS
@@ -133,32 +97,42 @@ bool OnNetworkFolder(int fd)
     }
 }
 
+// Whether the folder (open as fd, or named by path where it cannot be
+// opened) may be reached from another machine; true when that cannot be
+// told.
+bool FolderReachableFromElsewhere(int fd, const QString &path)
+{
+    if (g_testFileSystem != 0)
+        return OtherMachinesMayReach(g_testFileSystem);
+    struct statfs fs{};
+    const int got = fd >= 0 ? ::fstatfs(fd, &fs) : ::statfs(Name(path).constData(), &fs);
+    return got != 0 || OtherMachinesMayReach(static_cast<unsigned long>(fs.f_type));
+}
+
 // A start's turn at the lock files of one folder: a kernel lock on the
 // folder itself, so that no other start makes or removes a lock file there
-// meanwhile. Its own line in the lock table also shows whether the table speaks of this folder's files by
-// the identity stat gives them (a stacked file system may not): only then
-// does a file missing from the table count as held by nobody.
+// meanwhile. Its own line in the lock table also shows whether the table
+// speaks of this folder's files by the identity stat gives them (a stacked
+// file system may not): only then does a file missing from the table count
+// as held by nobody.
 class FolderTurn
 {
 public:
     explicit FolderTurn(const QString &folder)
     {
         m_fd = ::open(Name(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_reachable = FolderReachableFromElsewhere(m_fd, folder);
         if (m_fd < 0)
             return;
         for (int waited = 0;; waited += kTurnPauseMs) {
             if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-                m_had = true;
+                m_had = IdOf(m_fd, m_self);
                 break;
             }
             if (errno != EWOULDBLOCK || waited >= kTurnWaitMs)
                 break;
             QThread::msleep(kTurnPauseMs);
         }
-        FileId self;
-        std::vector<FileId> table;
-        m_tableTrusted = m_had && !OnNetworkFolder(m_fd) && IdOf(m_fd, self) && ReadLockTable(table) &&
-                         InTable(table, self);
     }
     ~FolderTurn()
     {
@@ -168,45 +142,68 @@ public:
     FolderTurn(const FolderTurn &) = delete;
     FolderTurn &operator=(const FolderTurn &) = delete;
 
-    // The table as it is now, or false when it cannot be trusted here.
-    bool table(std::vector<FileId> &held) const
+    // Whether another machine may hold a lock in this folder.
+    bool reachableFromElsewhere() const { return m_reachable; }
+    // Whether the table (read while this turn is held) may say "nobody"
+    // of a file of this folder.
+    bool trusts(const LockTable &table) const
     {
-        held.clear();
-        return m_tableTrusted && ReadLockTable(held);
+        return m_had && !m_reachable && table.holds(quint64(m_self.dev), quint64(m_self.ino));
     }
 
 private:
     int m_fd = -1;
     bool m_had = false;
-    bool m_tableTrusted = false;
+    bool m_reachable = true;
+    FileId m_self;
 };
+
+// A lock attempt that does not wait on a file opened for reading:
+// exclusive, so that it meets any holder's lock, shared or exclusive; shared
+// where the file system wants the right to write for an exclusive one (a
+// network folder's locks). 0 when had; errno EWOULDBLOCK when held.
+int TryLock(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    if (errno != EBADF)
+        return -1;
+    return ::flock(fd, LOCK_SH | LOCK_NB);
+}
 
 enum class Holding { Held, Free, Unknown };
 
-// Whether some process holds a kernel lock on the file at path.
-Holding KernelHolding(const QString &path, const FolderTurn &turn)
+// Whether some process of this machine holds a kernel lock on the file at
+// path. A lock attempt that does not wait settles it where the file can be
+// opened and the attempt meets a lock; the table is read only where it
+// cannot be opened, or (in a shared folder) where the attempt finds it free.
+Holding KernelHolding(const QString &path, const FolderTurn &turn, LockTable &table, KernelLockFile::Folder folder)
 {
     FileId id;
     if (!IdAt(path, id))
         return errno == ENOENT ? Holding::Free : Holding::Unknown;
-    std::vector<FileId> table;
-    const bool trusted = turn.table(table);
-    if (trusted && InTable(table, id))
-        return Holding::Held;
     // Not waiting for anything a named pipe could hold it to.
     const int fd = ::open(Name(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
-        // Shared: it meets a holder's exclusive lock all the same, and
-        // needs no right to write (a lock on a network folder would).
-        const int locked = ::flock(fd, LOCK_SH | LOCK_NB);
+        const int locked = TryLock(fd);
         const int why = errno;
-        ::close(fd);   // lets go of it, if it was had
-        if (locked == 0)
-            return Holding::Free;
-        if (why == EWOULDBLOCK)
+        ::close(fd);   // lets go of it, if it was had, before the table is read
+        if (locked != 0 && why == EWOULDBLOCK)
             return Holding::Held;
+        if (locked == 0) {
+            if (folder == KernelLockFile::Folder::Private)
+                return Holding::Free;
+            // Held by a lock of another kind, the table says so wherever
+            // it names files as stat does.
+            return table.read() && table.holds(quint64(id.dev), quint64(id.ino)) ? Holding::Held : Holding::Free;
+        }
     }
-    return trusted ? Holding::Free : Holding::Unknown;
+    // Not to be opened (kept from this user, a link): only the table tells.
+    if (folder == KernelLockFile::Folder::Private || !table.read())
+        return Holding::Unknown;
+    if (table.holds(quint64(id.dev), quint64(id.ino)))
+        return Holding::Held;
+    return turn.trusts(table) ? Holding::Free : Holding::Unknown;
 }
 
 // Without the kernel's answer for a lock this machine wrote: its process
@@ -220,30 +217,42 @@ bool WriterStillRuns(const LockFileFacts &facts)
     return !(::kill(pid_t(facts.pid), 0) != 0 && errno == ESRCH);
 }
 
-// Whether the lock at path is a running program's.
-bool LockIsHeld(const QString &path, const FolderTurn &turn, const std::function<bool()> &ownLockHeld)
+// Whether the lock at path is a running program's; how that was known in
+// heldBy.
+bool LockIsHeld(const QString &path, const FolderTurn &turn, LockTable &table, KernelLockFile::Folder folder,
+                const std::function<bool()> &ownLockHeld, KernelLockFile::HeldBy &heldBy)
 {
+    heldBy = KernelLockFile::HeldBy::Kernel;
+    struct stat st{};
+    const bool seen = ::lstat(Name(path).constData(), &st) == 0;
+    if (!seen && errno == ENOENT)
+        return false;
+    // A program makes its lock a plain file: a link or anything else at the
+    // path is no program's lock, wherever it points.
+    if (seen && !S_ISREG(st.st_mode))
+        return false;
+    const Holding kernel = KernelHolding(path, turn, table, folder);
+    if (kernel == Holding::Held)
+        return true;
+    // Here no other machine can hold a lock: the kernel's "nobody" is the
+    // whole answer, whatever the file names.
+    if (kernel == Holding::Free && !turn.reachableFromElsewhere())
+        return false;
     const LockFileFacts facts = ReadLockFileFacts(path);
     if (!facts.there)
         return false;
-    // Its holder may be on the machine it names, out of this one's sight.
-    if (facts.readable && !facts.writtenHere())
-        return true;
-    switch (KernelHolding(path, turn)) {
-    case Holding::Held:
-        return true;
-    case Holding::Free:
-        return false;
-    case Holding::Unknown:
-        break;
-    }
-    if (facts.readable)
+    heldBy = KernelLockFile::HeldBy::WhatItSays;
+    if (facts.readable) {
+        // On a local folder a lock the kernel cannot judge (the table out
+        // of sight) is judged by its process, as on a shared one.
+        if (!facts.writtenHere())
+            return turn.reachableFromElsewhere();
         return WriterStillRuns(facts);
+    }
     // Another user's lock kept from others may be that user's program.
     const bool own = facts.uid >= 0 && facts.uid == long(::geteuid());
     return !own || !ownLockHeld || ownLockHeld();
 }
-
 enum class Removal { Removed, Changed, Kept };
 
 // Removes the stale lock at path, holding a lock on it while it does, so a
@@ -255,7 +264,7 @@ Removal RemoveStale(const QString &path)
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
         // Where the file system has no kernel locks, nothing can hold it.
-        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        const bool held = TryLock(fd) != 0 && errno == EWOULDBLOCK;
         Removal result = Removal::Changed;
         if (!held && StillAt(fd, path))
             result = ::unlink(name.constData()) == 0 ? Removal::Removed : Removal::Kept;
@@ -338,7 +347,88 @@ LockFileFacts ReadLockFileFacts(const QString &path)
     return facts;
 }
 
-KernelLockFile::KernelLockFile(const QString &path) : m_path(path)
+bool LockTable::readAgain()
+{
+    m_tried = false;
+    m_ok = false;
+    m_entries.clear();
+    return read();
+}
+
+bool LockTable::read()
+{
+    if (m_tried)
+        return m_ok;
+    m_tried = true;
+    // Said in the log, so a start's readings can be counted.
+    qCDebug(lcShell) << "lock table read";
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    // Lines read "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0
+    // EOF" (major and minor in hex); a process waiting for a lock ("1: ->
+    // FLOCK ...") holds nothing. The process id is -1 for a lock an open
+    // file owns, 0 for a process out of this namespace's sight.
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) == "->")
+            continue;
+        const QList<QByteArray> parts = fields.at(5).split(':');
+        if (parts.size() != 3)
+            continue;
+        bool majorOk = false, minorOk = false, inodeOk = false, pidOk = false;
+        const uint major = parts.at(0).toUInt(&majorOk, 16);
+        const uint minor = parts.at(1).toUInt(&minorOk, 16);
+        const qulonglong inode = parts.at(2).toULongLong(&inodeOk, 10);
+        const qint64 pid = fields.at(4).toLongLong(&pidOk, 10);
+        if (majorOk && minorOk && inodeOk)
+            m_entries.push_back({quint64(makedev(major, minor)), quint64(inode), pidOk && pid > 0 ? pid : 0});
+    }
+    m_ok = true;
+    return true;
+}
+
+bool LockTable::holds(quint64 device, quint64 inode, qint64 *pid) const
+{
+    bool found = false;
+    for (const Entry &entry : m_entries) {
+        if (entry.device != device || entry.inode != inode)
+            continue;
+        found = true;
+        if (pid)
+            *pid = entry.pid;
+        // A line that names its process is the one to tell of.
+        if (entry.pid > 0)
+            break;
+    }
+    return found;
+}
+
+bool KernelHolderOf(const QString &path, LockTable &table, qint64 &pid, long &uid)
+{
+    pid = 0;
+    uid = -1;
+    FileId id;
+    if (!IdAt(path, id) || !table.read())
+        return false;
+    // A reading from before the lock was taken (a start that raced another
+    // for the folder) cannot name its holder: once more, then.
+    if (!table.holds(quint64(id.dev), quint64(id.ino), &pid) &&
+        !(table.readAgain() && table.holds(quint64(id.dev), quint64(id.ino), &pid)))
+        return false;
+    struct stat st{};
+    if (pid > 0 && ::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &st) == 0)
+        uid = long(st.st_uid);
+    return true;
+}
+
+void SetLockFolderFileSystemForTests(unsigned long type)
+{
+    g_testFileSystem = type;
+}
+
+KernelLockFile::KernelLockFile(const QString &path, Folder folder) : m_path(path), m_folder(folder)
 {
 }
 
@@ -349,10 +439,17 @@ KernelLockFile::~KernelLockFile()
 
 KernelLockFile::Take KernelLockFile::take(const std::function<bool()> &ownLockHeld)
 {
+    LockTable table;
+    return take(table, ownLockHeld);
+}
+
+KernelLockFile::Take KernelLockFile::take(LockTable &table, const std::function<bool()> &ownLockHeld)
+{
     if (m_fd >= 0)
         return Take::Taken;
     const FolderTurn turn(QFileInfo(m_path).absolutePath());
     const QByteArray name = Name(m_path);
+    auto isHeld = [&] { return LockIsHeld(m_path, turn, table, m_folder, ownLockHeld, m_heldBy); };
     for (int attempt = 0; attempt < kTakeTries; ++attempt) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -377,8 +474,10 @@ KernelLockFile::Take KernelLockFile::take(const std::function<bool()> &ownLockHe
         }
         if (errno != EEXIST)
             return Take::NotMade;
-        if (LockIsHeld(m_path, turn, ownLockHeld))
+        if (isHeld())
             return Take::Held;
+        if (m_beforeRemoval)
+            m_beforeRemoval();
         switch (RemoveStale(m_path)) {
         case Removal::Removed:
             break;
@@ -386,10 +485,10 @@ KernelLockFile::Take KernelLockFile::take(const std::function<bool()> &ownLockHe
             QThread::msleep(kTurnPauseMs);
             break;
         case Removal::Kept:
-            return LockIsHeld(m_path, turn, ownLockHeld) ? Take::Held : Take::StaleKept;
+            return isHeld() ? Take::Held : Take::StaleKept;
         }
     }
-    return LockIsHeld(m_path, turn, ownLockHeld) ? Take::Held : Take::StaleKept;
+    return isHeld() ? Take::Held : Take::StaleKept;
 }
 
 void KernelLockFile::release()

@@ -2,17 +2,23 @@
 // A lock file that a running program holds with a kernel lock (flock) for
 // its whole run. Whether a lock file is a running program's is what the
 // kernel says: some process holds a kernel lock on that very file (device
-// and inode). The machine's lock table (/proc/locks) tells it whatever the
-// file's mode or owner; where the file can be opened, a lock attempt that
-// does not wait tells the same. So a program renamed or replaced on disk
-// while it runs keeps its lock, a lock left by a program that was killed is
-// stale whoever wrote it, and a copy of a folder (a new file, which nobody
-// holds) is the copy's own.
+// and inode). A lock attempt that does not wait tells it where the file can
+// be opened; the machine's lock table (/proc/locks) tells it where it
+// cannot, and adds, where the attempt finds the file free, locks of another
+// kind the attempt does not meet (a file server's byte-range lock for a
+// program it serves). So a program renamed or replaced on disk while it
+// runs keeps its lock, a lock left by a program that was killed is stale
+// whoever wrote it, and a copy of a folder (a new file, which nobody holds)
+// is the copy's own.
 //
-// A lock that names another machine (a folder shared over the network,
-// whose holder this machine's table does not show) cannot be judged from
-// here and stays; so does, where the kernel cannot answer at all, one whose
-// writer cannot be told (the caller decides those of the user's own).
+// Whether the kernel's answer is the whole answer depends on the folder's
+// file system, never on what the lock file says. On a local one (ext4, xfs,
+// btrfs, vfat, exFAT, tmpfs ...) no other machine can hold a lock, and a
+// lock nobody holds is stale whatever it names: another machine, junk,
+// nothing. Only on a folder another machine may reach (NFS, SMB/CIFS, AFS,
+// Ceph, 9P, FUSE) does what the file says still count: one naming another
+// machine stays that machine's program's, one naming this machine is its
+// process's while that runs.
 //
 // Every start that makes or removes a lock file does so in turn, holding a
 // kernel lock on the lock's folder, and removes a lock only after judging
@@ -24,6 +30,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // What a lock file says of the program that wrote it: its process id,
 // program name, host name, machine id and boot id, one a line (the form
@@ -47,31 +54,93 @@ struct LockFileFacts
 
 LockFileFacts ReadLockFileFacts(const QString &path);
 
+// The machine's lock table, read once at most: a start asks it only where a
+// lock attempt cannot settle whether a file is held, and a box that names a
+// holder reuses that reading. Reading it costs in proportion to every lock
+// held on the machine.
+class LockTable
+{
+public:
+    // Reads the table the first time; false when it cannot be read.
+    bool read();
+    bool wasRead() const { return m_tried; }
+    // Reads it anew (a reading from before a lock was taken cannot name it).
+    bool readAgain();
+    // Whether some process holds a lock on the file with this identity, and
+    // which one (0 where the table does not show it: another namespace's, a
+    // lock owned by an open file rather than a process).
+    bool holds(quint64 device, quint64 inode, qint64 *pid = nullptr) const;
+
+private:
+    struct Entry
+    {
+        quint64 device;
+        quint64 inode;
+        qint64 pid;
+    };
+    bool m_tried = false;
+    bool m_ok = false;
+    std::vector<Entry> m_entries;
+};
+
+// The process that holds a kernel lock on the file at path, as the lock
+// table names it, and its user (-1 when it cannot be told: the process is
+// hidden or gone). False when the table names none.
+bool KernelHolderOf(const QString &path, LockTable &table, qint64 &pid, long &uid);
+
 class KernelLockFile
 {
 public:
     enum class Take {
         Taken,      // this program holds the lock now
-        Held,       // a running program holds it
+        Held,       // a running program holds it (heldBy says how that is known)
         StaleKept,  // no program holds it, and it cannot be removed
         NotMade,    // no lock file can be made there
     };
+    // Where the lock lives.
+    enum class Folder {
+        // A folder others may reach: the lock table adds what a lock
+        // attempt does not meet.
+        Shared,
+        // The user's private folder: only the user's programs lock there,
+        // and a lock attempt settles it alone.
+        Private,
+    };
+    // How a lock was found held.
+    enum class HeldBy {
+        Kernel,        // a process of this machine holds a kernel lock on it
+        WhatItSays,    // nobody here does, but the folder may be reached from elsewhere and the file names a live program
+    };
 
-    explicit KernelLockFile(const QString &path);
+    explicit KernelLockFile(const QString &path, Folder folder = Folder::Shared);
     ~KernelLockFile();
     KernelLockFile(const KernelLockFile &) = delete;
     KernelLockFile &operator=(const KernelLockFile &) = delete;
 
-    // Takes the lock, taking over a stale one. ownLockHeld is asked only
-    // where the kernel cannot answer for a lock of this user's own that
-    // cannot be read: whether its program is still there.
+    // Takes the lock, taking over a stale one; the lock table, where it is
+    // needed, is read through table. ownLockHeld is asked only where the
+    // kernel cannot answer for a lock of this user's own that cannot be
+    // opened: whether its program is still there.
+    Take take(LockTable &table, const std::function<bool()> &ownLockHeld = {});
     Take take(const std::function<bool()> &ownLockHeld = {});
+    // With Take::Held: how it was known.
+    HeldBy heldBy() const { return m_heldBy; }
     // Removes the lock file (while still holding it) and lets go.
     void release();
     bool held() const { return m_fd >= 0; }
     QString path() const { return m_path; }
 
+    // For tests: called between judging a lock stale and removing it.
+    void setBeforeRemoval(std::function<void()> hook) { m_beforeRemoval = std::move(hook); }
+
 private:
     QString m_path;
+    Folder m_folder;
     int m_fd = -1;
+    HeldBy m_heldBy = HeldBy::Kernel;
+    std::function<void()> m_beforeRemoval;
 };
+
+// For tests: every folder counts as one of this file system type (statfs's
+// f_type); 0 for the real one.
+void SetLockFolderFileSystemForTests(unsigned long type);

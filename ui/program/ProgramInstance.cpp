@@ -4,6 +4,7 @@
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
 #include "ui/program/KernelLockFile.h"
+#include "ui/program/StartPause.h"
 #include "ui/texts/OperationTexts.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -163,14 +165,17 @@ ProgramInstance::Claim ProgramInstance::claim()
     // unguarded.
     const QString userLock = UserLockPath(m_appDir);
     if (!userLock.isEmpty()) {
-        m_userLock = std::make_unique<KernelLockFile>(userLock);
-        // Where the kernel cannot tell, one that cannot be read is judged
-        // by the socket alone: the program that holds it answers there.
+        // In the user's private folder only the user's own programs lock:
+        // a lock attempt settles it, and the lock table is not read for it.
+        m_userLock = std::make_unique<KernelLockFile>(userLock, KernelLockFile::Folder::Private);
+        // One that cannot be opened is judged by the socket alone: the
+        // program that holds it answers there.
         const QString socket = SocketPath(m_appDir);
-        const KernelLockFile::Take took = m_userLock->take([socket] { return SocketAnswers(socket); });
+        const KernelLockFile::Take took = m_userLock->take(m_table, [socket] { return SocketAnswers(socket); });
         if (took == KernelLockFile::Take::Held) {
+            const KernelLockFile::HeldBy heldBy = m_userLock->heldBy();
             m_userLock.reset();
-            return heldByAnother(userLock);
+            return heldByAnother(userLock, heldBy);
         }
         // Not to be had (a runtime folder that is full): the folder's own
         // lock still guards.
@@ -186,7 +191,7 @@ ProgramInstance::Claim ProgramInstance::claim()
         return Claim::Owner;
     case FolderLock::Held:
         m_userLock.reset();
-        return heldByAnother(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName));
+        return heldByAnother(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName), m_folderHeldBy);
     case FolderLock::StaleKept:
         // The program that left it is gone, and the folder cannot be
         // written: nothing of it stops this start, and nothing of this one
@@ -210,6 +215,7 @@ ProgramInstance::FolderLock ProgramInstance::lockFolder()
         return FolderLock::NotMade;
     const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
     auto lock = std::make_unique<KernelLockFile>(lockPath);
+    lock->setBeforeRemoval([] { StopForTestsAt("removal"); });
     // Where the kernel cannot tell, a lock of this user's own that cannot
     // be read is its program's while anything of that program is there:
     // this user's lock taken by another start, or an answer on the socket.
@@ -217,11 +223,19 @@ ProgramInstance::FolderLock ProgramInstance::lockFolder()
     // other program of this user does then.
     const QString socket = m_server ? QString() : SocketPath(m_appDir);
     const bool userLockHeld = m_userLock != nullptr;
-    switch (lock->take([socket, userLockHeld] { return !userLockHeld || SocketAnswers(socket); })) {
+    // A start reads the lock table once at most; a later try (the close's)
+    // reads it afresh.
+    LockTable later;
+    LockTable &table = m_claimed ? later : m_table;
+    const KernelLockFile::Take took =
+        lock->take(table, [socket, userLockHeld] { return !userLockHeld || SocketAnswers(socket); });
+    m_claimed = true;
+    switch (took) {
     case KernelLockFile::Take::Taken:
         m_lock = std::move(lock);
         return FolderLock::Taken;
     case KernelLockFile::Take::Held:
+        m_folderHeldBy = lock->heldBy();
         return FolderLock::Held;
     case KernelLockFile::Take::StaleKept:
         return FolderLock::StaleKept;
@@ -278,15 +292,18 @@ QString ProgramInstance::unguardedNotice() const
     return m_unguardedFolder.isEmpty() ? QString() : UnlockedFolderNotice(m_unguardedFolder, m_unguardedWhy);
 }
 
-ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath)
+ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy)
 {
-    const LockFileFacts owner = ReadLockFileFacts(lockPath);
+    const LockFileFacts says = ReadLockFileFacts(lockPath);
+    // Nobody here holds it, the folder may be reached from elsewhere, and
+    // the file names a program there: its socket is in that machine's
+    // runtime folder.
+    const bool otherMachine =
+        heldBy == KernelLockFile::HeldBy::WhatItSays && says.readable && !says.writtenHere();
     // Another user's program has its socket in that user's runtime folder,
-    // and a program on another machine in that machine's: out of reach.
-    const bool otherUser = owner.uid >= 0 && owner.uid != long(::geteuid());
-    const bool otherMachine = owner.readable && !owner.writtenHere();
+    // out of reach; this user's answers in this one's, if anything does.
     Reach reach = Reach::NotFound;
-    if (!otherUser && !otherMachine) {
+    if (!otherMachine && (says.uid < 0 || says.uid == long(::geteuid()))) {
         reach = askOwnerToRaise();
         if (reach == Reach::Raised) {
             qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
@@ -294,13 +311,32 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath)
             return Claim::OtherRunning;
         }
     }
+    const ProgramNamed written{says.named ? QString::number(says.pid) : QString(), UserName(says.uid), says.host};
+    ProgramNamed holder = written;
+    long holderUid = says.uid;
+    QString toRemove;
+    if (heldBy == KernelLockFile::HeldBy::Kernel) {
+        // The process the kernel says holds it, on this machine - whatever
+        // the file says (a program that is gone, another user's).
+        qint64 pid = 0;
+        long uid = -1;
+        KernelHolderOf(lockPath, m_table, pid, uid);
+        holder = ProgramNamed{pid > 0 ? QString::number(pid) : QString(), UserName(uid),
+                              QSysInfo::machineHostName()};
+        if (pid > 0)
+            holderUid = uid;
+    } else {
+        toRemove = lockPath;
+    }
+    const bool otherUser = holderUid >= 0 && holderUid != long(::geteuid());
     const char *why = otherMachine                    ? kFolderOwnerOtherMachine
                       : otherUser                     ? kFolderOwnerOtherUser
                       : SocketPath(m_appDir).isEmpty() ? kFolderOwnerNoSocket
                       : reach == Reach::NotFound      ? kFolderOwnerNotFound
                                                       : kFolderOwnerNoAnswer;
-    m_ownerNotice = FolderInUseNotice(m_appDir, owner.named ? QString::number(owner.pid) : QString(),
-                                      UserName(owner.uid), owner.host, Text(why));
+    // What the file says, where it differs from who holds it.
+    const ProgramNamed fileSays = says.readable && !(written == holder) ? written : ProgramNamed();
+    m_ownerNotice = FolderInUseNotice(m_appDir, holder, Text(why), fileSays, toRemove);
     qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir << "could not reach it";
     return Claim::OwnerUnreachable;
 }

@@ -9,8 +9,11 @@
 // (KernelLockFile): a lock nobody holds is stale and is taken over - one
 // left by a program that was killed, one copied with the folder, another
 // user's - whatever its mode, its owner or the program it names; a program
-// renamed or replaced on disk while it runs keeps its own. Only a lock that
-// names another machine (a folder shared over the network) stays as it is.
+// renamed or replaced on disk while it runs keeps its own. Only on a folder
+// another machine may reach (over the network, through FUSE) does a lock
+// nobody here holds stay, where it names another machine or a live process
+// of this one; the box then says how to free the folder. A box names the
+// process the kernel says holds the lock, beside what the file says.
 // A stale lock that cannot be removed (a folder that became read-only)
 // still counts as stale: the start then runs unguarded and says so. An
 // unguarded program tries again at its close: a folder that can be locked
@@ -33,6 +36,7 @@
 // nothing else; whoever else reaches the socket can do nothing with it.
 
 #include "ui/mainwindow/ProgramFolder.h"
+#include "ui/program/KernelLockFile.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,7 +47,6 @@
 
 class QLocalServer;
 class QLocalSocket;
-class KernelLockFile;
 
 // The lock file below the program folder.
 constexpr const char *kInstanceLockName = "project/instance.lock";
@@ -107,7 +110,7 @@ private:
     // Takes the folder's own lock into m_lock, or tells why not.
     FolderLock lockFolder();
     Claim unguarded(const QString &folder, const QString &why);
-    Claim heldByAnother(const QString &lockPath);
+    Claim heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy);
     void listen();
     void acceptConnections();
     void takeRequest(QLocalSocket *socket);
@@ -120,6 +123,10 @@ private:
     QString m_unguardedFolder;
     QString m_unguardedWhy;
     QString m_ownerNotice;
+    // The start's one reading of the lock table, where one is needed.
+    LockTable m_table;
+    bool m_claimed = false;
+    KernelLockFile::HeldBy m_folderHeldBy = KernelLockFile::HeldBy::Kernel;
     std::unique_ptr<KernelLockFile> m_userLock;
     std::unique_ptr<KernelLockFile> m_lock;
     QLocalServer *m_server = nullptr;

@@ -191,14 +191,26 @@ QString UnsavedAtCloseNotice(const QString &folder, const QString &why)
     return UnlockableFolderLine(kUnsavedAtCloseHeader, folder, why) + QLatin1Char('\n') + Utf8(kUnsavedAtCloseEnd);
 }
 
+QString FolderInUseNotice(const QString &folder, const ProgramNamed &holder, const QString &why,
+                          const ProgramNamed &lockSays, const QString &lockToRemove)
+{
+    auto known = [](const QString &text) { return text.isEmpty() ? Utf8(kFolderInUseUnknown) : text; };
+    auto named = [&known](const char *line, const ProgramNamed &program) {
+        return Utf8(line).arg(known(program.pid), known(program.user), known(program.host));
+    };
+    QStringList lines{Utf8(kFolderInUseHeader) + folder, named(kFolderInUseOwner, holder)};
+    if (!lockSays.empty())
+        lines << named(kFolderInUseLockSays, lockSays);
+    lines << Utf8(kFolderInUseEnd).arg(why);
+    if (!lockToRemove.isEmpty())
+        lines << Utf8(kFolderInUseFreeing).arg(lockToRemove);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
                           const QString &why)
 {
-    auto known = [](const QString &text) { return text.isEmpty() ? Utf8(kFolderInUseUnknown) : text; };
-    return QStringList{Utf8(kFolderInUseHeader) + folder,
-                       Utf8(kFolderInUseOwner).arg(known(pid), known(user), known(host)),
-                       Utf8(kFolderInUseEnd).arg(why)}
-        .join(QLatin1Char('\n'));
+    return FolderInUseNotice(folder, ProgramNamed{pid, user, host}, why);
 }
 
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved)

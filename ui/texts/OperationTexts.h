@@ -248,18 +248,39 @@ constexpr const char *kUnsavedAtCloseHeader = "本次运行对工程的修改尚
 constexpr const char *kUnsavedAtCloseEnd = "关闭程序将放弃这些修改。";
 QString UnsavedAtCloseNotice(const QString &folder, const QString &why = QString());
 // The box of a start that finds the folder owned by a program it cannot
-// reach, before it ends: the header and the folder, then what the lock
-// tells of that program (process, user, machine; "未知" where it tells
-// nothing), then why it cannot be asked to come to the front.
+// reach, before it ends: the header and the folder, then the program that
+// holds it (process, user, machine; "未知" where that cannot be told) - the
+// process the kernel says holds the lock, where it does -, then what the
+// lock file says where that differs, then why it cannot be asked to come to
+// the front; and where only the lock file says so (a folder another machine
+// may reach), how the operator frees the folder once that program is gone.
 constexpr const char *kFolderInUseHeader = "程序文件夹正被另一个程序使用：";
 constexpr const char *kFolderInUseOwner = "使用它的程序：进程 %1，用户 %2，计算机 %3";
+constexpr const char *kFolderInUseLockSays = "锁文件记录的程序：进程 %1，用户 %2，计算机 %3";
 constexpr const char *kFolderInUseUnknown = "未知";
 constexpr const char *kFolderInUseEnd = "无法请它显示窗口（%1），本次启动将退出。";
+constexpr const char *kFolderInUseFreeing = "若该程序已不再运行，请删除锁文件 %1 后再启动。";
 constexpr const char *kFolderOwnerOtherUser = "它属于另一个用户";
 constexpr const char *kFolderOwnerNoSocket = "运行目录不可用或路径过长";
 constexpr const char *kFolderOwnerNoAnswer = "它没有应答";
 constexpr const char *kFolderOwnerNotFound = "在本会话的运行目录中找不到它";
 constexpr const char *kFolderOwnerOtherMachine = "它在另一台计算机上运行";
+// A program as the box names it; an empty field is not known.
+struct ProgramNamed
+{
+    QString pid;
+    QString user;
+    QString host;
+    bool operator==(const ProgramNamed &other) const
+    {
+        return pid == other.pid && user == other.user && host == other.host;
+    }
+    bool empty() const { return pid.isEmpty() && user.isEmpty() && host.isEmpty(); }
+};
+// lockSays empty: the file says the same, or nothing; lockToRemove empty:
+// no freeing line.
+QString FolderInUseNotice(const QString &folder, const ProgramNamed &holder, const QString &why,
+                          const ProgramNamed &lockSays = ProgramNamed(), const QString &lockToRemove = QString());
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
                           const QString &why);
 // The box after a save renamed these files aside, each with why; empty

@@ -3,8 +3,8 @@
 // only by whether some process holds one. A running program keeps its
 // folder whatever happened to its executable, its lock's mode or the
 // second start's runtime folder; a lock nobody holds - a killed program's,
-// one copied with the folder, another user's - is taken over; a lock that
-// names another machine keeps its box; of starts racing for a stale lock
+// one copied with the folder, another user's, one naming another machine
+// on this local folder - is taken over; of starts racing for a stale lock
 // exactly one owns the folder. The programs run as a plain user where a
 // file's mode must bind (as root, through setpriv), and their boxes are
 // read from the program that prints them (PrintedBoxesProgram.cpp).
@@ -241,9 +241,10 @@ private slots:
         if (why.isEmpty()) {
             QVERIFY2(first.waitForLine(kRaised), first.output.constData());
         } else {
-            // The lock cannot be read: it tells no process and no machine.
-            const QByteArray box = BoxLine(FolderInUseNotice(
-                appDir, QString(), UserNameOf(otherUser ? other.id() : plain.id()), QString(), why));
+            // The lock cannot be read, but the kernel tells who holds it.
+            const QByteArray box =
+                BoxLine(FolderInUseNotice(appDir, QString::number(pid), UserNameOf(otherUser ? other.id() : plain.id()),
+                                          QSysInfo::machineHostName(), why));
             QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
         }
         QCOMPARE(StateOf(lock), held);
@@ -261,9 +262,8 @@ private slots:
     // with no runtime folder or one not the user's own; a copy (cp -r, cp
     // -a) of a running program's folder, whose lock names that program -
     // which keeps its own lock; another user's lock, mode 000, its program
-    // killed, in a folder shared by all. A lock that names another machine
-    // cannot be judged from here: its box, and the start ends with 1,
-    // writing nothing.
+    // killed, in a folder shared by all; one naming another machine, on a
+    // local folder, where no other machine can hold a lock.
     void lockNobodyHolds_data()
     {
         QTest::addColumn<QString>("lock");      // "killed", "cp -r", "cp -a", "other user's, killed", "other machine"
@@ -273,7 +273,7 @@ private slots:
         QTest::newRow("copy by cp -r of a running program's folder") << "cp -r" << "own";
         QTest::newRow("copy by cp -a of a running program's folder") << "cp -a" << "own";
         QTest::newRow("another user's, mode 000, killed, shared folder") << "other user's, killed" << "own";
-        QTest::newRow("names another machine: its box") << "other machine" << "own";
+        QTest::newRow("names another machine, local folder") << "other machine" << "own";
     }
     void lockNobodyHolds()
     {
@@ -327,20 +327,10 @@ private slots:
             }
         }
         QVERIFY(!KernelHolds(LockOf(appDir)));
-        const QStringList before = Snapshot(appDir);
 
         QMap<QString, QString> changed;
         const QString runtimeFolder = runtimeFor(user, runtime, changed);
         ProgramRun second(user, appDir, plain.prefix(), runtimeFolder, changed);
-        if (lock == QLatin1String("other machine")) {
-            QCOMPARE(second.ended(), 1);
-            const QByteArray box = BoxLine(FolderInUseNotice(appDir, QString::number(::getpid()),
-                                                             UserNameOf(plain.id()), QStringLiteral("elsewhere"),
-                                                             QString::fromUtf8(kFolderOwnerOtherMachine)));
-            QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
-            QCOMPARE(Snapshot(appDir), before);
-            return;
-        }
         QVERIFY2(second.waitForLine(kStarted), second.output.constData());
         QVERIFY2(second.said(kOwned), second.output.constData());
         QCOMPARE(LockPid(LockOf(appDir)), second.process.processId());
