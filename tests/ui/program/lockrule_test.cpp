@@ -11,14 +11,17 @@
 // start's judgement and its removal (a start without its turn) is left
 // where it is.
 
+#include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
 #include "ui/program/KernelLockFile.h"
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
+#include "ui/support/Artifacts.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 #include "ui/texts/OperationTexts.h"
 
 #include <QLockFile>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QtTest>
@@ -138,6 +141,15 @@ void RemoveSockets(const QString &runtime)
         if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
             QFile::remove(path);
     }
+}
+
+// A box as the operator sees it, saved for a look.
+void SaveBox(const QString &text, const QString &name)
+{
+    QMessageBox shown(QMessageBox::Information, QString::fromUtf8(kNoticeTitle), text, QMessageBox::Ok);
+    shown.show();
+    if (QTest::qWaitForWindowExposed(&shown))
+        SaveArtifact(&shown, name);
 }
 
 // Whether the process is stopped (by a signal).
@@ -293,6 +305,8 @@ private slots:
                                  here ? QSysInfo::machineHostName() : QStringLiteral("elsewhere")},
                     Text(here ? kFolderOwnerNotFound : kFolderOwnerOtherMachine), ProgramNamed(), path);
                 QCOMPARE(instance.ownerNotice(), expected);
+                if (!here)
+                    SaveBox(expected, QStringLiteral("folder_in_use_elsewhere"));
                 QVERIFY(instance.ownerNotice().endsWith(
                     QStringLiteral("若该程序已不再运行，请删除锁文件 %1 后再启动。").arg(path)));
                 QCOMPARE(InodeOf(path), inode);
@@ -352,6 +366,9 @@ private slots:
             Text(otherUser ? kFolderOwnerOtherUser : kFolderOwnerNotFound),
             ProgramNamed{QString::number(killedPid), UserNameOf(plain.id()), host}));
         QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
+        if (otherUser)
+            SaveBox(QString::fromUtf8(box.mid(5).trimmed().replace("\\n", "\n")),
+                    QStringLiteral("folder_in_use_holder"));
         QCOMPARE(int(second.output.count(kTableRead)), 1);
         QVERIFY2(!second.output.contains(kOwned), second.output.constData());
         QCOMPARE(Snapshot(appDir), before);
