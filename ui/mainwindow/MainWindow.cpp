@@ -1,9 +1,9 @@
 // The main window's frame: the constructor and destructor, the menus the
 // frame builds once (configuration, canvas, mirror), the top tool row and the
 // info bar under it, the scroll-bar looks, the form's click wiring, the status
-// line and progress, and the close, resize and show events. The behaviour
-// behind the buttons, lists and menus lives in the MainWindow*.cpp files beside
-// this one, one per concern.
+// line and progress, and the resize and show events. The behaviour behind the
+// buttons, lists and menus lives in the MainWindow*.cpp files beside this one,
+// one per concern; the close in MainWindowSession.cpp.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -17,7 +17,6 @@
 #include "ui/mainwindow/MainWindowSupport.h"
 #include "ui/mainwindow/SourceTreeModel.h"
 #include "ui/settings/volumeMenu.h"
-#include "ui/texts/OperationTexts.h"
 #include "ui/texts/StatusText.h"
 #include "ui/widgets/DeferredFileIcon.h"
 #include "ui/widgets/ProgressBarWgt.h"
@@ -29,7 +28,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -405,21 +403,6 @@ void MainWindow::showPopupResult(bool sent, int result, const char *ok, const ch
 void MainWindow::configmenu()
 {
     m_pConfigMenu->popup(m_pBtnConfig->mapToGlobal(QPoint(0, m_pBtnConfig->height())));
-}
-
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    // While the processor talks: asked whether to stop; the window closes
-    // once the operation has stopped.
-    if (m_pWorker && m_pWorker->askToStopForClose(Text(kStopAndQuitQuestion))) {
-        event->ignore();
-        return;
-    }
-    if (!saveProjectForClose()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -2,12 +2,16 @@
 // The program's main window.
 //
 // The frame (form, top tool row, info bar, menus, status line and progress,
-// close, resize, destruction) lives in MainWindow.cpp; the behaviour behind
-// its buttons, lists and menus in one file per concern beside it: connection
-// and transfer, source tree and crops, window list and attribute panel, canvas
-// actions, user modes, processor settings menus, picture, audio and LED
-// entries. The declarations below are grouped in that order, each group
-// naming its file. Every slot is safe while no project is loaded.
+// resize, destruction) lives in MainWindow.cpp; the behaviour behind its
+// buttons, lists and menus in one file per concern beside it: the connection,
+// the device operations every area runs, the views rebuilt from a controller,
+// import and export, source tree and crops, window list, attribute panel,
+// canvas actions, user modes, processor settings menus, picture, audio and
+// LED entries, input held while the records are away, and the session (the
+// project loaded at start, the close and its save, the end without the
+// operator). Each group of declarations below names the file that defines
+// them; a declaration with its body here is defined where it stands. Every
+// slot is safe while no project is loaded.
 
 #include <QList>
 #include <QMainWindow>
@@ -83,15 +87,23 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // ---- frame (MainWindow.cpp) ----
     explicit MainWindow(QWidget *parent = nullptr, const MainWindowOptions &options = MainWindowOptions());
     ~MainWindow() override;
 
     // The default project's path below the application folder.
     QString defaultProjectPath() const;
-    // Whether this window saves the project (MainWindowOptions::saveProject).
-    bool projectSaved() const { return m_options.saveProject; }
     // True while a worker of this window exists and has not finished.
     bool workerRunning() const;
+    // True when the views show device values: the controller's processor is
+    // connected, or the controller is an imported file shown for approval.
+    // Otherwise they show none (no LED size, windows, brightness, volume,
+    // sources or user modes), since no processor reported them.
+    bool showsDeviceValues() const;
+
+    // ---- read access (defined here, in this header) ----
+    // Whether this window saves the project (MainWindowOptions::saveProject).
+    bool projectSaved() const { return m_options.saveProject; }
     WorkerOwner *workerOwner() const { return m_pWorker; }
     // A canvas rebuild that a resize postponed while a worker ran.
     bool canvasRebuildPending() const { return m_bCanvasRebuildPending; }
@@ -99,11 +111,6 @@ public:
     // Read access for tests and the areas that extend the frame.
     Ui::MainWindow *form() const { return ui; }
     JxKYRController *currentController() const { return m_pController; }
-    // True when the views show device values: the controller's processor is
-    // connected, or the controller is an imported file shown for approval.
-    // Otherwise they show none (no LED size, windows, brightness, volume,
-    // sources or user modes), since no processor reported them.
-    bool showsDeviceValues() const;
     QMenu *configMenu() const { return m_pConfigMenu; }
     QMenu *canvasMenu() const { return m_pCanvasMenu; }
     QMenu *mirrorMenu() const { return m_pMirrorMenu; }
@@ -136,14 +143,16 @@ public:
     // until the session ends it. True when the save wrote every file.
     bool saveForSessionEnd();
 
+    // ---- the views rebuilt from a controller (MainWindowViews.cpp) ----
     // Makes controller the current controller and rebuilds every view in the
     // refresh order: canvas, source tree, window list, the windows on the
     // canvas, user modes, attribute panel. The connection flow hands in the
     // project's current controller; tests hand in one of their own. Null
-    // leaves every view empty. (MainWindowConnection.cpp)
+    // leaves every view empty.
     void showController(JxKYRController *controller);
 
 signals:
+    // ---- made by moc ----
     void picdata(int index, bool open, bool lock, bool unused);
     void winEditSignal(bool ok);
     void stopPainter(bool stop);
@@ -155,12 +164,16 @@ public slots:
     void initPrompt(bool showProgress, const QString &text);
     void configmenu();
 
-    // ---- connection and transfer (MainWindowConnection.cpp) ----
+    // ---- connection (MainWindowConnection.cpp) ----
     void configconnect();
     void connectControl();
     void on_pushButton_query_parameters_clicked();
-    void slotTimeout();
     void threadResults(ushort sendtype, int result);
+
+    // ---- device operations (MainWindowOperations.cpp) ----
+    void slotTimeout();
+
+    // ---- import and export (MainWindowImport.cpp) ----
     void slot_configM_input();
     void slot_configM_export();
     void slot_SetConfig();
@@ -183,10 +196,13 @@ public slots:
     void slot_renameMenuFinished(const QString &name);
     void slot_renameMenuClose();
 
-    // ---- window list and attribute panel (MainWindowWindows.cpp) ----
+    // ---- window list (MainWindowWindows.cpp) ----
     void SelectArea(int index);
     void winIdValue(int id);
     void onGroupMemberClicked(int num);
+    void slot_winListExpend();
+
+    // ---- attribute panel (MainWindowAttributes.cpp) ----
     void slot_parea_front();
     void slot_parea_back();
     void slot_parea_up();
@@ -199,7 +215,6 @@ public slots:
     void slot_StaticFrame();
     void on_spinBox_editingFinished();
     void on_horizontalSlider_sliderReleased();
-    void slot_winListExpend();
 
     // ---- canvas actions (MainWindowCanvas.cpp) ----
     void slot_win_parea_close(int closeid);
@@ -282,10 +297,15 @@ public slots:
     void slot_effect_fade();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // ---- frame (MainWindow.cpp) ----
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+
+    // ---- input held or refused while the records are away (MainWindowHeldInput.cpp) ----
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // ---- the close (MainWindowSession.cpp) ----
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // ---- frame (MainWindow.cpp) ----
@@ -313,12 +333,13 @@ private:
     // worker runs (its result rebuilds the views).
     void rebuildCanvasForSize();
 
-    // ---- connection and transfer (MainWindowConnection.cpp) ----
-    void loadDefaultProject(const QString &path);
+    // ---- connection (MainWindowConnection.cpp) ----
     void initDeviceList();
     // The start-up connect on the worker, once the window is shown: its
     // progress shows meanwhile, connectControl shows its result.
     void connectAtStartup();
+
+    // ---- device operations (MainWindowOperations.cpp) ----
     // True (after the busy box) while this window's worker runs or another
     // window's operation (not a send) holds the controller's or the
     // project's records.
@@ -331,53 +352,12 @@ private:
     // (refuseWhileBusy).
     bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
                             std::function<void(int)> then);
-    // Gives item kind (0 source by Source_ID, 1 user mode, 2 window, 3 crop)
-    // and index the name the operator typed and sends it to the processor's
-    // name list on the worker; show(result) shows the outcome. Over a name
-    // file the program cannot take as its list the operator is asked first -
-    // also when the rename is what finds such a file. A name the processor
-    // did not take (the file kept, or any failure) leaves the record with
-    // the name it had, and a file kept gives show 1012 and then the line
-    // naming the name that was not saved (slot_nameNotSaved). False (after
-    // the busy box) while a worker runs, or when there is no such item.
-    bool renameOnProcessor(const QString &label, int16_t kind, uint16_t index, const QString &name,
-                           std::function<void(int)> show);
-    // An arrow key while a window operation runs: the selected window moves
-    // on the canvas at once and the move waits for the operation's end.
-    // False for a key that is not such a nudge.
-    bool takeNudgeKey(QObject *watched, QKeyEvent *key);
-    // The keys taken meanwhile, as one edit, once no operation runs.
-    void sendHeldNudge();
     // After an operation the processor refused: failure in the status line,
     // then the processor's own parameters read again on the worker (that
     // read's result is not shown) and showViews rebuilds the views from
     // them, failure shown again. False when the read could not start (after
     // the busy box): the caller rebuilds the views now.
     bool rereadAfterRefusal(const QString &label, const QString &failure, std::function<void()> showViews);
-    // An entry of the settings menus on the worker: one operation, its text
-    // in the status line (named in the progress line by that text's action).
-    void runSettingAction(int (JxKYRController::*operation)(), const char *success, const char *failure);
-    // A toggle: the record takes the new state for the call and keeps it
-    // only when the processor took it; the menu is rebuilt with the result.
-    void runSettingToggle(bool JxKYRController::*flag, int (JxKYRController::*send)(), const char *onOk,
-                          const char *onFailed, const char *offOk, const char *offFailed);
-    // The six view builders in the full refresh's order.
-    void fullRefresh();
-    // The controls of the not-connected state: configuration, advanced,
-    // client and bottom areas disabled; the connection entries enabled.
-    void setConnectedControls(bool connected);
-    // Saves the default project before the window closes; a failed save
-    // asks to retry, quit without saving or cancel. False: stay open.
-    bool saveProjectForClose();
-    // The status line and the one box that name the files the start could
-    // not read; nothing when it read them all.
-    void reportUnreadableFiles();
-    // Frees the imported controller once no view shows it any more.
-    void releaseImported();
-    // An import answered while a worker ran: the views leave the imported
-    // copy for the processor's records once every worker has reported
-    // (becameIdle).
-    void settleAwaitedImport();
     // After an operation lost the processor: the controller marked not
     // connected, the not-connected window, text in the status line. Waits
     // for every window's running operation to report first.
@@ -398,6 +378,29 @@ private:
     // the re-read after a refusal) ends well (valuesReadWhole).
     bool valuesUnread() const;
     void valuesReadWhole();
+
+    // ---- the views rebuilt from a controller (MainWindowViews.cpp) ----
+    // The six view builders in the full refresh's order.
+    void fullRefresh();
+    // The controls of the not-connected state: configuration, advanced,
+    // client and bottom areas disabled; the connection entries enabled.
+    void setConnectedControls(bool connected);
+
+    // ---- import and export (MainWindowImport.cpp) ----
+    // Frees the imported controller once no view shows it any more.
+    void releaseImported();
+    // An import answered while a worker ran: the views leave the imported
+    // copy for the processor's records once every worker has reported
+    // (becameIdle).
+    void settleAwaitedImport();
+
+    // ---- input held or refused while the records are away (MainWindowHeldInput.cpp) ----
+    // An arrow key while a window operation runs: the selected window moves
+    // on the canvas at once and the move waits for the operation's end.
+    // False for a key that is not such a nudge.
+    bool takeNudgeKey(QObject *watched, QKeyEvent *key);
+    // The keys taken meanwhile, as one edit, once no operation runs.
+    void sendHeldNudge();
     // While another window's operation or send holds the records of the
     // processor the views show (this window's own operations disable it):
     // a press, double click or menu on a view of those records (canvas,
@@ -406,6 +409,15 @@ private:
     // refused press (moves, release) goes nowhere either. True: refused.
     bool refuseHeldInput(QObject *watched, QEvent *event);
     bool recordsWithOtherWorker() const;
+
+    // ---- the project at start and at the close (MainWindowSession.cpp) ----
+    void loadDefaultProject(const QString &path);
+    // The status line and the one box that name the files the start could
+    // not read; nothing when it read them all.
+    void reportUnreadableFiles();
+    // Saves the default project before the window closes; a failed save
+    // asks to retry, quit without saving or cancel. False: stay open.
+    bool saveProjectForClose();
 
     // ---- leaving without the operator (MainWindowSession.cpp) ----
     // Stops every window's operations and calls then once every worker has
@@ -446,7 +458,7 @@ private:
     // Source tree, window list and canvas after a crop or a name changed.
     void refreshAfterSourceEdit();
 
-    // ---- window list and attribute panel (MainWindowWindows.cpp) ----
+    // ---- window list (MainWindowWindows.cpp) ----
     void createselcetform();
     void buildHotBackupMenu();
     void setCanvasMenuMode(bool editable);
@@ -460,15 +472,18 @@ private:
     // Empties a list of tiles for a new set, their button group made anew.
     void resetTileList(QListWidget *list, QButtonGroup *&group);
     void initWinListshow();
-    void initWinAttributes();
     // The window list anew, the selected window selected again.
     void rebuildWindowList();
     // The record of the window the views show at index, or null when there
     // is none (m_winid may be stale after a connect to a model with fewer
     // windows, an index kept across a worker likewise).
     JxKYRWindow *windowRecord(uint16_t index) const;
-    // The selected window's record, or null when m_winid names no window.
+    // The selected window's record, or null when m_winid names no window
+    // (defined here, in this header).
     JxKYRWindow *selectedWindowRecord() const { return windowRecord(m_winid); }
+
+    // ---- attribute panel (MainWindowAttributes.cpp) ----
+    void initWinAttributes();
     // A level move of the selected window, then the levels to the processor.
     void moveWindowLevel(void (JxKYRController::*move)(uint16_t), int layerImages);
     void restoreWindowLevels(const std::vector<uint16_t> &levels);
@@ -477,6 +492,28 @@ private:
     void setMirror(uint16_t mode);
     // Black screen (true) or frozen frame of the selected window, inverted.
     void toggleWindowFlag(bool black);
+
+    // ---- canvas actions (MainWindowCanvas.cpp) ----
+    // Gives item kind (0 source by Source_ID, 1 user mode, 2 window, 3 crop)
+    // and index the name the operator typed and sends it to the processor's
+    // name list on the worker; show(result) shows the outcome. Over a name
+    // file the program cannot take as its list the operator is asked first -
+    // also when the rename is what finds such a file. A name the processor
+    // did not take (the file kept, or any failure) leaves the record with
+    // the name it had, and a file kept gives show 1012 and then the line
+    // naming the name that was not saved (slot_nameNotSaved). False (after
+    // the busy box) while a worker runs, or when there is no such item.
+    bool renameOnProcessor(const QString &label, int16_t kind, uint16_t index, const QString &name,
+                           std::function<void(int)> show);
+
+    // ---- processor settings menus (MainWindowSettingsMenu.cpp) ----
+    // An entry of the settings menus on the worker: one operation, its text
+    // in the status line (named in the progress line by that text's action).
+    void runSettingAction(int (JxKYRController::*operation)(), const char *success, const char *failure);
+    // A toggle: the record takes the new state for the call and keeps it
+    // only when the processor took it; the menu is rebuilt with the result.
+    void runSettingToggle(bool JxKYRController::*flag, int (JxKYRController::*send)(), const char *onOk,
+                          const char *onFailed, const char *offOk, const char *offFailed);
 
     // ---- user modes (MainWindowUserModes.cpp) ----
     void initUserModeList();

@@ -1,8 +1,8 @@
 // The main window's import and export of a controller file: the export
 // writes the current processor's file where the operator chooses; the import
 // reads one, shows it and asks whether to send it to the processor
-// (slot_SetConfig sends it); declined, the views show the processor's own
-// parameters again.
+// (slot_SetConfig sends it, its result line coming back to threadResults);
+// declined, the views show the processor's own parameters again.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -14,6 +14,7 @@
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
 #include "ui/connection/Dig_tip_addpara.h"
+#include "ui/dialogs/NameFileQuestion.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/workers/WorkerOwner.h"
 
@@ -22,39 +23,6 @@
 namespace {
 
 const char kShowsProcessorAgain[] = "界面成功刷新为视频处理器的参数信息！";
-
-// What the import tells the operator for a file it cannot use, besides the
-// model mismatch: the picker's cancel and our own texts for the rest.
-struct ImportFailure
-{
-    int code;
-    const char *text;
-};
-constexpr ImportFailure kImportFailures[] = {
-    {RC_TYPE_MISMATCH, kModelMismatchText},
-    {RC_FILE_MISSING, "导入文件不存在！"},
-    {RC_NOT_CONTROLLER_FILE, "导入文件不是视频处理器配置文件！"},
-    {RC_CONFIG_UNREADABLE, "导入文件缺少视频处理器参数！"},
-};
-// A controller file whose protocol family the program does not know.
-const char kImportUnknownFamily[] = "导入文件的通讯协议无法识别！";
-
-// A file that is there but cannot be read whole: the import says why.
-bool IsReadFailure(int code)
-{
-    return code == RC_FILE_OPEN_FAILED || code == RC_FILE_TOO_LARGE || code == RC_FILE_EMPTY ||
-           code == RC_FILE_NOT_UTF8 || code == RC_FILE_NOT_XML;
-}
-
-QString ImportFailureText(int code)
-{
-    if (IsReadFailure(code))
-        return Text("导入文件无法读取！") + Text("（") + FileProblemReason(code) + Text("）");
-    for (const ImportFailure &f : kImportFailures)
-        if (f.code == code)
-            return Text(f.text);
-    return Text("导入文件失败！(%1)").arg(code);
-}
 
 } // namespace
 
@@ -101,7 +69,7 @@ void MainWindow::slot_configM_input()
         const QString text = result != RC_OK ? ImportFailureText(result) : Text(kImportUnknownFamily);
         showStatus(text, false);
         // The box names the file that could not be read.
-        ShowInformation(this, Text(kNoticeTitle), IsReadFailure(result) ? text + QLatin1Char('\n') + path : text);
+        ShowInformation(this, Text(kNoticeTitle), IsFileReadFailure(result) ? text + QLatin1Char('\n') + path : text);
         return;
     }
 
@@ -119,6 +87,40 @@ void MainWindow::slot_configM_input()
     });
     prompt->show();
     initPrompt(false, Text("导入文件并且刷新界面成功！"));
+}
+
+void MainWindow::slot_SetConfig()
+{
+    if (!m_pImported || m_bImportedAwaitsWorker || !g_pProject)
+        return;
+    JxKYRController *processor = g_pProject->GetCurController();
+    if (workerRunning() || WorkerActivity::instance().busyOwners() > 0) {
+        ShowInformation(nullptr, Text(kWorkerBusyText));
+        m_pController = processor;
+        showStatus(Text(kWorkerBusyText), false);
+        // A worker (this window's or another's) is changing the records the
+        // views would read: they are rebuilt, and the imported copy freed,
+        // with its result.
+        m_bImportedAwaitsWorker = true;
+        return;
+    }
+    const int result = processor ? processor->UpdateFrom(m_pImported.get(), false) : RC_IMPORT_NO_RECORD;
+    m_pController = g_pProject->GetCurController();
+    // The views leave the imported copy before it goes.
+    fullRefresh();
+    releaseImported();
+    if (result == RC_OK) {
+        // The names go last: over a name file that is no list only once the
+        // operator agreed; kept, everything else is still written.
+        MayWriteNames(this, m_pController);
+        emit stopPainter(true);
+        m_pWorker->start(new KYRThread(m_pController, SENDTYPE_SET_PARAMS), this, SLOT(threadResults(ushort, int)));
+        return;
+    }
+    if (result == RC_TYPE_MISMATCH)
+        showStatus(Text(kModelMismatchText), false);
+    else if (result == RC_IMPORT_NO_RECORD)
+        showStatus(Text("导入视频处理器参数异常! "), false);
 }
 
 void MainWindow::slot_configM_inputCancel()

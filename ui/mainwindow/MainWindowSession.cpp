@@ -1,13 +1,18 @@
-// The main window's end without the operator: a signal asks the program to
-// end, or the desktop session ends. Either runs what the window's close runs
-// (any operation stopped at its next exchange, the project saved), without a
-// question, since nobody may be there to answer it. And what a program that
-// runs unguarded does where the others save: it tells what it leaves
-// unsaved, or saves after all once it can own its folder.
+// The main window's session with the project: the default project loaded at
+// start (and the one box that names the files it could not read), and the
+// window's close, which saves it (a failed save asks to retry, quit without
+// saving or cancel). And the end without the operator: a signal asks the
+// program to end, or the desktop session ends. Either runs what the window's
+// close runs (any operation stopped at its next exchange, the project saved),
+// without a question, since nobody may be there to answer it. And what a
+// program that runs unguarded does where the others save: it tells what it
+// leaves unsaved, or saves after all once it can own its folder.
 
 #include "ui/mainwindow/MainWindow.h"
 
 #include "JxCore/JxKYRProject.h"
+#include "JxCore/Records/JxKYRDeviceList.h"
+#include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/AppGlobals.h"
 #include "ui/common/Logging.h"
@@ -18,8 +23,10 @@
 #include "ui/workers/WorkerOwner.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCryptographicHash>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -30,7 +37,74 @@ namespace {
 // How often the end looks whether the workers have gone.
 constexpr int kWorkerPollMs = 20;
 
+// The core's stand-in: a project file that is not there gives a project of
+// one default controller, which the first start replaces with its own. A
+// project file that is there is the operator's, whatever its processors
+// are: one that no processor ever identified (a base controller of no
+// type, loaded from its file) keeps its id, name and settings.
+bool IsStandInProject(const JxKYRProject &project, bool projectFileMissing)
+{
+    return projectFileMissing && project.GetItemCount() == 1;
+}
+
+// What could not be read at start: the catalogue, then the project's files.
+// A catalogue that is not there at all is no damage (the window opens
+// without it, and a connect says it knows no model).
+std::vector<KYRFileProblem> StartProblems(const JxKYRProject &project)
+{
+    std::vector<KYRFileProblem> problems;
+    if (DeviceCatalogProblem() != RC_OK && DeviceCatalogProblem() != RC_FILE_MISSING)
+        problems.push_back(KYRFileProblem{KYRFileProblem::Catalogue, DeviceCatalogPath(), DeviceCatalogProblem()});
+    problems.insert(problems.end(), project.GetFileProblems().begin(), project.GetFileProblems().end());
+    return problems;
+}
+
 } // namespace
+
+void MainWindow::loadDefaultProject(const QString &path)
+{
+    // As the core decides whether there is a file to load.
+    const bool fresh = StatFile(QFile::encodeName(path).toStdString()) == RC_FILE_MISSING;
+    // Unguarded, the folder is not this program's to write: a save a kill cut
+    // short there is left for its owner to finish.
+    g_pProject = JxKYRProject::LoadKYRProject(QStringToWString(path), m_options.saveProject);
+    if (!g_pProject) {
+        ShowInformation(this, Text(kNoticeTitle), Text("配置文件不存在! "));
+        return;
+    }
+    m_nControllerCount = int(g_pProject->GetItemCount());
+    if (m_nControllerCount == 0 || IsStandInProject(*g_pProject, fresh)) {
+        // A first start: one processor reached by UDP broadcast.
+        if (m_nControllerCount != 0)
+            g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
+        std::wstring id;
+        g_pProject->AddKYR(id, L"unknow", std::wstring(), std::wstring(), KYR_COMM_NETWORK, KYR_NET_UDP);
+        g_pProject->ReleaseRetiredControllers();
+    }
+    m_pController = g_pProject->GetCurController();
+    initDeviceList();
+    const std::vector<KYRFileProblem> problems = StartProblems(*g_pProject);
+    m_strUnreadableNotice = UnreadableFilesNotice(problems);
+    m_strUnreadableStatus = UnreadableFilesStatus(problems);
+    // A save a kill cut short was finished as the files loaded: what stood in
+    // its way was kept under another name, said here as a save says it.
+    const QString finished = MovedAsideNotice(g_pProject->TakeNewlyMovedAside());
+    if (!finished.isEmpty())
+        m_strUnreadableNotice += (m_strUnreadableNotice.isEmpty() ? QString() : QStringLiteral("\n")) + finished;
+    // What a run that changes nothing would leave to save: asked only by
+    // an unguarded program's close, which saves nothing where it is so.
+    if (!projectSaved())
+        m_loadedRecords = recordsDigest();
+}
+
+void MainWindow::reportUnreadableFiles()
+{
+    if (m_strUnreadableNotice.isEmpty())
+        return;
+    if (!m_strUnreadableStatus.isEmpty())
+        showStatus(m_strUnreadableStatus, false);
+    ShowInformation(this, Text(kNoticeTitle), m_strUnreadableNotice);
+}
 
 void MainWindow::stopEveryOperation(std::function<void()> then)
 {
@@ -114,6 +188,48 @@ bool MainWindow::mayWriteProject(UnsavedWord word, QWidget *parent, bool *stay)
         break;
     }
     return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // While the processor talks: asked whether to stop; the window closes
+    // once the operation has stopped.
+    if (m_pWorker && m_pWorker->askToStopForClose(Text(kStopAndQuitQuestion))) {
+        event->ignore();
+        return;
+    }
+    if (!saveProjectForClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool MainWindow::saveProjectForClose()
+{
+    if (!g_pProject)
+        return true;
+    bool stay = false;
+    if (!mayWriteProject(UnsavedWord::Ask, this, &stay))
+        return !stay;
+    const QString path = defaultProjectPath();
+    for (;;) {
+        const int result = g_pProject->SaveKYRProject(QStringToWString(path));
+        // Files that could not be read, or that someone else changed, and
+        // had to give way are named with their new names.
+        const QString moved = MovedAsideNotice(g_pProject->TakeNewlyMovedAside());
+        if (!moved.isEmpty())
+            ShowInformation(this, Text(kNoticeTitle), moved);
+        if (result == RC_OK)
+            return true;
+        // Escape and the box's close are 取消: the window stays, nothing is lost.
+        const int answer = AskChoice(this, Text(kNoticeTitle),
+                                     SaveFailureNotice(result, QStringToWString(path), g_pProject->GetSaveFailures()),
+                                     {Text("重试"), Text("不保存退出"), Text("取消")}, 2);
+        if (answer == 0)
+            continue;
+        return answer == 1;
+    }
 }
 
 bool MainWindow::saveQuietly()

@@ -1,5 +1,7 @@
 #include "ui/texts/OperationTexts.h"
 
+#include "ui/common/UiText.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -66,6 +68,29 @@ QString ConnectStepFailureText(int stage, uint16_t stepArg)
     return step.isEmpty() ? step : QString::fromUtf8(kConnectStepFailed).arg(step);
 }
 
+QString WorkerResultText(uint16_t sendType, int result)
+{
+    if (result == RC_OK)
+        return OperationShortName(sendType) + Text("成功!");
+    if (result == RC_TYPE_MISMATCH)
+        return Text(kModelMismatchText);
+    if (result == RC_NOT_CONNECTED)
+        return Text("视频处理器不在连接状态");
+    if (result == RC_NOT_CONTROLLER_FILE)
+        return Text("未查找到视频处理器");
+    if (result == RC_NO_INTERFACE)
+        // No link could be opened to it: the processor is off, unplugged or
+        // elsewhere, which the operator mends by connecting again.
+        return OperationShortName(sendType) + Text("失败! 无法连接到视频处理器（通讯接口为空），请重新连接设备！");
+    if (result < 0)
+        return Text("查询视频处理器失败，未检测到设备! ");
+    if (result == RC_NAME_FILE_UNREADABLE)
+        // Everything else was written; the names were held back from a name
+        // file the operator chose to keep.
+        return OperationShortName(sendType) + Text("成功!") + Text(kNameFileKept);
+    return OperationShortName(sendType) + Text("失败!");
+}
+
 bool IsReadStage(int stage)
 {
     for (int read : kReadStages)
@@ -120,6 +145,21 @@ QString KindPathReason(const KYRFileProblem &problem, const QString &reason)
 }
 
 } // namespace
+
+bool IsFileReadFailure(int code)
+{
+    return code == RC_FILE_OPEN_FAILED || code == RC_FILE_TOO_LARGE || code == RC_FILE_EMPTY ||
+           code == RC_FILE_NOT_UTF8 || code == RC_FILE_NOT_XML;
+}
+
+QString ImportFailureText(int code)
+{
+    if (IsFileReadFailure(code))
+        return Text("导入文件无法读取！") + Text("（") + FileProblemReason(code) + Text("）");
+    if (const char *text = Lookup(kImportFailureTexts, code))
+        return Text(text);
+    return Text("导入文件失败！(%1)").arg(code);
+}
 
 QString FileProblemLine(const KYRFileProblem &problem)
 {

@@ -102,6 +102,11 @@ constexpr const char *kConnectStepFailed = "%1失败！请重新连接设备！"
 // Empty for a stage that names no step of the read.
 QString ConnectStepFailureText(int stage, uint16_t stepArg);
 
+// The result line of a worker of the main window (the connect, the read of
+// all parameters, the send of an imported file): the operation's label and
+// 成功/失败, or what kept it from the processor.
+QString WorkerResultText(uint16_t sendType, int result);
+
 // Closing a window while it talks to the processor asks first.
 constexpr const char *kStopAndQuitQuestion = "正在与视频处理器通讯，是否停止并退出？";
 constexpr const char *kStopAndCloseQuestion = "正在与视频处理器通讯，是否停止并关闭当前页面？";
@@ -209,6 +214,23 @@ constexpr const char *kUnreadableFilesMore = "等%1个文件";
 constexpr const char *kMovedAsideHeader = "无法读取的文件已改名保留：";
 constexpr const char *kChangedAsideHeader = "以下文件在程序运行期间被其他程序修改，其内容已改名保留，原文件名已写入本程序的内容：";
 constexpr const char *kMovedAsideTo = "改名为：";
+
+// What the import tells the operator for a file it cannot use, besides the
+// model mismatch: the picker's cancel and our own texts for the rest.
+constexpr CodeText kImportFailureTexts[] = {
+    {RC_TYPE_MISMATCH, kModelMismatchText},
+    {RC_FILE_MISSING, "导入文件不存在！"},
+    {RC_NOT_CONTROLLER_FILE, "导入文件不是视频处理器配置文件！"},
+    {RC_CONFIG_UNREADABLE, "导入文件缺少视频处理器参数！"},
+};
+// A controller file whose protocol family the program does not know.
+constexpr const char *kImportUnknownFamily = "导入文件的通讯协议无法识别！";
+// A file that is there but cannot be read whole: the import says why.
+bool IsFileReadFailure(int code);
+// The status line (and box) of an import that could not use the file:
+// "导入文件无法读取！（<why>）" for a file that could not be read, the
+// table's text, or the code.
+QString ImportFailureText(int code);
 
 // Why a file cannot be read; kFileProblemOther for a code of no entry.
 QString FileProblemReason(int code);

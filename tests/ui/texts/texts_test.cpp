@@ -1,4 +1,6 @@
-// Stage texts of the progress line and the names of the worker's operations.
+// Stage texts of the progress line, the names of the worker's operations and
+// the lines their results leave, and what an import says of a file it cannot
+// use.
 #include "ui/texts/OperationTexts.h"
 
 #include <QtTest>
@@ -14,6 +16,10 @@ private slots:
     void firmwarePartSuffixes();
     void progressLine_data();
     void progressLine();
+    void workerResultLine_data();
+    void workerResultLine();
+    void importFailure_data();
+    void importFailure();
 };
 
 void TextsTest::sendTypeLabels_data()
@@ -102,6 +108,68 @@ void TextsTest::progressLine()
     QFETCH(int, stepArg);
     QFETCH(QString, line);
     QCOMPARE(ProgressLineText(static_cast<uint16_t>(sendType), stage, static_cast<uint16_t>(stepArg)), line);
+}
+
+// The main window's worker result line: the operation's label with 成功 or
+// 失败, except where the result names what kept it from the processor; a
+// link that could not be opened is told as such although its code is one of
+// the link-gone ones, and a kept name file still counts as done.
+void TextsTest::workerResultLine_data()
+{
+    QTest::addColumn<int>("sendType");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("read all, done") << int(SENDTYPE_QUERY_PARAMS) << RC_OK << QStringLiteral("查询视频处理器参数成功!");
+    QTest::newRow("connect, done") << int(SENDTYPE_SEARCH_DEVICES) << RC_OK << QStringLiteral("检索视频处理器成功!");
+    QTest::newRow("another model") << int(SENDTYPE_QUERY_PARAMS) << RC_TYPE_MISMATCH
+                                   << QStringLiteral("视频处理器型号不匹配! ");
+    QTest::newRow("not connected") << int(SENDTYPE_SET_PARAMS) << RC_NOT_CONNECTED
+                                   << QStringLiteral("视频处理器不在连接状态");
+    QTest::newRow("no processor found") << int(SENDTYPE_SEARCH_DEVICES) << RC_NOT_CONTROLLER_FILE
+                                        << QStringLiteral("未查找到视频处理器");
+    QTest::newRow("no link") << int(SENDTYPE_SET_PARAMS) << RC_NO_INTERFACE
+                             << QStringLiteral("设置视频处理器参数失败! 无法连接到视频处理器（通讯接口为空），请重新连接设备！");
+    QTest::newRow("no answer") << int(SENDTYPE_QUERY_PARAMS) << -1
+                               << QStringLiteral("查询视频处理器失败，未检测到设备! ");
+    QTest::newRow("name file kept") << int(SENDTYPE_SET_PARAMS) << RC_NAME_FILE_UNREADABLE
+                                    << QStringLiteral("设置视频处理器参数成功!名称未保存：视频处理器的自定义名称文件未替换。");
+    QTest::newRow("any other failure") << int(SENDTYPE_QUERY_PARAMS) << RC_FILE_MISSING
+                                       << QStringLiteral("查询视频处理器参数失败!");
+}
+
+void TextsTest::workerResultLine()
+{
+    QFETCH(int, sendType);
+    QFETCH(int, result);
+    QFETCH(QString, line);
+    QCOMPARE(WorkerResultText(static_cast<uint16_t>(sendType), result), line);
+}
+
+// A file the import could not read says why; the others their own text, or
+// the code where there is none.
+void TextsTest::importFailure_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readFailure");
+    QTest::newRow("not XML") << RC_FILE_NOT_XML << QStringLiteral("导入文件无法读取！（文件内容不完整或已损坏）") << true;
+    QTest::newRow("empty") << RC_FILE_EMPTY << QStringLiteral("导入文件无法读取！（文件为空）") << true;
+    QTest::newRow("missing") << RC_FILE_MISSING << QStringLiteral("导入文件不存在！") << false;
+    QTest::newRow("another model") << RC_TYPE_MISMATCH << QStringLiteral("视频处理器型号不匹配! ") << false;
+    QTest::newRow("no controller file") << RC_NOT_CONTROLLER_FILE
+                                        << QStringLiteral("导入文件不是视频处理器配置文件！") << false;
+    QTest::newRow("model file unreadable") << RC_CONFIG_UNREADABLE << QStringLiteral("导入文件缺少视频处理器参数！")
+                                           << false;
+    QTest::newRow("no entry") << 4242 << QStringLiteral("导入文件失败！(4242)") << false;
+}
+
+void TextsTest::importFailure()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(bool, readFailure);
+    QCOMPARE(ImportFailureText(code), text);
+    QCOMPARE(IsFileReadFailure(code), readFailure);
 }
 
 QTEST_APPLESS_MAIN(TextsTest)
