@@ -5,9 +5,9 @@
 #include "JxCore/Records/JxKYRCustName.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/canvas/CanvasControllerAccess.h"
-#include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/common/Logging.h"
 #include "ui/dialogs/DialogBehaviour.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/dialogs/NameFileQuestion.h"
 #include "ui/workers/WorkerOwner.h"
 
@@ -39,7 +39,7 @@ Frm_addpic::Frm_addpic(JxKYRController *controller, int windowIndex, QWidget *pa
     : QWidget(parent), ui(new Ui::Frm_addpic), m_pController(controller), m_nWinIndex(windowIndex)
 {
     ui->setupUi(this);
-    SetUpEditorWindow(this);
+    SetUpDialogWindow(this, DialogTitleBar::OwnFlags);
     ui->spb_x->setFocus();
     // While the processor takes the window, the progress line lies over
     // the two buttons.

@@ -2,7 +2,7 @@
 
 #include "JxCore/Records/JxKYRParameter.h"
 #include "ui/canvas/LedScreenEdit.h"
-#include "ui/canvas/ScreenEditorFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/workers/WorkerOwner.h"
 
 #include "ui_Frm_ledpara.h"
@@ -14,7 +14,7 @@ Frm_ledpara::Frm_ledpara(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(new Ui::Frm_ledpara), m_pController(controller)
 {
     ui->setupUi(this);
-    SetUpEditorWindow(this);
+    SetUpDialogWindow(this, DialogTitleBar::OwnFlags);
     setWindowTitle(QString::fromUtf8("屏参设置"));
 
     m_pEdit = new LedScreenEdit(this, controller, ui->pb_update, ui->label_tishi, QString());

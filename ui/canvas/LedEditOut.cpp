@@ -5,6 +5,7 @@
 #include "ui/canvas/LedScreenEdit.h"
 #include "ui/canvas/ScreenEditorFrame.h"
 #include "ui/common/ResourcePaths.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/workers/WorkerOwner.h"
 
@@ -67,7 +68,7 @@ LedEditOut::LedEditOut(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(new Ui::LedEditOut), m_pController(controller)
 {
     ui->setupUi(this);
-    SetUpEditorWindow(this, true);
+    SetUpDialogWindow(this, DialogTitleBar::WindowOnly);
     setWindowTitle(QString::fromUtf8("屏参设置"));
 
     m_pEdit = new LedScreenEdit(this, controller, ui->pb_update, ui->label_tishi,

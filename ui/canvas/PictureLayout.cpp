@@ -9,6 +9,7 @@
 #include "ui/common/Logging.h"
 #include "ui/common/UiServices.h"
 #include "ui/dialogs/DialogBehaviour.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/texts/StatusText.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/workers/WorkerOwner.h"
@@ -103,7 +104,7 @@ PictureLayout::PictureLayout(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(new Ui::PictureLayout)
 {
     ui->setupUi(this);
-    SetUpEditorWindow(this);
+    SetUpDialogWindow(this, DialogTitleBar::OwnFlags);
     setWindowTitle(Text("画面布局"));
     m_pWorker = WorkerOwner::overStatusLabel(this, ui->label_tishi);
     ui->listWidget_model->verticalScrollBar()->setStyleSheet(Text(kListScrollBar));

@@ -5,18 +5,6 @@
 
 #include <QScrollArea>
 
-void SetUpEditorWindow(QWidget *window, bool closeButtonOnly)
-{
-    window->setWindowModality(Qt::ApplicationModal);
-    if (closeButtonOnly)
-        window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    else
-        window->setWindowFlags(window->windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                                                         Qt::WindowContextHelpButtonHint));
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setFixedSize(window->size());
-}
-
 CustomWidget *PlaceCanvas(QScrollArea *area, JxKYRController *controller, const JxKYRModeParas &paras)
 {
     delete area->takeWidget();

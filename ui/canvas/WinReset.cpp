@@ -1,13 +1,13 @@
 #include "ui/canvas/WinReset.h"
 
-#include "ui/canvas/ScreenEditorFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 
 #include "ui_WinReset.h"
 
 WinReset::WinReset(QWidget *parent) : QWidget(parent), ui(new Ui::WinReset)
 {
     ui->setupUi(this);
-    SetUpEditorWindow(this);
+    SetUpDialogWindow(this, DialogTitleBar::OwnFlags);
 }
 
 WinReset::~WinReset()

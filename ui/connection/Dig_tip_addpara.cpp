@@ -1,7 +1,7 @@
 #include "ui/connection/Dig_tip_addpara.h"
 
 #include "ui/common/ResourcePaths.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 
 #include "ui_Dig_tip_addpara.h"
 
@@ -11,7 +11,7 @@ Dig_tip_addpara::Dig_tip_addpara(QWidget *parent) : QDialog(parent), ui(new Ui::
 {
     ui->setupUi(this);
     ui->label->setPixmap(QPixmap(QString::fromUtf8(ResourcePaths::LoadConfig)).scaled(ui->label->size()));
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 }
 
 Dig_tip_addpara::~Dig_tip_addpara()

@@ -1,6 +1,6 @@
 #include "ui/connection/Dig_tip_notnull.h"
 
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 
 #include "ui_Dig_tip_notnull.h"
 
@@ -8,7 +8,7 @@ Dig_tip_notnull::Dig_tip_notnull(QWidget *parent) : QDialog(parent), ui(new Ui::
 {
     ui->setupUi(this);
     ui->label_2->setText(QString::fromUtf8("启用工厂复位后，视频处理器种所有的数据\n将被恢复出厂设置，是否继续？？"));
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 }
 
 Dig_tip_notnull::~Dig_tip_notnull()

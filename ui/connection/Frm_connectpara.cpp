@@ -5,11 +5,11 @@
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiServices.h"
 #include "ui/connection/ConnectionInputs.h"
-#include "ui/connection/DialogFrame.h"
 #include "ui/connection/SerialPorts.h"
 #include "ui/connection/dig_ipconfig.h"
 #include "ui/connection/dig_wificonfig.h"
 #include "ui/dialogs/DialogBehaviour.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/widgets/QImageLabel.h"
@@ -93,7 +93,7 @@ Frm_connectpara::Frm_connectpara(JxKYRController *controller, JxKYRProject *proj
     : QWidget(parent), ui(new Ui::Frm_connectpara)
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 
     m_pController = controller;
     m_pProject = project;

@@ -9,7 +9,7 @@
 #include "ui/common/Logging.h"
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiServices.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/texts/StatusText.h"
 #include "ui/widgets/ProgressBarWgt.h"
@@ -121,7 +121,7 @@ Frm_firmware::Frm_firmware(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::Frm_firmware>()), m_pController(controller)
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 
     ui->label_file->setPixmap(QPixmap(Utf8(ResourcePaths::OpenFile)));
     connect(ui->label_file, &MyClickLabel::clicked, this, &Frm_firmware::slot_label_file);

@@ -1,6 +1,7 @@
 #include "ui/connection/KYRVersion.h"
 
 #include "ui/common/ResourcePaths.h"
+#include "ui/dialogs/DialogWindow.h"
 
 #include "ui_KYRVersion.h"
 
@@ -29,11 +30,8 @@ QDate ProgramBuildDate()
 KYRVersion::KYRVersion(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::KYRVersion>())
 {
     ui->setupUi(this);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpDialogWindow(this, DialogTitleBar::WindowOnly);
     setWindowTitle(QStringLiteral("Version"));
-    setFixedSize(size());
     ui->label_2->setStyleSheet(QStringLiteral("image: url(%1);").arg(QString::fromUtf8(ResourcePaths::VersionPicture)));
     ui->label->setText(VersionTextFor(ProgramBuildDate()));
 }

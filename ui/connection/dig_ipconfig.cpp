@@ -6,7 +6,8 @@
 #include "ui/common/AppGlobals.h"
 #include "ui/common/UiServices.h"
 #include "ui/connection/ConnectionInputs.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/connection/OpenSettingsDialog.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/workers/WorkerOwner.h"
 
 #include "ui/common/UiText.h"
@@ -25,7 +26,7 @@ dig_ipconfig::dig_ipconfig(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::dig_ipconfig>()), m_pController(controller)
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
     ui->lineEdit_ip->setValidator(NewIpv4Validator(this));
     ui->lineEdit_mask->setValidator(NewIpv4Validator(this));
     ui->lineEdit_gateway->setValidator(NewIpv4Validator(this));

@@ -7,7 +7,8 @@
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiServices.h"
 #include "ui/connection/ConnectionInputs.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/connection/OpenSettingsDialog.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/workers/WorkerOwner.h"
 
 #include "ui_dig_wificonfig.h"
@@ -58,7 +59,7 @@ dig_wificonfig::dig_wificonfig(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::dig_wificonfig>()), m_pController(controller)
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 
     for (const WifiEncryption &e : kWifiEncryptions)
         ui->lineEdit_Password->addItem(Utf8(e.text));

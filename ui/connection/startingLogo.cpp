@@ -6,7 +6,7 @@
 #include "ui/common/AppGlobals.h"
 #include "ui/common/Logging.h"
 #include "ui/common/UiServices.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/texts/OperationTexts.h"
 #include "ui/widgets/ProgressBarWgt.h"
 #include "ui/workers/WorkerOwner.h"
@@ -85,7 +85,7 @@ startingLogo::startingLogo(JxKYRController *controller, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(QString::fromUtf8("开机Logo"));
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 
     // The load runs on a worker: the dialog keeps painting while the
     // processor takes its time, and shows how far the transfer is.

@@ -4,7 +4,7 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiServices.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/widgets/QImageButton.h"
 #include "ui/workers/WorkerOwner.h"
 
@@ -38,7 +38,7 @@ Frm_colortest::Frm_colortest(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::Frm_colortest>()), m_pController(controller)
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 
     // Pictures by button id; two of them are drawn through the style sheet,
     // as the form has them.

@@ -6,6 +6,7 @@
 #include "ui/common/Logging.h"
 #include "ui/common/UiServices.h"
 #include "ui/dialogs/DialogBehaviour.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/texts/SourceDisplayName.h"
 #include "ui/workers/WorkerOwner.h"
 
@@ -48,10 +49,7 @@ Frm_edidpara::Frm_edidpara(JxKYRController *controller, int sourceId, int source
       m_nSourceType(sourceType)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setWindowModality(Qt::ApplicationModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(size());
+    SetUpDialogWindow(this, DialogTitleBar::DialogOnly);
     // While the processor takes the EDID, the progress line lies over the
     // two buttons.
     m_pWorker = WorkerOwner::withProgressLine(

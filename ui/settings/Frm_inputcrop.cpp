@@ -6,6 +6,7 @@
 #include "ui/common/AppGlobals.h"
 #include "ui/common/Logging.h"
 #include "ui/dialogs/DialogBehaviour.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/dialogs/NameFileQuestion.h"
 #include "ui/texts/SourceDisplayName.h"
 #include "ui/workers/WorkerOwner.h"
@@ -45,10 +46,7 @@ Frm_inputcrop::Frm_inputcrop(JxKYRController *controller, int sourceId, int crop
       m_nCropNumber(cropNumber), m_nSourceId(sourceId)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setWindowModality(Qt::ApplicationModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(size());
+    SetUpDialogWindow(this, DialogTitleBar::DialogOnly);
     // While the processor takes the crop, the progress line lies over the
     // two buttons.
     m_pWorker = WorkerOwner::withProgressLine(

@@ -1,7 +1,7 @@
 #include "ui/settings/Frm_jihua_add.h"
 
 #include "ui/common/ResourcePaths.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/settings/ScheduleWidgets.h"
 
 #include "ui_Frm_jihua_add.h"
@@ -11,7 +11,7 @@
 Frm_jihua_add::Frm_jihua_add(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Frm_jihua_add>())
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 
     ScheduleImageButton(ui->frame, {107, 20, 100, 17}, {174, 21, 33, 16}, {107, 20, 52, 17},
                         ResourcePaths::SwitchOn, QString::fromUtf8("任务状态"));

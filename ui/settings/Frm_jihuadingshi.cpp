@@ -1,7 +1,7 @@
 #include "ui/settings/Frm_jihuadingshi.h"
 
 #include "ui/common/ResourcePaths.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/settings/Frm_dingshi_add.h"
 #include "ui/settings/Frm_jihua_add.h"
 #include "ui/settings/ScheduleWidgets.h"
@@ -50,7 +50,7 @@ void InitTable(QTableWidget *table, const std::initializer_list<int> &widths, in
 Frm_jihuadingshi::Frm_jihuadingshi(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Frm_jihuadingshi>())
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 
     m_pGroup = new QButtonGroup(this);
     m_pGroup->setExclusive(true);

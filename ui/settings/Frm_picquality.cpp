@@ -3,6 +3,7 @@
 #include "JxCore/JxKYRController.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/UiServices.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/settings/CommitDelay.h"
 #include "ui/settings/PopupSends.h"
 #include "ui/texts/StatusText.h"
@@ -50,10 +51,7 @@ Frm_picquality::Frm_picquality(JxKYRController *controller, QWidget *parent)
     : QWidget(parent), ui(new Ui::Frm_picquality), m_pController(controller), m_pTimer(new QTimer(this))
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setWindowModality(Qt::ApplicationModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(size());
+    SetUpDialogWindow(this, DialogTitleBar::DialogOnly);
     ui->pushButton_save->hide();
     ui->pushButton_cancel->hide();
 

@@ -2,7 +2,7 @@
 
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 
 #include "ui_Frm_vgacorrect.h"
 
@@ -10,7 +10,7 @@ Frm_vgacorrect::Frm_vgacorrect(JxKYRController *controller, int, QWidget *parent
     : QWidget(parent), ui(std::make_unique<Ui::Frm_vgacorrect>()), m_pController(controller)
 {
     ui->setupUi(this);
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 }
 
 Frm_vgacorrect::~Frm_vgacorrect() = default;

@@ -1,7 +1,7 @@
 #include "ui/settings/GrabWidgetScreen.h"
 
 #include "ui/common/ScreenFit.h"
-#include "ui/connection/DialogFrame.h"
+#include "ui/dialogs/DialogWindow.h"
 
 #include "ui_GrabWidgetScreen.h"
 
@@ -13,7 +13,7 @@ GrabWidgetScreen::GrabWidgetScreen(const QPixmap &picture, QWidget *parent)
     ui->setupUi(this);
     m_fullSize = size();
     setWindowTitle(QString::fromUtf8("画面参数"));
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
     fitInto(UsableArea(parent ? parent : QApplication::activeWindow()));
 }
 

@@ -6,14 +6,13 @@
 #include "ui/canvas/WindowTexts.h"
 #include "ui/common/ResourcePaths.h"
 #include "ui/common/UiServices.h"
+#include "ui/dialogs/DialogWindow.h"
 #include "ui/settings/GrabWidgetScreen.h"
 #include "ui/settings/userItemWight.h"
 #include "ui/widgets/QImageButton.h"
 
 #include "JxCore/JxKYRController.h"
 #include "JxCore/Records/JxKYRParameter.h"
-
-#include "ui/connection/DialogFrame.h"
 
 #include "ui/common/UiText.h"
 #include "ui_User_preview.h"
@@ -60,7 +59,7 @@ User_preview::User_preview(JxKYRModeParas *paras, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(Text("预览"));
-    SetUpMaintenanceWindow(this);
+    SetUpDialogWindow(this);
 
     QTableWidget *table = ui->tableWidget;
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
