@@ -11,19 +11,43 @@
 // through SkipWithError) makes the whole run end with a non-zero status,
 // the failures listed on standard error, so a run that read 0 where work
 // was done cannot pass for a measurement.
+//
+// A figure is also warm, and rests on enough runs. Every benchmark does
+// the work it measures through WarmUp first, and discards it: the first,
+// cold runs of a process or of a fresh object (the first paint, the first
+// connect, caches filled, Qt's lazy set-up) are not what its figures show,
+// and a baseline measured beside it is warmed in the same runs, so a ratio
+// compares warm with warm. Each benchmark needs a least number of measured
+// iterations (LeastRuns, kLeastRuns unless it says otherwise). A row
+// measured with no warm-up, or over fewer iterations than it needs (an
+// Iterations(1), a --benchmark_min_time that gave one), fails as a count
+// of 0 does: "not measured: BM_X: ran 1 time, needs at least 10".
 // Header only: every .cpp of this folder becomes a program of its own.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
+// The measured iterations a figure needs at least, unless its benchmark
+// says otherwise: a median or a largest value over fewer says little.
+constexpr long long kLeastRuns = 10;
+
 namespace detail {
+
+// The counters that carry a row's warm-up runs (shown) and the least
+// iterations its benchmark needs (taken off before the row is shown) to
+// the reporter.
+constexpr char kWarmUpCounter[] = "warm_ups";
+constexpr char kLeastCounter[] = "least_runs";
 
 // The failures of the benchmark that runs now, until its row is reported.
 inline std::vector<std::string> &Pending()
@@ -55,11 +79,32 @@ public:
 
     bool ReportContext(const Context &context) override { return m_display->ReportContext(context); }
 
-    void ReportRuns(const std::vector<Run> &runs) override
+    void ReportRuns(const std::vector<Run> &reported) override
     {
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
+        std::vector<Run> runs = reported;
+        for (Run &run : runs) {
+            const double least = TakeCounter(run, kLeastCounter, double(kLeastRuns));
+            const std::pair<int64_t, int64_t> instance(run.family_index, run.per_family_instance_index);
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate) {
+                // A mean or median of repetitions that could not be taken
+                // is not a figure either (they are listed already).
+                if (m_short == instance) {
+                    run.error_occurred = true;
+                    run.error_message = "not measured in every repetition";
+                }
                 continue;
+            }
+            if (!run.error_occurred) {
+                const std::string shortfall = Shortfall(run, least);
+                if (shortfall.empty())
+                    continue;
+                // Measured, but not so that its figures can be taken.
+                run.error_occurred = true;
+                run.error_message = shortfall;
+                Failures().push_back(run.benchmark_name() + ": " + shortfall);
+                m_short = instance;
+                continue;
+            }
             const std::string name = run.benchmark_name();
             if (Pending().empty())
                 Failures().push_back(name + ": " + run.error_message);
@@ -73,7 +118,35 @@ public:
     void Finalize() override { m_display->Finalize(); }
 
 private:
+    // A counter's value taken off the row (fallback when it has none).
+    static double TakeCounter(Run &run, const char *name, double fallback)
+    {
+        const auto found = run.counters.find(name);
+        if (found == run.counters.end())
+            return fallback;
+        const double value = found->second.value;
+        run.counters.erase(found);
+        return value;
+    }
+
+    // Why a row's figures cannot be taken although it measured: no warm-up
+    // before it, or fewer iterations than its benchmark needs. Empty when
+    // they can.
+    static std::string Shortfall(const Run &run, double least)
+    {
+        const auto warmUps = run.counters.find(kWarmUpCounter);
+        if (warmUps == run.counters.end() || warmUps->second.value < 1)
+            return "measured without a warm-up: its first, cold runs were not done and discarded first";
+        if (double(run.iterations) < least)
+            return "ran " + std::to_string(run.iterations) + (run.iterations == 1 ? " time" : " times") +
+                   ", needs at least " + FigureText(least);
+        return std::string();
+    }
+
     std::unique_ptr<benchmark::BenchmarkReporter> m_display;
+    // The last benchmark with a row that could not be taken: its
+    // repetitions' aggregates come after them.
+    std::pair<int64_t, int64_t> m_short{-1, -1};
 };
 
 } // namespace detail
@@ -131,6 +204,40 @@ inline bool Counted(benchmark::State &state, long long count, const std::string 
         return true;
     Fail(state, "counted no " + what);
     return false;
+}
+
+// The least number of measured iterations the benchmark's figures need,
+// when it needs another than kLeastRuns. Said before its loop; a row
+// measured over fewer fails.
+inline void LeastRuns(benchmark::State &state, long long least)
+{
+    state.counters[detail::kLeastCounter] = double(least);
+}
+
+// Does the benchmark's work runs times (at least once) before it measures,
+// untimed, and discards it: the first, cold runs of what the loop measures
+// (first paint, first connect, caches, lazy set-up), of a baseline measured
+// beside it too. run does what one iteration does, without touching the
+// benchmark's timer or its counts (they start after the warm-up), and
+// answers false, or the benchmark fails through Fail, when the work did not
+// go through. Called once per benchmark, just before its loop; false then,
+// the benchmark failed and leaves. A row without a warm-up fails.
+template <typename Work>
+bool WarmUp(benchmark::State &state, int runs, Work &&run)
+{
+    for (int i = 0; i < runs && !state.error_occurred(); ++i) {
+        bool done = true;
+        if constexpr (std::is_void_v<decltype(run())>)
+            run();
+        else
+            done = run();
+        if (!done && !state.error_occurred())
+            Fail(state, "warm-up run " + std::to_string(i + 1) + " of " + std::to_string(runs) + " failed");
+    }
+    if (state.error_occurred())
+        return false;
+    state.counters[detail::kWarmUpCounter] = runs;
+    return true;
 }
 
 inline int RunBenchmarks(int &argc, char **argv)

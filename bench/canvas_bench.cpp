@@ -11,9 +11,9 @@
 // both alike: BM_GridRepaint/1 65535 x 65535 cells of 1 x 1, /2 65535 x 1
 // cells of 1 x 682 (dense one way only), /3 960 x 170 cells of 4 x 4 (the
 // densest grid still drawn as lines). Each reports grid_ms and model_ms (the
-// medians of its repaints and of the model's) and x_model (their ratio),
-// and the grid's lines drawn or filled area. Goal: every grid within 10x
-// the model's.
+// medians of its 30 repaints and of the model's, after two of each not
+// timed) and x_model (their ratio), and the grid's lines drawn or filled
+// area. Goal: every grid within 10x the model's.
 //
 // Then the hold a worker's operation puts on the canvas, in a view as the
 // main window's: a 1920 x 1080 window, its scroll area beside the side
@@ -30,7 +30,10 @@
 // Every time rests on the paint events the canvas handled while it was
 // timed (a hold on the canvas held, a take-back on the canvas free again),
 // the fill on the painter sessions that began; a count of 0 fails the
-// benchmark (RunBenchmarks.h).
+// benchmark (RunBenchmarks.h). Each benchmark first does what it measures
+// once or twice, untimed and uncounted: the first paint of a canvas (its
+// backing store, the grid worked out, the fonts) is not a repaint, and a
+// grid and the model's beside it are both warm when they are compared.
 
 #include "ui/canvas/CanvasStyle.h"
 #include "ui/canvas/CustomWidget.h"
@@ -166,6 +169,9 @@ double RepaintMs(CustomWidget &canvas)
 
 const char kCanvasPaints[] = "paint events of the canvas";
 
+// Repaints of each canvas before the timed ones.
+constexpr int kWarmUpRepaints = 2;
+
 using bench::Median;
 
 // state.range(0): the processor's grid (see the head of this file), repainted
@@ -185,13 +191,21 @@ void BM_GridRepaint(benchmark::State &state)
     const Grid &g = grids[state.range(0) - 1];
     GridWall model(4, 2, 960, 341);
     GridWall wall(g.columns, g.rows, g.cellW, g.cellH);
+    // Medians of a few ms each, the model's and the grid's.
+    bench::LeastRuns(state, 20);
+    if (!bench::WarmUp(state, kWarmUpRepaints, [&] {
+            RepaintMs(*model.canvas);
+            RepaintMs(*wall.canvas);
+        }))
+        return;
+    const long long gridBefore = wall.counter.count, modelBefore = model.counter.count;
     std::vector<double> modelMs, gridMs;
     for (auto _ : state) {
         modelMs.push_back(RepaintMs(*model.canvas));
         gridMs.push_back(RepaintMs(*wall.canvas));
     }
     const double grid = Median(gridMs), baseline = Median(modelMs);
-    const long long gridPaints = wall.counter.count, modelPaints = model.counter.count;
+    const long long gridPaints = wall.counter.count - gridBefore, modelPaints = model.counter.count - modelBefore;
     const int lines = wall.canvas->gridLinesDrawn();
     const bool filled = !wall.canvas->gridFillDrawn().isEmpty();
     bench::Figure(state, "grid_ms", grid, gridPaints, "paint events of the canvas under the reported grid");
@@ -205,7 +219,7 @@ void BM_GridRepaint(benchmark::State &state)
         bench::Fail(state, "the reported grid was drawn neither as lines nor as a fill");
     state.SetLabel(g.label);
 }
-BENCHMARK(BM_GridRepaint)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRepaint)->DenseRange(1, 3)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // A screen of ledW x ledH at 100 % in a view as the main window has it.
 struct ViewedWall
@@ -291,32 +305,60 @@ void BM_HoldHandOver(benchmark::State &state)
     const QSize screen = screens[state.range(0) - 1];
     ViewedWall wall(screen.width(), screen.height());
     CustomWidget &canvas = *wall.canvas;
-    std::vector<double> repaintMs, holdMs, heldPaintMs, takeBackMs;
-    QSize held;
     PaintCounter counter(&canvas);
-    // Paint events of the idle repaints, of the held ones, of the take-backs
-    // (the canvas free again); holds that took.
-    long long repaints = 0, heldPaints = 0, takeBacks = 0, holds = 0;
-    for (auto _ : state) {
+    // One round: the times, the paint events of the idle repaint, of the
+    // held one and of the take-back (the canvas free again), the held size.
+    struct Round
+    {
+        double repaintMs = 0, holdMs = 0, heldPaintMs = 0, takeBackMs = 0;
+        int repaints = 0, heldPaints = 0, takeBacks = 0;
+        QSize held;
+    };
+    // False, the benchmark failed, when the canvas did not hold.
+    const auto round = [&](Round &r) {
         int before = counter.count;
-        repaintMs.push_back(TimedMs([&] { canvas.repaint(); }));
-        repaints += counter.count - before;
-        holdMs.push_back(TimedMs([&] { RecordOwnership::handToWorker(&wall.controller); }));
+        r.repaintMs = TimedMs([&] { canvas.repaint(); });
+        r.repaints = counter.count - before;
+        r.holdMs = TimedMs([&] { RecordOwnership::handToWorker(&wall.controller); });
         if (!canvas.isHeld()) {
             bench::Fail(state, "the canvas did not hold");
-            return;
+            return false;
         }
-        ++holds;
-        held = canvas.heldArea().size();
+        r.held = canvas.heldArea().size();
         before = counter.count;
-        heldPaintMs.push_back(TimedMs([&] { canvas.repaint(); }));
-        heldPaints += counter.count - before;
+        r.heldPaintMs = TimedMs([&] { canvas.repaint(); });
+        r.heldPaints = counter.count - before;
         before = counter.count;
-        takeBackMs.push_back(TimedMs([&] {
+        r.takeBackMs = TimedMs([&] {
             RecordOwnership::takeBack(&wall.controller);
             canvas.repaint();
-        }));
-        takeBacks += canvas.isHeld() ? 0 : counter.count - before;
+        });
+        r.takeBacks = canvas.isHeld() ? 0 : counter.count - before;
+        return true;
+    };
+    if (!bench::WarmUp(state, kWarmUpRepaints, [&] {
+            Round discarded;
+            return round(discarded);
+        }))
+        return;
+    std::vector<double> repaintMs, holdMs, heldPaintMs, takeBackMs;
+    QSize held;
+    // Paint events of the idle repaints, of the held ones, of the take-backs;
+    // holds that took.
+    long long repaints = 0, heldPaints = 0, takeBacks = 0, holds = 0;
+    for (auto _ : state) {
+        Round r;
+        if (!round(r))
+            return;
+        ++holds;
+        held = r.held;
+        repaintMs.push_back(r.repaintMs);
+        holdMs.push_back(r.holdMs);
+        heldPaintMs.push_back(r.heldPaintMs);
+        takeBackMs.push_back(r.takeBackMs);
+        repaints += r.repaints;
+        heldPaints += r.heldPaints;
+        takeBacks += r.takeBacks;
     }
     const double repaint = Median(repaintMs), hold = Median(holdMs), takeBack = Median(takeBackMs);
     const char *repaintWhat = "paint events of the idle canvas";
@@ -342,26 +384,37 @@ void BM_CanvasGrab(benchmark::State &state)
 {
     Wall wall;
     const PaintCounter counter(wall.canvas.get());
-    for (auto _ : state) {
+    const auto grab = [&] {
         QPixmap p = wall.canvas->grab();
         benchmark::DoNotOptimize(p);
-    }
-    bench::Counted(state, counter.count, kCanvasPaints);
+    };
+    if (!bench::WarmUp(state, kWarmUpRepaints, grab))
+        return;
+    const int before = counter.count;
+    for (auto _ : state)
+        grab();
+    bench::Counted(state, counter.count - before, kCanvasPaints);
 }
 BENCHMARK(BM_CanvasGrab)->Unit(benchmark::kMillisecond);
 
 void BM_FillSameRectangles(benchmark::State &state)
 {
     QImage image(kLedW, kLedH, QImage::Format_ARGB32_Premultiplied);
-    long long painted = 0;
-    for (auto _ : state) {
+    // Whether the painter session began.
+    const auto fill = [&] {
         QPainter p(&image);
-        painted += p.isActive() ? 1 : 0;
+        const bool active = p.isActive();
         for (int i = 0; i < 16; ++i)
             p.fillRect(windowRect(i), CanvasStyle::windowFill(i));
         p.end();
         benchmark::DoNotOptimize(image.constBits());
-    }
+        return active;
+    };
+    if (!bench::WarmUp(state, kWarmUpRepaints, fill))
+        return;
+    long long painted = 0;
+    for (auto _ : state)
+        painted += fill() ? 1 : 0;
     bench::Counted(state, painted, "painter sessions on the image");
 }
 BENCHMARK(BM_FillSameRectangles)->Unit(benchmark::kMillisecond);
@@ -370,23 +423,32 @@ void BM_HoverPaints(benchmark::State &state)
 {
     ShownWall wall;
     const QRect body = wall.canvas->getWindows()[5].show_Rect;
-    int rounds = 0;
-    for (auto _ : state) {
+    const auto hover = [&] {
         for (int i = 0; i < 100; ++i) {
             QMouseEvent move(QEvent::MouseMove, body.center() + QPoint(i % 50, i % 30), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
             QApplication::sendEvent(wall.canvas.get(), &move);
         }
         QCoreApplication::processEvents();
+    };
+    // The first moves over the window are not what is counted (the pointer
+    // arriving over it may well change what is shown).
+    if (!bench::WarmUp(state, 1, hover))
+        return;
+    const int paintsBefore = wall.counter.count, movesBefore = wall.counter.moves;
+    int rounds = 0;
+    for (auto _ : state) {
+        hover();
         ++rounds;
     }
     // No paint is the goal: it counts only if the canvas's paint events are
     // seen at all, which a repaint asked for shows.
-    const int paints = wall.counter.count;
-    const int moves = wall.counter.moves;
+    const int total = wall.counter.count;
+    const int paints = total - paintsBefore;
+    const int moves = wall.counter.moves - movesBefore;
     wall.canvas->update();
     QCoreApplication::processEvents();
-    if (wall.counter.count == paints)
+    if (wall.counter.count == total)
         bench::Fail(state, "counted no paint event of the canvas for an update asked for after the moves");
     bench::Outcome(state, "paints_per_100_moves", rounds ? double(paints) / rounds : 0.0,
                    std::min(moves, rounds * 100), "mouse moves handled by the canvas");
@@ -401,18 +463,26 @@ void BM_DragRepaint(benchmark::State &state)
     QApplication::sendEvent(wall.canvas.get(), &press);
     // Each move takes the window 40 pixels across and back again, so every
     // move repaints where the overlay was and where it is now.
-    int moves = 0;
-    for (auto _ : state) {
-        const QPoint to = grip + (moves % 2 ? QPoint(-40, -20) : QPoint(40, 20));
+    int step = 0;
+    const auto drag = [&] {
+        const QPoint to = grip + (step++ % 2 ? QPoint(-40, -20) : QPoint(40, 20));
         QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(wall.canvas.get(), &move);
         QCoreApplication::processEvents();
+    };
+    // There and back, uncounted: the drag's first steps are not its repaint.
+    if (!bench::WarmUp(state, kWarmUpRepaints, drag))
+        return;
+    const int paintsBefore = wall.counter.count, movesBefore = wall.counter.moves;
+    int moves = 0;
+    for (auto _ : state) {
+        drag();
         ++moves;
     }
     QMouseEvent release(QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(wall.canvas.get(), &release);
-    bench::Figure(state, "paints_per_move", moves ? double(wall.counter.count) / moves : 0.0,
-                  std::min(wall.counter.moves, moves), "mouse moves handled by the canvas");
+    bench::Figure(state, "paints_per_move", moves ? double(wall.counter.count - paintsBefore) / moves : 0.0,
+                  std::min(wall.counter.moves - movesBefore, moves), "mouse moves handled by the canvas");
 }
 BENCHMARK(BM_DragRepaint)->Unit(benchmark::kMicrosecond);
 

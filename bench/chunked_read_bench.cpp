@@ -14,7 +14,8 @@
 // per exchange of our client and the canned peer beside the raw client's
 // and peer's. The exchanges are those the peer answered (the canned peer's
 // count, the emulator's log) and those the raw client completed: a run that
-// counted none fails.
+// counted none fails. Before either is timed, one read gives the sizes, and
+// two rounds of our read and the raw round trips are done and discarded.
 
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/JxKYRCommand.h"
@@ -77,15 +78,34 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
         return;
     }
     std::vector<uint8_t> buffer(kTotal);
-    JxKYRCommand warm(&peer);
-    warm.AddressMainUnit(1);
-    if (warm.ReadMemoryChunked(chunk, kAddress, kTotal, buffer.data()) != RC_OK) {
+    // One 64 KiB read; false, the benchmark failed, when it did not succeed.
+    const auto read = [&] {
+        JxKYRCommand command(&peer);
+        command.AddressMainUnit(1);
+        if (command.ReadMemoryChunked(chunk, kAddress, kTotal, buffer.data()) == RC_OK)
+            return true;
         bench::Fail(state, "read failed");
+        return false;
+    };
+    // The first read's exchanges are the sizes the raw round trips repeat.
+    if (!read())
         return;
-    }
     RawPeer raw(sizes());
     std::vector<uint8_t> rawData(raw.largest()), rawAnswer(raw.largest());
-    raw.round(rawData.data(), rawAnswer.data());
+    const auto rawRound = [&] {
+        if (raw.round(rawData.data(), rawAnswer.data()))
+            return true;
+        bench::Fail(state, "raw round trip failed");
+        return false;
+    };
+    if (!bench::WarmUp(state, 2, [&] {
+            if (!read() || !rawRound())
+                return false;
+            if (between)
+                between();
+            return true;
+        }))
+        return;
 
     double ours = 0, baseline = 0;
     double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
@@ -94,12 +114,8 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
         double cpu = ownCpuSeconds(), peerCpu = ourPeer ? ourPeer->peerCpuSeconds() : 0;
         const long long answeredBefore = answered();
         auto start = Clock::now();
-        JxKYRCommand command(&peer);
-        command.AddressMainUnit(1);
-        if (command.ReadMemoryChunked(chunk, kAddress, kTotal, buffer.data()) != RC_OK) {
-            bench::Fail(state, "read failed");
+        if (!read())
             break;
-        }
         const double t = secondsSince(start);
         ours += t;
         state.SetIterationTime(t);
@@ -111,10 +127,8 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
         peerCpu = raw.peerCpuSeconds();
         const long long rawBefore = raw.exchanges();
         start = Clock::now();
-        if (!raw.round(rawData.data(), rawAnswer.data())) {
-            bench::Fail(state, "raw round trip failed");
+        if (!rawRound())
             break;
-        }
         baseline += secondsSince(start);
         rawClientCpu += ownCpuSeconds() - cpu;
         rawPeerCpu += raw.peerCpuSeconds() - peerCpu;

@@ -18,7 +18,8 @@
 // and the exchanges the emulator answered. The same operations with every
 // wait at 0 show what the overhead is made of. The times rest on the
 // operations that succeeded with the exchanges expected, counted by the
-// emulator: none of them fails the benchmark.
+// emulator: none of them fails the benchmark. Each first identifies the
+// processor, then does its operation once as it is measured, discarded.
 //
 // Run inside a private network namespace, e.g.
 //   unshare -rn bash -c 'ip link set lo up; ./bench/bench_connect_bench'
@@ -147,24 +148,40 @@ void run(benchmark::State &state, bool connect, uint32_t sleepPercent)
         return connect ? setup.project->ConnectCurKYR() : setup.project->GetCurController()->QueryKYRParas();
     };
 
-    SetSleepScalePercent(sleepPercent);
     emu::Device &dev = setup.emulator->device();
-    double total = 0;
-    long long operations = 0, exchanges = 0;
-    for (auto _ : state) {
+    // One operation, its seconds; false, the benchmark failed, when it did
+    // not succeed with the exchanges expected.
+    const auto timed = [&](double &seconds) {
         dev.clearLog();
         const auto start = Clock::now();
         const int rc = operation();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (rc != RC_OK) {
             bench::Fail(state, "the operation failed");
-            break;
+            return false;
         }
         if (dev.requestCount() != mandated.exchanges) {
             bench::Fail(state, "exchanges: " + std::to_string(dev.requestCount()) + ", expected " +
                                    std::to_string(mandated.exchanges));
-            break;
+            return false;
         }
+        return true;
+    };
+
+    SetSleepScalePercent(sleepPercent);
+    if (!bench::WarmUp(state, 1, [&] {
+            double discarded = 0;
+            return timed(discarded);
+        })) {
+        SetSleepScalePercent(100);
+        return;
+    }
+    double total = 0;
+    long long operations = 0, exchanges = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!timed(seconds))
+            break;
         state.SetIterationTime(seconds);
         total += seconds;
         ++operations;

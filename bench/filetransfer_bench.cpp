@@ -18,7 +18,8 @@
 // the file alone, measured in the same loop. Every rate rests on the
 // transfers that succeeded and the exchanges the peer answered (the canned
 // peer's count, the emulator's log) or the raw client completed: a run that
-// counted none fails.
+// counted none fails. Each first does what it measures (for the canned peer
+// with the raw exchanges and the digest beside it) and discards it.
 
 #include "Protocol/JxTcpPeer.h"
 #include "Protocol/JxZCommand.h"
@@ -189,7 +190,15 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
     canned.record(false);
     RawPeer raw(canned.seen());
     std::vector<uint8_t> rawData(raw.largest()), rawAnswer(raw.largest());
-    raw.round(rawData.data(), rawAnswer.data());
+    if (!bench::WarmUp(state, 2, [&] {
+            if (!transfer() || !raw.round(rawData.data(), rawAnswer.data())) {
+                bench::Fail(state, "a transfer or its raw exchanges failed");
+                return false;
+            }
+            benchmark::DoNotOptimize(Md5::Of(data.data(), data.size()));
+            return true;
+        }))
+        return;
 
     double ours = 0, baseline = 0, digest = 0;
     double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
@@ -286,13 +295,19 @@ void BM_FileWriteEmulator(benchmark::State &state)
         return;
     }
     QuietStdout quiet;
+    const auto write = [&] {
+        if (f->WriteFile("LOGO", KYR_FILE_TYPE_LOGO, kFileSize, data.data(), 1) == RC_OK)
+            return true;
+        bench::Fail(state, "write failed");
+        return false;
+    };
+    if (!bench::WarmUp(state, 1, write))
+        return;
     const std::size_t exchangesBefore = emulator.device().requestCount();
     long long written = 0;
     for (auto _ : state) {
-        if (f->WriteFile("LOGO", KYR_FILE_TYPE_LOGO, kFileSize, data.data(), 1) != RC_OK) {
-            bench::Fail(state, "write failed");
+        if (!write())
             break;
-        }
         ++written;
     }
     setMbPerSecond(state, kFileSize, written,
@@ -312,14 +327,20 @@ void BM_FileReadEmulator(benchmark::State &state)
     }
     std::vector<uint8_t> buffer(kFileSize);
     QuietStdout quiet;
+    const auto readBack = [&] {
+        uint32_t size = kFileSize;
+        if (f->ReadFile("LOGO", KYR_FILE_TYPE_LOGO, size, buffer.data()) == RC_OK && size == kFileSize)
+            return true;
+        bench::Fail(state, "read failed");
+        return false;
+    };
+    if (!bench::WarmUp(state, 1, readBack))
+        return;
     const std::size_t exchangesBefore = emulator.device().requestCount();
     long long read = 0;
     for (auto _ : state) {
-        uint32_t size = kFileSize;
-        if (f->ReadFile("LOGO", KYR_FILE_TYPE_LOGO, size, buffer.data()) != RC_OK || size != kFileSize) {
-            bench::Fail(state, "read failed");
+        if (!readBack())
             break;
-        }
         ++read;
     }
     setMbPerSecond(state, kFileSize, read,
@@ -336,12 +357,20 @@ void BM_RawStream(benchmark::State &state)
         return;
     }
     uint8_t answer[1];
+    const auto stream = [&] {
+        if (peer.exchange(data.data(), answer))
+            return true;
+        bench::Fail(state, "raw stream failed");
+        return false;
+    };
+    if (!bench::WarmUp(state, 2, stream))
+        return;
+    const long long before = peer.exchanges();
     for (auto _ : state)
-        if (!peer.exchange(data.data(), answer)) {
-            bench::Fail(state, "raw stream failed");
+        if (!stream())
             break;
-        }
-    setMbPerSecond(state, kFileSize, peer.exchanges(), peer.exchanges(), "raw streams completed");
+    const long long streams = peer.exchanges() - before;
+    setMbPerSecond(state, kFileSize, streams, streams, "raw streams completed");
 }
 
 } // namespace

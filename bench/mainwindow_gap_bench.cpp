@@ -8,20 +8,21 @@
 //
 //  - BM_StartupConnect_Silent: the main window made and shown with the
 //    start-up connect on, the processor silent, until the connect's failure
-//    is shown. The gap includes making the window (the first iteration pays
-//    the process's first window: fonts, style sheet, pictures), reported as
-//    first_gap_ms beside the warm ones.
+//    is shown. The gap includes making the window; the process's first
+//    window (fonts, style sheet, pictures) is the warm-up's, not measured
+//    (bench_startup_bench measures it, in fresh processes).
 //  - BM_ReadAll: the read-all button against the answering processor, to
 //    its result shown; the gap is what applying the result costs the loop.
 //  - BM_BrightnessSend_Silent: the brightness popup's send against a silent
 //    processor, to its failure shown.
 //
-// Each reports gap_ms (largest of the warm iterations), first_gap_ms,
-// idle_gap_ms (largest idle gap over the same times) and gui_exchanges
-// (exchanges begun on the GUI thread: 0 in a working program). Each gap
-// rests on the ticks of the loop's timer it was measured from, and every
-// iteration on the result its window's WorkerOwner took (the connect's, the
-// read-all's, the send's): an iteration without one fails the benchmark.
+// Each first does one iteration's work untimed and discards it, then reports
+// gap_ms (largest of the measured iterations), idle_gap_ms (largest idle gap
+// over the same times) and gui_exchanges (exchanges begun on the GUI thread
+// in them: 0 in a working program). Each gap rests on the ticks of the
+// loop's timer it was measured from, and every iteration on the result its
+// window's WorkerOwner took (the connect's, the read-all's, the send's): an
+// iteration without one fails the benchmark.
 //
 // Run inside a private network namespace (the broadcasts stay on lo):
 //   unshare -rn bash -c 'ip link set lo up && ip route add 255.255.255.255/32 dev lo &&
@@ -105,6 +106,28 @@ bool WorkerDone(MainWindow &window)
     return !window.workerRunning() && window.isEnabled();
 }
 
+// Google Benchmark's timer paused while it lives, when there is one to pause
+// (a warm-up's time is nobody's).
+class Untimed
+{
+public:
+    explicit Untimed(benchmark::State *timing) : m_pTiming(timing)
+    {
+        if (m_pTiming)
+            m_pTiming->PauseTiming();
+    }
+    ~Untimed()
+    {
+        if (m_pTiming)
+            m_pTiming->ResumeTiming();
+    }
+    Untimed(const Untimed &) = delete;
+    Untimed &operator=(const Untimed &) = delete;
+
+private:
+    benchmark::State *m_pTiming;
+};
+
 // The figures of one benchmark over its iterations.
 struct Gaps
 {
@@ -143,17 +166,13 @@ struct Gaps
                                    " iterations counted no " + results);
             return;
         }
-        if (!bench::Counted(state, taken, results) ||
-            !bench::Figure(state, "first_gap_ms", double(gaps.front()), ticks.front(), loopTicks))
+        if (!bench::Counted(state, taken, results))
             return;
-        long long warmTicks = 0;
-        for (std::size_t i = 1; i < ticks.size(); ++i)
-            warmTicks += ticks[i];
-        if (gaps.size() > 1)
-            bench::Figure(state, "gap_ms", double(*std::max_element(gaps.begin() + 1, gaps.end())), warmTicks,
-                          loopTicks);
-        else
-            bench::Figure(state, "gap_ms", double(gaps.front()), ticks.front(), loopTicks);
+        long long loopTicksCounted = 0;
+        for (const int n : ticks)
+            loopTicksCounted += n;
+        bench::Figure(state, "gap_ms", double(*std::max_element(gaps.begin(), gaps.end())), loopTicksCounted,
+                      loopTicks);
         bench::Figure(state, "idle_gap_ms", double(idle), idleTicks, "ticks of the idle event loop's timer");
         bench::Outcome(state, "gui_exchanges", double(GuiThreadExchanges()), taken, results);
     }
@@ -171,17 +190,21 @@ void CloseWindow(std::unique_ptr<MainWindow> &window)
     g_pProject = nullptr;
 }
 
+const char kStartupConnectResults[] = "start-up connect results taken by the main window's WorkerOwner";
+
 void BM_StartupConnect_Silent(benchmark::State &state)
 {
-    Gaps gaps("start-up connect results taken by the main window's WorkerOwner");
-    ResetGuiThreadExchanges();
-    for (auto _ : state) {
+    // One window made against the silent processor, to its connect's
+    // failure shown, into gaps; timing (null in the warm-up) paused for the
+    // rest. False, the benchmark failed, when there was nothing to run it
+    // against.
+    const auto once = [&state](Gaps &gaps, benchmark::State *timing) {
         TestAppFolder app;
         std::string error;
         std::unique_ptr<emu::Emulator> processor = uitest::BroadcastT32(&error);
         if (!app.ok() || !processor) {
             bench::Fail(state, app.ok() ? error : "no application folder");
-            return;
+            return false;
         }
         processor->device().addFault(emu::Fault::silence().always());
         bench::EventLoopGap gap;
@@ -193,14 +216,26 @@ void BM_StartupConnect_Silent(benchmark::State &state)
         const bool done = RunUntil([&] { return WorkerDone(*window); }, 60000);
         gap.stop();
         const qint64 ms = clock.elapsed();
-        state.PauseTiming();
+        const Untimed untimed(timing);
         gaps.failed = gaps.failed || !done || window->currentController()->Connected;
         const int taken = results.operations();
         results.watch(nullptr);
         CloseWindow(window);
         gaps.add(gap, ms, taken);
-        state.ResumeTiming();
-    }
+        return true;
+    };
+    // A largest gap over a few windows, each waiting out the time-outs.
+    bench::LeastRuns(state, 5);
+    if (!bench::WarmUp(state, 1, [&] {
+            Gaps discarded(kStartupConnectResults);
+            return once(discarded, nullptr) && !discarded.failed;
+        }))
+        return;
+    Gaps gaps(kStartupConnectResults);
+    ResetGuiThreadExchanges();
+    for (auto _ : state)
+        if (!once(gaps, &state))
+            return;
     if (gaps.failed)
         bench::Fail(state, "the start-up connect did not run into the silent processor's time-outs");
     gaps.report(state);
@@ -238,10 +273,11 @@ void BM_ReadAll(benchmark::State &state)
         return;
     }
     MainWindow &window = *connected.window;
-    Gaps gaps("read-all results taken by the main window's WorkerOwner");
+    const char *what = "read-all results taken by the main window's WorkerOwner";
     bench::WorkerResults results(window.workerOwner());
-    ResetGuiThreadExchanges();
-    for (auto _ : state) {
+    // One read through the button, to its result shown, into gaps; timing
+    // (null in the warm-up) paused for the rest.
+    const auto once = [&](Gaps &gaps, benchmark::State *timing) {
         bench::EventLoopGap gap;
         QElapsedTimer clock;
         clock.start();
@@ -250,38 +286,50 @@ void BM_ReadAll(benchmark::State &state)
         QTest::mouseClick(window.form()->pushButton_query_parameters, Qt::LeftButton);
         const bool done = RunUntil([&] { return WorkerDone(window); }, 60000);
         gap.stop();
-        state.PauseTiming();
+        const Untimed untimed(timing);
         gaps.failed = gaps.failed || !done || !window.currentController()->Connected;
         gaps.add(gap, clock.elapsed(), results.operations() - before);
-        state.ResumeTiming();
-    }
+    };
+    if (!bench::WarmUp(state, 1, [&] {
+            Gaps discarded(what);
+            once(discarded, nullptr);
+            return !discarded.failed;
+        }))
+        return;
+    Gaps gaps(what);
+    ResetGuiThreadExchanges();
+    for (auto _ : state)
+        once(gaps, &state);
     if (gaps.failed)
         bench::Fail(state, "a read failed");
     gaps.report(state);
 }
 
+const char kBrightnessResults[] = "brightness send results taken by the main window's WorkerOwner";
+
 void BM_BrightnessSend_Silent(benchmark::State &state)
 {
-    Gaps gaps("brightness send results taken by the main window's WorkerOwner");
-    ResetGuiThreadExchanges();
-    for (auto _ : state) {
+    // One send from the popup against the silent processor, to its failure
+    // shown, into gaps; timing (null in the warm-up) paused for the rest.
+    // False, the benchmark failed, when there was no window or popup.
+    const auto once = [&state](Gaps &gaps, benchmark::State *timing) {
         // The send that finds the processor silent leaves the window not
         // connected: every send gets a window connected afresh.
-        state.PauseTiming();
+        std::unique_ptr<Untimed> untimed = std::make_unique<Untimed>(timing);
         ConnectedWindow connected;
         if (!connected.open()) {
             bench::Fail(state, connected.error);
-            return;
+            return false;
         }
         MainWindow &window = *connected.window;
         bench::WorkerResults results(window.workerOwner());
         connected.processor->device().addFault(emu::Fault::silence().always());
-        state.ResumeTiming();
+        untimed.reset();
         QTest::mouseClick(window.brightnessButton(), Qt::LeftButton);
         Dig_volume *popup = OpenTopLevel<Dig_volume>();
         if (!popup) {
             bench::Fail(state, "no brightness popup");
-            return;
+            return false;
         }
         QSlider *slider = popup->form()->horizontalSlider;
         bench::EventLoopGap gap;
@@ -292,21 +340,33 @@ void BM_BrightnessSend_Silent(benchmark::State &state)
         popup->close();
         const bool done = RunUntil([&] { return !window.workerOwner()->sending(); }, 60000);
         gap.stop();
-        state.PauseTiming();
+        untimed = std::make_unique<Untimed>(timing);
         gaps.failed = gaps.failed || !done;
         gaps.add(gap, clock.elapsed(), results.sends());
         SettleEvents();
         results.watch(nullptr);
-        state.ResumeTiming();
-    }
+        return true;
+    };
+    // A largest gap over a few sends, each waiting out the time-outs.
+    bench::LeastRuns(state, 5);
+    if (!bench::WarmUp(state, 1, [&] {
+            Gaps discarded(kBrightnessResults);
+            return once(discarded, nullptr) && !discarded.failed;
+        }))
+        return;
+    Gaps gaps(kBrightnessResults);
+    ResetGuiThreadExchanges();
+    for (auto _ : state)
+        if (!once(gaps, &state))
+            return;
     if (gaps.failed)
         bench::Fail(state, "a send did not end");
     gaps.report(state);
 }
 
-BENCHMARK(BM_StartupConnect_Silent)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupConnect_Silent)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrightnessSend_Silent)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrightnessSend_Silent)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,7 +6,9 @@
 // columns' edges all over the screen). The model's grid is the fixture's 4 x
 // 2 cells of 480 x 540. The canvas is repainted under the one and the other
 // in turns, one of each per iteration, so a busy machine weighs on both
-// alike (the repaint a selection, a drag step or a zoom causes).
+// alike (the repaint a selection, a drag step or a zoom causes). Two turns
+// go first, untimed and uncounted: the canvas's first repaints under each
+// grid are not what a selection, a drag step or a zoom costs.
 //
 // Reports grid_ms and model_ms (the medians of the repaints under each),
 // x_model (their ratio), the canvas's size and whether the reported grid was
@@ -112,14 +114,23 @@ void BM_ReportedGridRepaint(benchmark::State &state)
         int lines = 0;
         bool filled = false;
         const bench::PaintCounter counter(canvas);
-        for (auto _ : state) {
-            gridMs.push_back(RepaintMs(*canvas, counter, gridPaints));
+        // One turn: the canvas repainted under the reported grid, then under
+        // the model's; the times and paint events of each into the figures.
+        const auto turn = [&](std::vector<double> &gridInto, long long &gridPaintsInto,
+                              std::vector<double> &modelInto, long long &modelPaintsInto) {
+            gridInto.push_back(RepaintMs(*canvas, counter, gridPaintsInto));
             lines = canvas->gridLinesDrawn();
             filled = !canvas->gridFillDrawn().isEmpty();
             std::swap(mode->m_pOCH, other);
-            modelMs.push_back(RepaintMs(*canvas, counter, modelPaints));
+            modelInto.push_back(RepaintMs(*canvas, counter, modelPaintsInto));
             std::swap(mode->m_pOCH, other);
-        }
+        };
+        bench::LeastRuns(state, 20);
+        std::vector<double> discardedMs;
+        long long discardedPaints = 0;
+        if (bench::WarmUp(state, 2, [&] { turn(discardedMs, discardedPaints, discardedMs, discardedPaints); }))
+            for (auto _ : state)
+                turn(gridMs, gridPaints, modelMs, modelPaints);
         const char *gridWhat = "paint events of the canvas under the reported grid";
         const double grid = Median(gridMs), model = Median(modelMs);
         bench::Figure(state, "grid_ms", grid, gridPaints, gridWhat);

@@ -2,14 +2,15 @@
 // UDP broadcast, reading all parameters through its button as an operator
 // would.
 //
-// BM_ReadAllCycles/N: memory over many read-all cycles. Reported: the
-// resident set and the heap in use before and after the counted cycles
-// (after a warm-up), the growth per cycle, and the widgets and objects
-// alive, so a view that keeps what it rebuilds shows up. Goal: under 5 MB
-// of growth over 500 cycles in a Release build.
+// BM_ReadAllCycles/N: memory over N read-all cycles, one per iteration,
+// after 20 not counted. Reported: the resident set and the heap in use
+// before and after the counted cycles, the growth per cycle, and the
+// widgets and objects alive, so a view that keeps what it rebuilds shows
+// up. Goal: under 5 MB of growth over 500 cycles in a Release build.
 //
 // BM_ApplyReadAll: GUI-thread CPU to apply a read-all result once the
-// window is warm: apply_ms is the result's slot (the views brought up to
+// window is warm (ten read-alls, each with the baseline after it, done and
+// discarded first): apply_ms is the result's slot (the views brought up to
 // date), settle_ms what the events after it take (layout, deferred
 // deletions, the repaint). Beside it, in the same run, the baseline
 // rebuild_ms: the same views made anew from empty (showController(null),
@@ -27,6 +28,9 @@
 // out: the emulated connect then ends within a turn or two of the event
 // loop, before any tile could be made ahead, so its result makes them all;
 // that is the cost of making the views from nothing in a fresh process.
+// Each child is a fresh process; one child is started first and left out,
+// so what the machine keeps between processes (the program read from
+// disk, the font cache) is warm for all that are measured.
 //
 // A result is counted where it arrives: the queued call during which the
 // main window's WorkerOwner takes it (WorkerResults.h). Each apply figure
@@ -297,6 +301,7 @@ const char kReadAllResults[] = "read-all results taken by the main window's Work
 
 void BM_ReadAllCycles(benchmark::State &state)
 {
+    // The cycles the figures need; the registration runs as many.
     const int cycles = int(state.range(0));
     ConnectedWindow connected;
     if (!connected.open()) {
@@ -308,38 +313,39 @@ void BM_ReadAllCycles(benchmark::State &state)
 
     // Measured as the program runs: nothing is cleared or trimmed between
     // the figures (the style's pixmap cache included).
-    for (int i = 0; i < 20; ++i)
-        ReadAll(*window);
+    bench::LeastRuns(state, cycles);
+    if (!bench::WarmUp(state, 20, [&] { return ReadAll(*window); }))
+        return;
     const std::size_t residentBefore = residentBytes();
     const std::size_t heapBefore = heapInUse();
     const int widgetsBefore = QApplication::allWidgets().size();
     const int objectsBefore = ObjectsAlive();
     const int resultsBefore = timedApp()->results();
     int failed = 0;
+    int done = 0;
     // KYR_BENCH_TRACE: the figures every 50 cycles on standard error.
     const bool trace = qEnvironmentVariableIsSet("KYR_BENCH_TRACE");
     for (auto _ : state) {
-        for (int i = 0; i < cycles; ++i) {
-            if (!ReadAll(*window))
-                ++failed;
-            if (trace && (i + 1) % 50 == 0)
-                std::fprintf(stderr, "cycle %d: resident %.2f MB, heap %.2f MB\n", i + 1,
-                             double(residentBytes()) / 1048576.0, double(heapInUse()) / 1048576.0);
-        }
+        if (!ReadAll(*window))
+            ++failed;
+        if (trace && ++done % 50 == 0)
+            std::fprintf(stderr, "cycle %d: resident %.2f MB, heap %.2f MB\n", done,
+                         double(residentBytes()) / 1048576.0, double(heapInUse()) / 1048576.0);
     }
     const std::size_t residentAfter = residentBytes();
     const std::size_t heapAfter = heapInUse();
     // Every figure is per read-all that reached the window.
     const int results = timedApp()->results() - resultsBefore;
-    if (results > 0 && results != cycles)
-        bench::Fail(state, std::to_string(results) + " " + kReadAllResults + " in " + std::to_string(cycles) +
+    const long long ran = state.iterations();
+    if (results > 0 && results != ran)
+        bench::Fail(state, std::to_string(results) + " " + kReadAllResults + " in " + std::to_string(ran) +
                                " cycles");
     bench::Figure(state, "rss_before_MB", double(residentBefore) / 1048576.0, results, kReadAllResults);
     bench::Figure(state, "rss_after_MB", double(residentAfter) / 1048576.0, results, kReadAllResults);
     bench::Outcome(state, "rss_growth_MB", (double(residentAfter) - double(residentBefore)) / 1048576.0, results,
                    kReadAllResults);
-    bench::Outcome(state, "heap_growth_kB_per_cycle", (double(heapAfter) - double(heapBefore)) / 1024.0 / cycles,
-                   results, kReadAllResults);
+    bench::Outcome(state, "heap_growth_kB_per_cycle",
+                   (double(heapAfter) - double(heapBefore)) / 1024.0 / double(ran), results, kReadAllResults);
     bench::Figure(state, "widgets_before", widgetsBefore, results, kReadAllResults);
     bench::Figure(state, "widgets_after", QApplication::allWidgets().size(), results, kReadAllResults);
     bench::Figure(state, "objects_before", objectsBefore, results, kReadAllResults);
@@ -355,7 +361,10 @@ void BM_ReadAllCycles(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ReadAllCycles)->Arg(50)->Arg(300)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond);
+// One read-all per iteration, as many as each figure is over.
+BENCHMARK(BM_ReadAllCycles)->Arg(50)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllCycles)->Arg(300)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllCycles)->Arg(500)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 // A read-all's result applied by a warm window, beside the same views made
 // anew from empty.
@@ -369,25 +378,29 @@ void BM_ApplyReadAll(benchmark::State &state)
     MainWindow *window = connected.window.get();
     JxKYRController *controller = window->currentController();
     timedApp()->watch(window);
-    for (int i = 0; i < 10; ++i)
-        ReadAll(*window);
 
-    std::vector<double> apply, settle, rebuild, rebuildSettle;
-    long long results = 0, settleEvents = 0, rebuilds = 0, rebuildSettleEvents = 0;
-    for (auto _ : state) {
+    // The figures of the iterations, and the events they rest on.
+    struct Figures
+    {
+        std::vector<double> apply, settle, rebuild, rebuildSettle;
+        long long results = 0, settleEvents = 0, rebuilds = 0, rebuildSettleEvents = 0;
+    };
+    // One iteration: a read-all applied, then the baseline; false, the
+    // benchmark failed, when the read did not give its one result.
+    const auto once = [&](Figures &f) {
         const Applied a = TimedReadAll(*window);
         if (!a.ok) {
             bench::Fail(state, "a read-all did not finish");
-            break;
+            return false;
         }
         if (a.taken.results != 1) {
             bench::Fail(state, std::to_string(a.taken.results) + " " + kReadAllResults + " for one read-all");
-            break;
+            return false;
         }
-        results += a.taken.results;
-        settleEvents += a.taken.settleEvents;
-        apply.push_back(a.taken.applied);
-        settle.push_back(a.taken.settled);
+        f.results += a.taken.results;
+        f.settleEvents += a.taken.settleEvents;
+        f.apply.push_back(a.taken.applied);
+        f.settle.push_back(a.taken.settled);
         // The baseline: every view emptied, then made anew for the same
         // controller and its records.
         window->showController(nullptr);
@@ -395,14 +408,29 @@ void BM_ApplyReadAll(benchmark::State &state)
         timedApp()->take();
         const double start = ownCpuSeconds();
         window->showController(controller);
-        rebuild.push_back(ownCpuSeconds() - start);
-        ++rebuilds;
+        f.rebuild.push_back(ownCpuSeconds() - start);
+        ++f.rebuilds;
         timedApp()->settleFromHere();
         Settle();
         const TimedApplication::Taken after = timedApp()->take();
-        rebuildSettle.push_back(after.settled);
-        rebuildSettleEvents += after.settleEvents;
-    }
+        f.rebuildSettle.push_back(after.settled);
+        f.rebuildSettleEvents += after.settleEvents;
+        return true;
+    };
+    bench::LeastRuns(state, 20);
+    if (!bench::WarmUp(state, 10, [&] {
+            Figures discarded;
+            return once(discarded);
+        }))
+        return;
+    Figures f;
+    for (auto _ : state)
+        if (!once(f))
+            break;
+    const std::vector<double> &apply = f.apply, &settle = f.settle, &rebuild = f.rebuild,
+                              &rebuildSettle = f.rebuildSettle;
+    const long long results = f.results, settleEvents = f.settleEvents, rebuilds = f.rebuilds,
+                    rebuildSettleEvents = f.rebuildSettleEvents;
     bench::Figure(state, "apply_ms", Median(apply) * 1000.0, results, kReadAllResults);
     bench::Figure(state, "settle_ms", Median(settle) * 1000.0, settleEvents,
                   "events handled after the read-all results");
@@ -511,6 +539,11 @@ bool SpawnFirstInProcess(FirstInProcess &figures, bool pauses)
 
 void BM_ApplyFirstInProcess(benchmark::State &state)
 {
+    if (!bench::WarmUp(state, 1, [&] {
+            FirstInProcess discarded;
+            return SpawnFirstInProcess(discarded, state.range(0) != 0);
+        }))
+        return;
     std::vector<double> connectApply, connectSettle, readApply, readSettle;
     long long connects = 0, connectSettles = 0, reads = 0, readSettles = 0;
     for (auto _ : state) {
@@ -543,7 +576,7 @@ void BM_ApplyFirstInProcess(benchmark::State &state)
     bench::Figure(state, "first_read_settle_ms", Median(readSettle) * 1000.0, readSettles,
                   "events handled after the first read-all results");
 }
-BENCHMARK(BM_ApplyFirstInProcess)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyFirstInProcess)->Arg(0)->Arg(1)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

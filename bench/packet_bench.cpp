@@ -5,7 +5,8 @@
 // escapes repeat within a run of the branch predictor's memory.
 // Run: bench_packet_bench (figures are bytes of payload per second, counted
 // from the frames built, the replies that passed their check and the chunks
-// digested: a run that did none of them fails).
+// digested: a run that did none of them fails). Each first goes once through
+// the whole pool, discarded, so the measured steps find it in the caches.
 
 #include "Protocol/JxBackendPacket.h"
 #include "Protocol/Common/Md5.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr uint32_t kPayload = 4096;
 constexpr size_t kPool = 1u << 20;
 constexpr size_t kSlices = kPool / kPayload;
+// Each step takes well under a microsecond: a figure rests on many of them.
+constexpr long long kLeastSteps = 1000;
 
 const std::vector<uint8_t> &pool()
 {
@@ -51,15 +54,22 @@ void BM_CopyBaseline(benchmark::State &state)
     const std::vector<uint8_t> &data = pool();
     std::vector<uint8_t> out(kPayload);
     size_t n = 0;
-    for (auto _ : state) {
+    const auto copy = [&] {
         std::memcpy(out.data(), data.data() + slice(n++), kPayload);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
-    }
+    };
+    bench::LeastRuns(state, kLeastSteps);
+    if (!bench::WarmUp(state, int(kSlices), copy))
+        return;
+    const size_t warm = n;
+    for (auto _ : state)
+        copy();
     // The copies made: what the last one left is the slice it copied.
-    const bool copied = n > 0 && std::memcmp(out.data(), data.data() + slice(n - 1), kPayload) == 0;
-    if (bench::Counted(state, copied ? int64_t(n) : 0, "copies of a payload"))
-        state.SetBytesProcessed(int64_t(n) * kPayload);
+    const int64_t copies = int64_t(n - warm);
+    const bool copied = copies > 0 && std::memcmp(out.data(), data.data() + slice(n - 1), kPayload) == 0;
+    if (bench::Counted(state, copied ? copies : 0, "copies of a payload"))
+        state.SetBytesProcessed(copies * kPayload);
 }
 
 // What the command engine does per request: packet object and the frame
@@ -70,14 +80,19 @@ void BM_Frame(benchmark::State &state)
     std::vector<uint8_t> frame(2 * (kPayload + 8 + kPacketOverhead) + kFrameOverhead);
     const uint8_t header[8] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x00};
     size_t n = 0;
-    int64_t built = 0;
-    for (auto _ : state) {
+    // Whether the frame was built: it holds at least its payload.
+    const auto build = [&] {
         JxBackendPacket p(0xF101, 0xF101, 8, 0, 0);
         const uint32_t length = p.BuildFrame(0x60, header, 8, data.data() + slice(n++), kPayload, frame.data());
-        // A frame holds at least its payload.
-        built += length > kPayload ? 1 : 0;
         benchmark::ClobberMemory();
-    }
+        return length > kPayload;
+    };
+    bench::LeastRuns(state, kLeastSteps);
+    if (!bench::WarmUp(state, int(kSlices), build))
+        return;
+    int64_t built = 0;
+    for (auto _ : state)
+        built += build() ? 1 : 0;
     if (bench::Counted(state, built, "frames built around a payload"))
         state.SetBytesProcessed(built * kPayload);
 }
@@ -102,8 +117,8 @@ void BM_Unframe(benchmark::State &state)
     std::vector<uint8_t> packet(65536);
     std::vector<uint8_t> out(kPayload);
     size_t n = 0;
-    int64_t checked = 0;
-    for (auto _ : state) {
+    // Whether the reply passed its check (the benchmark fails when not).
+    const auto unframe = [&] {
         const std::vector<uint8_t> &frame = frames[(n++ * 389) % kSlices];
         const auto *end = static_cast<const uint8_t *>(std::memchr(frame.data(), g_ucFrameEnd, frame.size()));
         const uint8_t *body = frame.data();
@@ -112,12 +127,21 @@ void BM_Unframe(benchmark::State &state)
         const uint32_t length = UnstuffBody(body, uint32_t(end - body), packet.data());
         if (request.CheckHeader(packet.data(), length, 0x61, 1) != RC_OK || length != kPayload + kPacketOverhead + 1) {
             bench::Fail(state, "reply check failed");
-            break;
+            return false;
         }
-        ++checked;
         std::memcpy(out.data(), packet.data() + kPacketHeaderSize + 1, kPayload);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
+        return true;
+    };
+    bench::LeastRuns(state, kLeastSteps);
+    if (!bench::WarmUp(state, int(kSlices), unframe))
+        return;
+    int64_t checked = 0;
+    for (auto _ : state) {
+        if (!unframe())
+            break;
+        ++checked;
     }
     if (bench::Counted(state, checked, "replies unframed that passed their check"))
         state.SetBytesProcessed(checked * kPayload);
@@ -129,12 +153,20 @@ void BM_Md5(benchmark::State &state)
     const std::vector<uint8_t> &data = pool();
     constexpr size_t kChunk = 16384;
     size_t at = 0;
+    const auto feed = [&](Md5 &md5) {
+        md5.Update(data.data() + at, kChunk);
+        at = (at + kChunk) % kPool;
+    };
+    // The warm-up's chunks go into a digest of their own.
+    Md5 warm;
+    bench::LeastRuns(state, kLeastSteps);
+    if (!bench::WarmUp(state, int(kPool / kChunk), [&] { feed(warm); }))
+        return;
     int64_t chunks = 0;
     Md5 md5;
     const Md5::DigestBytes empty = Md5::Of(nullptr, 0);
     for (auto _ : state) {
-        md5.Update(data.data() + at, kChunk);
-        at = (at + kChunk) % kPool;
+        feed(md5);
         ++chunks;
     }
     // The chunks went into the digest: it is no longer the empty input's.

@@ -14,7 +14,8 @@
 //
 // The check rests on the records it checked (a set without sources, windows
 // or crops checks nothing), the damaged set's on the copies it brought back
-// within the limits, the copy on the copies that hold every window.
+// within the limits, the copy on the copies that hold every window. Each
+// does its work a hundred times, discarded, before it is timed.
 //
 // Release build of its own; pin it to one core, e.g.
 //   taskset -c 3 build-bench/bench/bench_paramcheck_bench --benchmark_repetitions=10
@@ -83,14 +84,24 @@ JxKYRController &t32()
     return *c;
 }
 
+// Each takes microseconds: a figure rests on many.
+constexpr long long kLeastChecks = 1000;
+constexpr int kWarmUpRuns = 100;
+
 void BM_ParameterCheck(benchmark::State &state)
 {
     JxKYRController &c = t32();
-    long long checks = 0;
-    for (auto _ : state) {
+    const auto check = [&c] {
         c.ClampToCapabilities(c.CurrentMode.get());
         c.CheckKYRSettings();
         benchmark::DoNotOptimize(c.CurrentMode->LED_W);
+    };
+    bench::LeastRuns(state, kLeastChecks);
+    if (!bench::WarmUp(state, kWarmUpRuns, check))
+        return;
+    long long checks = 0;
+    for (auto _ : state) {
+        check();
         ++checks;
     }
     const JxKYRModeParas &p = *c.CurrentMode;
@@ -105,11 +116,17 @@ void BM_PlainCopy(benchmark::State &state)
 {
     JxKYRController &c = t32();
     const std::size_t windows = c.CurrentMode->m_vecWindow.size();
-    long long whole = 0;
-    for (auto _ : state) {
+    // Whether the copy holds every window of the set.
+    const auto copyWhole = [&] {
         JxKYRModeParas copy(*c.CurrentMode);
-        whole += windows > 0 && copy.m_vecWindow.size() == windows ? 1 : 0;
-    }
+        return windows > 0 && copy.m_vecWindow.size() == windows;
+    };
+    bench::LeastRuns(state, kLeastChecks);
+    if (!bench::WarmUp(state, kWarmUpRuns, copyWhole))
+        return;
+    long long whole = 0;
+    for (auto _ : state)
+        whole += copyWhole() ? 1 : 0;
     bench::Counted(state, whole, "copies holding every window of the set");
 }
 BENCHMARK(BM_PlainCopy);
@@ -131,12 +148,18 @@ void BM_CopyAndCheckDamaged(benchmark::State &state)
         w->Window_W = 9000;
         w->Window_Rotation = 20;
     }
-    long long brought = 0;
-    for (auto _ : state) {
+    // Whether the check brought the copy back within the limits.
+    const auto copyAndCheck = [&] {
         JxKYRModeParas copy(damaged);
         c.ClampToCapabilities(&copy);
-        brought += copy.LED_W != damaged.LED_W ? 1 : 0;
-    }
+        return copy.LED_W != damaged.LED_W;
+    };
+    bench::LeastRuns(state, kLeastChecks);
+    if (!bench::WarmUp(state, kWarmUpRuns, copyAndCheck))
+        return;
+    long long brought = 0;
+    for (auto _ : state)
+        brought += copyAndCheck() ? 1 : 0;
     bench::Counted(state, brought, "damaged copies the check brought back within the limits");
 }
 BENCHMARK(BM_CopyAndCheckDamaged);

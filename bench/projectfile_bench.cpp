@@ -21,7 +21,9 @@
 // Each figure rests on what was done: projects opened with all their
 // processors, controller files read, saves that succeeded, files made
 // bytes of. A save that fails fails the benchmark; a save after a change
-// that wrote no file does too.
+// that wrote no file does too. Each opens, saves or makes its bytes once
+// before it is timed, discarded: the files are then in the page cache and
+// the save's first comparison is behind it, for the baseline too.
 //
 // Release build of its own; pin it to one core, e.g.
 //   taskset -c 3 build-bench/bench/bench_projectfile_bench --benchmark_repetitions=5
@@ -49,6 +51,11 @@
 namespace {
 
 using namespace benchproject;
+
+// The large projects take up to a few seconds to open or save (a save
+// waits for its flushes): they run the least number of iterations a figure
+// needs, the small ones as long as Google Benchmark's default.
+constexpr long long kLargeRuns = bench::kLeastRuns;
 
 void fail(const char *what)
 {
@@ -115,15 +122,20 @@ void BM_OpenProject(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const std::wstring path = projectPath(count);
+    // Whether the project opened with all its processors.
+    const auto open = [&] {
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+        return project && project->GetItemCount() == std::size_t(count);
+    };
+    if (!bench::WarmUp(state, 1, open))
+        return;
     // The project of the last iteration is freed by the next load: the
     // heap is measured with only the loaded one alive.
     delete g_pCurProject;
     const double before = heapMB();
     long long opened = 0;
-    for (auto _ : state) {
-        JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
-        opened += project && project->GetItemCount() == std::size_t(count) ? 1 : 0;
-    }
+    for (auto _ : state)
+        opened += open() ? 1 : 0;
     const double held = heapMB() - before;
     if (opened != state.iterations())
         bench::Fail(state, "the project did not open with all its processors");
@@ -132,17 +144,23 @@ void BM_OpenProject(benchmark::State &state)
     bench::Figure(state, "heap_kB_per_processor", held * 1024.0 / count, opened, what);
     delete g_pCurProject;
 }
-BENCHMARK(BM_OpenProject)->Arg(1)->Arg(3)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Arg(64)->Arg(256)->Iterations(kLargeRuns)->Unit(benchmark::kMillisecond);
 
 void BM_OpenControllerFile(benchmark::State &state)
 {
     const std::wstring path = firstControllerFile();
-    long long read = 0;
-    for (auto _ : state) {
+    // Whether the file was read with its windows.
+    const auto read = [&] {
         std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(path);
-        read += c && c->CurrentMode && !c->CurrentMode->m_vecWindow.empty() ? 1 : 0;
-    }
-    bench::Counted(state, read, "controller files read with their windows");
+        return c && c->CurrentMode && !c->CurrentMode->m_vecWindow.empty();
+    };
+    if (!bench::WarmUp(state, 1, read))
+        return;
+    long long readWhole = 0;
+    for (auto _ : state)
+        readWhole += read() ? 1 : 0;
+    bench::Counted(state, readWhole, "controller files read with their windows");
 }
 BENCHMARK(BM_OpenControllerFile)->Unit(benchmark::kMicrosecond);
 
@@ -170,11 +188,16 @@ void countWrites(benchmark::State &state, int filesWritten, long long saves, con
 
 // Times each save alone (save answers whether it succeeded); before it,
 // `prepare` runs untimed, and after it the files it touched are counted
-// from their stamps.
+// from their stamps. A prepared save is done first, untimed and uncounted.
 template <typename Prepare, typename Save>
 void timeSaves(benchmark::State &state, JxKYRProject &project, const std::wstring &path, Writes writes,
                Prepare prepare, Save save)
 {
+    if (!bench::WarmUp(state, 1, [&] {
+            prepare();
+            return save();
+        }))
+        return;
     int written = 0;
     long long saved = 0;
     const FileReplaceCounts before = FileReplaceTotals();
@@ -201,7 +224,8 @@ void BM_SaveUnchanged(benchmark::State &state)
     JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
     timeSaves(state, *project, path, Writes::None, [] {}, [&] { return project->SaveKYRProject(path) == 0; });
 }
-BENCHMARK(BM_SaveUnchanged)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveUnchanged)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveUnchanged)->Arg(64)->Arg(256)->Iterations(kLargeRuns)->Unit(benchmark::kMillisecond);
 
 void BM_SaveOneChanged(benchmark::State &state)
 {
@@ -218,7 +242,8 @@ void BM_SaveOneChanged(benchmark::State &state)
         },
         [&] { return project->SaveKYRProject(path) == 0; });
 }
-BENCHMARK(BM_SaveOneChanged)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOneChanged)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOneChanged)->Arg(64)->Arg(256)->Iterations(kLargeRuns)->Unit(benchmark::kMillisecond);
 
 // The baseline: every file serialised and replaced, as each save did
 // before it compared (the project file written as SaveKYRProject writes it).
@@ -244,17 +269,19 @@ void BM_SaveEveryFile(benchmark::State &state)
         return SaveXmlBytes(bytes, path) && ok;
     });
 }
-BENCHMARK(BM_SaveEveryFile)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEveryFile)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEveryFile)->Arg(64)->Arg(256)->Iterations(kLargeRuns)->Unit(benchmark::kMillisecond);
 
 void BM_ControllerFileBytes(benchmark::State &state)
 {
     JxKYRProject *project = JxKYRProject::LoadKYRProject(projectPath(3));
     JxKYRController &c = *project->GetItems().front()->controller;
+    const auto make = [&] { return !c.FileBytes().empty(); };
+    if (!bench::WarmUp(state, 1, make))
+        return;
     long long made = 0;
-    for (auto _ : state) {
-        const std::string bytes = c.FileBytes();
-        made += bytes.empty() ? 0 : 1;
-    }
+    for (auto _ : state)
+        made += make() ? 1 : 0;
     bench::Counted(state, made, "controller files made into bytes");
 }
 BENCHMARK(BM_ControllerFileBytes)->Unit(benchmark::kMicrosecond);

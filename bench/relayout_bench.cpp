@@ -6,9 +6,10 @@
 // 1 ms per run.
 //
 // Run: bench_relayout_bench (time per arrangement; "x_fill" is the
-// arrangement's time divided by the grid fill's). Each time rests on the
-// arrangements (and fills) that left the windows on channels: a run of
-// them that placed nothing fails.
+// arrangement's time divided by the grid fill's, the fill timed over as
+// many runs right after the arrangements, both warmed up together). Each
+// time rests on the arrangements (and fills) that left the windows on
+// channels: a run of them that placed nothing fails.
 
 #include "JxCore/Records/JxKYRDeviceCaps.h"
 #include "JxCore/Records/JxKYRParameter.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -75,39 +77,43 @@ void gridFill(JxKYRWinLayout &layout)
     layout.UpdateChannelTotal();
 }
 
-// Seconds per grid fill, measured once per process on first use, and the
-// fills of it that left the windows on channels.
+// An arrangement or a fill takes microseconds: a figure rests on many.
+constexpr long long kLeastArrangements = 1000;
+// Runs of the arrangement and of the baseline's fill done, and discarded,
+// before either is timed.
+constexpr int kWarmUpRuns = 1000;
+
+// Seconds per grid fill, and the fills that left the windows on channels.
 struct FillBaseline
 {
     double seconds = 0;
     long long placed = 0;
 };
 
-const FillBaseline &gridFillBaseline()
+// The baseline: runs grid fills of layout (warmed up beside the benchmark's
+// own work), timed together.
+FillBaseline gridFillBaseline(JxKYRWinLayout &layout, long long runs)
 {
-    static const FillBaseline baseline = [] {
-        auto layout = benchLayout(0);
-        constexpr int runs = 200000;
-        FillBaseline b;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < runs; ++i) {
-            gridFill(*layout);
-            b.placed += layout->GetChannelTotal() > 0 ? 1 : 0;
-        }
-        b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
-        return b;
-    }();
-    return baseline;
+    FillBaseline b;
+    const auto start = std::chrono::steady_clock::now();
+    for (long long i = 0; i < runs; ++i) {
+        gridFill(layout);
+        b.placed += layout.GetChannelTotal() > 0 ? 1 : 0;
+    }
+    b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(runs);
+    return b;
 }
 
 using Clock = std::chrono::steady_clock;
 
-// Time per iteration of the loop that started at start, against the grid
-// fill; placed counts the iterations that left the windows on channels.
-void report(benchmark::State &state, Clock::time_point start, long long placed, const char *what)
+// Time per iteration of the loop that started at start, against as many
+// grid fills of fillLayout right after it; placed counts the iterations
+// that left the windows on channels.
+void report(benchmark::State &state, Clock::time_point start, long long placed, const char *what,
+            JxKYRWinLayout &fillLayout)
 {
     const double perRun = std::chrono::duration<double>(Clock::now() - start).count() / double(state.iterations());
-    const FillBaseline &fill = gridFillBaseline();
+    const FillBaseline fill = gridFillBaseline(fillLayout, std::max<long long>(state.iterations(), 1));
     if (!bench::Counted(state, placed, what) ||
         !bench::Counted(state, fill.placed, "grid fills of the baseline that placed the windows on channels"))
         return;
@@ -117,14 +123,20 @@ void report(benchmark::State &state, Clock::time_point start, long long placed, 
 void BM_GridFill16(benchmark::State &state)
 {
     auto layout = benchLayout(0);
-    gridFillBaseline();
+    auto fillLayout = benchLayout(0);
+    bench::LeastRuns(state, kLeastArrangements);
+    if (!bench::WarmUp(state, kWarmUpRuns, [&] {
+            gridFill(*layout);
+            gridFill(*fillLayout);
+        }))
+        return;
     long long placed = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
         gridFill(*layout);
         placed += layout->GetChannelTotal() > 0 ? 1 : 0;
     }
-    report(state, start, placed, "grid fills that placed the windows on channels");
+    report(state, start, placed, "grid fills that placed the windows on channels", *fillLayout);
 }
 
 void BM_Relayout16(benchmark::State &state)
@@ -135,14 +147,20 @@ void BM_Relayout16(benchmark::State &state)
         bench::Fail(state, "the model did not take the mode and the 16 windows");
         return;
     }
-    gridFillBaseline();
+    auto fillLayout = benchLayout(0);
+    bench::LeastRuns(state, kLeastArrangements);
+    if (!bench::WarmUp(state, kWarmUpRuns, [&] {
+            layout->Relayout();
+            gridFill(*fillLayout);
+        }))
+        return;
     long long placed = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
         layout->Relayout();
         placed += layout->GetChannelTotal() > 0 ? 1 : 0;
     }
-    report(state, start, placed, "arrangements that placed the windows on channels");
+    report(state, start, placed, "arrangements that placed the windows on channels", *fillLayout);
 }
 
 } // namespace

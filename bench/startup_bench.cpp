@@ -36,7 +36,10 @@
 // Every figure of a kind of child (its times, peak and processor time)
 // rests on the first paint events those children reported, the connect's
 // result time on the results the silent child's WorkerOwner took: a count
-// of 0 fails the benchmark.
+// of 0 fails the benchmark. Each child is a cold start of its own process;
+// what the machine keeps between processes (the program and its libraries
+// read from disk, the font cache) is warmed by one child of each kind
+// started first and left out.
 
 #include "RunBenchmarks.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -256,6 +259,8 @@ const char kEmptyPainted[] = "first paint events of the empty windows";
 void BM_ColdStart_EmptyWidget(benchmark::State &state)
 {
     Scratch scratch;
+    if (!bench::WarmUp(state, 1, [&] { return Spawn("--child-empty", scratch).ok; }))
+        return;
     long peak = 0;
     long long painted = 0;
     for (auto _ : state) {
@@ -276,6 +281,9 @@ void BM_ColdStart_EmptyWidget(benchmark::State &state)
 // program's.
 void StartBesideEmpty(benchmark::State &state, Scratch &scratch)
 {
+    if (!bench::WarmUp(state, 1,
+                       [&] { return Spawn("--child-empty", scratch).ok && Spawn("--child-app", scratch).ok; }))
+        return;
     long peak = 0;
     long emptyPeak = 0;
     std::vector<double> app;
@@ -327,6 +335,12 @@ void BM_ColdStart_SilentProcessor(benchmark::State &state)
         return;
     }
     Scratch scratch;
+    // A child takes the connect's time-outs: a figure rests on fewer.
+    bench::LeastRuns(state, 5);
+    if (!bench::WarmUp(state, 1, [&] {
+            return Spawn("--child-empty", scratch).ok && Spawn("--child-silent", scratch).resultSeconds > 0;
+        }))
+        return;
     std::vector<double> app, empty, result;
     long long results = 0;
     for (auto _ : state) {
@@ -366,6 +380,8 @@ void BM_ColdStart_Project(benchmark::State &state)
         bench::Fail(state, "the project could not be written");
         return;
     }
+    // Medians of seven children of each kind, at four sizes of project.
+    bench::LeastRuns(state, 7);
     StartBesideEmpty(state, scratch);
 }
 
