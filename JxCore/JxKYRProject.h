@@ -72,7 +72,9 @@
 // writes its own file whole before the two change places (ReplaceKeepingFile),
 // so a kill never leaves the path empty; what a kill left of one is finished
 // by the next load, before it reads the file, and the files it kept are named
-// with the save's (GetMovedAside).
+// with the save's (GetMovedAside). The load puts a waiting file in place only
+// when it is the user's own and reads whole as a file of its kind; it names
+// any other file under such a name and leaves it (GetUnusedWaitingFiles).
 //
 // Nothing here throws for a tree, XML or file-system error: loading skips
 // what it cannot use, the other operations answer a result code.
@@ -136,6 +138,19 @@ struct KYRMovedFile
     // Why it gave way: the code it could not be read with, or
     // RC_FILE_CHANGED_ELSEWHERE for a file someone else changed.
     int why = 0;
+};
+
+// A file a start found under the waiting name of a save's own file and did
+// not put in place (FinishInterruptedSaves): it stays as it is, and so does
+// the file at the path it waited for.
+struct KYRUnusedWaitingFile
+{
+    enum Why {
+        NotWhole,    // it does not read as a project or controller file, as the path needs
+        OtherUser,   // another user owns it
+    };
+    std::wstring path;
+    Why why = NotWhole;
 };
 
 class JxKYRProject
@@ -207,6 +222,9 @@ public:
     // Those of them not handed out by an earlier call, so a window tells the
     // operator of each once.
     std::vector<KYRMovedFile> TakeNewlyMovedAside();
+    // The files the load found waiting as a save's own and left as they are,
+    // the project file's first.
+    const std::vector<KYRUnusedWaitingFile> &GetUnusedWaitingFiles() const { return m_unusedWaiting; }
     // The file behind the last connect's 1006 or 6000 (the catalogue, the
     // model file), with why; code 0 when the last connect had no such
     // failure. Read it on the GUI thread after the worker's result.
@@ -335,6 +353,7 @@ private:
     std::vector<KYRFileProblem> m_problems;
     std::vector<KYRMovedFile> m_movedAside;
     std::size_t m_nMovedAsideTaken = 0;
+    std::vector<KYRUnusedWaitingFile> m_unusedWaiting;
     KYRFileProblem m_connectProblem;
     std::vector<KYRFileProblem> m_saveFailures;
     // The project file that could not be read (empty when it could): the

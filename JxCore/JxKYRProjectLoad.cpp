@@ -36,17 +36,37 @@ int whyUnreadable(const std::wstring &kept, bool controller)
     return why == RC_OK ? RC_FILE_OPEN_FAILED : why;
 }
 
+// Whether a save's waiting file reads whole as what it is to replace, by
+// the reader the load uses for that file.
+bool readsWhole(const std::string &waiting, bool controller)
+{
+    const std::wstring file = Utf8ToWide(waiting);
+    if (controller)
+        return JxKYRProject::LoadKYR(file) != nullptr;
+    wptree tree;
+    return ReadXmlFile(file, tree, XmlText::ExactUtf8) == RC_OK && tree.get_child_optional(L"project");
+}
+
 // What a kill left of a save of path that kept a file is finished before
 // the file is read (FinishInterruptedSaves): the files it kept are named as
-// any save names them.
-std::vector<KYRMovedFile> finishInterruptedSaves(const std::wstring &path, bool controller)
+// any save names them; the files that only looked like its own, left as
+// they are, in unused.
+std::vector<KYRMovedFile> finishInterruptedSaves(const std::wstring &path, bool controller,
+                                                 std::vector<KYRUnusedWaitingFile> &unused)
 {
     std::vector<KYRMovedFile> named;
-    for (const KeptFile &kept : FinishInterruptedSaves(WideToUtf8(path))) {
+    std::vector<UnusedWaitingFile> left;
+    const auto isWhole = [controller](const std::string &waiting) { return readsWhole(waiting, controller); };
+    for (const KeptFile &kept : FinishInterruptedSaves(WideToUtf8(path), isWhole, &left)) {
         const std::wstring keptAs = Utf8ToWide(kept.keptAs);
         named.push_back(KYRMovedFile{
             path, keptAs, kept.why == "changed" ? RC_FILE_CHANGED_ELSEWHERE : whyUnreadable(keptAs, controller)});
     }
+    for (const UnusedWaitingFile &file : left)
+        unused.push_back(KYRUnusedWaitingFile{Utf8ToWide(file.path),
+                                              file.why == UnusedWaitingFile::Why::OtherUser
+                                                  ? KYRUnusedWaitingFile::OtherUser
+                                                  : KYRUnusedWaitingFile::NotWhole});
     return named;
 }
 
@@ -82,7 +102,7 @@ void JxKYRProject::LoadItem(const std::wstring &id, const std::wstring &custname
 {
     const std::wstring path = KYRControllerFilePath(m_wstrProjectDir, id);
     if (m_bFinishSaves)
-        for (KYRMovedFile &kept : finishInterruptedSaves(path, true))
+        for (KYRMovedFile &kept : finishInterruptedSaves(path, true, m_unusedWaiting))
             m_movedAside.push_back(std::move(kept));
     int problem = RC_OK;
     std::wstring savedName;
@@ -149,8 +169,9 @@ void JxKYRProject::NoteProblem(KYRFileProblem::Kind kind, const std::wstring &pa
 JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path, bool mayWriteFolder)
 {
     std::unique_ptr<JxKYRProject> project;
+    std::vector<KYRUnusedWaitingFile> unused;
     const std::vector<KYRMovedFile> finished =
-        mayWriteFolder ? finishInterruptedSaves(path, false) : std::vector<KYRMovedFile>();
+        mayWriteFolder ? finishInterruptedSaves(path, false, unused) : std::vector<KYRMovedFile>();
     // Only a file that is not there makes a new project: one that is there
     // but out of reach (a loop of symbolic links, a folder that may not be
     // searched) is a project file that cannot be read, like any damaged one.
@@ -191,6 +212,7 @@ JxKYRProject *JxKYRProject::LoadKYRProject(const std::wstring &path, bool mayWri
     }
     // The project file's first, as a save names it before its processors'.
     project->m_movedAside.insert(project->m_movedAside.begin(), finished.begin(), finished.end());
+    project->m_unusedWaiting.insert(project->m_unusedWaiting.begin(), unused.begin(), unused.end());
     delete g_pCurProject;
     g_pCurProject = project.release();
     return g_pCurProject;

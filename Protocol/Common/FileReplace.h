@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,13 +189,36 @@ struct KeptFile
     std::string why;      // the word the save named it with
 };
 
+// A file under the waiting name of a save's own file that a start did not
+// put in place: the save never writes such a file, so it is no save's.
+struct UnusedWaitingFile
+{
+    enum class Why {
+        NotWhole,    // it does not read as a whole file of its kind
+        OtherUser,   // another user owns it
+    };
+    std::string path;   // where it stays
+    Why why = Why::NotWhole;
+};
+
+// Whether the file at waiting - the save's own file by its name - reads as
+// a whole file of the kind path holds. Only the caller knows that kind;
+// without a check no waiting file is taken for whole.
+using WaitingFileCheck = std::function<bool(const std::string &waiting)>;
+
 // Finishes what a kill left of the saves of path that kept a file (path a
 // link followed): a save's own file still under its waiting name takes its
-// place, whatever stands there then being kept; a file that gave way but
-// still has the waiting name takes its kept name. Waiting files of a save
-// that may still run (this process's, a live process of this program) are
-// left alone. Returns the files kept, in the order of their waiting names.
-std::vector<KeptFile> FinishInterruptedSaves(const std::string &path);
+// place, whatever stands there then being kept - only when it is the
+// user's own (owned by the effective user) and isWhole says it reads whole;
+// any other file under such a name stays as it is, untouched, and is listed
+// in unused (when given). A file that gave way but still has the waiting
+// name takes its kept name, whoever owns it and whatever it holds: it was
+// the file at the path, a damaged one or another's, and goes on being kept.
+// Waiting files of a save that may still run (this process's, a live
+// process of this program) are left alone. Returns the files kept; both
+// lists are in the order of the waiting names.
+std::vector<KeptFile> FinishInterruptedSaves(const std::string &path, const WaitingFileCheck &isWhole,
+                                             std::vector<UnusedWaitingFile> *unused = nullptr);
 
 // For tests: the steps of a save that keeps a file, in order, and a hook
 // called at each (a test ends its process there, as a kill would).

@@ -227,8 +227,11 @@ FileReplaceResult ReplaceKeepingFile(const std::string &linkOrFile, const void *
     return FileReplaceResult::Done;
 }
 
-std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile)
+std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, const WaitingFileCheck &isWhole,
+                                             std::vector<UnusedWaitingFile> *unused)
 {
+    if (unused)
+        unused->clear();
     std::vector<KeptFile> kept;
     if (linkOrFile.empty())
         return kept;
@@ -256,12 +259,24 @@ std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile)
         KeptFile file;
         file.why = why;
         if (std::uint64_t(st.st_ino) == inode) {
-            // The save's own file, whole, that never took its place: it does
-            // now, and what stands there is kept as the save would have kept
-            // it. A folder or a device there is no file to replace.
+            // The save's own file, by its name and inode, that never took
+            // its place: it does now, and what stands there is kept as the
+            // save would have kept it. A folder or a device there is no file
+            // to replace.
             struct stat there{};
             if (::stat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
                 continue;
+            // Name and inode are all anyone needs to pass a file off as the
+            // save's. What a save wrote is the user's own and whole (written
+            // and flushed before it was named); anything else stays where it
+            // is, and so does the file at the path.
+            const bool usersOwn = st.st_uid == ::geteuid();
+            if (!usersOwn || !isWhole || !isWhole(waiting)) {
+                if (unused)
+                    unused->push_back(UnusedWaitingFile{
+                        waiting, usersOwn ? UnusedWaitingFile::Why::NotWhole : UnusedWaitingFile::Why::OtherUser});
+                continue;
+            }
             const Placed placed = putInPlace(waiting, path, why.c_str(), file.keptAs);
             if (placed == Placed::Failed || file.keptAs.empty())
                 continue;

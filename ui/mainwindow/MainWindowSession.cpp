@@ -87,8 +87,10 @@ void MainWindow::loadDefaultProject(const QString &path)
     m_strUnreadableNotice = UnreadableFilesNotice(problems);
     m_strUnreadableStatus = UnreadableFilesStatus(problems);
     // A save a kill cut short was finished as the files loaded: what stood in
-    // its way was kept under another name, said here as a save says it.
-    const QString finished = MovedAsideNotice(g_pProject->TakeNewlyMovedAside());
+    // its way was kept under another name, said here as a save says it, with
+    // the waiting files that were not the save's and were left as they are.
+    const QString finished =
+        MovedAsideNotice(g_pProject->TakeNewlyMovedAside(), g_pProject->GetUnusedWaitingFiles());
     if (!finished.isEmpty())
         m_strUnreadableNotice += (m_strUnreadableNotice.isEmpty() ? QString() : QStringLiteral("\n")) + finished;
     // What a run that changes nothing would leave to save: asked only by

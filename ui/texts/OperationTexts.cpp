@@ -253,7 +253,7 @@ QString FolderInUseNotice(const QString &folder, const QString &pid, const QStri
     return FolderInUseNotice(folder, ProgramNamed{pid, user, host}, why);
 }
 
-QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved)
+QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved, const std::vector<KYRUnusedWaitingFile> &unused)
 {
     QStringList unreadable, changed;
     for (const KYRMovedFile &file : moved) {
@@ -266,6 +266,13 @@ QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved)
         lines << Utf8(kMovedAsideHeader) << unreadable;
     if (!changed.isEmpty())
         lines << Utf8(kChangedAsideHeader) << changed;
+    if (!unused.empty())
+        lines << Utf8(kUnusedWaitingHeader);
+    for (const KYRUnusedWaitingFile &file : unused)
+        lines << QString::fromStdWString(file.path) + Utf8("（") +
+                     Utf8(file.why == KYRUnusedWaitingFile::OtherUser ? kUnusedWaitingOtherUser
+                                                                       : kUnusedWaitingNotWhole) +
+                     Utf8("）");
     return lines.join(QLatin1Char('\n'));
 }
 

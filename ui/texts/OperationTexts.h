@@ -214,6 +214,12 @@ constexpr const char *kUnreadableFilesMore = "等%1个文件";
 constexpr const char *kMovedAsideHeader = "无法读取的文件已改名保留：";
 constexpr const char *kChangedAsideHeader = "以下文件在程序运行期间被其他程序修改，其内容已改名保留，原文件名已写入本程序的内容：";
 constexpr const char *kMovedAsideTo = "改名为：";
+// Files a start found under the name a save gives its own file while it
+// waits to take the path, and did not put there: this line, then per file
+// "<path>（<why>）". The file at the path stays as it was.
+constexpr const char *kUnusedWaitingHeader = "以下文件像是一次中断的保存留下的，但未被采用，已原样保留：";
+constexpr const char *kUnusedWaitingNotWhole = "文件不完整或已损坏";
+constexpr const char *kUnusedWaitingOtherUser = "文件属于另一个用户";
 
 // What the import tells the operator for a file it cannot use, besides the
 // model mismatch: the picker's cancel and our own texts for the rest.
@@ -305,9 +311,10 @@ QString FolderInUseNotice(const QString &folder, const ProgramNamed &holder, con
                           const ProgramNamed &lockSays = ProgramNamed(), const QString &lockToRemove = QString());
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
                           const QString &why);
-// The box after a save renamed these files aside, each with why; empty
-// when none was.
-QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved);
+// The box after a save renamed these files aside, each with why, then the
+// waiting files a start left as they were; empty when there are none.
+QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved,
+                         const std::vector<KYRUnusedWaitingFile> &unused = {});
 
 // ---- the processor's custom-name file -----------------------------------------
 // A name file on the processor that the program cannot take whole as its list

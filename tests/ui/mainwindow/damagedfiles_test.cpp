@@ -14,7 +14,9 @@
 // damaged one while the window is open is kept aside at the close, as
 // changed by someone else. A save that kept such a file and was killed
 // before its own file took its place is finished at the next start - by a
-// program that owns its folder only.
+// program that owns its folder only, and only with a file the save wrote: a
+// file put under its waiting name that is torn or another user's stays, and
+// is named.
 
 #include "JxCore/JxKYRProject.h"
 #include "JxCore/Records/JxKYRDeviceList.h"
@@ -408,6 +410,87 @@ private slots:
         QCOMPARE(ReadFile(path), ours);
         QCOMPARE(QDir(folder).entryList({"*.changed-*"}, QDir::Files), aside);
         QCOMPARE(QDir(folder).entryList({"*.swap-*"}, QDir::Files), QStringList());
+    }
+
+    // A file under the waiting name of a save's own file (the inode it names
+    // its own, the pid a process that is gone) that no save of the operator
+    // wrote: one cut in half, or a valid file of another user. The start
+    // takes in neither: the path keeps the operator's file as it was (bytes,
+    // inode, mode), the planted file stays under its name, and the start's
+    // box names it as found and not used, with why - the box's only part,
+    // it still shows. The close finds nothing to write or to say.
+    void waitingFileNoSaveWroteIsLeftAndNamed_data()
+    {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<QString>("why");
+        for (const char *word : {"changed", "unreadable"}) {
+            QTest::newRow(qPrintable(QString("controller file, torn, as %1").arg(word)))
+                << false << QString(word) << false << Text("文件不完整或已损坏");
+            QTest::newRow(qPrintable(QString("controller file, another user's, as %1").arg(word)))
+                << false << QString(word) << true << Text("文件属于另一个用户");
+        }
+        QTest::newRow("project file, torn, as changed") << true << "changed" << false << Text("文件不完整或已损坏");
+        QTest::newRow("project file, another user's, as unreadable")
+            << true << "unreadable" << true << Text("文件属于另一个用户");
+    }
+    void waitingFileNoSaveWroteIsLeftAndNamed()
+    {
+        QFETCH(bool, project);
+        QFETCH(QString, word);
+        QFETCH(bool, otherUser);
+        QFETCH(QString, why);
+        if (otherUser && ::geteuid() != 0)
+            QSKIP("a file of another user needs a test that may give files to another user (root)");
+        const QStringList ids = saveThreeProcessors();
+        QCOMPARE(ids.size(), 3);
+        const QString path = project ? m_app->projectPath() : controllerFile(ids[1]);
+        const QByteArray ours = ReadFile(path);
+        QByteArray planted = ours.left(ours.size() / 2);
+        if (otherUser) {
+            // Whole and of its kind: a window moved, a processor renamed.
+            planted = ours;
+            const QByteArray from = project ? kNames[1].toUtf8() : QByteArray("Window_X=\"200\"");
+            QCOMPARE(planted.count(from), 1);
+            planted.replace(from, project ? Text("别人的屏").toUtf8() : QByteArray("Window_X=\"260\""));
+        }
+        const QString made = QFileInfo(path).absolutePath() + "/made";
+        QVERIFY(testsupport::writeFile(made, planted));
+        if (otherUser)
+            QCOMPARE(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
+        const qint64 pid = EndedPid();
+        QVERIFY(pid > 0);
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+        const QString waiting = QString("%1.swap-%2-%3-%4").arg(path, word).arg(pid).arg(quint64(st.st_ino));
+        QCOMPARE(std::rename(QFile::encodeName(made).constData(), QFile::encodeName(waiting).constData()), 0);
+        const QStringList before = uitest::Snapshot(m_app->file("project"));
+
+        RecordingInformation boxes;
+        RecordingChoice choice;
+        std::unique_ptr<MainWindow> window;
+        startWindow(window);
+        QTRY_COMPARE(boxes.shown.size(), 1);
+        QCOMPARE(uitest::Snapshot(m_app->file("project")), before);
+        QCOMPARE(ReadFile(path), ours);
+        QCOMPARE(ReadFile(waiting), planted);
+        const ShownBox box = boxes.shown.front();
+        QCOMPARE(box.title, Text("提示"));
+        QCOMPARE(box.text, Text("以下文件像是一次中断的保存留下的，但未被采用，已原样保留：\n") + waiting + Text("（") +
+                               why + Text("）"));
+        // The window works on the operator's files.
+        QCOMPARE(int(g_pProject->GetItemCount()), 3);
+        QCOMPARE(WStringToQString(std::next(g_pProject->GetItems().begin())->get()->custname), kNames[1]);
+        QCOMPARE(int(std::next(g_pProject->GetItems().begin())->get()->controller->CurrentMode->m_vecWindow.at(2)
+                         ->Window_X),
+                 200);
+
+        QVERIFY(window->close());
+        window.reset();
+        QCOMPARE(choice.asked.size(), 0);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(uitest::Snapshot(m_app->file("project")), before);
     }
 
     // The damaged project file restored while the window is open - a good
