@@ -20,6 +20,7 @@
 #include "ui/program/KernelLockFile.h"
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/Artifacts.h"
+#include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 #include "ui/texts/OperationTexts.h"
@@ -762,16 +763,6 @@ private slots:
         ::kill(pid_t(pid), SIGTERM);
         QCOMPARE(run.ended(), 0);
         QVERIFY2(run.output.contains("ending: operations stopped"), run.output.constData());
-    }
-
-private:
-    static QString UserNameOf(uint uid)
-    {
-        QProcess id;
-        id.start(QStringLiteral("/usr/bin/id"), {QStringLiteral("-nu"), QString::number(uid)});
-        id.waitForFinished(10000);
-        const QString name = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
-        return name.isEmpty() ? QString::number(uid) : name;
     }
 };
 

@@ -10,6 +10,7 @@
 // read from the program that prints them (PrintedBoxesProgram.cpp).
 
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
+#include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 #include "ui/texts/OperationTexts.h"
@@ -32,32 +33,6 @@ using namespace uitest;
 namespace {
 
 const char kOwned[] = "program folder owned:";
-
-QString LockOf(const QString &appDir)
-{
-    return appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
-}
-
-// Whether the machine's lock table shows a kernel lock on the file at path
-// (its device as "major:minor" in hex, then its inode).
-bool KernelHolds(const QString &path)
-{
-    struct stat st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                          QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                          QByteArray::number(quint64(st.st_ino));
-    QFile table(QStringLiteral("/proc/locks"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 5 && fields.at(1) != "->" && fields.at(5) == id)
-            return true;
-    }
-    return false;
-}
 
 // A lock file as a running program has it: which file it is, what it says,
 // and that a process holds it.
@@ -88,15 +63,6 @@ qint64 LockPid(const QString &path)
     qint64 pid = 0;
     QString host, app;
     return QLockFile(path).getLockInfo(&pid, &host, &app) ? pid : 0;
-}
-
-QString UserNameOf(uint uid)
-{
-    QProcess id;
-    id.start(QStringLiteral("/usr/bin/id"), {QStringLiteral("-nu"), QString::number(uid)});
-    id.waitForFinished(10000);
-    const QString name = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
-    return name.isEmpty() ? QString::number(uid) : name;
 }
 
 // A folder shared by all users: everything below it readable and writable

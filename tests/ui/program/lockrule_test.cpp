@@ -16,6 +16,7 @@
 #include "ui/program/KernelLockFile.h"
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/Artifacts.h"
+#include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 #include "ui/texts/OperationTexts.h"
@@ -43,46 +44,10 @@ const char kOwned[] = "program folder owned:";
 const char kTableRead[] = "lock table read";
 constexpr unsigned long kFuse = 0x65735546UL;
 
-QString LockOf(const QString &appDir)
-{
-    return appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
-}
-
-// The process ids the machine's lock table shows holding a lock on the file
-// at path.
-QList<qint64> KernelHolders(const QString &path)
-{
-    QList<qint64> pids;
-    struct stat st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return pids;
-    const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                          QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                          QByteArray::number(quint64(st.st_ino));
-    QFile table(QStringLiteral("/proc/locks"));
-    if (!table.open(QIODevice::ReadOnly))
-        return pids;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 5 && fields.at(1) != "->" && fields.at(5) == id)
-            pids << fields.at(4).toLongLong();
-    }
-    return pids;
-}
-
 quint64 InodeOf(const QString &path)
 {
     struct stat st{};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
-}
-
-QString UserNameOf(uint uid)
-{
-    QProcess id;
-    id.start(QStringLiteral("/usr/bin/id"), {QStringLiteral("-nu"), QString::number(uid)});
-    id.waitForFinished(10000);
-    const QString name = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
-    return name.isEmpty() ? QString::number(uid) : name;
 }
 
 // A lock file as another machine's program writes one.
