@@ -145,12 +145,8 @@ struct KYRMovedFile
 // the file at the path it waited for.
 struct KYRUnusedWaitingFile
 {
-    enum Why {
-        NotWhole,    // it does not read as a project or controller file, as the path needs
-        OtherUser,   // another user owns it
-    };
     std::wstring path;
-    Why why = NotWhole;
+    UnusedWaitingFile::Why why = UnusedWaitingFile::Why::NotWhole;
 };
 
 class JxKYRProject

@@ -63,10 +63,7 @@ std::vector<KYRMovedFile> finishInterruptedSaves(const std::wstring &path, bool 
             path, keptAs, kept.why == "changed" ? RC_FILE_CHANGED_ELSEWHERE : whyUnreadable(keptAs, controller)});
     }
     for (const UnusedWaitingFile &file : left)
-        unused.push_back(KYRUnusedWaitingFile{Utf8ToWide(file.path),
-                                              file.why == UnusedWaitingFile::Why::OtherUser
-                                                  ? KYRUnusedWaitingFile::OtherUser
-                                                  : KYRUnusedWaitingFile::NotWhole});
+        unused.push_back(KYRUnusedWaitingFile{Utf8ToWide(file.path), file.why});
     return named;
 }
 

@@ -174,14 +174,13 @@ int TryLock(int fd)
 enum class Holding { Held, Free, Unknown };
 
 // Whether some process of this machine holds a kernel lock on the file at
-// path. A lock attempt that does not wait settles it where the file can be
-// opened and the attempt meets a lock; the table is read only where it
-// cannot be opened, or (in a shared folder) where the attempt finds it free.
-Holding KernelHolding(const QString &path, const FolderTurn &turn, LockTable &table, KernelLockFile::Folder folder)
+// path, whose identity is id. A lock attempt that does not wait settles it
+// where the file can be opened and the attempt meets a lock; the table is
+// read only where it cannot be opened, or (in a shared folder) where the
+// attempt finds it free.
+Holding KernelHolding(const QString &path, const FileId &id, const FolderTurn &turn, LockTable &table,
+                      KernelLockFile::Folder folder)
 {
-    FileId id;
-    if (!IdAt(path, id))
-        return errno == ENOENT ? Holding::Free : Holding::Unknown;
     // Not waiting for anything a named pipe could hold it to.
     const int fd = ::open(Name(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
@@ -231,7 +230,10 @@ bool LockIsHeld(const QString &path, const FolderTurn &turn, LockTable &table, K
     // path is no program's lock, wherever it points.
     if (seen && !S_ISREG(st.st_mode))
         return false;
-    const Holding kernel = KernelHolding(path, turn, table, folder);
+    // Out of reach (a folder on the way that may not be searched): whose it
+    // is only the file's words may tell.
+    const Holding kernel =
+        seen ? KernelHolding(path, FileId{st.st_dev, st.st_ino}, turn, table, folder) : Holding::Unknown;
     if (kernel == Holding::Held)
         return true;
     // Here no other machine can hold a lock: the kernel's "nobody" is the
@@ -253,6 +255,7 @@ bool LockIsHeld(const QString &path, const FolderTurn &turn, LockTable &table, K
     const bool own = facts.uid >= 0 && facts.uid == long(::geteuid());
     return !own || !ownLockHeld || ownLockHeld();
 }
+
 enum class Removal { Removed, Changed, Kept };
 
 // Removes the stale lock at path, holding a lock on it while it does, so a

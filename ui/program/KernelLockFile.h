@@ -63,7 +63,6 @@ class LockTable
 public:
     // Reads the table the first time; false when it cannot be read.
     bool read();
-    bool wasRead() const { return m_tried; }
     // Reads it anew (a reading from before a lock was taken cannot name it).
     bool readAgain();
     // Whether some process holds a lock on the file with this identity, and

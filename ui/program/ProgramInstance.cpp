@@ -184,7 +184,7 @@ ProgramInstance::Claim ProgramInstance::claim()
     }
 
     const QString folder = m_appDir + QStringLiteral("/project");
-    switch (lockFolder()) {
+    switch (lockFolder(m_table)) {
     case FolderLock::Taken:
         qCDebug(lcShell) << "program folder owned:" << m_appDir;
         listen();
@@ -206,7 +206,7 @@ ProgramInstance::Claim ProgramInstance::claim()
     return unguarded(folder, QString());
 }
 
-ProgramInstance::FolderLock ProgramInstance::lockFolder()
+ProgramInstance::FolderLock ProgramInstance::lockFolder(LockTable &table)
 {
     const QString folder = m_appDir + QStringLiteral("/project");
     // Made by every first start anyway (the project lives there); a second
@@ -223,14 +223,7 @@ ProgramInstance::FolderLock ProgramInstance::lockFolder()
     // other program of this user does then.
     const QString socket = m_server ? QString() : SocketPath(m_appDir);
     const bool userLockHeld = m_userLock != nullptr;
-    // A start reads the lock table once at most; a later try (the close's)
-    // reads it afresh.
-    LockTable later;
-    LockTable &table = m_claimed ? later : m_table;
-    const KernelLockFile::Take took =
-        lock->take(table, [socket, userLockHeld] { return !userLockHeld || SocketAnswers(socket); });
-    m_claimed = true;
-    switch (took) {
+    switch (lock->take(table, [socket, userLockHeld] { return !userLockHeld || SocketAnswers(socket); })) {
     case KernelLockFile::Take::Taken:
         m_lock = std::move(lock);
         return FolderLock::Taken;
@@ -251,7 +244,9 @@ bool ProgramInstance::ownFolderNow()
         return true;
     if (m_unguardedFolder.isEmpty())
         return false;
-    switch (lockFolder()) {
+    // A later try than the start's: the lock table as it is now.
+    LockTable now;
+    switch (lockFolder(now)) {
     case FolderLock::Taken:
         qCDebug(lcShell) << "program folder owned at last:" << m_appDir;
         m_unguardedFolder.clear();

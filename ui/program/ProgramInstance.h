@@ -107,8 +107,9 @@ signals:
 
 private:
     enum class FolderLock { Taken, Held, StaleKept, NotMade };
-    // Takes the folder's own lock into m_lock, or tells why not.
-    FolderLock lockFolder();
+    // Takes the folder's own lock into m_lock, or tells why not; the lock
+    // table, where it is needed, read through table.
+    FolderLock lockFolder(LockTable &table);
     Claim unguarded(const QString &folder, const QString &why);
     Claim heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy);
     void listen();
@@ -125,7 +126,6 @@ private:
     QString m_ownerNotice;
     // The start's one reading of the lock table, where one is needed.
     LockTable m_table;
-    bool m_claimed = false;
     KernelLockFile::HeldBy m_folderHeldBy = KernelLockFile::HeldBy::Kernel;
     std::unique_ptr<KernelLockFile> m_userLock;
     std::unique_ptr<KernelLockFile> m_lock;

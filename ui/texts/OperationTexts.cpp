@@ -270,7 +270,7 @@ QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved, const std::vect
         lines << Utf8(kUnusedWaitingHeader);
     for (const KYRUnusedWaitingFile &file : unused)
         lines << QString::fromStdWString(file.path) + Utf8("（") +
-                     Utf8(file.why == KYRUnusedWaitingFile::OtherUser ? kUnusedWaitingOtherUser
+                     Utf8(file.why == UnusedWaitingFile::Why::OtherUser ? kUnusedWaitingOtherUser
                                                                        : kUnusedWaitingNotWhole) +
                      Utf8("）");
     return lines.join(QLatin1Char('\n'));
