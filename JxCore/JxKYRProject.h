@@ -74,7 +74,8 @@
 // by the next load, before it reads the file, and the files it kept are named
 // with the save's (GetMovedAside). The load puts a waiting file in place only
 // when it is the user's own and reads whole as a file of its kind; it names
-// any other file under such a name and leaves it (GetUnusedWaitingFiles).
+// any other file under such a name, with why, and leaves it
+// (GetUnusedWaitingFiles).
 //
 // Nothing here throws for a tree, XML or file-system error: loading skips
 // what it cannot use, the other operations answer a result code.

@@ -37,14 +37,22 @@ int whyUnreadable(const std::wstring &kept, bool controller)
 }
 
 // Whether a save's waiting file reads whole as what it is to replace, by
-// the reader the load uses for that file.
-bool readsWhole(const std::string &waiting, bool controller)
+// the reader the load uses for that file: nothing when it does, else why
+// not - too large for that reader, or not such a file whole.
+std::optional<UnusedWaitingFile::Why> whyNotWhole(const std::string &waiting, bool controller)
 {
     const std::wstring file = Utf8ToWide(waiting);
-    if (controller)
-        return JxKYRProject::LoadKYR(file) != nullptr;
-    wptree tree;
-    return ReadXmlFile(file, tree, XmlText::ExactUtf8) == RC_OK && tree.get_child_optional(L"project");
+    int read = RC_OK;
+    if (controller) {
+        if (JxKYRProject::LoadKYR(file, &read))
+            return std::nullopt;
+    } else {
+        wptree tree;
+        read = ReadXmlFile(file, tree, XmlText::ExactUtf8);
+        if (read == RC_OK && tree.get_child_optional(L"project"))
+            return std::nullopt;
+    }
+    return read == RC_FILE_TOO_LARGE ? UnusedWaitingFile::Why::TooLarge : UnusedWaitingFile::Why::NotWhole;
 }
 
 // What a kill left of a save of path that kept a file is finished before
@@ -56,8 +64,8 @@ std::vector<KYRMovedFile> finishInterruptedSaves(const std::wstring &path, bool 
 {
     std::vector<KYRMovedFile> named;
     std::vector<UnusedWaitingFile> left;
-    const auto isWhole = [controller](const std::string &waiting) { return readsWhole(waiting, controller); };
-    for (const KeptFile &kept : FinishInterruptedSaves(WideToUtf8(path), isWhole, &left)) {
+    const auto check = [controller](const std::string &waiting) { return whyNotWhole(waiting, controller); };
+    for (const KeptFile &kept : FinishInterruptedSaves(WideToUtf8(path), check, &left)) {
         const std::wstring keptAs = Utf8ToWide(kept.keptAs);
         named.push_back(KYRMovedFile{
             path, keptAs, kept.why == "changed" ? RC_FILE_CHANGED_ELSEWHERE : whyUnreadable(keptAs, controller)});

@@ -59,6 +59,44 @@ std::string exeOf(const std::string &procEntry)
     return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
+// The user whose files process pid makes (its file-system uid, the last of
+// the "Uid:" line of its status); false when that cannot be read.
+bool fileUserOf(long pid, uid_t &uid)
+{
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    std::FILE *file = std::fopen(status.c_str(), "re");
+    if (!file)
+        return false;
+    bool found = false;
+    char line[512];
+    while (!found && std::fgets(line, sizeof line, file)) {
+        unsigned long real = 0, effective = 0, saved = 0, files = 0;
+        found = std::sscanf(line, "Uid: %lu %lu %lu %lu", &real, &effective, &saved, &files) == 4;
+        if (found)
+            uid = uid_t(files);
+    }
+    std::fclose(file);
+    return found;
+}
+
+// When the machine started, in seconds since the epoch as file times count
+// them (the "btime" line of /proc/stat); 0 when that cannot be read. Read
+// each time: setting the clock moves it.
+std::int64_t bootTime()
+{
+    std::FILE *file = std::fopen("/proc/stat", "re");
+    if (!file)
+        return 0;
+    long long booted = 0;
+    char line[512];
+    // Lines longer than the buffer come in pieces; none of them starts so.
+    while (std::fgets(line, sizeof line, file))
+        if (std::sscanf(line, "btime %lld", &booted) == 1)
+            break;
+    std::fclose(file);
+    return booted > 0 ? std::int64_t(booted) : 0;
+}
+
 } // namespace
 
 namespace FileReplaceDetail {
@@ -135,18 +173,29 @@ std::string nameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether the temporary file of process pid can be a save still running:
-// this process's own saves in flight, or a live process of this program.
-// A pid that a process of another program has taken since is no save.
-bool mayStillBeWritten(long pid, const std::string &tempPath)
+bool mayStillBeWritten(long pid, const std::string &path, const struct stat &st)
 {
     if (pid == long(::getpid()))
-        return isInFlight(tempPath);
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return isInFlight(path);
+    const int refused = ::kill(pid_t(pid), 0) == 0 ? 0 : errno;
+    if (refused == ESRCH)
         return false;
+    // A save makes its files as its own user: a process of another user has
+    // taken the pid since. Where its user cannot be read (a /proc that hides
+    // other users' processes), a refused signal says the same of a process
+    // that is not this user's, for a file that is.
+    uid_t writer = 0;
+    if (fileUserOf(pid, writer) ? writer != st.st_uid : refused == EPERM && st.st_uid == ::geteuid())
+        return false;
+    // Another program has taken the pid. Its program unknown (another
+    // user's process), it may be ours.
     const std::string theirs = exeOf("/proc/" + std::to_string(pid) + "/exe");
-    // Unknown (another user's process): leave it.
-    return theirs.empty() || theirs == exeOf("/proc/self/exe");
+    if (!theirs.empty() && theirs != exeOf("/proc/self/exe"))
+        return false;
+    // No save running now wrote a file nobody touched since before the
+    // machine started (its pid is a later process's, whoever's it is).
+    const std::int64_t booted = bootTime();
+    return booted == 0 || std::int64_t(st.st_mtim.tv_sec) >= booted;
 }
 
 // Removes <target>.tmp-<pid>-<n> files beside target that no save will
@@ -169,7 +218,7 @@ void removeLeftovers(const std::string &target)
         struct stat st{};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (!mayStillBeWritten(pid, path))
+        if (!mayStillBeWritten(pid, path, st))
             ::unlink(path.c_str());
     }
     ::closedir(dir);

@@ -10,12 +10,14 @@
 // same file removes every such leftover of a process that is gone (or of
 // this process, when it is not one of its saves in flight), so no copy of
 // a controller file - which holds the WiFi password - stays behind for good.
-// A leftover of a live process of the same program is its save in flight
-// and is left alone.
+// A leftover that may be a save in flight is left alone: one whose process
+// still runs this program as the file's owner, written since the machine
+// booted (a process id is taken again by others, after a reboot above all).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,35 +191,50 @@ struct KeptFile
     std::string why;      // the word the save named it with
 };
 
-// A file under the waiting name of a save's own file that a start did not
-// put in place: the save never writes such a file, so it is no save's.
+// A file under a waiting name that a start did not put in place nor give its
+// kept name, and why: it stays as it is, and so does the file at the path.
 struct UnusedWaitingFile
 {
     enum class Why {
-        NotWhole,    // it does not read as a whole file of its kind
-        OtherUser,   // another user owns it
+        NotWhole,          // it does not read as a whole file of its kind
+        OtherUser,         // another user owns it
+        Unreadable,        // the user may not read it
+        TooLarge,          // larger than the reader of its kind takes
+        NotPlainFile,      // a symbolic link, a named pipe, a folder, a device
+        PathsOwnFile,      // a second name of the very file at the path
+        PathNotPlainFile,  // what stands at the path is no file it could replace
     };
     std::string path;   // where it stays
     Why why = Why::NotWhole;
 };
 
-// Whether the file at waiting - the save's own file by its name - reads as
-// a whole file of the kind path holds. Only the caller knows that kind;
-// without a check no waiting file is taken for whole.
-using WaitingFileCheck = std::function<bool(const std::string &waiting)>;
+// Whether the file at file - the save's own file by its name, opened
+// already and handed over by a name that reaches that very file - reads as
+// a whole file of the kind path holds: nothing when it does, else why not
+// (NotWhole, TooLarge). Only the caller knows that kind; without a check
+// no waiting file is taken for whole.
+using WaitingFileCheck = std::function<std::optional<UnusedWaitingFile::Why>(const std::string &file)>;
 
 // Finishes what a kill left of the saves of path that kept a file (path a
 // link followed): a save's own file still under its waiting name takes its
 // place, whatever stands there then being kept - only when it is the
-// user's own (owned by the effective user) and isWhole says it reads whole;
-// any other file under such a name stays as it is, untouched, and is listed
-// in unused (when given). A file that gave way but still has the waiting
-// name takes its kept name, whoever owns it and whatever it holds: it was
-// the file at the path, a damaged one or another's, and goes on being kept.
-// Waiting files of a save that may still run (this process's, a live
-// process of this program) are left alone. Returns the files kept; both
-// lists are in the order of the waiting names.
-std::vector<KeptFile> FinishInterruptedSaves(const std::string &path, const WaitingFileCheck &isWhole,
+// user's own (owned by the effective user), can be read and check says it
+// reads whole; a file that gave way but still has the waiting name takes
+// its kept name, whoever owns it and whatever it holds: it was the file at
+// the path, a damaged one or another's, and goes on being kept. Anything
+// else under such a name stays as it is, untouched, and is listed in unused
+// (when given) with why: no plain file (never followed, nor opened), a
+// second name of the file at the path, another user's, one the user may
+// not read, or one check does not take.
+//
+// Waiting files of a save that may still run are left alone, unlisted:
+// this process's saves in flight, and those whose process still runs this
+// program as the file's owner and which were written since the machine
+// booted. A process id may have been taken by another process since: one
+// of another program, or of another user than the file's, is no save of
+// it; and no save running now wrote a file untouched since before the boot.
+// Returns the files kept; both lists are in the order of the waiting names.
+std::vector<KeptFile> FinishInterruptedSaves(const std::string &path, const WaitingFileCheck &check,
                                              std::vector<UnusedWaitingFile> *unused = nullptr);
 
 // For tests: the steps of a save that keeps a file, in order, and a hook

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+struct stat;
+
 namespace FileReplaceDetail {
 
 // fsync, counted in FileReplaceTotals().synced.
@@ -32,9 +34,11 @@ std::string nameOf(const std::string &path);
 // link, or one that leads nowhere.
 std::string linkTarget(const std::string &path);
 
-// Whether a leftover of process pid at path may still be a save running:
-// this process's saves in flight, or a live process of this program.
-bool mayStillBeWritten(long pid, const std::string &path);
+// Whether a leftover of process pid at path (st: what lstat says of it)
+// may still be a save running: this process's saves in flight, or - written
+// since the machine booted - a live process of this program as the file's
+// owner, or one whose program or user cannot be told.
+bool mayStillBeWritten(long pid, const std::string &path, const struct stat &st);
 
 // Removes the <target>.tmp-<pid>-<n> files no save will finish any more.
 void removeLeftovers(const std::string &target);

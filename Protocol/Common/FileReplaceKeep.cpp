@@ -227,7 +227,64 @@ FileReplaceResult ReplaceKeepingFile(const std::string &linkOrFile, const void *
     return FileReplaceResult::Done;
 }
 
-std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, const WaitingFileCheck &isWhole,
+namespace {
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What a start makes of a save's own file by its name and inode (st, as
+// lstat found it): Take it, Leave it with why, or Skip it (gone, or another
+// file under the name since: a later start looks again).
+enum class Verdict { Take, Leave, Skip };
+
+Verdict judgeOwnFile(const std::string &waiting, const struct stat &st, const WaitingFileCheck &check,
+                     UnusedWaitingFile::Why &why)
+{
+    // Name and inode are all anyone needs to pass a file off as the save's.
+    // What a save wrote is the user's own and whole (written and flushed
+    // before it was named).
+    why = UnusedWaitingFile::Why::OtherUser;
+    if (st.st_uid != ::geteuid())
+        return Verdict::Leave;
+    why = UnusedWaitingFile::Why::NotWhole;
+    if (!check)
+        return Verdict::Leave;
+    // Opened without following a link and without waiting for a writer, and
+    // read through the open file: the check reads the very file looked at
+    // here, whatever the name leads to meanwhile.
+    const int fd = ::open(waiting.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Verdict::Skip;
+        why = errno == EACCES || errno == EPERM ? UnusedWaitingFile::Why::Unreadable
+              : errno == ELOOP                  ? UnusedWaitingFile::Why::NotPlainFile
+                                                : UnusedWaitingFile::Why::NotWhole;
+        return Verdict::Leave;
+    }
+    struct stat opened{};
+    Verdict verdict = Verdict::Skip;
+    if (::fstat(fd, &opened) == 0 && sameFile(opened, st) && S_ISREG(opened.st_mode)) {
+        std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::access(self.c_str(), R_OK) != 0)
+            self = waiting;   // no /proc: by its name, checked again below
+        const std::optional<UnusedWaitingFile::Why> notWhole = check(self);
+        verdict = notWhole ? Verdict::Leave : Verdict::Take;
+        if (notWhole)
+            why = *notWhole;
+    }
+    ::close(fd);
+    // Still that file under its name as it takes the path.
+    struct stat now{};
+    if (verdict == Verdict::Take && (::lstat(waiting.c_str(), &now) != 0 || !sameFile(now, st)))
+        verdict = Verdict::Skip;
+    return verdict;
+}
+
+} // namespace
+
+std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, const WaitingFileCheck &check,
                                              std::vector<UnusedWaitingFile> *unused)
 {
     if (unused)
@@ -246,6 +303,10 @@ std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, cons
         ::closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    const auto leave = [unused](const std::string &waiting, UnusedWaitingFile::Why why) {
+        if (unused)
+            unused->push_back(UnusedWaitingFile{waiting, why});
+    };
     for (const std::string &name : names) {
         std::string why;
         long pid = 0;
@@ -254,8 +315,23 @@ std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, cons
             continue;
         const std::string waiting = lead + name;
         struct stat st{};
-        if (::lstat(waiting.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || mayStillBeWritten(pid, waiting))
+        if (::lstat(waiting.c_str(), &st) != 0 || mayStillBeWritten(pid, waiting, st))
             continue;
+        // A save names nothing but a plain file so. A link is not followed,
+        // nor a pipe or a device opened (either could hold the start).
+        if (!S_ISREG(st.st_mode)) {
+            leave(waiting, UnusedWaitingFile::Why::NotPlainFile);
+            continue;
+        }
+        struct stat there{};
+        const bool thereIsSomething = ::stat(path.c_str(), &there) == 0;
+        // The path's own file under a second name is neither the save's nor
+        // one that gave way: renaming it would leave that name alone, and
+        // call the file at the path kept.
+        if (thereIsSomething && sameFile(there, st)) {
+            leave(waiting, UnusedWaitingFile::Why::PathsOwnFile);
+            continue;
+        }
         KeptFile file;
         file.why = why;
         if (std::uint64_t(st.st_ino) == inode) {
@@ -263,20 +339,16 @@ std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, cons
             // its place: it does now, and what stands there is kept as the
             // save would have kept it. A folder or a device there is no file
             // to replace.
-            struct stat there{};
-            if (::stat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
-                continue;
-            // Name and inode are all anyone needs to pass a file off as the
-            // save's. What a save wrote is the user's own and whole (written
-            // and flushed before it was named); anything else stays where it
-            // is, and so does the file at the path.
-            const bool usersOwn = st.st_uid == ::geteuid();
-            if (!usersOwn || !isWhole || !isWhole(waiting)) {
-                if (unused)
-                    unused->push_back(UnusedWaitingFile{
-                        waiting, usersOwn ? UnusedWaitingFile::Why::NotWhole : UnusedWaitingFile::Why::OtherUser});
+            if (thereIsSomething && !S_ISREG(there.st_mode)) {
+                leave(waiting, UnusedWaitingFile::Why::PathNotPlainFile);
                 continue;
             }
+            UnusedWaitingFile::Why notTaken = UnusedWaitingFile::Why::NotWhole;
+            const Verdict verdict = judgeOwnFile(waiting, st, check, notTaken);
+            if (verdict == Verdict::Leave)
+                leave(waiting, notTaken);
+            if (verdict != Verdict::Take)
+                continue;
             const Placed placed = putInPlace(waiting, path, why.c_str(), file.keptAs);
             if (placed == Placed::Failed || file.keptAs.empty())
                 continue;

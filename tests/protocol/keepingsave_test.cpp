@@ -3,9 +3,11 @@
 // and a kill at any step of it leaves the path holding one whole file and
 // the other bytes under some name, which the next start
 // (FinishInterruptedSaves) sorts out: the save's file in place once it was
-// whole and named, the other file under its kept name, nothing waiting. A
-// file under the save's waiting name that no save wrote (torn, another
-// user's) stays as it is, and so does the file at the path.
+// whole and named, the other file under its kept name, nothing waiting -
+// whenever the process named can no longer be that save. Anything under
+// the save's waiting name that no save wrote (torn, another user's, a link,
+// a pipe, a folder, the path's own file) stays as it is, named with why,
+// and so does the file at the path.
 
 #include "Protocol/Common/FileReplace.h"
 
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,8 +23,11 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,10 +68,12 @@ int waitForChild(pid_t child)
 // What the caller tells FinishInterruptedSaves of a waiting file: whether
 // it reads as a whole file of its kind - here, one element from start to
 // end.
-bool readsWhole(const std::string &file)
+std::optional<UnusedWaitingFile::Why> readsWhole(const std::string &file)
 {
     const QByteArray bytes = readFile(QString::fromStdString(file));
-    return bytes.startsWith("<jxkyr>") && bytes.endsWith("</jxkyr>\n");
+    if (bytes.startsWith("<jxkyr>") && bytes.endsWith("</jxkyr>\n"))
+        return std::nullopt;
+    return UnusedWaitingFile::Why::NotWhole;
 }
 
 // The pid of a process that has ended and been reaped; 0 when none could
@@ -79,16 +87,20 @@ long endedPid()
 }
 
 // Identity and bytes: what tells a file left as it is from one replaced,
-// renamed into place or written again.
+// renamed into place or written again - or a link, a pipe or a folder
+// from one followed, opened or moved (their bytes are not read: a pipe's
+// open would wait for a writer).
 struct Untouched
 {
-    QByteArray bytes;
+    QByteArray bytes;   // a plain file's; where a link leads
     quint64 inode = 0;
-    int mode = -1;
+    int mode = -1;      // with the kind of file
     uint owner = 0;
+    qint64 modifiedNs = 0;
     bool operator==(const Untouched &o) const
     {
-        return bytes == o.bytes && inode == o.inode && mode == o.mode && owner == o.owner;
+        return bytes == o.bytes && inode == o.inode && mode == o.mode && owner == o.owner &&
+               modifiedNs == o.modifiedNs;
     }
 };
 Untouched stateOf(const QString &path)
@@ -97,11 +109,112 @@ Untouched stateOf(const QString &path)
     struct stat st{};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return s;
-    s.bytes = readFile(path);
+    if (S_ISREG(st.st_mode))
+        s.bytes = readFile(path);
+    else if (S_ISLNK(st.st_mode))
+        s.bytes = QFile::encodeName(QFile::symLinkTarget(path));
     s.inode = quint64(st.st_ino);
-    s.mode = int(st.st_mode & 07777);
+    s.mode = int(st.st_mode);
     s.owner = uint(st.st_uid);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return s;
+}
+
+// Every name in folder, of any kind.
+QStringList entriesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+// When the machine booted (/proc/stat), in seconds since the epoch; 0 when
+// it cannot be read.
+qint64 bootTime()
+{
+    QFile stat("/proc/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : stat.readAll().split('\n'))
+        if (line.startsWith("btime "))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+// A process that runs until it is killed: a child of this one (this
+// program), as the user uid where that is given (root changes the user),
+// or sleep (another program). Killed and reaped at the end of the scope.
+class LiveProcess
+{
+public:
+    enum Kind { ThisProgram, ThisProgramAsUser, OtherProgram };
+    explicit LiveProcess(Kind kind, uint uid = 0)
+    {
+        if (kind == OtherProgram) {
+            m_sleep.start("sleep", {"600"});
+            if (!m_sleep.waitForStarted(10000))
+                return;
+            // Until it runs sleep itself: started, the child may still be
+            // this program for a moment.
+            for (int i = 0; i < 3000 && !QFileInfo(QString("/proc/%1/exe").arg(m_sleep.processId()))
+                                              .symLinkTarget().endsWith("/sleep"); ++i)
+                QTest::qWait(10);
+            pid = m_sleep.processId();
+            return;
+        }
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            // Raw system calls: the C library's would wait for threads this
+            // copy of the process does not have.
+            if (kind == ThisProgramAsUser &&
+                (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
+                 ::syscall(SYS_setresuid, uid, uid, uid) != 0))
+                ::_exit(2);
+            const char done = 1;
+            if (::write(ready[1], &done, 1) != 1)
+                ::_exit(3);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char done = 0;
+        if (m_child > 0 && ::read(ready[0], &done, 1) == 1)
+            pid = m_child;
+        ::close(ready[0]);
+    }
+    ~LiveProcess()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            waitForChild(m_child);
+        }
+        m_sleep.kill();
+        m_sleep.waitForFinished(10000);
+    }
+    LiveProcess(const LiveProcess &) = delete;
+    LiveProcess &operator=(const LiveProcess &) = delete;
+
+    long pid = 0;   // 0: none could be started
+
+private:
+    pid_t m_child = -1;
+    QProcess m_sleep;
+};
+
+// Gives the file at made the waiting name of a save of path's own file
+// (why, the pid, its inode); that name, or empty.
+QString nameAsWaiting(const QString &made, const QString &path, const QString &why, long pid)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(made).constData(), &st) != 0)
+        return QString();
+    const QString waiting = QString("%1.swap-%2-%3-%4").arg(path, why).arg(pid).arg(quint64(st.st_ino));
+    return ::rename(QFile::encodeName(made).constData(), QFile::encodeName(waiting).constData()) == 0 ? waiting
+                                                                                                     : QString();
 }
 
 // What the save's step hook saw: the flushes done so far, by step.
@@ -301,62 +414,173 @@ private slots:
         QCOMPARE(FileReplaceTotals().synced, before + 2);
     }
 
-    // A file under the waiting name of a save's own file - the inode it
-    // names its own, the pid a process that is gone - that no save wrote:
-    // one that does not read whole (a torn file), or one of another user.
-    // The start puts neither in place, nor touches it, nor the file at the
-    // path; it lists it as unused, with why - whatever word the name holds.
+    // Something under the waiting name of a save - the pid a process that
+    // is gone - that no save wrote: a file that does not read whole (a torn
+    // file), another user's file, a symbolic link (to a whole file), a named
+    // pipe, a folder, a second name of the very file at the path (named
+    // with its inode or another), or a whole file while the path holds a
+    // folder. The start puts none in place nor renames it, follows no link,
+    // opens no pipe, and leaves the path as it is; it lists each as unused,
+    // with why - whatever word the name holds, and at every start.
     void waitingFileNoSaveWroteStays_data()
     {
         QTest::addColumn<QString>("word");
-        QTest::addColumn<QByteArray>("planted");
-        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<UnusedWaitingFile::Why>("why");
-        const QByteArray torn = kOurs.left(kOurs.size() / 2);
+        using Why = UnusedWaitingFile::Why;
         for (const char *word : {"changed", "unreadable"}) {
-            QTest::newRow(qPrintable(QString("torn, %1").arg(word)))
-                << QString(word) << torn << false << UnusedWaitingFile::Why::NotWhole;
+            QTest::newRow(qPrintable(QString("torn, %1").arg(word))) << QString(word) << "torn" << Why::NotWhole;
             QTest::newRow(qPrintable(QString("another user's, %1").arg(word)))
-                << QString(word) << kOurs << true << UnusedWaitingFile::Why::OtherUser;
+                << QString(word) << "another user's" << Why::OtherUser;
         }
+        QTest::newRow("link to a whole file") << "changed" << "link" << Why::NotPlainFile;
+        QTest::newRow("named pipe") << "changed" << "pipe" << Why::NotPlainFile;
+        QTest::newRow("folder") << "unreadable" << "folder" << Why::NotPlainFile;
+        QTest::newRow("the path's file, its inode named") << "changed" << "hard link" << Why::PathsOwnFile;
+        QTest::newRow("the path's file, another inode named")
+            << "changed" << "hard link, another inode" << Why::PathsOwnFile;
+        QTest::newRow("whole, a folder at the path") << "changed" << "folder at the path" << Why::PathNotPlainFile;
     }
     void waitingFileNoSaveWroteStays()
     {
         QFETCH(QString, word);
-        QFETCH(QByteArray, planted);
-        QFETCH(bool, otherUser);
+        QFETCH(QString, kind);
         QFETCH(UnusedWaitingFile::Why, why);
-        if (otherUser && ::geteuid() != 0)
+        if (kind == "another user's" && ::geteuid() != 0)
             QSKIP("a file of another user needs a test that may give files to another user (root)");
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.path() + "/c.jxvpct";
+        const QByteArray pathName = QFile::encodeName(path);
+        if (kind == "folder at the path") {
+            QVERIFY(QDir(dir.path()).mkdir("c.jxvpct"));
+        } else {
+            QVERIFY(writeFile(path, kTheirs));
+            QCOMPARE(::chmod(pathName.constData(), 0640), 0);
+        }
+        const long pid = endedPid();
+        QVERIFY(pid > 0);
+        const QString made = dir.path() + "/made";
+        const QByteArray madeName = QFile::encodeName(made);
+        QString waiting;
+        if (kind.startsWith("hard link")) {
+            QCOMPARE(::link(pathName.constData(), madeName.constData()), 0);
+            // Named as the save names its own file, or as the file that gave
+            // way: the inode another one.
+            waiting = kind == "hard link" ? nameAsWaiting(made, path, word, pid)
+                                          : QString("%1.swap-%2-%3-%4").arg(path, word).arg(pid).arg(1);
+            if (kind != "hard link")
+                QCOMPARE(::rename(madeName.constData(), QFile::encodeName(waiting).constData()), 0);
+        } else {
+            if (kind == "link") {
+                QVERIFY(writeFile(elsewhere.path() + "/whole", kOurs));
+                QVERIFY(QFile::link(elsewhere.path() + "/whole", made));
+            } else if (kind == "pipe") {
+                QCOMPARE(::mkfifo(madeName.constData(), 0600), 0);
+            } else if (kind == "folder") {
+                QVERIFY(QDir(dir.path()).mkdir("made"));
+                QVERIFY(writeFile(made + "/inside", kOurs));
+            } else {
+                QVERIFY(writeFile(made, kind == "torn" ? kOurs.left(kOurs.size() / 2) : kOurs));
+                if (kind == "another user's")
+                    QCOMPARE(::chown(madeName.constData(), 65533, 65533), 0);
+            }
+            waiting = nameAsWaiting(made, path, word, pid);
+        }
+        QVERIFY(!waiting.isEmpty());
+        const Untouched atPath = stateOf(path);
+        const Untouched waitingBefore = stateOf(waiting);
+        const Untouched linkedBefore = stateOf(elsewhere.path() + "/whole");
+        const QStringList before = entriesIn(dir.path());
+
+        // Looked at twice, as two starts look: the same each time.
+        for (int start = 0; start < 2; ++start) {
+            std::vector<UnusedWaitingFile> unused{UnusedWaitingFile{"stale", UnusedWaitingFile::Why::OtherUser}};
+            QCOMPARE(int(FinishInterruptedSaves(path.toStdString(), readsWhole, &unused).size()), 0);
+            QCOMPARE(int(unused.size()), 1);
+            QCOMPARE(QString::fromStdString(unused.front().path), waiting);
+            QCOMPARE(unused.front().why, why);
+            QVERIFY(stateOf(path) == atPath);
+            QVERIFY(stateOf(waiting) == waitingBefore);
+            QVERIFY(stateOf(elsewhere.path() + "/whole") == linkedBefore);
+            QCOMPARE(entriesIn(dir.path()), before);
+        }
+    }
+
+    // A save's own file, whole and the user's own, whose pid is no save of
+    // this boot any more: its process is gone, runs another program, runs
+    // as another user than the file's (after a reboot pids are taken
+    // again; a save writes its files as its own user) - or it runs this
+    // program as the file's user but the file is untouched since before the
+    // machine booted. The start puts it in place and keeps the other file.
+    // One whose process runs this program as the file's user and was
+    // written since the boot may be a save still running: left alone, and
+    // not named.
+    void waitingFileOfAWriterThatCannotStillWrite_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("beforeBoot");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("process gone") << "gone" << false << true;
+        QTest::newRow("process of another program") << "other program" << false << true;
+        QTest::newRow("process of another user") << "other user" << false << true;
+        QTest::newRow("process of this program, written before this boot") << "this program" << true << true;
+        QTest::newRow("process of this program, written in this boot") << "this program" << false << false;
+    }
+    void waitingFileOfAWriterThatCannotStillWrite()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, beforeBoot);
+        QFETCH(bool, taken);
+        std::unique_ptr<LiveProcess> live;
+        long pid = 0;
+        if (writer == "gone") {
+            pid = endedPid();
+        } else if (writer == "other user" && ::geteuid() != 0) {
+            // The machine's first process: root's, where the test is not.
+            pid = 1;
+            struct stat first{};
+            if (::stat("/proc/1", &first) != 0 || first.st_uid == ::geteuid())
+                QSKIP("the first process is this user's own, and no process of another user can be started");
+        } else {
+            live = std::make_unique<LiveProcess>(writer == "other program" ? LiveProcess::OtherProgram
+                                                 : writer == "other user"  ? LiveProcess::ThisProgramAsUser
+                                                                           : LiveProcess::ThisProgram,
+                                                 65534);
+            pid = live->pid;
+        }
+        QVERIFY(pid > 0);
         QTemporaryDir dir;
         const QString path = dir.path() + "/c.jxvpct";
         QVERIFY(writeFile(path, kTheirs));
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-        const QString made = dir.path() + "/made";
-        QVERIFY(writeFile(made, planted));
-        if (otherUser)
-            QCOMPARE(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
-        const long pid = endedPid();
-        QVERIFY(pid > 0);
-        struct stat st{};
-        QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
-        const QString waiting = QString("%1.swap-%2-%3-%4").arg(path, word).arg(pid).arg(quint64(st.st_ino));
-        QVERIFY(QFile::rename(made, waiting));
-        const Untouched atPath = stateOf(path);
+        QVERIFY(writeFile(dir.path() + "/made", kOurs));
+        const QString waiting = nameAsWaiting(dir.path() + "/made", path, "changed", pid);
+        QVERIFY(!waiting.isEmpty());
+        if (beforeBoot) {
+            const qint64 booted = bootTime();
+            if (booted <= 3600)
+                QSKIP("the machine's boot time cannot be read");
+            const timespec times[2] = {{time_t(booted - 3600), 0}, {time_t(booted - 3600), 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(waiting).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
         const Untouched waitingBefore = stateOf(waiting);
 
-        std::vector<UnusedWaitingFile> unused{UnusedWaitingFile{"stale", UnusedWaitingFile::Why::OtherUser}};
-        QCOMPARE(int(FinishInterruptedSaves(path.toStdString(), readsWhole, &unused).size()), 0);
-        QCOMPARE(int(unused.size()), 1);
-        QCOMPARE(QString::fromStdString(unused.front().path), waiting);
-        QCOMPARE(unused.front().why, why);
-        QVERIFY(stateOf(path) == atPath);
-        QVERIFY(stateOf(waiting) == waitingBefore);
-        QCOMPARE(filesIn(dir.path()), (QStringList{"c.jxvpct", QFileInfo(waiting).fileName()}));
-        // Nor does a later start take it: it is named again.
-        QCOMPARE(int(FinishInterruptedSaves(path.toStdString(), readsWhole, &unused).size()), 0);
-        QCOMPARE(int(unused.size()), 1);
-        QVERIFY(stateOf(path) == atPath);
+        std::vector<UnusedWaitingFile> unused;
+        const std::vector<KeptFile> kept = FinishInterruptedSaves(path.toStdString(), readsWhole, &unused);
+        QCOMPARE(int(unused.size()), 0);
+        if (!taken) {
+            QCOMPARE(int(kept.size()), 0);
+            QCOMPARE(readFile(path), kTheirs);
+            QVERIFY(stateOf(waiting) == waitingBefore);
+            QCOMPARE(filesIn(dir.path()), (QStringList{"c.jxvpct", QFileInfo(waiting).fileName()}));
+            return;
+        }
+        QCOMPARE(int(kept.size()), 1);
+        QCOMPARE(readFile(path), kOurs);
+        QCOMPARE(stateOf(path).inode, waitingBefore.inode);
+        QCOMPARE(readFile(QString::fromStdString(kept.front().keptAs)), kTheirs);
+        QCOMPARE(filesIn(dir.path()), (QStringList{"c.jxvpct", QFileInfo(QString::fromStdString(kept.front().keptAs))
+                                                                   .fileName()}));
     }
 
     // A waiting file this process's save still has in flight, or one of a

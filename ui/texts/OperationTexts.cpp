@@ -266,13 +266,15 @@ QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved, const std::vect
         lines << Utf8(kMovedAsideHeader) << unreadable;
     if (!changed.isEmpty())
         lines << Utf8(kChangedAsideHeader) << changed;
-    if (!unused.empty())
-        lines << Utf8(kUnusedWaitingHeader);
-    for (const KYRUnusedWaitingFile &file : unused)
+    if (unused.empty())
+        return lines.join(QLatin1Char('\n'));
+    lines << Utf8(kUnusedWaitingHeader);
+    for (const KYRUnusedWaitingFile &file : unused) {
+        const char *why = Lookup(kUnusedWaitingTexts, int(file.why));
         lines << QString::fromStdWString(file.path) + Utf8("（") +
-                     Utf8(file.why == UnusedWaitingFile::Why::OtherUser ? kUnusedWaitingOtherUser
-                                                                       : kUnusedWaitingNotWhole) +
-                     Utf8("）");
+                     (why ? Utf8(why) : Utf8(kFileProblemOther).arg(int(file.why))) + Utf8("）");
+    }
+    lines << Utf8(kUnusedWaitingEnd);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -183,10 +183,11 @@ constexpr CodeText kFileKindTexts[] = {
 };
 
 // Why it could not be read.
+constexpr const char *kFileTooLargeText = "文件超过16MB";
 constexpr CodeText kFileProblemTexts[] = {
     {RC_FILE_MISSING, "文件不存在"},
     {RC_FILE_OPEN_FAILED, "文件无法打开"},
-    {RC_FILE_TOO_LARGE, "文件超过16MB"},
+    {RC_FILE_TOO_LARGE, kFileTooLargeText},
     {RC_FILE_EMPTY, "文件为空"},
     {RC_FILE_NOT_UTF8, "文件不是UTF-8编码"},
     {RC_FILE_NOT_XML, "文件内容不完整或已损坏"},
@@ -216,10 +217,23 @@ constexpr const char *kChangedAsideHeader = "以下文件在程序运行期间�
 constexpr const char *kMovedAsideTo = "改名为：";
 // Files a start found under the name a save gives its own file while it
 // waits to take the path, and did not put there: this line, then per file
-// "<path>（<why>）". The file at the path stays as it was.
+// "<path>（<why>）", then what the operator may do with them. The file at
+// the path stays as it was. Every start names them again while they are
+// there.
 constexpr const char *kUnusedWaitingHeader = "以下文件像是一次中断的保存留下的，但未被采用，已原样保留：";
-constexpr const char *kUnusedWaitingNotWhole = "文件不完整或已损坏";
-constexpr const char *kUnusedWaitingOtherUser = "文件属于另一个用户";
+// Why, by UnusedWaitingFile::Why.
+constexpr CodeText kUnusedWaitingTexts[] = {
+    {int(UnusedWaitingFile::Why::NotWhole), "文件不完整或已损坏"},
+    {int(UnusedWaitingFile::Why::OtherUser), "文件属于另一个用户"},
+    {int(UnusedWaitingFile::Why::Unreadable), "没有读取此文件的权限"},
+    {int(UnusedWaitingFile::Why::TooLarge), kFileTooLargeText},
+    {int(UnusedWaitingFile::Why::NotPlainFile), "不是普通文件"},
+    {int(UnusedWaitingFile::Why::PathsOwnFile), "是原文件本身的另一个名称"},
+    {int(UnusedWaitingFile::Why::PathNotPlainFile), "原文件名处不是普通文件，无法替换"},
+};
+constexpr const char *kUnusedWaitingEnd =
+    "本程序不会使用或删除这些文件。检查之后可以将它们删除；若其中某个文件正是需要的内容，"
+    "可在关闭本程序后将它改名为原文件名（去掉名称中“.swap-”及其后的部分）。";
 
 // What the import tells the operator for a file it cannot use, besides the
 // model mismatch: the picker's cancel and our own texts for the rest.
@@ -312,7 +326,8 @@ QString FolderInUseNotice(const QString &folder, const ProgramNamed &holder, con
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
                           const QString &why);
 // The box after a save renamed these files aside, each with why, then the
-// waiting files a start left as they were; empty when there are none.
+// waiting files a start left as they were, each with why, and what the
+// operator may do with them; empty when there are none.
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved,
                          const std::vector<KYRUnusedWaitingFile> &unused = {});
 

@@ -417,8 +417,9 @@ private slots:
     // wrote: one cut in half, or a valid file of another user. The start
     // takes in neither: the path keeps the operator's file as it was (bytes,
     // inode, mode), the planted file stays under its name, and the start's
-    // box names it as found and not used, with why - the box's only part,
-    // it still shows. The close finds nothing to write or to say.
+    // box names it as found and not used, with why, and says what the
+    // operator may do with it - the box's only part, it still shows. The
+    // close finds nothing to write or to say.
     void waitingFileNoSaveWroteIsLeftAndNamed_data()
     {
         QTest::addColumn<bool>("project");
@@ -478,7 +479,9 @@ private slots:
         const ShownBox box = boxes.shown.front();
         QCOMPARE(box.title, Text("提示"));
         QCOMPARE(box.text, Text("以下文件像是一次中断的保存留下的，但未被采用，已原样保留：\n") + waiting + Text("（") +
-                               why + Text("）"));
+                               why +
+                               Text("）\n本程序不会使用或删除这些文件。检查之后可以将它们删除；若其中某个文件正是需要的"
+                                    "内容，可在关闭本程序后将它改名为原文件名（去掉名称中“.swap-”及其后的部分）。"));
         // The window works on the operator's files.
         QCOMPARE(int(g_pProject->GetItemCount()), 3);
         QCOMPARE(WStringToQString(std::next(g_pProject->GetItems().begin())->get()->custname), kNames[1]);
