@@ -1,10 +1,17 @@
 #pragma once
-// The window every dialog, prompt, form and screen editor of the program is:
+// The window the program's dialogs, prompts, forms and screen editors are:
 // a window of its own, application-modal, fixed at its form's size, deleted
 // when it closes (it owns its form and records, so nothing stays behind per
 // opening) unless deleteOnClose is false (a form kept for its next showing),
 // with a title bar that carries the title and a close button but no
 // minimise, maximise or help button.
+//
+// Two kinds of window set themselves up instead. The popups (Dig_volume,
+// volumeMenu, saveUserDate, dig_deviceslist) have no title bar at all and
+// are not application-modal. RenameDialog is application-modal and deleted
+// when it closes, but keeps a dialog's own title bar less its help button,
+// and the operator may resize it: set up here it would be fixed at its
+// form's size.
 //
 // The windows ask the window system for that title bar in four ways, which
 // differ in the window's type (a dialog or a plain window) and in whether the

@@ -1,9 +1,10 @@
-// The main window's frame: the constructor and destructor, the menus the
-// frame builds once (configuration, canvas, mirror), the top tool row and the
-// info bar under it, the scroll-bar looks, the form's click wiring, the status
-// line and progress, and the resize and show events. The behaviour behind the
-// buttons, lists and menus lives in the MainWindow*.cpp files beside this one,
-// one per concern; the close in MainWindowSession.cpp.
+// The main window's frame: the constructor and its steps, the destructor,
+// the menus the frame builds once (configuration, canvas, mirror), the top
+// tool row and the info bar under it, the scroll-bar looks, the form's click
+// wiring, the worker's owner and what waits for every window's worker, the
+// status line and progress, and the resize and show events. The behaviour
+// behind the buttons, lists and menus lives in the MainWindow*.cpp files
+// beside this one, one per concern; the close in MainWindowSession.cpp.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -78,82 +79,19 @@ MainWindow::MainWindow(QWidget *parent, const MainWindowOptions &options)
     MarkGuiThread();
 
     ui->setupUi(this);
-
-    setAttribute(Qt::WA_StaticContents);
-    setWindowTitle(QStringLiteral("KYR Vureziv pro"));
-    setWindowIcon(DeferredFileIcon(QString::fromUtf8(ResourcePaths::AppIcon)));
-    // 1280 x 768 at the least, unless the screen has less room: maximised on
-    // a 1366 x 768 laptop the window must fit under its title bar, or the
-    // status line ends below the screen's edge.
-    setMinimumSize(FitClientSize(QSize(1280, 768), UsableArea(nullptr)));
-
-    ui->label_tishi->clear();
-    ui->treeView->setExpandsOnDoubleClick(false);
-
-    for (QWidget *hidden : {static_cast<QWidget *>(ui->pushButton_fast_cut), static_cast<QWidget *>(ui->frame_right_b),
-                            static_cast<QWidget *>(ui->label_8), static_cast<QWidget *>(ui->label_10),
-                            static_cast<QWidget *>(ui->label_11), static_cast<QWidget *>(ui->spinBox),
-                            static_cast<QWidget *>(ui->lbl_cengci_up), static_cast<QWidget *>(ui->lbl_cengci_down),
-                            static_cast<QWidget *>(ui->lbl_cengci_front), static_cast<QWidget *>(ui->lbl_cengci_back),
-                            static_cast<QWidget *>(ui->label_butouming), static_cast<QWidget *>(ui->horizontalSlider)})
-        hidden->hide();
-
+    initWindowFrame();
     initMenus();
     initTopToolButtons();
-
-    ui->listPicArea->setFocusPolicy(Qt::NoFocus);
     applyScrollBarStyles();
-
     initToolIcons();
     initInfoBar();
-    ui->widgetmidtopright->hide();
-    ui->treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-
-    m_pSourceModel = new SourceTreeModel(ui->treeView);
-    ui->treeView->setModel(m_pSourceModel);
-    initSpareTiles();
+    initViewWidgets();
 
     loadDefaultProject(defaultProjectPath());
 
     connectFormClicks();
-
-    ui->pb_update->setText(QString());
-    ui->pb_update->hide();
-    ui->pb_update->setProgress(false, 0, 0.0f);
-
-    // The poll timer is made by the owner pattern, timeout to slotTimeout.
-    m_pWorker = new WorkerOwner(this, SLOT(slotTimeout()), ui->pb_update, ui->label_tishi);
-    // stopPainter reaches each canvas that createselcetform makes.
-    connect(m_pWorker, &WorkerOwner::stopPainterRequested, this, &MainWindow::stopPainter);
-
-    // A connection change or a resize during any window's worker left the
-    // views as they were; a lost processor waited for the operations to
-    // report.
-    connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, [this] {
-        // After the result step that ended the last one, and after the next
-        // send it let start, if any.
-        if (m_refusalCovers)
-            QMetaObject::invokeMethod(this, [this] { endRefusal(); }, Qt::QueuedConnection);
-        if (m_bConnectPending)
-            connectControl();
-        settleAwaitedImport();
-        if (m_bCanvasRebuildPending)
-            rebuildCanvasForSize();
-        if (!m_strLostPending.isEmpty()) {
-            const QString text = m_strLostPending;
-            showProcessorLost(text);
-        }
-        // After the result step that ended the last one.
-        if (!m_stoppedTexts.isEmpty())
-            QMetaObject::invokeMethod(this, [this] { showStoppedOperations(); }, Qt::QueuedConnection);
-    });
-    // Any window's operation that finds the processor gone, or that was
-    // stopped before its end.
-    connect(&WorkerActivity::instance(), &WorkerActivity::processorLost, this, &MainWindow::processorLostElsewhere);
-    connect(&WorkerActivity::instance(), &WorkerActivity::operationStopped, this, &MainWindow::noteStoppedOperation);
-    // Arrow keys taken while an operation runs, and input refused while
-    // another window's operation holds the records (eventFilter).
-    qApp->installEventFilter(this);
+    initWorker();
+    followOtherWindows();
 
     // The window shows first; the connect then runs on the worker (showEvent).
     m_bConnectWhenShown = m_options.connectAtStart && g_pProject;
@@ -172,6 +110,89 @@ MainWindow::~MainWindow()
     m_pWorker = nullptr;
     delete ui;
     ui = nullptr;
+}
+
+void MainWindow::initWindowFrame()
+{
+    setAttribute(Qt::WA_StaticContents);
+    setWindowTitle(QStringLiteral("KYR Vureziv pro"));
+    setWindowIcon(DeferredFileIcon(QString::fromUtf8(ResourcePaths::AppIcon)));
+    // 1280 x 768 at the least, unless the screen has less room: maximised on
+    // a 1366 x 768 laptop the window must fit under its title bar, or the
+    // status line ends below the screen's edge.
+    setMinimumSize(FitClientSize(QSize(1280, 768), UsableArea(nullptr)));
+
+    ui->label_tishi->clear();
+    // The form's controls this window does not offer: the fast switch, the
+    // quick layouts, and the panel's level and opacity controls.
+    for (QWidget *hidden : {static_cast<QWidget *>(ui->pushButton_fast_cut), static_cast<QWidget *>(ui->frame_right_b),
+                            static_cast<QWidget *>(ui->label_8), static_cast<QWidget *>(ui->label_10),
+                            static_cast<QWidget *>(ui->label_11), static_cast<QWidget *>(ui->spinBox),
+                            static_cast<QWidget *>(ui->lbl_cengci_up), static_cast<QWidget *>(ui->lbl_cengci_down),
+                            static_cast<QWidget *>(ui->lbl_cengci_front), static_cast<QWidget *>(ui->lbl_cengci_back),
+                            static_cast<QWidget *>(ui->label_butouming), static_cast<QWidget *>(ui->horizontalSlider)})
+        hidden->hide();
+}
+
+void MainWindow::initViewWidgets()
+{
+    // A double click on a tree row binds its source to the selected window,
+    // rather than folding the row.
+    ui->treeView->setExpandsOnDoubleClick(false);
+    ui->treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pSourceModel = new SourceTreeModel(ui->treeView);
+    ui->treeView->setModel(m_pSourceModel);
+    ui->listPicArea->setFocusPolicy(Qt::NoFocus);
+    // The window list starts unfolded: the handle that unfolds it is hidden.
+    ui->widgetmidtopright->hide();
+    initSpareTiles();
+}
+
+void MainWindow::initWorker()
+{
+    ui->pb_update->setText(QString());
+    ui->pb_update->hide();
+    ui->pb_update->setProgress(false, 0, 0.0f);
+
+    // The poll timer is made by the owner pattern, timeout to slotTimeout.
+    m_pWorker = new WorkerOwner(this, SLOT(slotTimeout()), ui->pb_update, ui->label_tishi);
+    // stopPainter reaches each canvas that createselcetform makes.
+    connect(m_pWorker, &WorkerOwner::stopPainterRequested, this, &MainWindow::stopPainter);
+}
+
+void MainWindow::followOtherWindows()
+{
+    // What waited for every window's worker to report.
+    connect(&WorkerActivity::instance(), &WorkerActivity::becameIdle, this, &MainWindow::catchUpWhenIdle);
+    // Any window's operation that finds the processor gone, or that was
+    // stopped before its end.
+    connect(&WorkerActivity::instance(), &WorkerActivity::processorLost, this, &MainWindow::processorLostElsewhere);
+    connect(&WorkerActivity::instance(), &WorkerActivity::operationStopped, this, &MainWindow::noteStoppedOperation);
+    // Arrow keys taken while an operation runs, and input refused while
+    // another window's operation holds the records (eventFilter).
+    qApp->installEventFilter(this);
+}
+
+void MainWindow::catchUpWhenIdle()
+{
+    // A connection change or a resize during any window's worker left the
+    // views as they were; a lost processor waited for the operations to
+    // report. This runs after the result step that ended the last one, and
+    // after the next send it let start, if any.
+    if (m_refusalCovers)
+        QMetaObject::invokeMethod(this, [this] { endRefusal(); }, Qt::QueuedConnection);
+    if (m_bConnectPending)
+        connectControl();
+    settleAwaitedImport();
+    if (m_bCanvasRebuildPending)
+        rebuildCanvasForSize();
+    if (!m_strLostPending.isEmpty()) {
+        const QString text = m_strLostPending;
+        showProcessorLost(text);
+    }
+    // After the result step that ended the last one.
+    if (!m_stoppedTexts.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { showStoppedOperations(); }, Qt::QueuedConnection);
 }
 
 QString MainWindow::defaultProjectPath() const

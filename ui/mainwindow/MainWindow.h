@@ -2,16 +2,17 @@
 // The program's main window.
 //
 // The frame (form, top tool row, info bar, menus, status line and progress,
-// resize, destruction) lives in MainWindow.cpp; the behaviour behind its
-// buttons, lists and menus in one file per concern beside it: the connection,
-// the device operations every area runs, the views rebuilt from a controller,
-// import and export, source tree and crops, window list, attribute panel,
-// canvas actions, user modes, processor settings menus, picture, audio and
-// LED entries, input held while the records are away, and the session (the
-// project loaded at start, the close and its save, the end without the
-// operator). Each group of declarations below names the file that defines
-// them; a declaration with its body here is defined where it stands. Every
-// slot is safe while no project is loaded.
+// the worker's owner, resize, destruction) lives in MainWindow.cpp; the
+// behaviour behind its buttons, lists and menus in one file per concern
+// beside it: the connection and the read of all parameters, the device
+// operations every area runs, the views rebuilt from a controller, import
+// and export (the import's send included), source tree and crops, window
+// list, attribute panel, the canvas and its actions, user modes, processor
+// settings menus, picture, audio and LED entries, input held while the
+// records are away, and the session (the project loaded at start, the close
+// and its save, the end without the operator). Each group of declarations
+// below names the file that defines them; a declaration with its body here
+// is defined where it stands. Every slot is safe while no project is loaded.
 
 #include <QList>
 #include <QMainWindow>
@@ -144,11 +145,12 @@ public:
     bool saveForSessionEnd();
 
     // ---- the views rebuilt from a controller (MainWindowViews.cpp) ----
-    // Makes controller the current controller and rebuilds every view in the
-    // refresh order: canvas, source tree, window list, the windows on the
-    // canvas, user modes, attribute panel. The connection flow hands in the
-    // project's current controller; tests hand in one of their own. Null
-    // leaves every view empty.
+    // Makes controller the current controller, sets the controls of its
+    // connection state and rebuilds every view in the refresh order: canvas,
+    // source tree, window list, the windows on the canvas, user modes, then
+    // the window the list selected, selected again, and the attribute panel.
+    // The connection flow hands in the project's current controller; tests
+    // hand in one of their own. Null leaves every view empty.
     void showController(JxKYRController *controller);
 
 signals:
@@ -168,6 +170,8 @@ public slots:
     void configconnect();
     void connectControl();
     void on_pushButton_query_parameters_clicked();
+    // The result of this window's connect, read of all parameters or
+    // import's send, handed to the step of its operation.
     void threadResults(ushort sendtype, int result);
 
     // ---- device operations (MainWindowOperations.cpp) ----
@@ -216,7 +220,7 @@ public slots:
     void on_spinBox_editingFinished();
     void on_horizontalSlider_sliderReleased();
 
-    // ---- canvas actions (MainWindowCanvas.cpp) ----
+    // ---- the canvas and its actions (MainWindowCanvas.cpp) ----
     void slot_win_parea_close(int closeid);
     void winFullScreen(bool full);
     void slot_parea_edit();
@@ -309,12 +313,27 @@ protected:
 
 private:
     // ---- frame (MainWindow.cpp) ----
+    // The window's title, icon and least size; the form's controls it does
+    // not offer hidden.
+    void initWindowFrame();
     void initMenus();
     void initTopToolButtons();
     void initInfoBar();
     void initToolIcons();
     void applyScrollBarStyles();
+    // The source tree, the window list and the tiles made ahead, before any
+    // controller fills them.
+    void initViewWidgets();
     void connectFormClicks();
+    // The progress line and the worker's owner.
+    void initWorker();
+    // What other windows' operations tell this one, and the application's
+    // input this one watches.
+    void followOtherWindows();
+    // Once every window's worker has reported (WorkerActivity::becameIdle):
+    // what waited for it - a refusal's line, a connection change, an answered
+    // import, a canvas to fit, a lost processor, stopped operations.
+    void catchUpWhenIdle();
     // The status line shows text, blue for a success (ok) and red for a
     // failure; the progress line, if shown, gives way to it.
     void showStatus(const QString &text, bool ok);
@@ -338,6 +357,10 @@ private:
     // The start-up connect on the worker, once the window is shown: its
     // progress shows meanwhile, connectControl shows its result.
     void connectAtStartup();
+    // The results of the start-up connect and of a read of all parameters
+    // (text: the worker's result line).
+    void showStartupConnect(int result);
+    void showReadAll(int result, const QString &text);
 
     // ---- device operations (MainWindowOperations.cpp) ----
     // True (after the busy box) while this window's worker runs or another
@@ -358,6 +381,11 @@ private:
     // them, failure shown again. False when the read could not start (after
     // the busy box): the caller rebuilds the views now.
     bool rereadAfterRefusal(const QString &label, const QString &failure, std::function<void()> showViews);
+    // The end of the result of a worker this window started itself (a read
+    // of all parameters, an import's send): the worker forgotten, the window
+    // enabled, and a processor it could not reach shown lost with text -
+    // not while the window closes.
+    void endWorkerResult(int result, const QString &text);
     // After an operation lost the processor: the controller marked not
     // connected, the not-connected window, text in the status line. Waits
     // for every window's running operation to report first.
@@ -380,13 +408,29 @@ private:
     void valuesReadWhole();
 
     // ---- the views rebuilt from a controller (MainWindowViews.cpp) ----
-    // The six view builders in the full refresh's order.
-    void fullRefresh();
+    // What a full refresh selects once its builders have run.
+    enum class RefreshSelection
+    {
+        // No window anew, the source tree's rows left unmarked: the attribute
+        // panel shows the window the window list left selected. An imported
+        // file shown, and the processor's views again after it.
+        PanelOnly,
+        // The window the window list selected (the last open one; with none
+        // open, the one selected before) selected on the canvas, in the list
+        // and in the source tree, and the panel shown: a controller shown
+        // (showController), a read of all parameters.
+        ListedWindow,
+    };
+    // The view builders in the refresh order: canvas, source tree, window
+    // list, the windows on the canvas, user modes; then the selection.
+    void fullRefresh(RefreshSelection selection);
     // The controls of the not-connected state: configuration, advanced,
     // client and bottom areas disabled; the connection entries enabled.
     void setConnectedControls(bool connected);
 
     // ---- import and export (MainWindowImport.cpp) ----
+    // The result of the send of an import the operator confirmed.
+    void endImportSend(int result, const QString &text);
     // Frees the imported controller once no view shows it any more.
     void releaseImported();
     // An import answered while a worker ran: the views leave the imported
@@ -459,9 +503,6 @@ private:
     void refreshAfterSourceEdit();
 
     // ---- window list (MainWindowWindows.cpp) ----
-    void createselcetform();
-    void buildHotBackupMenu();
-    void setCanvasMenuMode(bool editable);
     void initWinList();
     // The tiles the start-up connect's result will likely show, made while
     // it runs (see m_pSpareWindowTiles).
@@ -493,7 +534,15 @@ private:
     // Black screen (true) or frozen frame of the selected window, inverted.
     void toggleWindowFlag(bool black);
 
-    // ---- canvas actions (MainWindowCanvas.cpp) ----
+    // ---- the canvas and its actions (MainWindowCanvas.cpp) ----
+    // The canvas anew for the current controller's mode and the scroll
+    // area's size, with its menu; none without an LED size, while no
+    // processor is shown, or while the window is hidden.
+    void createselcetform();
+    // The canvas menu's hot-backup entries, and the entries the window mode
+    // allows.
+    void buildHotBackupMenu();
+    void setCanvasMenuMode(bool editable);
     // Gives item kind (0 source by Source_ID, 1 user mode, 2 window, 3 crop)
     // and index the name the operator typed and sends it to the processor's
     // name list on the worker; show(result) shows the outcome. Over a name
@@ -544,7 +593,7 @@ private:
     // edits after it do not tell again.
     bool m_bNameFileTold = false;
     QStandardItemModel *m_pSourceModel = nullptr;
-    // The worker, its poll timer and the owner pattern (made in the constructor).
+    // The worker, its poll timer and the owner pattern (made by initWorker).
     WorkerOwner *m_pWorker = nullptr;
     bool m_bCanvasRebuildPending = false;
     // The start-up connect waits for the window's first showing.

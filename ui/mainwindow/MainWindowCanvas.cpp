@@ -1,7 +1,9 @@
-// The main window's actions on a window of the canvas: closing, renaming,
-// adding and editing a window, full screen and back, the layout editor of the
-// fixed window modes, the hot-backup choice and the (inactive) zoom buttons,
-// each followed by the list and the status text of its result.
+// The main window's canvas: the canvas made for the current mode with its
+// context menu (the entries the window mode allows, the hot-backup sources),
+// and the actions on a window of it: closing, renaming, adding and editing a
+// window, full screen and back, the layout editor of the fixed window modes,
+// the hot-backup choice and the (inactive) zoom buttons, each followed by the
+// list and the status text of its result.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -20,11 +22,132 @@
 #include "ui/mainwindow/MainWindowSupport.h"
 #include "ui/settings/RenameDialog.h"
 #include "ui/texts/OperationTexts.h"
+#include "ui/texts/SourceDisplayName.h"
 
 #include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+
+void MainWindow::createselcetform()
+{
+    // The scroll area only watches the canvas it shows: deleting it is
+    // enough, and cheaper than handing it back as a window of its own first.
+    delete m_pCanvas;
+    m_pCanvas = nullptr;
+    // The form's own scroll-area contents stay alive beside the canvas, so
+    // the form's pointers into them never dangle; without a canvas the area
+    // stays empty. Moved before the window is first shown, this is cheap:
+    // nothing of it has been styled yet.
+    if (ui->scrollArea->widget() == ui->scrollAreaWidgetContents) {
+        ui->scrollAreaWidgetContents->hide();
+        ui->scrollArea->takeWidget();
+        ui->scrollAreaWidgetContents->setParent(ui->scrollArea);
+    }
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    // No LED size, no canvas: the fit would divide by it. Not connected, no
+    // canvas either: its screen and windows would be values no processor
+    // reported.
+    if (!mode || mode->LED_W == 0 || mode->LED_H == 0 || !showsDeviceValues())
+        return;
+    // A hidden window's scroll area has no final size, and every show makes
+    // the canvas anew before the window is painted (showEvent): a canvas made
+    // now would be thrown away unseen. Start-up builds its views in a window
+    // not yet shown.
+    if (!isVisible())
+        return;
+    // Made in the scroll area's viewport, where setWidget would move it:
+    // a widget that moves is styled once more, with its children.
+    m_pCanvas = new CustomWidget(m_pController, 256, 256, ui->scrollArea->viewport());
+    connect(m_pCanvas, &CustomWidget::dropevent, this, &MainWindow::dropevent);
+    connect(m_pCanvas, &CustomWidget::winIdValue, this, &MainWindow::winIdValue);
+    connect(m_pCanvas, &CustomWidget::SelectArea, this, &MainWindow::SelectArea);
+    connect(m_pCanvas, &CustomWidget::winclose, this, &MainWindow::slot_win_parea_close);
+    connect(m_pCanvas, &CustomWidget::winFullScreen, this, &MainWindow::winFullScreen);
+    connect(m_pCanvas, &CustomWidget::winEditSignal, this, &MainWindow::slot_parea_edit);
+    connect(this, &MainWindow::winEditSignal, this, &MainWindow::winEdit, Qt::UniqueConnection);
+    connect(this, &MainWindow::stopPainter, m_pCanvas, &CustomWidget::setStopPainter);
+
+    const bool editable = mode->Window_Mode == 0;
+    m_pCanvas->setEditable(editable);
+    buildHotBackupMenu();
+    setCanvasMenuMode(editable);
+    m_pCanvas->setContextMenu(m_pCanvasMenu);
+
+    // Into the scroll area before it is shown: never a window of its own.
+    ui->scrollArea->setWidget(m_pCanvas);
+    m_pCanvas->show();
+    ui->scrollArea->setWidgetResizable(false);
+    ui->scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // A click on the canvas gives it the keyboard: the arrow keys then nudge
+    // the selected window, an edit sent like one made with the mouse.
+    m_pCanvas->setFocusPolicy(Qt::ClickFocus);
+
+    const float percent =
+        CustomWidget::fitPercent(mode->LED_W, mode->LED_H, ui->scrollArea->width(), ui->scrollArea->height());
+    m_pCanvas->setLedSize(mode->LED_W, mode->LED_H, percent);
+    const int windows = m_pController->DeviceCaps ? m_pController->DeviceCaps->Range_Win_Count
+                                                  : static_cast<int>(mode->m_vecWindow.size());
+    for (int i = 0; i < windows; ++i)
+        m_pCanvas->addWindow(0, 0, 0, 0, 0, 0, QColor(), QString());
+    connect(this, &MainWindow::picdata, m_pCanvas, &CustomWidget::picdata);
+}
+
+// The hot-backup submenu: "无", then every source the model lets serve as a
+// hot backup. The canvas menu carries it when there is such a source.
+void MainWindow::buildHotBackupMenu()
+{
+    delete m_pHotBackupMenu;
+    m_pHotBackupMenu = new QMenu(this);
+    m_pActHotBackup->setMenu(m_pHotBackupMenu);
+    JxKYRModeParas *mode = ModeOf(m_pController);
+    if (!mode || !m_pController->DeviceCaps)
+        return;
+    std::vector<uint16_t> backups;
+    m_pController->DeviceCaps->GetBackupSourceIndexes(backups);
+    const QStringList names = SourceDisplayNames(mode->m_vecSource);
+    QList<QAction *> entries;
+    for (uint16_t sourceId : backups) {
+        uint16_t index = 0;
+        if (!mode->FindSourceIndex(sourceId, index))
+            continue;
+        QAction *action = m_pHotBackupMenu->addAction(names.at(index));
+        action->setData(int(sourceId) + 1);
+        entries << action;
+    }
+    if (entries.isEmpty())
+        return;
+    QAction *none = new QAction(Text("无"), m_pHotBackupMenu);
+    none->setData(0);
+    m_pHotBackupMenu->insertAction(entries.first(), none);
+    entries.prepend(none);
+    for (QAction *action : entries) {
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, &MainWindow::parea_backup_type);
+    }
+    // The entry of the selected window's backup source carries the mark.
+    connect(m_pHotBackupMenu, &QMenu::aboutToShow, this, [this, entries] {
+        const JxKYRWindow *window = selectedWindowRecord();
+        for (QAction *action : entries)
+            action->setChecked(window && action->data().toInt() == window->Window_HotSpare);
+    });
+}
+
+void MainWindow::setCanvasMenuMode(bool editable)
+{
+    for (QAction *action : m_canvasActions)
+        m_pCanvasMenu->removeAction(action);
+    // Geometry, layers and closing only in the free window mode; the hot
+    // backup wherever the model has a source for it.
+    const bool hotBackup = m_pHotBackupMenu && !m_pHotBackupMenu->isEmpty();
+    const bool inFreeMode[] = {true, true, true, true, true, true, true, true, hotBackup, true, true};
+    const bool inOtherModes[] = {false, false, false, false, false, true, true, true, hotBackup, true, false};
+    for (int i = 0; i < m_canvasActions.size(); ++i)
+        if (editable ? inFreeMode[i] : inOtherModes[i])
+            m_pCanvasMenu->addAction(m_canvasActions.at(i));
+    m_canvasActions.at(5)->setMenu(m_pMirrorMenu);
+}
 
 void MainWindow::slot_parea_close()
 {

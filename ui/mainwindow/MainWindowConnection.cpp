@@ -2,12 +2,12 @@
 // connect (at start on the worker, and from the connection dialog), its
 // result in the device box and the status line, the device list of the
 // project's processors, and the worker's read of all parameters (回读参数).
-// The results of these workers (and of an imported file's send) come back to
-// threadResults. The runner of every other device operation is in
-// MainWindowOperations.cpp; the rebuild of the views from a controller in
-// MainWindowViews.cpp; the project loaded at start and saved at the close in
-// MainWindowSession.cpp; importing and exporting a controller file in
-// MainWindowImport.cpp.
+// The results of these workers, and of an imported file's send, come back
+// to threadResults, which hands each to the step of its operation: the
+// connect's and the read's here, the send's in MainWindowImport.cpp. The
+// runner of every other device operation is in MainWindowOperations.cpp; the
+// rebuild of the views (the read's included) in MainWindowViews.cpp; the
+// project loaded at start and saved at the close in MainWindowSession.cpp.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -183,43 +183,55 @@ void MainWindow::threadResults(ushort sendtype, int result)
     if (g_pProject && !m_pImported)
         m_pController = g_pProject->GetCurController();
 
-    if (sendtype == SENDTYPE_SEARCH_DEVICES) {
-        // The start-up connect: connectControl shows its result and rebuilds
-        // every view (the canvas a resize postponed included) from the
-        // project's current controller, then frees a replaced one. A connect
-        // is a success only when its read is: after any failure the
-        // processor is not connected and nothing shows as if it were read.
-        const QString failedStep = result != RC_OK ? SettleFailedConnect(g_pProject) : QString();
-        m_bCanvasRebuildPending = false;
-        const bool closing = m_pWorker->stoppingForClose();
-        m_pWorker->done();
-        connectControl();
-        dropSpareTiles();
-        if (!failedStep.isEmpty() && !closing)
-            showStatus(failedStep, false);
-        // The files that could not be read stay what the status line says
-        // (the connection shows in the device labels).
-        if (!m_strUnreadableStatus.isEmpty())
-            showStatus(m_strUnreadableStatus, false);
-        return;
+    switch (sendtype) {
+    case SENDTYPE_SEARCH_DEVICES:
+        showStartupConnect(result);
+        break;
+    case SENDTYPE_QUERY_PARAMS:
+        showReadAll(result, text);
+        break;
+    case SENDTYPE_SET_PARAMS:
+        endImportSend(result, text);
+        break;
+    default:
+        endWorkerResult(result, text);
+        break;
     }
+}
 
-    if (sendtype == SENDTYPE_QUERY_PARAMS && result == RC_OK) {
+void MainWindow::showStartupConnect(int result)
+{
+    // connectControl shows the connect's result and rebuilds every view (the
+    // canvas a resize postponed included) from the project's current
+    // controller, then frees a replaced one. A connect is a success only
+    // when its read is: after any failure the processor is not connected
+    // and nothing shows as if it were read.
+    const QString failedStep = result != RC_OK ? SettleFailedConnect(g_pProject) : QString();
+    m_bCanvasRebuildPending = false;
+    const bool closing = m_pWorker->stoppingForClose();
+    m_pWorker->done();
+    connectControl();
+    dropSpareTiles();
+    if (!failedStep.isEmpty() && !closing)
+        showStatus(failedStep, false);
+    // The files that could not be read stay what the status line says
+    // (the connection shows in the device labels).
+    if (!m_strUnreadableStatus.isEmpty())
+        showStatus(m_strUnreadableStatus, false);
+}
+
+void MainWindow::showReadAll(int result, const QString &text)
+{
+    // A read that ended well shows what it read in every view; after a
+    // failure the views keep what they showed.
+    if (result == RC_OK) {
         valuesReadWhole();
-        createselcetform();
-        initSourceTree();
-        initWinList();
-        initWinListshow();
-        initUserModeList();
-        SelectArea(m_winid);
+        fullRefresh(RefreshSelection::ListedWindow);
         initPrompt(false, text);
         if (m_pController && m_pController->NameFileUnreadable) {
             showStatus(NameFileStatus(m_pController->NameFileWhy), false);
             m_bNameFileTold = true;
         }
     }
-    const bool closing = m_pWorker->stoppingForClose();
-    m_pWorker->done();
-    if (LinkIsGone(result) && !closing)
-        showProcessorLost(text);
+    endWorkerResult(result, text);
 }

@@ -1,8 +1,9 @@
 // The main window's import and export of a controller file: the export
 // writes the current processor's file where the operator chooses; the import
 // reads one, shows it and asks whether to send it to the processor
-// (slot_SetConfig sends it, its result line coming back to threadResults);
-// declined, the views show the processor's own parameters again.
+// (slot_SetConfig sends it; threadResults hands its result to
+// endImportSend); declined, the views show the processor's own parameters
+// again.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -75,7 +76,7 @@ void MainWindow::slot_configM_input()
 
     m_pImported = std::move(imported);
     m_pController = m_pImported.get();
-    fullRefresh();
+    fullRefresh(RefreshSelection::PanelOnly);
 
     auto *prompt = new Dig_tip_addpara(nullptr);
     connect(prompt, &Dig_tip_addpara::comfireparaSignal, this, &MainWindow::slot_SetConfig);
@@ -107,7 +108,7 @@ void MainWindow::slot_SetConfig()
     const int result = processor ? processor->UpdateFrom(m_pImported.get(), false) : RC_IMPORT_NO_RECORD;
     m_pController = g_pProject->GetCurController();
     // The views leave the imported copy before it goes.
-    fullRefresh();
+    fullRefresh(RefreshSelection::PanelOnly);
     releaseImported();
     if (result == RC_OK) {
         // The names go last: over a name file that is no list only once the
@@ -123,12 +124,20 @@ void MainWindow::slot_SetConfig()
         showStatus(Text("导入视频处理器参数异常! "), false);
 }
 
+void MainWindow::endImportSend(int result, const QString &text)
+{
+    // The views show the processor's records, the import copied into them,
+    // since the send began; the status line (text) says whether the
+    // processor took them all.
+    endWorkerResult(result, text);
+}
+
 void MainWindow::slot_configM_inputCancel()
 {
     if (!m_pImported || m_bImportedAwaitsWorker)
         return;
     m_pController = g_pProject ? g_pProject->GetCurController() : nullptr;
-    fullRefresh();
+    fullRefresh(RefreshSelection::PanelOnly);
     initPrompt(false, Text(kShowsProcessorAgain));
     releaseImported();
 }
@@ -141,7 +150,7 @@ void MainWindow::settleAwaitedImport()
     m_bImportedAwaitsWorker = false;
     if (g_pProject)
         m_pController = g_pProject->GetCurController();
-    fullRefresh();
+    fullRefresh(RefreshSelection::PanelOnly);
     releaseImported();
 }
 

@@ -1,8 +1,10 @@
 // The main window's device operations: the runner every operation of the
 // window goes through (the worker, the refusal while one runs, the re-read
-// after the processor refused an edit), the worker's poll, and what any
-// window's operation leaves to this window: a processor that was lost, an
-// operation stopped before its end, values changed but not read back.
+// after the processor refused an edit), the worker's poll, the end of the
+// result of a worker the window started itself (a read of all parameters,
+// an import's send), and what any window's operation leaves to this window:
+// a processor that was lost, an operation stopped before its end, values
+// changed but not read back.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -67,6 +69,14 @@ bool MainWindow::rereadAfterRefusal(const QString &label, const QString &failure
                                   showStatus(failure, false);
                                   showViews();
                               });
+}
+
+void MainWindow::endWorkerResult(int result, const QString &text)
+{
+    const bool closing = m_pWorker->stoppingForClose();
+    m_pWorker->done();
+    if (LinkIsGone(result) && !closing)
+        showProcessorLost(text);
 }
 
 void MainWindow::slotTimeout()

@@ -104,6 +104,58 @@ void FillTreeRow(QTreeView *tree, QStandardItem *item, const TreeRowGeometry &g,
     tree->setIndexWidget(item->index(), row);
 }
 
+// A source's row, filled anew; true when the source has a live signal.
+bool FillSourceRow(QTreeView *tree, QStandardItem *item, const JxKYRSource &source, const QString &name)
+{
+    SignalInfo signal;
+    const bool live = source.GetSignal(signal);
+    FillTreeRow(tree, item, kSourceRow, [&](QImageTreeItem &row) {
+        const char *icon = SourceIconPath(source.Source_Type, live);
+        row.setIconPath(icon ? QString::fromUtf8(icon) : QString());
+        row.setTexts(name + QLatin1Char(' '), live ? SignalText(signal) : Text("无信号"), live);
+    });
+    return live;
+}
+
+// The crop rows under a source's row, one for each of its crops (cropList:
+// the source's crop list) that the mode holds, in the list's order; rows
+// beyond them go. Under a source without a live signal a crop shows its
+// size, where it has one, and no name.
+void FillCropRows(QTreeView *tree, QStandardItem *item, const JxKYRModeParas &mode, const std::vector<uint16_t> &cropList,
+                  bool sourceLive)
+{
+    std::vector<uint16_t> crops;
+    for (uint16_t c : cropList)
+        if (mode.GetCrop(c))
+            crops.push_back(c);
+    const int cropCount = static_cast<int>(crops.size());
+    if (item->rowCount() > cropCount)
+        item->removeRows(cropCount, item->rowCount() - cropCount);
+    for (int k = 0; k < cropCount; ++k) {
+        const uint16_t c = crops[static_cast<std::size_t>(k)];
+        const JxKYRCrop &crop = *mode.GetCrop(c);
+        bool cropLive = false;
+        SignalInfo size;
+        mode.GetCropSignalInfo(c, cropLive, size);
+        QStandardItem *child = item->child(k);
+        if (!child) {
+            child = new QStandardItem;
+            item->appendRow(child);
+        }
+        const QString cropName = crop.Crop_CustName.empty() ? DefaultCropName(crop, mode)
+                                                            : WStringToQString(crop.Crop_CustName) + QLatin1Char(' ');
+        FillTreeRow(tree, child, kCropRow, [&](QImageTreeItem &cropRow) {
+            cropRow.setIconPath(QString::fromUtf8(cropLive ? ResourcePaths::CropLive : ResourcePaths::CropNoSignal));
+            if (sourceLive)
+                cropRow.setTexts(cropName, SignalText(size), true);
+            else if (crop.Crop_W != 0 && crop.Crop_H != 0)
+                cropRow.setTexts(QString(), QStringLiteral("%1x%2").arg(crop.Crop_W).arg(crop.Crop_H), true);
+            else
+                cropRow.setTexts(QString(), QString(), true);
+        });
+    }
+}
+
 const char kVgaMenuText[] = "VGA校正";
 constexpr uint16_t kVgaSourceType = 4;
 
@@ -147,51 +199,13 @@ void MainWindow::initSourceTree()
         const QString name = names.at(p);
         qCDebug(lcShell) << "sourcename" << name;
         m_treeSourceIds << source.Source_ID;
-
-        SignalInfo signal;
-        const bool live = source.GetSignal(signal);
         item = m_pSourceModel->item(p);
         if (!item) {
             item = new QStandardItem;
             m_pSourceModel->appendRow(item);
         }
-        FillTreeRow(tree, item, kSourceRow, [&](QImageTreeItem &row) {
-            const char *icon = SourceIconPath(source.Source_Type, live);
-            row.setIconPath(icon ? QString::fromUtf8(icon) : QString());
-            row.setTexts(name + QLatin1Char(' '), live ? SignalText(signal) : Text("无信号"), live);
-        });
-
-        std::vector<uint16_t> crops;
-        for (uint16_t c : m_pController->GetSourceCropList(source.Source_ID))
-            if (mode->GetCrop(c))
-                crops.push_back(c);
-        const int cropCount = static_cast<int>(crops.size());
-        if (item->rowCount() > cropCount)
-            item->removeRows(cropCount, item->rowCount() - cropCount);
-        for (int k = 0; k < cropCount; ++k) {
-            const uint16_t c = crops[static_cast<std::size_t>(k)];
-            const JxKYRCrop &crop = *mode->GetCrop(c);
-            bool cropLive = false;
-            SignalInfo size;
-            mode->GetCropSignalInfo(c, cropLive, size);
-            QStandardItem *child = item->child(k);
-            if (!child) {
-                child = new QStandardItem;
-                item->appendRow(child);
-            }
-            const QString cropName = crop.Crop_CustName.empty()
-                                         ? DefaultCropName(crop, *mode)
-                                         : WStringToQString(crop.Crop_CustName) + QLatin1Char(' ');
-            FillTreeRow(tree, child, kCropRow, [&](QImageTreeItem &cropRow) {
-                cropRow.setIconPath(QString::fromUtf8(cropLive ? ResourcePaths::CropLive : ResourcePaths::CropNoSignal));
-                if (live)
-                    cropRow.setTexts(cropName, SignalText(size), true);
-                else if (crop.Crop_W != 0 && crop.Crop_H != 0)
-                    cropRow.setTexts(QString(), QStringLiteral("%1x%2").arg(crop.Crop_W).arg(crop.Crop_H), true);
-                else
-                    cropRow.setTexts(QString(), QString(), true);
-            });
-        }
+        const bool live = FillSourceRow(tree, item, source, name);
+        FillCropRows(tree, item, *mode, m_pController->GetSourceCropList(source.Source_ID), live);
     }
     if (item)
         tree->setCurrentIndex(item->index());

@@ -1,6 +1,8 @@
 // The main window's views rebuilt from a controller: the controller shown
 // (the processor's, or an imported file's), the controls of the connected
-// and not-connected states, and every view in the refresh order.
+// and not-connected states, and the full refresh: every view in the refresh
+// order, which a controller shown anew, a read of all parameters and an
+// import all go through.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -15,14 +17,7 @@ void MainWindow::showController(JxKYRController *controller)
     RecordOwnership::requireGuiOwns(controller, "MainWindow::showController");
     m_pController = controller;
     setConnectedControls(controller && controller->Connected);
-    createselcetform();
-    initSourceTree();
-    initWinList();
-    const uint16_t kept = m_winid;
-    initWinListshow();
-    SelectArea(kept);
-    initUserModeList();
-    initWinAttributes();
+    fullRefresh(RefreshSelection::ListedWindow);
 }
 
 void MainWindow::setConnectedControls(bool connected)
@@ -36,12 +31,26 @@ void MainWindow::setConnectedControls(bool connected)
     }
 }
 
-void MainWindow::fullRefresh()
+void MainWindow::fullRefresh(RefreshSelection selection)
 {
     createselcetform();
     initSourceTree();
     initWinList();
+    // The window the list selected (the last open one), before the canvas's
+    // windows are put on it, which leaves the last of them selected when
+    // none is open.
+    const uint16_t listed = m_winid;
     initWinListshow();
     initUserModeList();
-    initWinAttributes();
+    switch (selection) {
+    case RefreshSelection::PanelOnly:
+        initWinAttributes();
+        break;
+    case RefreshSelection::ListedWindow:
+        SelectArea(listed);
+        // Without such a window SelectArea leaves the panel as it was; it
+        // follows the controller all the same (empty when none is shown).
+        initWinAttributes();
+        break;
+    }
 }

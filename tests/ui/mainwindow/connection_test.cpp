@@ -9,6 +9,7 @@
 #include "Protocol/Common/Sleep.h"
 #include "Protocol/JxProgress.h"
 #include "ui/canvas/CustomWidget.h"
+#include "ui/canvas/WindowTexts.h"
 #include "ui/connection/Dig_tip_addpara.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/program/AppStartup.h"
@@ -32,6 +33,7 @@
 #include "ui_Dig_tip_addpara.h"
 #include "ui_MainWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
@@ -216,6 +218,30 @@ private slots:
         QCOMPARE(QApplication::allWidgets().size(), widgets);
         for (QWidget *w : panel)
             w->removeEventFilter(&changes);
+    }
+
+    // A processor whose windows another client has closed, every one: the
+    // read keeps the first window open (no layout is without one), and the
+    // window selected before the read gives way to it on the canvas, in the
+    // list and in the panel.
+    void readAllOfNoOpenWindow()
+    {
+        connectedWindow();
+        JxKYRController *c = m_window->currentController();
+        const int windows = int(std::min<std::size_t>(c->DeviceCaps->Range_Win_Count, c->CurrentMode->m_vecWindow.size()));
+        QVERIFY(windows > 3);
+        for (uint16_t w = 0; w < windows; ++w)
+            dev().writeRegisters(0x8E0u + 0x1Au * w, {0x00, 0x00});   // the window's status word
+        m_window->SelectArea(2);
+        readAll();
+        QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
+        QCOMPARE(ui()->lbl_picarea_count->text(), Text("画面列表 ( 1 )"));
+        QCOMPARE(int(m_window->selectedWindow()), 0);
+        QCOMPARE(ui()->lineEdit_picname->text(), WindowTexts::windowName(*c->CurrentMode->m_vecWindow[0], 0));
+        auto *tile = qobject_cast<QAbstractButton *>(ui()->listPicArea->itemWidget(ui()->listPicArea->item(0)));
+        QVERIFY(tile && tile->isChecked());
+        QVERIFY(m_window->canvas());
+        QCOMPARE(m_window->canvas()->selectedIndex(), 0);
     }
 
     // A first start: the empty project gets one processor named "unknow",
