@@ -8,9 +8,11 @@
 // transfers done), counted where the program does the work. A count of 0,
 // or a time, rate or ratio of 0, is not reported: the benchmark fails with
 // a message naming what it did not see. A benchmark that fails (here or
-// through SkipWithError) makes the whole run end with a non-zero status,
-// the failures listed on standard error, so a run that read 0 where work
-// was done cannot pass for a measurement.
+// through Fail; not through a SkipWithError of its own, which leaves its
+// reason in its row alone, and a row may be hidden behind the aggregates of
+// repetitions) makes the whole run end with a non-zero status, the failures
+// listed on standard error, so a run that read 0 where work was done cannot
+// pass for a measurement.
 //
 // A figure is also warm, and rests on enough runs. Every benchmark does
 // the work it measures through WarmUp first, and discards it: the first,
@@ -22,6 +24,17 @@
 // measured with no warm-up, or over fewer iterations than it needs (an
 // Iterations(1), a --benchmark_min_time that gave one), fails as a count
 // of 0 does: "not measured: BM_X: ran 1 time, needs at least 10".
+//
+// That is judged of every run, whatever the reporter is told to show. The
+// helpers a benchmark calls after its loop (Figure, Outcome, Counted) write
+// down on the run itself how many iterations it measured and whether it
+// was warmed up; Google Benchmark hands those on with the run's row and,
+// when only the aggregates of repetitions are shown (the flags
+// --benchmark_report_aggregates_only, --benchmark_display_aggregates_only,
+// their environment forms, a benchmark's own ReportAggregatesOnly or
+// DisplayAggregatesOnly), in the mean of its repetitions, which all ran the
+// same number of iterations. A run that went through none of those helpers
+// is not a measurement either.
 // Header only: every .cpp of this folder becomes a program of its own.
 
 #include <benchmark/benchmark.h>
@@ -48,6 +61,12 @@ namespace detail {
 // the reporter.
 constexpr char kWarmUpCounter[] = "warm_ups";
 constexpr char kLeastCounter[] = "least_runs";
+// What the end of a run says of it (taken off before the row is shown):
+// the iterations it measured, and 1 when it was not warmed up (0 when it
+// was). In the mean of repetitions the first is each one's count, and the
+// second is above 0 when any of them went cold.
+constexpr char kMeasuredCounter[] = "measured_iterations";
+constexpr char kColdCounter[] = "cold";
 
 // The failures of the benchmark that runs now, until its row is reported.
 inline std::vector<std::string> &Pending()
@@ -70,8 +89,21 @@ inline std::string FigureText(double value)
     return text;
 }
 
+// Writes down on the run that has just left its loop what it measured:
+// its iterations, and whether WarmUp went before it. Called by every helper
+// a benchmark calls after its loop; the row of this run, or the mean of its
+// repetitions, carries it to the reporter, which holds it against the
+// benchmark's LeastRuns.
+inline void Judge(benchmark::State &state)
+{
+    const auto warmUps = state.counters.find(kWarmUpCounter);
+    const bool cold = warmUps == state.counters.end() || warmUps->second.value < 1;
+    state.counters[kColdCounter] = cold ? 1 : 0;
+    state.counters[kMeasuredCounter] = double(state.iterations());
+}
+
 // Shows the rows as the flags ask (console, JSON, CSV) and keeps the name
-// and message of every row that failed.
+// and message of every row that failed - of every run, shown or not.
 class FailureReporter : public benchmark::BenchmarkReporter
 {
 public:
@@ -82,70 +114,140 @@ public:
     void ReportRuns(const std::vector<Run> &reported) override
     {
         std::vector<Run> runs = reported;
+        std::vector<Run *> aggregates;
+        Judged mean;
         for (Run &run : runs) {
-            const double least = TakeCounter(run, kLeastCounter, double(kLeastRuns));
-            const std::pair<int64_t, int64_t> instance(run.family_index, run.per_family_instance_index);
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate) {
-                // A mean or median of repetitions that could not be taken
-                // is not a figure either (they are listed already).
-                if (m_short == instance) {
-                    run.error_occurred = true;
-                    run.error_message = "not measured in every repetition";
-                }
+            const Judged judged = TakeJudgement(run);
+            if (run.run_type == Run::RT_Aggregate) {
+                aggregates.push_back(&run);
+                if (run.aggregate_name == "mean")
+                    mean = judged;
                 continue;
             }
-            if (!run.error_occurred) {
-                const std::string shortfall = Shortfall(run, least);
-                if (shortfall.empty())
-                    continue;
-                // Measured, but not so that its figures can be taken.
-                run.error_occurred = true;
-                run.error_message = shortfall;
-                Failures().push_back(run.benchmark_name() + ": " + shortfall);
+            const std::pair<int64_t, int64_t> instance(run.family_index, run.per_family_instance_index);
+            m_shown = instance;
+            const std::string name = run.run_name.str();
+            if (run.error_occurred) {
+                TakePending(name, run.error_message);
                 m_short = instance;
                 continue;
             }
-            const std::string name = run.benchmark_name();
-            if (Pending().empty())
-                Failures().push_back(name + ": " + run.error_message);
-            for (const std::string &why : Pending())
-                Failures().push_back(name + ": " + why);
-            Pending().clear();
+            const std::string shortfall = Shortfall(judged, double(run.iterations));
+            if (shortfall.empty())
+                continue;
+            // Measured, but not so that its figures can be taken.
+            run.error_occurred = true;
+            run.error_message = shortfall;
+            Failures().push_back(name + ": " + shortfall);
+            m_short = instance;
         }
+        if (!aggregates.empty())
+            JudgeAggregates(aggregates, mean);
         m_display->ReportRuns(runs);
     }
 
     void Finalize() override { m_display->Finalize(); }
 
 private:
-    // A counter's value taken off the row (fallback when it has none).
-    static double TakeCounter(Run &run, const char *name, double fallback)
+    // What the end of a run wrote down of it (Judge), with the least
+    // iterations its benchmark needs; found false when the run went
+    // through none of the helpers that write it.
+    struct Judged
+    {
+        bool found = false;
+        double cold = 0;
+        double measured = 0;
+        double least = double(kLeastRuns);
+    };
+
+    // A counter's value taken off the row; false when it has none.
+    static bool TakeCounter(Run &run, const char *name, double &value)
     {
         const auto found = run.counters.find(name);
         if (found == run.counters.end())
-            return fallback;
-        const double value = found->second.value;
+            return false;
+        value = found->second.value;
         run.counters.erase(found);
-        return value;
+        return true;
     }
 
-    // Why a row's figures cannot be taken although it measured: no warm-up
-    // before it, or fewer iterations than its benchmark needs. Empty when
-    // they can.
-    static std::string Shortfall(const Run &run, double least)
+    static Judged TakeJudgement(Run &run)
     {
-        const auto warmUps = run.counters.find(kWarmUpCounter);
-        if (warmUps == run.counters.end() || warmUps->second.value < 1)
+        Judged judged;
+        TakeCounter(run, kLeastCounter, judged.least);
+        const bool cold = TakeCounter(run, kColdCounter, judged.cold);
+        const bool measured = TakeCounter(run, kMeasuredCounter, judged.measured);
+        judged.found = cold && measured;
+        return judged;
+    }
+
+    // Why a run's figures cannot be taken although it measured (over
+    // iterations): no warm-up before it, fewer iterations than its
+    // benchmark needs, or nothing that judged it. Empty when they can.
+    static std::string Shortfall(const Judged &judged, double iterations)
+    {
+        if (!judged.found)
+            return "its run went through none of Figure, Outcome or Counted, which judge a run";
+        if (judged.cold > 0)
             return "measured without a warm-up: its first, cold runs were not done and discarded first";
-        if (double(run.iterations) < least)
-            return "ran " + std::to_string(run.iterations) + (run.iterations == 1 ? " time" : " times") +
-                   ", needs at least " + FigureText(least);
+        if (iterations < judged.least) {
+            const long long ran = std::llround(iterations);
+            return "ran " + std::to_string(ran) + (ran == 1 ? " time" : " times") + ", needs at least " +
+                   FigureText(judged.least);
+        }
         return std::string();
     }
 
+    // The failures the runs of benchmark name had, listed; why, when there
+    // was none of ours (a SkipWithError of its own).
+    static void TakePending(const std::string &name, const std::string &why)
+    {
+        if (Pending().empty())
+            Failures().push_back(name + ": " + why);
+        for (const std::string &pending : Pending())
+            Failures().push_back(name + ": " + pending);
+        Pending().clear();
+    }
+
+    // The mean, median, spread ... of one benchmark's repetitions. When its
+    // repetitions were shown, they were judged one by one, and its
+    // aggregates are no figures if one of them was not measured. When they
+    // were not shown (only the aggregates asked for), they are judged here:
+    // a repetition that failed left its failure behind, and the mean says
+    // whether any went cold and how many iterations each measured.
+    void JudgeAggregates(const std::vector<Run *> &aggregates, const Judged &mean)
+    {
+        const Run &first = *aggregates.front();
+        const std::pair<int64_t, int64_t> instance(first.family_index, first.per_family_instance_index);
+        std::string why;
+        if (m_shown == instance) {
+            if (m_short == instance)
+                why = "not measured in every repetition";
+        } else {
+            const std::string name = first.run_name.str();
+            if (!Pending().empty()) {
+                TakePending(name, std::string());
+                why = "not measured in every repetition";
+            } else {
+                why = Shortfall(mean, mean.measured);
+                if (!why.empty())
+                    Failures().push_back(name + ": " + why);
+            }
+        }
+        if (why.empty())
+            return;
+        for (Run *run : aggregates) {
+            if (!run->error_occurred) {
+                run->error_occurred = true;
+                run->error_message = why;
+            }
+        }
+    }
+
     std::unique_ptr<benchmark::BenchmarkReporter> m_display;
-    // The last benchmark with a row that could not be taken: its
-    // repetitions' aggregates come after them.
+    // The last benchmark whose repetitions were shown, and the last one with
+    // a row that could not be taken: their aggregates come after them.
+    std::pair<int64_t, int64_t> m_shown{-1, -1};
     std::pair<int64_t, int64_t> m_short{-1, -1};
 };
 
@@ -168,6 +270,7 @@ inline void Fail(benchmark::State &state, const std::string &why)
 inline bool Figure(benchmark::State &state, const char *name, benchmark::Counter figure, long long count,
                    const std::string &what)
 {
+    detail::Judge(state);
     if (count <= 0) {
         Fail(state, std::string(name) + ": counted no " + what);
         return false;
@@ -188,6 +291,7 @@ inline bool Figure(benchmark::State &state, const char *name, benchmark::Counter
 inline bool Outcome(benchmark::State &state, const char *name, double outcome, long long count,
                     const std::string &what)
 {
+    detail::Judge(state);
     if (count <= 0) {
         Fail(state, std::string(name) + ": counted no " + what);
         return false;
@@ -200,6 +304,7 @@ inline bool Outcome(benchmark::State &state, const char *name, double outcome, l
 // a counter of its own (Google Benchmark's time per iteration).
 inline bool Counted(benchmark::State &state, long long count, const std::string &what)
 {
+    detail::Judge(state);
     if (count > 0)
         return true;
     Fail(state, "counted no " + what);
@@ -252,6 +357,9 @@ inline int RunBenchmarks(int &argc, char **argv)
         std::fprintf(stderr, "not measured: no benchmark matched\n");
         return 1;
     }
+    // A failure no row took (none should be left): still a failure.
+    for (const std::string &why : detail::Pending())
+        detail::Failures().push_back(why);
     for (const std::string &failure : detail::Failures())
         std::fprintf(stderr, "not measured: %s\n", failure.c_str());
     return detail::Failures().empty() ? 0 : 1;

@@ -3,16 +3,21 @@
 #
 #   cmake [-DKYR_SOURCE_DIR=<tree>] -P scripts/check-layers.cmake
 #
-# (the suite runs it as the test "layers"; it needs no build). It reads every
-# #include "..." of the .h and .cpp files below the declared folders and every
-# <header> of their forms (.ui), finds the file it names as the compiler
-# would - beside the including file first, then on the include paths the
-# build gives - and fails when that file lies in a folder the including
-# file's folder may not use, in no declared folder, or nowhere. Includes in
-# angle brackets (the system's, Qt's, Boost's) are not ours and not checked.
-# A form's generated header (ui_X.h) belongs to the folder of its form X.ui.
-# A folder below the tree that has a layers.txt of its own is a tree of its
-# own (the checker's test fixture) and is left out.
+# (the suite runs it as the test "layers"; it needs no build). It reads
+# every source the build compiles below the declared folders (.h, .hpp,
+# .inc, .cpp and the other C and C++ spellings, and the forms, .ui): every
+# #include, in quotes or in angle brackets, and every header a form names
+# for its generated header to include (a custom widget's <header>, an
+# <include>), local or global. It finds the file each names as the compiler
+# would - a quoted one beside the including file first, then, like one in
+# angle brackets, on the include paths the build gives - and fails when
+# that file lies in a folder the including file's folder may not use, in no
+# declared folder, or nowhere. An include in angle brackets that names no
+# file of the tree (the system's, Qt's, Boost's) is not ours and not
+# checked; a quoted one that names none is a finding. A form's generated
+# header (ui_X.h) belongs to the folder of its form X.ui. Only the
+# checker's own test tree (tests/fixtures/layers/, includes against its
+# order on purpose) is left out.
 cmake_minimum_required(VERSION 3.16)
 
 include("${CMAKE_CURRENT_LIST_DIR}/Layers.cmake")
@@ -20,6 +25,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/Layers.cmake")
 if(NOT KYR_SOURCE_DIR)
   get_filename_component(KYR_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()
+get_filename_component(KYR_SOURCE_DIR "${KYR_SOURCE_DIR}" ABSOLUTE)
 set(declaration "${KYR_SOURCE_DIR}/layers.txt")
 kyr_read_layers("${declaration}")
 
@@ -27,6 +33,17 @@ kyr_read_layers("${declaration}")
 # include paths the build sets (the source root for everything, tools/ for
 # the emulator's "emulator/...", tests/ and fuzz/ for their support code).
 set(include_roots "" "tools/" "tests/" "fuzz/")
+
+# The kinds of source read: what the compiler reads as C or C++, and forms.
+set(source_patterns h hh hpp hxx h++ inc ipp tpp txx c cc cpp cxx c++ ui)
+
+# The checker's own test tree, left out where it lies below the tree read
+# (not when it is the tree read).
+get_filename_component(fixture "${CMAKE_CURRENT_LIST_DIR}/../tests/fixtures/layers" ABSOLUTE)
+file(RELATIVE_PATH fixture "${KYR_SOURCE_DIR}" "${fixture}")
+if(fixture STREQUAL "" OR fixture MATCHES "^\\.\\.(/|$)" OR IS_ABSOLUTE "${fixture}")
+  set(fixture "")
+endif()
 
 # The folders longest first, so a file belongs to the deepest declared
 # folder that holds it (Protocol/Common/x.h to Protocol/Common, not Protocol).
@@ -54,9 +71,9 @@ function(kyr_folder_of path out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-# The code of the tree: every .h, .cpp and .ui in it, but for
-# build folders (build/, build-*/, any that holds a CMakeCache.txt), hidden
-# ones and trees of their own (a layers.txt of their own: fixtures).
+# The code of the tree: every source of the kinds above, but for build
+# folders (build/, build-*/, any that holds a CMakeCache.txt), hidden ones
+# and the checker's own test tree.
 set(code)
 file(GLOB tops RELATIVE "${KYR_SOURCE_DIR}" "${KYR_SOURCE_DIR}/*")
 foreach(top IN LISTS tops)
@@ -64,15 +81,18 @@ foreach(top IN LISTS tops)
      OR EXISTS "${KYR_SOURCE_DIR}/${top}/CMakeCache.txt")
     continue()
   endif()
-  file(GLOB_RECURSE found RELATIVE "${KYR_SOURCE_DIR}" LIST_DIRECTORIES false
-       "${KYR_SOURCE_DIR}/${top}/*.h" "${KYR_SOURCE_DIR}/${top}/*.cpp" "${KYR_SOURCE_DIR}/${top}/*.ui")
-  list(APPEND code ${found})
-  file(GLOB_RECURSE own_trees RELATIVE "${KYR_SOURCE_DIR}" LIST_DIRECTORIES false "${KYR_SOURCE_DIR}/${top}/layers.txt")
-  foreach(tree IN LISTS own_trees)
-    get_filename_component(tree "${tree}" DIRECTORY)
-    list(FILTER code EXCLUDE REGEX "^${tree}/")
+  set(globs)
+  foreach(pattern IN LISTS source_patterns)
+    list(APPEND globs "${KYR_SOURCE_DIR}/${top}/*.${pattern}")
   endforeach()
+  file(GLOB_RECURSE found RELATIVE "${KYR_SOURCE_DIR}" LIST_DIRECTORIES false ${globs})
+  list(APPEND code ${found})
 endforeach()
+if(NOT fixture STREQUAL "")
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" fixture_pattern "${fixture}")
+  list(FILTER code EXCLUDE REGEX "^${fixture_pattern}/")
+endif()
+list(REMOVE_DUPLICATES code)
 list(SORT code)
 
 # The files to read; code in no declared folder would go unchecked, so
@@ -95,9 +115,47 @@ foreach(path IN LISTS files)
   endif()
 endforeach()
 
-# The file (relative to the tree) that include name of file path refers to,
-# or "" when there is none.
-function(kyr_resolve path name out)
+# What one line of a source (form false) or of a form (form true) includes:
+# sets kind and name, both "" when the line includes nothing. The kind is
+# how it is written: "quoted" or "global" (angle brackets) in a source, and
+# "header", "header-global", "include" or "include-global" in a form. A
+# global one is looked for on the include paths only.
+macro(kyr_parse_line line form)
+  set(kind "")
+  set(name "")
+  if(${form})
+    if("${line}" MATCHES "<(header|include)([^>]*)>[ \t]*([^< \t]+)[ \t]*</(header|include)>")
+      set(kind "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_3}")
+      if(CMAKE_MATCH_2 MATCHES "location[ \t]*=[ \t]*\"global\"")
+        string(APPEND kind "-global")
+      endif()
+    endif()
+  elseif("${line}" MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+    set(kind "quoted")
+    set(name "${CMAKE_MATCH_1}")
+  elseif("${line}" MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+    set(kind "global")
+    set(name "${CMAKE_MATCH_1}")
+  endif()
+endmacro()
+
+# How a finding shows an include of kind and name, as it is written.
+function(kyr_shown kind name out)
+  if(kind STREQUAL "quoted")
+    set(${out} "#include \"${name}\"" PARENT_SCOPE)
+  elseif(kind STREQUAL "global")
+    set(${out} "#include <${name}>" PARENT_SCOPE)
+  elseif(kind MATCHES "^(.+)-global$")
+    set(${out} "<${CMAKE_MATCH_1} location=\"global\">${name}</${CMAKE_MATCH_1}>" PARENT_SCOPE)
+  else()
+    set(${out} "<${kind}>${name}</${kind}>" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The file (relative to the tree) that include name, of kind, of file path
+# refers to, or "" when there is none in the tree.
+function(kyr_resolve path kind name out)
   get_filename_component(dir "${path}" DIRECTORY)
   get_filename_component(base "${name}" NAME)
   if(base MATCHES "^ui_(.+)\\.h$")
@@ -115,7 +173,10 @@ function(kyr_resolve path name out)
       return()
     endif()
   endif()
-  set(places "${KYR_SOURCE_DIR}/${dir}")
+  set(places)
+  if(NOT kind MATCHES "global$")
+    list(APPEND places "${KYR_SOURCE_DIR}/${dir}")
+  endif()
   foreach(root IN LISTS include_roots)
     list(APPEND places "${KYR_SOURCE_DIR}/${root}")
   endforeach()
@@ -123,6 +184,9 @@ function(kyr_resolve path name out)
     get_filename_component(candidate "${name}" ABSOLUTE BASE_DIR "${place}")
     if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
       file(RELATIVE_PATH relative "${KYR_SOURCE_DIR}" "${candidate}")
+      if(relative MATCHES "^\\.\\./")
+        break()   # outside the tree: not ours
+      endif()
       set(${out} "${relative}" PARENT_SCOPE)
       return()
     endif()
@@ -130,11 +194,10 @@ function(kyr_resolve path name out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-# The numbers of the lines of path whose include (or form header) is name.
-# Read only for a file with a finding: the file whole, as a list of lines
-# (its list separators and brackets taken out first, so no line splits or
-# joins).
-function(kyr_lines_of path name out)
+# The numbers of the lines of path that include name as kind. Read only for
+# a file with a finding: the file whole, as a list of lines (its list
+# separators and brackets taken out first, so no line splits or joins).
+function(kyr_lines_of path form wanted_kind wanted_name out)
   file(READ "${KYR_SOURCE_DIR}/${path}" text)
   string(REPLACE "\\" "/" text "${text}")
   string(REGEX REPLACE "[][;]" "_" text "${text}")
@@ -143,13 +206,8 @@ function(kyr_lines_of path name out)
   set(number 0)
   foreach(line IN LISTS text)
     math(EXPR number "${number} + 1")
-    set(named "")
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
-      set(named "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "<header>[ \t]*([^< \t]*)[ \t]*</header>")
-      set(named "${CMAKE_MATCH_1}")
-    endif()
-    if(named STREQUAL name)
+    kyr_parse_line("${line}" ${form})
+    if(kind STREQUAL wanted_kind AND name STREQUAL wanted_name)
       list(APPEND numbers ${number})
     endif()
   endforeach()
@@ -165,33 +223,44 @@ endforeach()
 set(checked 0)
 foreach(path IN LISTS files)
   kyr_folder_of("${path}" folder)
-  set(names)
+  set(form FALSE)
   if(path MATCHES "\\.ui$")
-    # A header the form names in quotes (not location="global").
-    file(STRINGS "${KYR_SOURCE_DIR}/${path}" lines REGEX "<header>")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "<header>[ \t]*([^< \t]*)[ \t]*</header>")
-        list(APPEND names "${CMAKE_MATCH_1}")
-      endif()
-    endforeach()
-    set(shown_as "<header>@</header>")
+    set(form TRUE)
+    file(STRINGS "${KYR_SOURCE_DIR}/${path}" lines REGEX "<(header|include)[ \t>]")
   else()
-    file(STRINGS "${KYR_SOURCE_DIR}/${path}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
-        list(APPEND names "${CMAKE_MATCH_1}")
-      endif()
-    endforeach()
-    set(shown_as "#include \"@\"")
+    file(STRINGS "${KYR_SOURCE_DIR}/${path}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   endif()
-  list(REMOVE_DUPLICATES names)
-  foreach(name IN LISTS names)
+  # Each include as "kind|name".
+  set(includes)
+  foreach(line IN LISTS lines)
+    kyr_parse_line("${line}" ${form})
+    if(NOT name STREQUAL "")
+      list(APPEND includes "${kind}|${name}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES includes)
+  foreach(include IN LISTS includes)
+    string(FIND "${include}" "|" bar)
+    string(SUBSTRING "${include}" 0 ${bar} kind)
+    math(EXPR bar "${bar} + 1")
+    string(SUBSTRING "${include}" ${bar} -1 name)
     # What moc makes of the including file itself.
     if(name MATCHES "(^|/)(moc_[^/]*\\.cpp|[^/]*\\.moc)$")
       continue()
     endif()
+    # Looked for on the include paths alone, the same wherever it stands.
+    if(kind MATCHES "global$")
+      if(NOT DEFINED "global_${name}")
+        kyr_resolve("${path}" global "${name}" "global_${name}")
+      endif()
+      set(target "${global_${name}}")
+      if(target STREQUAL "")
+        continue()   # the system's, Qt's, Boost's
+      endif()
+    else()
+      kyr_resolve("${path}" "${kind}" "${name}" target)
+    endif()
     math(EXPR checked "${checked} + 1")
-    kyr_resolve("${path}" "${name}" target)
     set(why "")
     if(target STREQUAL "")
       set(why "names no file beside it or on the include paths")
@@ -204,8 +273,8 @@ foreach(path IN LISTS files)
       endif()
     endif()
     if(NOT why STREQUAL "")
-      kyr_lines_of("${path}" "${name}" numbers)
-      string(REPLACE "@" "${name}" shown "${shown_as}")
+      kyr_lines_of("${path}" ${form} "${kind}" "${name}" numbers)
+      kyr_shown("${kind}" "${name}" shown)
       if(NOT numbers)
         # A line this reading of the file does not see as the same: the
         # finding stands without its line.

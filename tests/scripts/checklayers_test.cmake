@@ -1,7 +1,8 @@
 # The layers checker on a small tree of its own (tests/fixtures/layers/):
 # it must fail, and name exactly the includes that go against that tree's
-# order - each wrong one on its line, none of the right ones. A checker that
-# passes whatever it reads would pass the real tree too.
+# order - each wrong one on its line, with what it found, none of the right
+# ones. A checker that passes whatever it reads would pass the real tree
+# too, and one that skips a way of naming a file would let that way through.
 #
 #   cmake -P tests/scripts/checklayers_test.cmake
 cmake_minimum_required(VERSION 3.16)
@@ -9,19 +10,39 @@ cmake_minimum_required(VERSION 3.16)
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(tree "${source_dir}/tests/fixtures/layers")
 
-# What the checker must say: file:line, then the include or form header.
-# Right in that tree, and so never named: an include beside the file
-# ("Helper.h"), one through "..", one two folders down, a form's own
-# generated header, angle brackets, a global form header, moc's output.
+# What the checker must say: file:line, the include or form header as it is
+# written, and why. Right in that tree, and so never named: an include beside
+# the file ("Helper.h"), one through "..", one two folders down, one in angle
+# brackets, a form's own generated header, angle brackets and a global form
+# header or form include that name no file of the tree (<vector>, QLabel,
+# QWidget), moc's output.
+set(order "goes against the order of layers.txt:")
 set(expected
-  "low/Low.cpp:2: #include \"high/High.h\""             # a folder above
-  "low/Low.cpp:3: #include \"ui_HighForm.h\""           # a form's header is its form's folder
-  "low/Low.cpp:4: #include \"outside/Stray.h\""         # in no declared folder
-  "low/LowForm.ui:9: <header>high/High.h</header>"     # a form's custom widget
-  "mid/Mid.cpp:2: #include \"side/Side.h\""             # two folders on the same one do not see each other
-  "mid/Mid.cpp:3: #include \"nowhere/Gone.h\""          # no such file
-  "mid/Mid.cpp:6: #include \"side/Side.h\""             # every line, not the first only
-  "outside/Stray.h:"                                    # code no declared folder holds
+  # A custom widget's header, an include the form adds, quoted or global.
+  "high/HighForm.ui:14: <include>side/Side.h</include> ${order} high may not use side"
+  "low/LowForm.ui:9: <header>high/High.h</header> ${order} low may not use high"
+  "low/LowForm.ui:19: <header location=\"global\">side/Side.h</header> ${order} low may not use side"
+  # Quoted, in angle brackets, a form's generated header (its form's folder).
+  "low/Low.cpp:2: #include \"high/High.h\" ${order} low may not use high"
+  "low/Low.cpp:3: #include \"ui_HighForm.h\" ${order} low may not use high"
+  "low/Low.cpp:6: #include <high/High.h> ${order} low may not use high"
+  # In no declared folder, or no such file.
+  "low/Low.cpp:4: #include \"outside/Stray.h\" names outside/Stray.h, which is in no folder of layers.txt"
+  "mid/Mid.cpp:3: #include \"nowhere/Gone.h\" names no file beside it or on the include paths"
+  "outside/Stray.h: is in no folder of layers.txt, so nothing checks what it includes"
+  # Two folders on the same one do not see each other; every line, not the
+  # first only.
+  "mid/Mid.cpp:2: #include \"side/Side.h\" ${order} mid may not use side"
+  "mid/Mid.cpp:6: #include \"side/Side.h\" ${order} mid may not use side"
+  # Through "..".
+  "side/Side.h:3: #include \"../mid/Mid.h\" ${order} side may not use mid"
+  # Every kind of source: .hpp, .inc.
+  "mid/Mid.hpp:2: #include \"high/High.h\" ${order} mid may not use high"
+  "low/Table.inc:1: #include \"mid/Mid.h\" ${order} low may not use mid"
+  # A file under a tests/ folder.
+  "tests/MidTest.cpp:2: #include \"side/Side.h\" ${order} tests may not use side"
+  # Beside a layers.txt of its own, which makes no tree of its own.
+  "side/own/Own.h:2: #include \"high/High.h\" ${order} side may not use high"
 )
 
 execute_process(COMMAND "${CMAKE_COMMAND}" "-DKYR_SOURCE_DIR=${tree}" -P "${source_dir}/scripts/check-layers.cmake"
@@ -31,14 +52,15 @@ if(result EQUAL 0)
   message(FATAL_ERROR "the checker passed a tree with includes against its order")
 endif()
 
-# The findings it printed, cut to file:line and what was included.
+# The findings it printed: each a line of its own that begins with a file
+# of the tree and a colon. Brackets and list separators taken out first, so
+# no line splits or joins; the expected ones the same.
+string(REGEX REPLACE "[][;]" "_" err "${err}")
 string(REPLACE "\n" ";" lines "${err}")
 set(found)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^([^ :]+:[0-9]+: (#include \"[^\"]*\"|<header>[^<]*</header>)) ")
-    list(APPEND found "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^([^ :]+:) ")
-    list(APPEND found "${CMAKE_MATCH_1}")
+  if(line MATCHES "^[^ :]+:([0-9]+:)? ")
+    list(APPEND found "${line}")
   endif()
 endforeach()
 
@@ -49,5 +71,5 @@ list(REMOVE_ITEM extra ${expected})
 if(missed OR extra)
   list(JOIN missed "\n  " missed)
   list(JOIN extra "\n  " extra)
-  message(FATAL_ERROR "not named:\n  ${missed}\nnamed though right:\n  ${extra}")
+  message(FATAL_ERROR "not named:\n  ${missed}\nnamed though right, or not as expected:\n  ${extra}")
 endif()
