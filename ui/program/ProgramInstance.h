@@ -116,7 +116,7 @@ private:
     void acceptConnections();
     void takeRequest(QLocalSocket *socket);
     // How a request to come to the front went.
-    enum class Reach { Raised, NotFound, NoAnswer };
+    enum class Reach { NotAsked, Raised, NotFound, NoAnswer };
     Reach askOwnerToRaise();
     void raiseWindow();
 
