@@ -25,6 +25,33 @@
 // it again in its turn, holding a lock on the file itself while it removes
 // it: a live program's lock is never removed, and of starts racing for a
 // stale lock exactly one takes the folder.
+//
+// How a start judges a lock, step by step: a lock attempt that does not
+// wait, on the file opened for reading, settles "held" alone (it meets any
+// holder's flock). Where the file cannot be opened, or the attempt finds it
+// free in a folder others may reach (project/), the lock table is read -
+// once per start, the reading kept for a box - and adds locks of every kind
+// it lists (flock, POSIX, open-file). The user's private runtime folder is
+// never judged through the table: only the user's own programs lock there.
+// The file system type comes from statfs of the lock's own folder (for the
+// program's lock, project/, which may be a mount of its own); a folder whose
+// type cannot be told counts as one other machines may reach.
+//
+// A box that names who holds a lock (KernelHolderOf) asks no more of the
+// table than the judgement did, unless that reading does not show the file
+// (a start that raced another: read once more). Where the process the
+// table names ended after handing its open file on, or the table names
+// none (an open-file lock), the processes this user may look into are
+// searched for the one holding it now - only for such a box, never on the
+// way to a judgement.
+//
+// What the kernel cannot show is no answer either: two mounts of one
+// folder on this machine that pass no locks on (a FUSE view beside the
+// folder) do not meet at the lock, so there only the file's words tell a
+// program running through the other path - which a box says, and never
+// invites removing its lock; a holder of another user's that this user may
+// not look into is named by the table alone, and one whose locker ended is
+// not found.
 
 #include <QByteArray>
 #include <QString>
