@@ -229,23 +229,30 @@ enum class Locking { Yes, No, Unknown };
 // Whether the process pid has the file with identity id open with a lock on
 // it, as its open files show ("lock:" lines in the fdinfo of a descriptor
 // of that file: a lock owned by that open file, or by the process). Unknown
-// where its open files are kept from this user.
+// where its open files are kept from this user. Only a descriptor with a
+// lock, of that inode where fdinfo tells it, is looked at through stat: the
+// file system of any other open file is never asked (a hung network mount
+// would not answer).
 Locking LocksFile(qint64 pid, const FileId &id)
 {
     const QByteArray fds = ProcFile(pid, "fd");
     DIR *dir = ::opendir(fds.constData());
     if (!dir)
         return errno == ENOENT ? Locking::No : Locking::Unknown;
+    const QByteArray inode = "\nino:\t" + QByteArray::number(quint64(id.ino)) + '\n';
     Locking result = Locking::No;
     while (const struct dirent *entry = ::readdir(dir)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
-        struct stat st{};   // of the open file the descriptor names
-        if (::stat(QByteArray(fds + '/' + entry->d_name).constData(), &st) != 0 || st.st_dev != id.dev ||
-            st.st_ino != id.ino)
-            continue;
         QFile info(QString::fromLatin1(ProcFile(pid, "fdinfo") + '/' + entry->d_name));
-        if (info.open(QIODevice::ReadOnly) && info.readAll().contains("\nlock:")) {
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray said = '\n' + info.readAll();
+        if (!said.contains("\nlock:") || (said.contains("\nino:") && !said.contains(inode)))
+            continue;
+        struct stat st{};   // of the open file the descriptor names
+        if (::stat(QByteArray(fds + '/' + entry->d_name).constData(), &st) == 0 && st.st_dev == id.dev &&
+            st.st_ino == id.ino) {
             result = Locking::Yes;
             break;
         }
