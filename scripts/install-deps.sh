@@ -10,6 +10,7 @@ packages=(
   libboost-date-time-dev
   libbenchmark-dev
   iproute2 util-linux
+  bindfs fuse3
   fonts-wqy-microhei qttranslations5-l10n
   xvfb xauth
 )

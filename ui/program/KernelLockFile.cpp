@@ -12,11 +12,13 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <limits>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -78,7 +80,7 @@ bool StillAt(int fd, const QString &path)
 // A folder shared over the network or through a user-space file system:
 // a lock there may be held on another machine (or through another mount),
 // which this machine's kernel does not show.
-unsigned long g_testFileSystem = 0;
+std::function<unsigned long(const QString &, unsigned long)> g_testFileSystem;
 
 bool OtherMachinesMayReach(unsigned long type)
 {
@@ -102,11 +104,12 @@ bool OtherMachinesMayReach(unsigned long type)
 // told.
 bool FolderReachableFromElsewhere(int fd, const QString &path)
 {
-    if (g_testFileSystem != 0)
-        return OtherMachinesMayReach(g_testFileSystem);
     struct statfs fs{};
     const int got = fd >= 0 ? ::fstatfs(fd, &fs) : ::statfs(Name(path).constData(), &fs);
-    return got != 0 || OtherMachinesMayReach(static_cast<unsigned long>(fs.f_type));
+    if (got != 0)
+        return true;
+    const unsigned long type = static_cast<unsigned long>(fs.f_type);
+    return OtherMachinesMayReach(g_testFileSystem ? g_testFileSystem(path, type) : type);
 }
 
 // A start's turn at the lock files of one folder: a kernel lock on the
@@ -213,7 +216,70 @@ bool WriterStillRuns(const LockFileFacts &facts)
         return false;
     if (!facts.named)
         return qAbs(QDateTime::currentMSecsSinceEpoch() - facts.writtenMs) <= kLockWriteMs;
-    return !(::kill(pid_t(facts.pid), 0) != 0 && errno == ESRCH);
+    return ProcessRuns(facts.pid);
+}
+
+QByteArray ProcFile(qint64 pid, const char *name)
+{
+    return "/proc/" + QByteArray::number(pid) + '/' + name;
+}
+
+enum class Locking { Yes, No, Unknown };
+
+// Whether the process pid has the file with identity id open with a lock on
+// it, as its open files show ("lock:" lines in the fdinfo of a descriptor
+// of that file: a lock owned by that open file, or by the process). Unknown
+// where its open files are kept from this user. Only a descriptor with a
+// lock, of that inode where fdinfo tells it, is looked at through stat: the
+// file system of any other open file is never asked (a hung network mount
+// would not answer).
+Locking LocksFile(qint64 pid, const FileId &id)
+{
+    const QByteArray fds = ProcFile(pid, "fd");
+    DIR *dir = ::opendir(fds.constData());
+    if (!dir)
+        return errno == ENOENT ? Locking::No : Locking::Unknown;
+    const QByteArray inode = "\nino:\t" + QByteArray::number(quint64(id.ino)) + '\n';
+    Locking result = Locking::No;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        QFile info(QString::fromLatin1(ProcFile(pid, "fdinfo") + '/' + entry->d_name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray said = '\n' + info.readAll();
+        if (!said.contains("\nlock:") || (said.contains("\nino:") && !said.contains(inode)))
+            continue;
+        struct stat st{};   // of the open file the descriptor names
+        if (::stat(QByteArray(fds + '/' + entry->d_name).constData(), &st) == 0 && st.st_dev == id.dev &&
+            st.st_ino == id.ino) {
+            result = Locking::Yes;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return result;
+}
+
+// The first process (by number) this user may look into that has the file
+// with identity id open with a lock on it; 0 when none.
+qint64 ProcessLocking(const FileId &id)
+{
+    std::vector<qint64> pids;
+    if (DIR *proc = ::opendir("/proc")) {
+        while (const struct dirent *entry = ::readdir(proc)) {
+            bool number = false;
+            const qint64 pid = QByteArray(entry->d_name).toLongLong(&number);
+            if (number && pid > 0 && pid != qint64(::getpid()))
+                pids.push_back(pid);
+        }
+        ::closedir(proc);
+    }
+    std::sort(pids.begin(), pids.end());
+    for (const qint64 pid : pids)
+        if (LocksFile(pid, id) == Locking::Yes)
+            return pid;
+    return 0;
 }
 
 // Whether the lock at path is a running program's; how that was known in
@@ -305,6 +371,11 @@ bool WriteAll(int fd, const QByteArray &bytes)
 }
 
 } // namespace
+
+bool LockFileFacts::namesProcessHere() const
+{
+    return readable && named && writtenHere() && (bootId.isEmpty() || bootId == QSysInfo::bootUniqueId());
+}
 
 bool LockFileFacts::writtenHere() const
 {
@@ -408,27 +479,54 @@ bool LockTable::holds(quint64 device, quint64 inode, qint64 *pid) const
     return found;
 }
 
-bool KernelHolderOf(const QString &path, LockTable &table, qint64 &pid, long &uid)
+KernelHolder KernelHolderOf(const QString &path, LockTable &table)
 {
-    pid = 0;
-    uid = -1;
+    KernelHolder holder;
     FileId id;
-    if (!IdAt(path, id) || !table.read())
-        return false;
-    // A reading from before the lock was taken (a start that raced another
-    // for the folder) cannot name its holder: once more, then.
-    if (!table.holds(quint64(id.dev), quint64(id.ino), &pid) &&
-        !(table.readAgain() && table.holds(quint64(id.dev), quint64(id.ino), &pid)))
-        return false;
-    struct stat st{};
-    if (pid > 0 && ::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &st) == 0)
-        uid = long(st.st_uid);
-    return true;
+    if (!IdAt(path, id))
+        return holder;
+    if (table.read()) {
+        // A reading from before the lock was taken (a start that raced
+        // another for the folder) cannot name its holder: once more, then.
+        holder.shown = table.holds(quint64(id.dev), quint64(id.ino), &holder.tablePid) ||
+                       (table.readAgain() && table.holds(quint64(id.dev), quint64(id.ino), &holder.tablePid));
+    }
+    if (holder.tablePid > 0 && ProcessRuns(holder.tablePid) && LocksFile(holder.tablePid, id) != Locking::No)
+        holder.pid = holder.tablePid;
+    else
+        holder.pid = ProcessLocking(id);
+    if (holder.pid > 0) {
+        holder.shown = true;
+        holder.uid = ProcessUser(holder.pid);
+    }
+    return holder;
 }
 
-void SetLockFolderFileSystemForTests(unsigned long type)
+bool ProcessRuns(qint64 pid)
 {
-    g_testFileSystem = type;
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    // "<pid> (<name>) <state> ...": a zombie has ended, whatever its entry.
+    QFile stat(QString::fromLatin1(ProcFile(pid, "stat")));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        return !(close > 0 && close + 2 < line.size() && (line.at(close + 2) == 'Z' || line.at(close + 2) == 'X'));
+    }
+    // Hidden from this user (/proc mounted with hidepid): the kernel still
+    // tells whether there is such a process.
+    return !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+}
+
+long ProcessUser(qint64 pid)
+{
+    struct stat st{};
+    return pid > 0 && ::stat(ProcFile(pid, "").constData(), &st) == 0 ? long(st.st_uid) : -1;
+}
+
+void SetLockFolderFileSystemForTests(std::function<unsigned long(const QString &folder, unsigned long type)> hook)
+{
+    g_testFileSystem = std::move(hook);
 }
 
 KernelLockFile::KernelLockFile(const QString &path, Folder folder) : m_path(path), m_folder(folder)

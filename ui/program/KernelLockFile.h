@@ -25,6 +25,33 @@
 // it again in its turn, holding a lock on the file itself while it removes
 // it: a live program's lock is never removed, and of starts racing for a
 // stale lock exactly one takes the folder.
+//
+// How a start judges a lock, step by step: a lock attempt that does not
+// wait, on the file opened for reading, settles "held" alone (it meets any
+// holder's flock). Where the file cannot be opened, or the attempt finds it
+// free in a folder others may reach (project/), the lock table is read -
+// once per start, the reading kept for a box - and adds locks of every kind
+// it lists (flock, POSIX, open-file). The user's private runtime folder is
+// never judged through the table: only the user's own programs lock there.
+// The file system type comes from statfs of the lock's own folder (for the
+// program's lock, project/, which may be a mount of its own); a folder whose
+// type cannot be told counts as one other machines may reach.
+//
+// A box that names who holds a lock (KernelHolderOf) asks no more of the
+// table than the judgement did, unless that reading does not show the file
+// (a start that raced another: read once more). Where the process the
+// table names ended after handing its open file on, or the table names
+// none (an open-file lock), the processes this user may look into are
+// searched for the one holding it now - only for such a box, never on the
+// way to a judgement.
+//
+// What the kernel cannot show is no answer either: two mounts of one
+// folder on this machine that pass no locks on (a FUSE view beside the
+// folder) do not meet at the lock, so there only the file's words tell a
+// program running through the other path - which a box says, and never
+// invites removing its lock; a holder of another user's that this user may
+// not look into is named by the table alone, and one whose locker ended is
+// not found.
 
 #include <QByteArray>
 #include <QString>
@@ -50,6 +77,9 @@ struct LockFileFacts
 
     // Whether it was written on this machine (as far as it says).
     bool writtenHere() const;
+    // Whether it names a process of this machine, of this boot: one whose
+    // process still runs or has ended is for ProcessRuns to tell.
+    bool namesProcessHere() const;
 };
 
 LockFileFacts ReadLockFileFacts(const QString &path);
@@ -82,10 +112,39 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// The process that holds a kernel lock on the file at path, as the lock
-// table names it, and its user (-1 when it cannot be told: the process is
-// hidden or gone). False when the table names none.
-bool KernelHolderOf(const QString &path, LockTable &table, qint64 &pid, long &uid);
+// Who holds a kernel lock on a file, as far as this machine shows it: for a
+// box that says who uses a folder, never on the way to a judgement.
+struct KernelHolder
+{
+    // The lock table shows a lock on the file, or a process was found
+    // holding one.
+    bool shown = false;
+    // The process that holds it now and its user; 0 and -1 where that
+    // cannot be told.
+    qint64 pid = 0;
+    long uid = -1;
+    // The process the table names: the one that took the lock, which may
+    // have handed it on (a child that inherited the open file) and ended.
+    // 0 where it names none: a lock owned by an open file rather than a
+    // process, a process out of this namespace's sight.
+    qint64 tablePid = 0;
+};
+
+// Who holds a kernel lock on the file at path. The table names the process
+// that took the lock; where that one still runs and, as far as its open
+// files can be read, holds it, it is the holder. Otherwise (it ended, its
+// number is another process's now, the table names none or does not show
+// the file) the open files of the processes this user may read are
+// searched for one with a lock on that very file (the "lock:" lines of
+// /proc/<pid>/fdinfo/<fd>): the process that holds it now where the
+// system shows it. A search costs in proportion to every file open on the
+// machine; only a box asks for it.
+KernelHolder KernelHolderOf(const QString &path, LockTable &table);
+
+// Whether the process with this id runs (not ended, not a zombie).
+bool ProcessRuns(qint64 pid);
+// The user a process runs as; -1 when it cannot be told (gone, hidden).
+long ProcessUser(qint64 pid);
 
 class KernelLockFile
 {
@@ -140,6 +199,6 @@ private:
     std::function<void()> m_beforeRemoval;
 };
 
-// For tests: every folder counts as one of this file system type (statfs's
-// f_type); 0 for the real one.
-void SetLockFolderFileSystemForTests(unsigned long type);
+// For tests: the file system type a lock's folder counts as, given the
+// folder and the type statfs says it is (f_type); none set, statfs's.
+void SetLockFolderFileSystemForTests(std::function<unsigned long(const QString &folder, unsigned long type)> hook);

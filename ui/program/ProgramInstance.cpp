@@ -290,6 +290,7 @@ QString ProgramInstance::unguardedNotice() const
 ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy)
 {
     const LockFileFacts says = ReadLockFileFacts(lockPath);
+    const long self = long(::geteuid());
     // Nobody here holds it, the folder may be reached from elsewhere, and
     // the file names a program there: its socket is in that machine's
     // runtime folder.
@@ -297,41 +298,83 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
         heldBy == KernelLockFile::HeldBy::WhatItSays && says.readable && !says.writtenHere();
     // Another user's program has its socket in that user's runtime folder,
     // out of reach; this user's answers in this one's, if anything does.
-    Reach reach = Reach::NotFound;
-    if (!otherMachine && (says.uid < 0 || says.uid == long(::geteuid()))) {
+    Reach reach = Reach::NotAsked;
+    auto ask = [&] {
         reach = askOwnerToRaise();
-        if (reach == Reach::Raised) {
+        return reach == Reach::Raised;
+    };
+    if (!otherMachine && (says.uid < 0 || says.uid == self) && ask()) {
+        qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
+                         << "asked it to come to the front";
+        return Claim::OtherRunning;
+    }
+    const QString host = QSysInfo::machineHostName();
+    // Who uses the folder, line by line; the program the box speaks of
+    // ("it") and its user, where told.
+    QStringList who;
+    ProgramNamed holder;
+    long itsUser = -1;
+    if (heldBy == KernelLockFile::HeldBy::Kernel) {
+        // The process holding it on this machine, as the kernel shows it -
+        // whatever the file says (a program that is gone, another user's).
+        const KernelHolder kernel = KernelHolderOf(lockPath, m_table);
+        if (kernel.pid > 0) {
+            holder = ProgramNamed{QString::number(kernel.pid), UserName(kernel.uid), host};
+            who << FolderInUseOwnerLine(holder);
+            itsUser = kernel.uid;
+        } else if (kernel.tablePid > 0 && !ProcessRuns(kernel.tablePid)) {
+            // The one that took it handed it on (a child inherited the
+            // open file) and ended; who has it now is kept from this user.
+            who << Text(kFolderInUseOwnerEnded).arg(kernel.tablePid);
+        } else if (kernel.shown && kernel.tablePid <= 0) {
+            who << Text(kFolderInUseOwnerUnnamed);
+        } else {
+            who << FolderInUseOwnerLine(ProgramNamed{QString(), QString(), host});
+        }
+        // A holder of this user's, or one whose user is not told, may be
+        // this user's program, which this session's socket would reach.
+        if ((itsUser < 0 || itsUser == self) && reach == Reach::NotAsked && ask()) {
             qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
                              << "asked it to come to the front";
             return Claim::OtherRunning;
         }
     }
-    const ProgramNamed written{says.named ? QString::number(says.pid) : QString(), UserName(says.uid), says.host};
-    ProgramNamed holder = written;
-    long holderUid = says.uid;
-    QString toRemove;
-    if (heldBy == KernelLockFile::HeldBy::Kernel) {
-        // The process the kernel says holds it, on this machine - whatever
-        // the file says (a program that is gone, another user's).
-        qint64 pid = 0;
-        long uid = -1;
-        KernelHolderOf(lockPath, m_table, pid, uid);
-        holder = ProgramNamed{pid > 0 ? QString::number(pid) : QString(), UserName(uid),
-                              QSysInfo::machineHostName()};
-        if (pid > 0)
-            holderUid = uid;
-    } else {
-        toRemove = lockPath;
+    // What the file records, where it differs from the holder: for a
+    // process of this machine, whether it still runs, and the user it runs
+    // as (else the file's owner).
+    const bool here = says.namesProcessHere();
+    const bool runs = here && ProcessRuns(says.pid);
+    const long recordedUser = runs ? ProcessUser(says.pid) : says.uid;
+    if (says.readable) {
+        const ProgramNamed recorded{says.named ? QString::number(says.pid) : QString(), UserName(recordedUser),
+                                    says.host};
+        if (!(recorded == holder))
+            who << FolderInUseLockSaysLine(recorded, !here ? RecordRuns::NotTold
+                                                       : runs ? RecordRuns::Yes
+                                                              : RecordRuns::No);
+    } else if (heldBy == KernelLockFile::HeldBy::WhatItSays) {
+        who << Text(kFolderInUseLockUnreadable).arg(says.uid >= 0 ? UserName(says.uid) : Text(kFolderInUseUnknown));
     }
-    const bool otherUser = holderUid >= 0 && holderUid != long(::geteuid());
-    const char *why = otherMachine                    ? kFolderOwnerOtherMachine
-                      : otherUser                     ? kFolderOwnerOtherUser
-                      : SocketPath(m_appDir).isEmpty() ? kFolderOwnerNoSocket
-                      : reach == Reach::NotFound      ? kFolderOwnerNotFound
-                                                      : kFolderOwnerNoAnswer;
-    // What the file says, where it differs from who holds it.
-    const ProgramNamed fileSays = says.readable && !(written == holder) ? written : ProgramNamed();
-    m_ownerNotice = FolderInUseNotice(m_appDir, holder, Text(why), fileSays, toRemove);
+    if (heldBy == KernelLockFile::HeldBy::WhatItSays)
+        itsUser = recordedUser;
+    // Only the file says the folder is in use, and this machine runs the
+    // process it names: that program reached the folder by another path.
+    const bool otherPath = heldBy == KernelLockFile::HeldBy::WhatItSays && runs;
+    const char *why = otherMachine                                 ? kFolderOwnerOtherMachine
+                      : itsUser >= 0 && itsUser != self             ? kFolderOwnerOtherUser
+                      : otherPath                                  ? kFolderOwnerOtherPath
+                      : SocketPath(m_appDir).isEmpty()             ? kFolderOwnerNoSocket
+                      : reach == Reach::NoAnswer                   ? kFolderOwnerNoAnswer
+                                                                   : kFolderOwnerNotFound;
+    QStringList after;
+    if (otherPath && why == kFolderOwnerOtherPath)
+        after << Text(kFolderInUseOtherPathAdvice);
+    // How to free the folder, only where the program named is on another
+    // machine or gone: a lock any process here holds, or naming one that
+    // runs here, is never to be removed.
+    if (heldBy == KernelLockFile::HeldBy::WhatItSays && says.readable && (otherMachine || (here && !runs)))
+        after << FolderInUseFreeingLine(lockPath);
+    m_ownerNotice = FolderInUseNotice(m_appDir, who, Text(why), after);
     qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir << "could not reach it";
     return Claim::OwnerUnreachable;
 }
@@ -404,19 +447,18 @@ ProgramInstance::Reach ProgramInstance::askOwnerToRaise()
     if (path.isEmpty())
         return Reach::NotFound;
     QLocalSocket socket;
-    // Not found: no socket there at any try (the program listens in
-    // another session's runtime folder); else there, but not answering.
-    bool found = false;
+    // Not found: at no try did a program listen there (no socket, or one
+    // left by a program that is gone, which refuses); else one listened but
+    // the exchange failed.
     for (int attempt = 0; attempt < kConnectTries; ++attempt) {
         socket.connectToServer(path);
         if (socket.waitForConnected(kConnectPauseMs))
             break;
-        found = found || socket.error() != QLocalSocket::ServerNotFoundError;
         socket.abort();
         QThread::msleep(kConnectPauseMs);
     }
     if (socket.state() != QLocalSocket::ConnectedState)
-        return found ? Reach::NoAnswer : Reach::NotFound;
+        return Reach::NotFound;
     // Whoever else put a socket there is told nothing.
     if (!IsSameUser(socket.socketDescriptor())) {
         socket.abort();

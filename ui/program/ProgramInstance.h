@@ -12,8 +12,16 @@
 // renamed or replaced on disk while it runs keeps its own. Only on a folder
 // another machine may reach (over the network, through FUSE) does a lock
 // nobody here holds stay, where it names another machine or a live process
-// of this one; the box then says how to free the folder. A box names the
-// process the kernel says holds the lock, beside what the file says.
+// of this one. A box says what is so, line by line: "使用它的程序" only
+// for the process the kernel shows holding the lock (else that the table
+// names none, or that the one it names has ended); what the lock file
+// records, where that differs, with whether a process of this machine it
+// names still runs; and how to free the folder (remove the lock file) only
+// where only the file speaks and the program it names is on another
+// machine or gone. A file naming a process of this machine that runs, with
+// no lock this path shows, is a program that reached the folder through
+// another path or mount: the box says so, and to start it as that one was
+// started (its socket is named after the path it was started through).
 // A stale lock that cannot be removed (a folder that became read-only)
 // still counts as stale: the start then runs unguarded and says so. An
 // unguarded program tries again at its close: a folder that can be locked
@@ -21,8 +29,8 @@
 // on the same folder finds the lock held, asks the running program to bring
 // its window to the front, and ends without writing anything; when it
 // cannot reach that program (another user's, another machine's, one of
-// another session, a runtime folder path too long for a socket) it says so
-// and ends.
+// another session, one started through another path, a runtime folder path
+// too long for a socket) it says so and ends.
 //
 // Starts of one user also meet at a second lock in the user's runtime folder
 // (always writable for them): so a folder that cannot be locked - a
@@ -116,7 +124,7 @@ private:
     void acceptConnections();
     void takeRequest(QLocalSocket *socket);
     // How a request to come to the front went.
-    enum class Reach { Raised, NotFound, NoAnswer };
+    enum class Reach { NotAsked, Raised, NotFound, NoAnswer };
     Reach askOwnerToRaise();
     void raiseWindow();
 

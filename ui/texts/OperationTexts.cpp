@@ -231,26 +231,52 @@ QString UnsavedAtCloseNotice(const QString &folder, const QString &why)
     return UnlockableFolderLine(kUnsavedAtCloseHeader, folder, why) + QLatin1Char('\n') + Utf8(kUnsavedAtCloseEnd);
 }
 
-QString FolderInUseNotice(const QString &folder, const ProgramNamed &holder, const QString &why,
-                          const ProgramNamed &lockSays, const QString &lockToRemove)
+namespace {
+
+QString Named(const char *line, const ProgramNamed &program)
 {
     auto known = [](const QString &text) { return text.isEmpty() ? Utf8(kFolderInUseUnknown) : text; };
-    auto named = [&known](const char *line, const ProgramNamed &program) {
-        return Utf8(line).arg(known(program.pid), known(program.user), known(program.host));
-    };
-    QStringList lines{Utf8(kFolderInUseHeader) + folder, named(kFolderInUseOwner, holder)};
-    if (!lockSays.empty())
-        lines << named(kFolderInUseLockSays, lockSays);
-    lines << Utf8(kFolderInUseEnd).arg(why);
-    if (!lockToRemove.isEmpty())
-        lines << Utf8(kFolderInUseFreeing).arg(lockToRemove);
+    return Utf8(line).arg(known(program.pid), known(program.user), known(program.host));
+}
+
+} // namespace
+
+QString FolderInUseOwnerLine(const ProgramNamed &holder)
+{
+    return Named(kFolderInUseOwner, holder);
+}
+
+QString FolderInUseLockSaysLine(const ProgramNamed &recorded, RecordRuns runs)
+{
+    const QString line = Named(kFolderInUseLockSays, recorded);
+    switch (runs) {
+    case RecordRuns::Yes:
+        return line + Utf8(kFolderInUseStillRuns);
+    case RecordRuns::No:
+        return line + Utf8(kFolderInUseNoLongerRuns);
+    case RecordRuns::NotTold:
+        break;
+    }
+    return line;
+}
+
+QString FolderInUseNotice(const QString &folder, const QStringList &who, const QString &why,
+                          const QStringList &after)
+{
+    QStringList lines{Utf8(kFolderInUseHeader) + folder};
+    lines << who << Utf8(kFolderInUseEnd).arg(why) << after;
     return lines.join(QLatin1Char('\n'));
 }
 
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
                           const QString &why)
 {
-    return FolderInUseNotice(folder, ProgramNamed{pid, user, host}, why);
+    return FolderInUseNotice(folder, {FolderInUseOwnerLine(ProgramNamed{pid, user, host})}, why);
+}
+
+QString FolderInUseFreeingLine(const QString &lockPath)
+{
+    return Utf8(kFolderInUseFreeing).arg(lockPath);
 }
 
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved, const std::vector<KYRUnusedWaitingFile> &unused)

@@ -8,6 +8,7 @@
 #include "Protocol/Common/ResultCodes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -290,23 +291,47 @@ constexpr const char *kUnsavedAtCloseHeader = "本次运行对工程的修改尚
 constexpr const char *kUnsavedAtCloseEnd = "关闭程序将放弃这些修改。";
 QString UnsavedAtCloseNotice(const QString &folder, const QString &why = QString());
 // The box of a start that finds the folder owned by a program it cannot
-// reach, before it ends: the header and the folder, then the program that
-// holds it (process, user, machine; "未知" where that cannot be told) - the
-// process the kernel says holds the lock, where it does -, then what the
-// lock file says where that differs, then why it cannot be asked to come to
-// the front; and where only the lock file says so (a folder another machine
-// may reach), how the operator frees the folder once that program is gone.
+// reach, before it ends: the header and the folder; then who uses it - the
+// process the kernel shows holding the lock and its user, where the kernel
+// shows a lock; what the lock file records, where that differs (for a
+// process of this machine, whether it still runs); then why that program
+// cannot be asked to come to the front; and where only the lock file says
+// the folder is in use (a folder another machine may reach) and the
+// program it names is gone or on another machine, how the operator frees
+// the folder.
 constexpr const char *kFolderInUseHeader = "程序文件夹正被另一个程序使用：";
+// The process the kernel shows holding the lock: process, user, machine.
 constexpr const char *kFolderInUseOwner = "使用它的程序：进程 %1，用户 %2，计算机 %3";
+// The lock is held, but the lock table names no process for it (a lock
+// owned by an open file, a process out of sight), and none was found.
+constexpr const char *kFolderInUseOwnerUnnamed = "使用它的程序：锁表未记录持有锁的进程";
+// The lock is held, but the process the lock table names (%1), which took
+// it, has ended - it handed the lock on - and the process holding it now
+// was not found.
+constexpr const char *kFolderInUseOwnerEnded = "使用它的程序：锁表记录的进程 %1 已结束，现持有锁的进程未能查明";
+// What the lock file records: process, user, machine; for a process of this
+// machine one of the two marks after it. The user of a process that still
+// runs is the one it runs as; else the lock file's owner.
 constexpr const char *kFolderInUseLockSays = "锁文件记录的程序：进程 %1，用户 %2，计算机 %3";
+constexpr const char *kFolderInUseStillRuns = "（仍在运行）";
+constexpr const char *kFolderInUseNoLongerRuns = "（已不再运行）";
+// Only the lock file speaks, and it cannot be read: its owner (%1).
+constexpr const char *kFolderInUseLockUnreadable = "锁文件记录的程序：无法读取锁文件，其所有者为用户 %1";
 constexpr const char *kFolderInUseUnknown = "未知";
 constexpr const char *kFolderInUseEnd = "无法请它显示窗口（%1），本次启动将退出。";
 constexpr const char *kFolderInUseFreeing = "若该程序已不再运行，请删除锁文件 %1 后再启动。";
 constexpr const char *kFolderOwnerOtherUser = "它属于另一个用户";
 constexpr const char *kFolderOwnerNoSocket = "运行目录不可用或路径过长";
+// A socket for the folder was there, and the exchange with it failed.
 constexpr const char *kFolderOwnerNoAnswer = "它没有应答";
 constexpr const char *kFolderOwnerNotFound = "在本会话的运行目录中找不到它";
 constexpr const char *kFolderOwnerOtherMachine = "它在另一台计算机上运行";
+// The program the lock file records runs on this machine, but holds no lock
+// this path shows: it reached the folder through another path or mount (a
+// FUSE view, a second mount), whose socket this start cannot name. The
+// line after the end says what to do.
+constexpr const char *kFolderOwnerOtherPath = "它通过另一路径或挂载点使用该文件夹";
+constexpr const char *kFolderInUseOtherPathAdvice = "请按该程序启动时的路径启动本程序。";
 // A program as the box names it; an empty field is not known.
 struct ProgramNamed
 {
@@ -319,12 +344,23 @@ struct ProgramNamed
     }
     bool empty() const { return pid.isEmpty() && user.isEmpty() && host.isEmpty(); }
 };
-// lockSays empty: the file says the same, or nothing; lockToRemove empty:
-// no freeing line.
-QString FolderInUseNotice(const QString &folder, const ProgramNamed &holder, const QString &why,
-                          const ProgramNamed &lockSays = ProgramNamed(), const QString &lockToRemove = QString());
+// Whether the process a lock file records still runs, where that can be
+// told (a process of this machine).
+enum class RecordRuns { NotTold, Yes, No };
+// "使用它的程序：进程 …": the process the kernel shows holding the lock.
+QString FolderInUseOwnerLine(const ProgramNamed &holder);
+// "锁文件记录的程序：进程 …", with whether it still runs.
+QString FolderInUseLockSaysLine(const ProgramNamed &recorded, RecordRuns runs);
+// The box: header and folder, the lines of who uses it (as above), the end
+// line with why, then the lines after it (the advice, the freeing line).
+QString FolderInUseNotice(const QString &folder, const QStringList &who, const QString &why,
+                          const QStringList &after = QStringList());
+// The box where the kernel shows the process that holds the lock, and the
+// lock file says nothing else.
 QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
                           const QString &why);
+// "若该程序已不再运行，请删除锁文件 <path> 后再启动。"
+QString FolderInUseFreeingLine(const QString &lockPath);
 // The box after a save renamed these files aside, each with why, then the
 // waiting files a start left as they were, each with why, and what the
 // operator may do with them; empty when there are none.

@@ -2,11 +2,13 @@
 // the folder's file system, never what the lock file says. On a local
 // folder the kernel's "nobody" is the whole answer - a lock naming another
 // machine, junk, a link to another file are taken over; only on a folder
-// another machine may reach (here a file system type set through the test
-// seam) does a lock naming another machine, or a live process of this one,
-// keep its box, which then says how to free the folder. A box about a held
-// folder names the process the kernel says holds the lock, beside what the
-// file says; a start reads the machine's lock table at most once, and not at
+// another machine may reach (here the folder's real type, as statfs gives
+// it, counted as FUSE through the test hook) does a lock naming another
+// machine, or a live process of this one, keep its box, which then says
+// what the file records, and how to free the folder only where that
+// program is on another machine. A box about a held folder names the
+// process the kernel says holds the lock, beside what the file says; a
+// start reads the machine's lock table at most once, and not at
 // all where a lock attempt settles it; and a lock a process takes between a
 // start's judgement and its removal (a start without its turn) is left
 // where it is.
@@ -33,6 +35,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -48,31 +51,6 @@ quint64 InodeOf(const QString &path)
 {
     struct stat st{};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
-}
-
-// A lock file as another machine's program writes one.
-QByteArray OtherMachinesLock(qint64 pid)
-{
-    return QByteArray::number(pid) + "\nKYRVurezivPro\nelsewhere\n" + QByteArray(32, 'e') + '\n' +
-           QByteArray(36, 'b') + '\n';
-}
-
-// A lock file as a program of this machine writes one.
-QByteArray ThisMachinesLock(qint64 pid)
-{
-    return QByteArray::number(pid) + "\nKYRVurezivPro\n" + QSysInfo::machineHostName().toUtf8() + '\n' +
-           QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
-}
-
-// A process id no process has now: one that just ended.
-qint64 EndedPid()
-{
-    QProcess ended;
-    qint64 pid = 0;
-    QObject::connect(&ended, &QProcess::started, [&] { pid = ended.processId(); });
-    ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
-    ended.waitForFinished(10000);
-    return pid;
 }
 
 // flock(1) holding a lock on path for as long as it runs (shared, as a
@@ -96,27 +74,6 @@ qint64 HoldWithFlock(QProcess &holder, const QString &path, const QStringList &p
     return KernelHolders(path).contains(holder.processId()) ? holder.processId() : 0;
 }
 
-// Removes the sockets a killed program left in a runtime folder: nothing
-// answers for it there.
-void RemoveSockets(const QString &runtime)
-{
-    for (const QString &name : QDir(runtime).entryList(QDir::System | QDir::Files)) {
-        const QString path = runtime + QLatin1Char('/') + name;
-        struct stat st{};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
-            QFile::remove(path);
-    }
-}
-
-// A box as the operator sees it, saved for a look.
-void SaveBox(const QString &text, const QString &name)
-{
-    QMessageBox shown(QMessageBox::Information, QString::fromUtf8(kNoticeTitle), text, QMessageBox::Ok);
-    shown.show();
-    if (QTest::qWaitForWindowExposed(&shown))
-        SaveArtifact(&shown, name);
-}
-
 // Whether the process is stopped (by a signal).
 bool Stopped(qint64 pid)
 {
@@ -126,17 +83,6 @@ bool Stopped(qint64 pid)
     const QByteArray line = stat.readAll();
     const int close = line.lastIndexOf(')');
     return close > 0 && close + 2 < line.size() && line.at(close + 2) == 'T';
-}
-
-// A program killed on its folder: its lock left behind, held by nobody.
-bool LeaveKilledProgramsLock(const ScratchUser &user, const QString &appDir, const QStringList &prefix = {})
-{
-    ProgramRun killed(user, appDir, prefix);
-    if (!killed.waitForLine(kOwned))
-        return false;
-    killed.process.kill();
-    return killed.process.waitForFinished(60000) && QFileInfo::exists(LockOf(appDir)) &&
-           KernelHolders(LockOf(appDir)).isEmpty();
 }
 
 } // namespace
@@ -152,7 +98,7 @@ private slots:
         if (!m_private)
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
     }
-    void cleanup() { SetLockFolderFileSystemForTests(0); }
+    void cleanup() { SetLockFolderFileSystemForTests(nullptr); }
 
     // On a local folder a lock nobody holds is stale whatever it holds: the
     // start owns the folder (its own lock, held), having read the lock
@@ -207,11 +153,15 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
-    // The same locks on a folder another machine may reach: one naming
-    // another machine, or a live process of this one, stays that program's
-    // - the start ends with its box, which names the program and how to
-    // free the folder, and leaves the lock as it is; one naming a process
-    // that is gone, or junk long unwritten, is taken over.
+    // The same locks on a folder another machine may reach ("project/" of
+    // the type statfs says it is, counted as FUSE): one naming another
+    // machine, or a live process of this one, stays that program's - the
+    // start ends with its box and leaves the lock as it is. The box says
+    // only what the file records, no process here holding it: another
+    // machine's program with how to free the folder; a live process of this
+    // machine as running, reached by another path, with no word of removing
+    // its lock. One naming a process that is gone, or junk long unwritten,
+    // is taken over.
     void lockOnAFolderOtherMachinesReach_data()
     {
         QTest::addColumn<QString>("lock");
@@ -254,7 +204,16 @@ private slots:
         file.close();
         const quint64 inode = InodeOf(path);
 
-        SetLockFolderFileSystemForTests(kFuse);
+        // "project/" alone counts as FUSE, and only where statfs was asked
+        // of it and its answer passed on.
+        const QString project = appDir + QStringLiteral("/project");
+        struct statfs fs{};
+        QCOMPARE(::statfs(QFile::encodeName(project).constData(), &fs), 0);
+        const unsigned long real = static_cast<unsigned long>(fs.f_type);
+        QVERIFY(real != kFuse);
+        SetLockFolderFileSystemForTests([project, real](const QString &folder, unsigned long type) {
+            return folder == project && type == real ? kFuse : type;
+        });
         {
             ProgramInstance instance(appDir);
             const ProgramInstance::Claim claim = instance.claim();
@@ -263,17 +222,22 @@ private slots:
                 QCOMPARE(KernelHolders(path), QList<qint64>{QCoreApplication::applicationPid()});
             } else {
                 QCOMPARE(claim, ProgramInstance::Claim::OwnerUnreachable);
-                const bool here = lock == QLatin1String("live");
-                const QString expected = FolderInUseNotice(
-                    appDir,
-                    ProgramNamed{QString::number(pid), UserNameOf(::geteuid()),
-                                 here ? QSysInfo::machineHostName() : QStringLiteral("elsewhere")},
-                    Text(here ? kFolderOwnerNotFound : kFolderOwnerOtherMachine), ProgramNamed(), path);
+                const QString user = UserNameOf(::geteuid());
+                const QString expected =
+                    lock == QLatin1String("live")
+                        ? QStringLiteral("程序文件夹正被另一个程序使用：%1\n"
+                                         "锁文件记录的程序：进程 %2，用户 %3，计算机 %4（仍在运行）\n"
+                                         "无法请它显示窗口（它通过另一路径或挂载点使用该文件夹），本次启动将退出。\n"
+                                         "请按该程序启动时的路径启动本程序。")
+                              .arg(appDir, QString::number(pid), user, QSysInfo::machineHostName())
+                        : QStringLiteral("程序文件夹正被另一个程序使用：%1\n"
+                                         "锁文件记录的程序：进程 %2，用户 %3，计算机 elsewhere\n"
+                                         "无法请它显示窗口（它在另一台计算机上运行），本次启动将退出。\n"
+                                         "若该程序已不再运行，请删除锁文件 %4 后再启动。")
+                              .arg(appDir, QString::number(pid), user, path);
                 QCOMPARE(instance.ownerNotice(), expected);
-                if (!here)
-                    SaveBox(expected, QStringLiteral("folder_in_use_elsewhere"));
-                QVERIFY(instance.ownerNotice().endsWith(
-                    QStringLiteral("若该程序已不再运行，请删除锁文件 %1 后再启动。").arg(path)));
+                SaveBox(expected, lock == QLatin1String("live") ? QStringLiteral("folder_in_use_other_path")
+                                                                : QStringLiteral("folder_in_use_elsewhere"));
                 QCOMPARE(InodeOf(path), inode);
                 QCOMPARE(testsupport::readFile(path), content);
             }
@@ -327,13 +291,13 @@ private slots:
         QCOMPARE(second.ended(), 1);
         const QString host = QSysInfo::machineHostName();
         const QByteArray box = BoxLine(FolderInUseNotice(
-            appDir, ProgramNamed{QString::number(holderPid), UserNameOf(otherUser ? 0 : plain.id()), host},
-            Text(otherUser ? kFolderOwnerOtherUser : kFolderOwnerNotFound),
-            ProgramNamed{QString::number(killedPid), UserNameOf(plain.id()), host}));
+            appDir,
+            {FolderInUseOwnerLine({QString::number(holderPid), UserNameOf(otherUser ? 0 : plain.id()), host}),
+             FolderInUseLockSaysLine({QString::number(killedPid), UserNameOf(plain.id()), host}, RecordRuns::No)},
+            Text(otherUser ? kFolderOwnerOtherUser : kFolderOwnerNotFound)));
         QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
         if (otherUser)
-            SaveBox(QString::fromUtf8(box.mid(5).trimmed().replace("\\n", "\n")),
-                    QStringLiteral("folder_in_use_holder"));
+            SaveBox(BoxText(box), QStringLiteral("folder_in_use_holder"));
         QCOMPARE(int(second.output.count(kTableRead)), 1);
         QVERIFY2(!second.output.contains(kOwned), second.output.constData());
         QCOMPARE(Snapshot(appDir), before);
@@ -344,7 +308,9 @@ private slots:
 
     // How often a start reads the machine's lock table: not at all on a
     // folder without a lock file, nor where a lock attempt meets the
-    // running program's lock and that program is asked to the front; once
+    // running program's lock and that program is asked to the front, nor for
+    // the user's own lock in the runtime folder (a killed program's, the
+    // folder's own lock gone), which a lock attempt settles alone; once
     // for a killed program's lock (the attempt finds it free, the table
     // adds what the attempt does not meet), and once for a box that names
     // the holder.
@@ -353,6 +319,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("reads");
         QTest::newRow("no lock file") << "clean" << 0;
+        QTest::newRow("only the user's runtime lock, a killed program's") << "killed, runtime lock only" << 0;
         QTest::newRow("a killed program's lock") << "killed" << 1;
         QTest::newRow("a running program's, asked to the front") << "running" << 0;
         QTest::newRow("a running program's, out of reach: the box") << "running, other runtime" << 1;
@@ -365,8 +332,13 @@ private slots:
         const QString appDir = user.root.path() + QStringLiteral("/app");
         QVERIFY(InstallProgram(appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES)));
         std::unique_ptr<ProgramRun> first;
-        if (folder == QLatin1String("killed")) {
+        if (folder.startsWith(QLatin1String("killed"))) {
             QVERIFY(LeaveKilledProgramsLock(user, appDir));
+            if (folder.endsWith(QLatin1String("runtime lock only"))) {
+                QVERIFY(QFile::remove(LockOf(appDir)));
+                QVERIFY(QFileInfo::exists(ProgramInstance::UserLockPath(appDir)));
+                RemoveSockets(user.runtime());
+            }
         } else if (folder.startsWith(QLatin1String("running"))) {
             first = std::make_unique<ProgramRun>(user, appDir);
             QVERIFY2(first->waitForLine(kOwned), first->output.constData());
@@ -436,8 +408,10 @@ private slots:
         const QString host = QSysInfo::machineHostName();
         qint64 killedPid = content.left(content.indexOf('\n')).toLongLong();
         const QByteArray box = BoxLine(FolderInUseNotice(
-            appDir, ProgramNamed{QString::number(holderPid), UserNameOf(::geteuid()), host},
-            Text(kFolderOwnerNotFound), ProgramNamed{QString::number(killedPid), UserNameOf(::geteuid()), host}));
+            appDir,
+            {FolderInUseOwnerLine({QString::number(holderPid), UserNameOf(::geteuid()), host}),
+             FolderInUseLockSaysLine({QString::number(killedPid), UserNameOf(::geteuid()), host}, RecordRuns::No)},
+            Text(kFolderOwnerNotFound)));
         QVERIFY2(start.output.contains(box), (start.output + "\n--- expected\n" + box).constData());
         holder.kill();
         holder.waitForFinished(10000);

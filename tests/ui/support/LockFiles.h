@@ -1,15 +1,24 @@
 #pragma once
 // The program folder's lock as the lock tests look at it: where it is, which
-// processes the machine's lock table shows holding it, and a user's name as
-// a box names it.
+// processes the machine's lock table shows holding it, a user's name as a
+// box names it, lock files as programs of this and another machine write
+// them, a killed program's lock, and a box saved for a look.
 
+#include "ui/common/UiServices.h"         // kNoticeTitle
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
+#include "ui/support/Artifacts.h"
+#include "ui/support/ProgramProcess.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QMessageBox>
 #include <QProcess>
 #include <QString>
+#include <QSysInfo>
+#include <QtTest>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -57,6 +66,69 @@ inline QString UserNameOf(uint uid)
     id.waitForFinished(10000);
     const QString name = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
     return name.isEmpty() ? QString::number(uid) : name;
+}
+
+// A lock file as another machine's program writes one.
+inline QByteArray OtherMachinesLock(qint64 pid)
+{
+    return QByteArray::number(pid) + "\nKYRVurezivPro\nelsewhere\n" + QByteArray(32, 'e') + '\n' +
+           QByteArray(36, 'b') + '\n';
+}
+
+// A lock file as a program of this machine writes one.
+inline QByteArray ThisMachinesLock(qint64 pid)
+{
+    return QByteArray::number(pid) + "\nKYRVurezivPro\n" + QSysInfo::machineHostName().toUtf8() + '\n' +
+           QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+}
+
+// A process id no process has now: one that just ended.
+inline qint64 EndedPid()
+{
+    QProcess ended;
+    qint64 pid = 0;
+    QObject::connect(&ended, &QProcess::started, [&] { pid = ended.processId(); });
+    ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
+    ended.waitForFinished(10000);
+    return pid;
+}
+
+// Removes the sockets a killed program left in a runtime folder: nothing
+// answers for it there.
+inline void RemoveSockets(const QString &runtime)
+{
+    for (const QString &name : QDir(runtime).entryList(QDir::System | QDir::Files)) {
+        const QString path = runtime + QLatin1Char('/') + name;
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+            QFile::remove(path);
+    }
+}
+
+// A box as the operator sees it, saved for a look.
+inline void SaveBox(const QString &text, const QString &name)
+{
+    QMessageBox shown(QMessageBox::Information, QString::fromUtf8(kNoticeTitle), text, QMessageBox::Ok);
+    shown.show();
+    if (QTest::qWaitForWindowExposed(&shown))
+        SaveArtifact(&shown, name);
+}
+
+// The text of a box line the printing program wrote (BoxLine).
+inline QString BoxText(const QByteArray &line)
+{
+    return QString::fromUtf8(line.mid(5).trimmed().replace("\\n", "\n"));
+}
+
+// A program killed on its folder: its lock left behind, held by nobody.
+inline bool LeaveKilledProgramsLock(const ScratchUser &user, const QString &appDir, const QStringList &prefix = {})
+{
+    ProgramRun killed(user, appDir, prefix);
+    if (!killed.waitForLine("program folder owned:"))
+        return false;
+    killed.process.kill();
+    return killed.process.waitForFinished(60000) && QFileInfo::exists(LockOf(appDir)) &&
+           KernelHolders(LockOf(appDir)).isEmpty();
 }
 
 } // namespace uitest
