@@ -378,8 +378,12 @@ void BM_RawStream(benchmark::State &state)
 BENCHMARK(BM_FileWriteCanned)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileReadCanned)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawStream)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileWriteEmulator)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileReadEmulator)->Arg(512)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+// With 512-byte chunks a transfer takes long enough that the default
+// half second of measuring holds only a few: held to a count of its own.
+BENCHMARK(BM_FileWriteEmulator)->Arg(512)->Iterations(bench::kLeastRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileWriteEmulator)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileReadEmulator)->Arg(512)->Iterations(bench::kLeastRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileReadEmulator)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
