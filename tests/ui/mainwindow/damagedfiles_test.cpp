@@ -76,17 +76,6 @@ QStringList ListedIds(const QString &projectPath)
     return ids;
 }
 
-// The pid of a process that has ended (and been reaped): no process holds it.
-qint64 EndedPid()
-{
-    QProcess process;
-    process.start(QStringLiteral("/bin/true"), QStringList());
-    if (!process.waitForStarted(10000))
-        return 0;
-    const qint64 pid = process.processId();
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit ? pid : 0;
-}
-
 // A TCP port on 127.0.0.1 where nothing listens.
 uint16_t ClosedPort()
 {
@@ -349,7 +338,7 @@ private slots:
         QVERIFY(testsupport::writeFile(path, theirs));
         // The save's own file as the kill left it: named with the pid of a
         // process that is gone and with its own inode.
-        const qint64 pid = EndedPid();
+        const qint64 pid = uitest::EndedPid();
         QVERIFY(pid > 0);
         const QString written = folder + "/written";
         QVERIFY(testsupport::writeFile(written, ours));
@@ -460,7 +449,7 @@ private slots:
         QVERIFY(testsupport::writeFile(made, planted));
         if (otherUser)
             QCOMPARE(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
-        const qint64 pid = EndedPid();
+        const qint64 pid = uitest::EndedPid();
         QVERIFY(pid > 0);
         struct stat st{};
         QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);

@@ -40,56 +40,6 @@ QString Text(const char *utf8)
 const char kWhatToDo[] = "本程序不会使用或删除这些文件。检查之后可以将它们删除；若其中某个文件正是需要的内容，"
                          "可在关闭本程序后将它改名为原文件名（去掉名称中“.swap-”及其后的部分）。";
 
-// Everything below a folder as lstat tells it, one line per entry - kind
-// and mode, owner, size, blocks, inode, modification and change times -
-// with where a link leads and the hash of a file's bytes (of one up to a
-// megabyte: a larger one is told by the rest). Nothing followed, no pipe
-// opened. Two equal lists: nothing there was written, renamed, replaced or
-// given another owner or mode in between.
-QStringList StateBelow(const QString &dir)
-{
-    QStringList lines;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st{};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        QByteArray content;
-        QFile file(path);
-        if (S_ISLNK(st.st_mode))
-            content = QFile::encodeName(QFile::symLinkTarget(path));
-        else if (S_ISREG(st.st_mode) && st.st_size <= 1024 * 1024 && file.open(QIODevice::ReadOnly))
-            content = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
-        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7.%8 %9.%10 %11")
-                     .arg(QDir(dir).relativeFilePath(path))
-                     .arg(st.st_mode, 0, 8)
-                     .arg(st.st_uid)
-                     .arg(qint64(st.st_size))
-                     .arg(qint64(st.st_blocks))
-                     .arg(quint64(st.st_ino))
-                     .arg(qint64(st.st_mtim.tv_sec))
-                     .arg(qint64(st.st_mtim.tv_nsec))
-                     .arg(qint64(st.st_ctim.tv_sec))
-                     .arg(qint64(st.st_ctim.tv_nsec))
-                     .arg(QString::fromLatin1(content));
-    }
-    lines.sort();
-    return lines;
-}
-
-// The pid of a process that has ended (and been reaped): no process holds it.
-qint64 EndedPid()
-{
-    QProcess process;
-    process.start(QStringLiteral("/bin/true"), QStringList());
-    if (!process.waitForStarted(10000))
-        return 0;
-    const qint64 pid = process.processId();
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit ? pid : 0;
-}
-
 // Gives the file at made the waiting name a save of path gives its own file
 // (process pid, the inode its own); that name, or empty.
 QString NameAsWaiting(const QString &made, const QString &path, qint64 pid)
@@ -231,10 +181,10 @@ private slots:
                                     path + Text("（文件已被其他程序修改）\n改名为：") + keptPath});
         SaveBoxPicture(boxes.front(), QStringLiteral("waiting_file_taken_in"));
 
-        const QStringList before = StateBelow(appDir + QStringLiteral("/project"));
+        const QStringList before = Snapshot(appDir + QStringLiteral("/project"));
         QCOMPARE(startAndClose(user, appDir, plain, &ended), QStringList());
         QVERIFY(ended);
-        QCOMPARE(StateBelow(appDir + QStringLiteral("/project")), before);
+        QCOMPARE(Snapshot(appDir + QStringLiteral("/project")), before);
     }
 
     // Something under the waiting name of a save's own file, its pid a
@@ -318,8 +268,8 @@ private slots:
             QCOMPARE(::chmod(waitingName.constData(), 0), 0);
         // The project folder, and where a link leads.
         const auto state = [&] {
-            return StateBelow(appDir + QStringLiteral("/project")) +
-                   StateBelow(user.root.path() + QStringLiteral("/elsewhere"));
+            return Snapshot(appDir + QStringLiteral("/project")) +
+                   Snapshot(user.root.path() + QStringLiteral("/elsewhere"));
         };
         const QStringList before = state();
 

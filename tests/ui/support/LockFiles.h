@@ -82,17 +82,6 @@ inline QByteArray ThisMachinesLock(qint64 pid)
            QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
 }
 
-// A process id no process has now: one that just ended.
-inline qint64 EndedPid()
-{
-    QProcess ended;
-    qint64 pid = 0;
-    QObject::connect(&ended, &QProcess::started, [&] { pid = ended.processId(); });
-    ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
-    ended.waitForFinished(10000);
-    return pid;
-}
-
 // Removes the sockets a killed program left in a runtime folder: nothing
 // answers for it there.
 inline void RemoveSockets(const QString &runtime)
