@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 using boost::property_tree::wptree;
+using testsupport::endedPid;
 using testsupport::hex;
 using testsupport::modeOf;
 using testsupport::toHex;
@@ -80,16 +81,6 @@ bool replaceWith(bool xml, const QString &path, const std::string &content, bool
         return SaveXmlFile(tree, path.toStdWString(), ownerOnly);
     }
     return WriteBufferToFile(reinterpret_cast<const uint8_t *>(content.data()), content.size(), path.toStdString());
-}
-
-// A process id that no process has any more: a child that has ended.
-pid_t endedPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 } // namespace

@@ -36,7 +36,10 @@ Q_DECLARE_METATYPE(UnusedWaitingFile::Why)
 
 namespace {
 
+using testsupport::endedPid;
+using testsupport::folderSnapshot;
 using testsupport::modeOf;
+using testsupport::nameAsWaiting;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -76,56 +79,11 @@ std::optional<UnusedWaitingFile::Why> readsWhole(const std::string &file)
     return UnusedWaitingFile::Why::NotWhole;
 }
 
-// The pid of a process that has ended and been reaped; 0 when none could
-// be made.
-long endedPid()
+// The inode of the file at path (not followed); 0 when nothing is there.
+quint64 inodeOf(const QString &path)
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    return child > 0 && waitForChild(child) == 0 ? long(child) : 0;
-}
-
-// Identity and bytes: what tells a file left as it is from one replaced,
-// renamed into place or written again - or a link, a pipe or a folder
-// from one followed, opened or moved (their bytes are not read: a pipe's
-// open would wait for a writer).
-struct Untouched
-{
-    QByteArray bytes;   // a plain file's; where a link leads
-    quint64 inode = 0;
-    int mode = -1;      // with the kind of file
-    uint owner = 0;
-    qint64 modifiedNs = 0;
-    bool operator==(const Untouched &o) const
-    {
-        return bytes == o.bytes && inode == o.inode && mode == o.mode && owner == o.owner &&
-               modifiedNs == o.modifiedNs;
-    }
-};
-Untouched stateOf(const QString &path)
-{
-    Untouched s;
     struct stat st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    if (S_ISREG(st.st_mode))
-        s.bytes = readFile(path);
-    else if (S_ISLNK(st.st_mode))
-        s.bytes = QFile::encodeName(QFile::symLinkTarget(path));
-    s.inode = quint64(st.st_ino);
-    s.mode = int(st.st_mode);
-    s.owner = uint(st.st_uid);
-    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return s;
-}
-
-// Every name in folder, of any kind.
-QStringList entriesIn(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    names.sort();
-    return names;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 // When the machine booted (/proc/stat), in seconds since the epoch; 0 when
@@ -204,18 +162,6 @@ private:
     pid_t m_child = -1;
     QProcess m_sleep;
 };
-
-// Gives the file at made the waiting name of a save of path's own file
-// (why, the pid, its inode); that name, or empty.
-QString nameAsWaiting(const QString &made, const QString &path, const QString &why, long pid)
-{
-    struct stat st{};
-    if (::lstat(QFile::encodeName(made).constData(), &st) != 0)
-        return QString();
-    const QString waiting = QString("%1.swap-%2-%3-%4").arg(path, why).arg(pid).arg(quint64(st.st_ino));
-    return ::rename(QFile::encodeName(made).constData(), QFile::encodeName(waiting).constData()) == 0 ? waiting
-                                                                                                     : QString();
-}
 
 // What the save's step hook saw: the flushes done so far, by step.
 std::map<KeepStep, std::uint64_t> g_syncedAt;
@@ -488,10 +434,9 @@ private slots:
             waiting = nameAsWaiting(made, path, word, pid);
         }
         QVERIFY(!waiting.isEmpty());
-        const Untouched atPath = stateOf(path);
-        const Untouched waitingBefore = stateOf(waiting);
-        const Untouched linkedBefore = stateOf(elsewhere.path() + "/whole");
-        const QStringList before = entriesIn(dir.path());
+        // The path, the waiting entry and what a link leads to.
+        const auto state = [&] { return folderSnapshot(dir.path()) + folderSnapshot(elsewhere.path()); };
+        const QStringList before = state();
 
         // Looked at twice, as two starts look: the same each time.
         for (int start = 0; start < 2; ++start) {
@@ -500,10 +445,7 @@ private slots:
             QCOMPARE(int(unused.size()), 1);
             QCOMPARE(QString::fromStdString(unused.front().path), waiting);
             QCOMPARE(unused.front().why, why);
-            QVERIFY(stateOf(path) == atPath);
-            QVERIFY(stateOf(waiting) == waitingBefore);
-            QVERIFY(stateOf(elsewhere.path() + "/whole") == linkedBefore);
-            QCOMPARE(entriesIn(dir.path()), before);
+            QCOMPARE(state(), before);
         }
     }
 
@@ -563,7 +505,8 @@ private slots:
             const timespec times[2] = {{time_t(booted - 3600), 0}, {time_t(booted - 3600), 0}};
             QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(waiting).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
         }
-        const Untouched waitingBefore = stateOf(waiting);
+        const QStringList before = folderSnapshot(dir.path());
+        const quint64 inode = inodeOf(waiting);
 
         std::vector<UnusedWaitingFile> unused;
         const std::vector<KeptFile> kept = FinishInterruptedSaves(path.toStdString(), readsWhole, &unused);
@@ -571,13 +514,13 @@ private slots:
         if (!taken) {
             QCOMPARE(int(kept.size()), 0);
             QCOMPARE(readFile(path), kTheirs);
-            QVERIFY(stateOf(waiting) == waitingBefore);
+            QCOMPARE(folderSnapshot(dir.path()), before);
             QCOMPARE(filesIn(dir.path()), (QStringList{"c.jxvpct", QFileInfo(waiting).fileName()}));
             return;
         }
         QCOMPARE(int(kept.size()), 1);
         QCOMPARE(readFile(path), kOurs);
-        QCOMPARE(stateOf(path).inode, waitingBefore.inode);
+        QCOMPARE(inodeOf(path), inode);
         QCOMPARE(readFile(QString::fromStdString(kept.front().keptAs)), kTheirs);
         QCOMPARE(filesIn(dir.path()), (QStringList{"c.jxvpct", QFileInfo(QString::fromStdString(kept.front().keptAs))
                                                                    .fileName()}));

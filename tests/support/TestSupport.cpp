@@ -6,7 +6,9 @@
 
 #include "JxCore/Records/JxKYRDeviceList.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -320,6 +322,55 @@ int waitForChild(pid_t child, qint64 timeoutMs)
         }
         ::usleep(1000);
     }
+}
+
+pid_t endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    return child > 0 && waitForChild(child, 60000) == 0 ? child : 0;
+}
+
+QString nameAsWaiting(const QString &made, const QString &path, const QString &why, qint64 pid)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(made).constData(), &st) != 0)
+        return QString();
+    const QString waiting = QStringLiteral("%1.swap-%2-%3-%4").arg(path, why).arg(pid).arg(quint64(st.st_ino));
+    return ::rename(QFile::encodeName(made).constData(), QFile::encodeName(waiting).constData()) == 0 ? waiting
+                                                                                                     : QString();
+}
+
+QStringList folderSnapshot(const QString &dir)
+{
+    QStringList lines;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QByteArray content;
+        QFile file(path);
+        if (S_ISLNK(st.st_mode))
+            content = QFile::encodeName(QFile::symLinkTarget(path));
+        else if (S_ISREG(st.st_mode) && st.st_size <= 1024 * 1024 && file.open(QIODevice::ReadOnly))
+            content = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7.%8 %9")
+                     .arg(QDir(dir).relativeFilePath(path))
+                     .arg(st.st_mode, 0, 8)
+                     .arg(st.st_uid)
+                     .arg(qint64(st.st_size))
+                     .arg(qint64(st.st_blocks))
+                     .arg(quint64(st.st_ino))
+                     .arg(qint64(st.st_mtim.tv_sec))
+                     .arg(qint64(st.st_mtim.tv_nsec))
+                     .arg(QString::fromLatin1(content));
+    }
+    lines.sort();
+    return lines;
 }
 
 bool copyShippedConfiguration(const QString &appFolder)

@@ -46,6 +46,25 @@ int modeOf(const QString &path);
 // be waited for.
 int waitForChild(pid_t child, qint64 timeoutMs);
 
+// The pid of a child of this process that has ended and been reaped: no
+// process holds it. 0 when none could be made.
+pid_t endedPid();
+
+// Gives the file at made the name a save of path gives its own file while
+// it waits to take the path: <path>.swap-<why>-<pid>-<inode>, the inode
+// made's own. That name, or empty when made is not there or could not be
+// renamed.
+QString nameAsWaiting(const QString &made, const QString &path, const QString &why, qint64 pid);
+
+// Everything below a folder, one line per entry: path, mode, owner, size,
+// blocks, inode and modification time, with where a link leads and the
+// hash of a file's bytes (of one up to a megabyte: a larger one is told by
+// the rest). Nothing followed, no pipe opened. Two equal snapshots: nothing
+// there was written, renamed, replaced or given another owner or mode in
+// between. Not the change time: the installed program is a hard link of the
+// built one, whose change time moves whenever another test links it.
+QStringList folderSnapshot(const QString &dir);
+
 // A TCP port on 127.0.0.1 where nothing listens: one the emulator had.
 uint16_t closedTcpPort(emu::Emulator &emulator);
 

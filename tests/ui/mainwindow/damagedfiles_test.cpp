@@ -38,14 +38,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
-
-#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -342,10 +339,8 @@ private slots:
         QVERIFY(pid > 0);
         const QString written = folder + "/written";
         QVERIFY(testsupport::writeFile(written, ours));
-        struct stat st{};
-        QCOMPARE(::stat(QFile::encodeName(written).constData(), &st), 0);
-        const QString waiting = QString("%1.swap-changed-%2-%3").arg(path).arg(pid).arg(quint64(st.st_ino));
-        QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(waiting).constData()), 0);
+        const QString waiting = testsupport::nameAsWaiting(written, path, "changed", pid);
+        QVERIFY(!waiting.isEmpty());
         const QStringList before = uitest::Snapshot(m_app->file("project"));
 
         RecordingInformation boxes;
@@ -451,10 +446,8 @@ private slots:
             QCOMPARE(::chown(QFile::encodeName(made).constData(), 65533, 65533), 0);
         const qint64 pid = uitest::EndedPid();
         QVERIFY(pid > 0);
-        struct stat st{};
-        QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
-        const QString waiting = QString("%1.swap-%2-%3-%4").arg(path, word).arg(pid).arg(quint64(st.st_ino));
-        QCOMPARE(std::rename(QFile::encodeName(made).constData(), QFile::encodeName(waiting).constData()), 0);
+        const QString waiting = testsupport::nameAsWaiting(made, path, word, pid);
+        QVERIFY(!waiting.isEmpty());
         const QStringList before = uitest::Snapshot(m_app->file("project"));
 
         RecordingInformation boxes;

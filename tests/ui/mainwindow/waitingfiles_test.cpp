@@ -40,16 +40,11 @@ QString Text(const char *utf8)
 const char kWhatToDo[] = "本程序不会使用或删除这些文件。检查之后可以将它们删除；若其中某个文件正是需要的内容，"
                          "可在关闭本程序后将它改名为原文件名（去掉名称中“.swap-”及其后的部分）。";
 
-// Gives the file at made the waiting name a save of path gives its own file
-// (process pid, the inode its own); that name, or empty.
+// Gives the file at made the waiting name a save of path gives its own
+// file as it keeps a file changed by someone else.
 QString NameAsWaiting(const QString &made, const QString &path, qint64 pid)
 {
-    struct stat st{};
-    if (::lstat(QFile::encodeName(made).constData(), &st) != 0)
-        return QString();
-    const QString waiting = QStringLiteral("%1.swap-changed-%2-%3").arg(path).arg(pid).arg(quint64(st.st_ino));
-    return ::rename(QFile::encodeName(made).constData(), QFile::encodeName(waiting).constData()) == 0 ? waiting
-                                                                                                     : QString();
+    return testsupport::nameAsWaiting(made, path, QStringLiteral("changed"), pid);
 }
 
 // The boxes a run printed, as their texts.

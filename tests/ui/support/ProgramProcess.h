@@ -12,7 +12,6 @@
 
 #include "support/TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
@@ -135,53 +134,17 @@ private:
     bool m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
 };
 
-// Everything below a folder, one line per entry: path, mode, owner, size,
-// blocks, inode and modification time, with where a link leads and the
-// hash of a file's bytes (of one up to a megabyte: a larger one is told by
-// the rest). Nothing followed, no pipe opened. Two equal snapshots: nothing
-// there was written, renamed, replaced or given another owner or mode in
-// between. Not the change time: the installed program is a hard link of the
-// built one, whose change time moves whenever another test links it.
+// Everything below a folder, one line per entry (testsupport::folderSnapshot):
+// two equal snapshots, nothing there changed in between.
 inline QStringList Snapshot(const QString &dir)
 {
-    QStringList lines;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st{};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        QByteArray content;
-        QFile file(path);
-        if (S_ISLNK(st.st_mode))
-            content = QFile::encodeName(QFile::symLinkTarget(path));
-        else if (S_ISREG(st.st_mode) && st.st_size <= 1024 * 1024 && file.open(QIODevice::ReadOnly))
-            content = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
-        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7.%8 %9")
-                     .arg(QDir(dir).relativeFilePath(path))
-                     .arg(st.st_mode, 0, 8)
-                     .arg(st.st_uid)
-                     .arg(qint64(st.st_size))
-                     .arg(qint64(st.st_blocks))
-                     .arg(quint64(st.st_ino))
-                     .arg(qint64(st.st_mtim.tv_sec))
-                     .arg(qint64(st.st_mtim.tv_nsec))
-                     .arg(QString::fromLatin1(content));
-    }
-    lines.sort();
-    return lines;
+    return testsupport::folderSnapshot(dir);
 }
 
 // The pid of a process that has ended (and been reaped): no process holds it.
 inline qint64 EndedPid()
 {
-    QProcess process;
-    process.start(QStringLiteral("/bin/true"), QStringList());
-    if (!process.waitForStarted(10000))
-        return 0;
-    const qint64 pid = process.processId();
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit ? pid : 0;
+    return testsupport::endedPid();
 }
 
 // A folder the program is installed in, as an operator would have it: the
