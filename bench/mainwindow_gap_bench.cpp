@@ -64,6 +64,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,7 +108,9 @@ bool WorkerDone(MainWindow &window)
 }
 
 // Google Benchmark's timer paused while it lives, when there is one to pause
-// (a warm-up's time is nobody's).
+// (a warm-up's time is nobody's). A benchmark that failed meanwhile has its
+// timer stopped for good: started again, Google Benchmark would abort the
+// whole run instead of reporting the failure.
 class Untimed
 {
 public:
@@ -118,7 +121,7 @@ public:
     }
     ~Untimed()
     {
-        if (m_pTiming)
+        if (m_pTiming && !m_pTiming->error_occurred())
             m_pTiming->ResumeTiming();
     }
     Untimed(const Untimed &) = delete;
@@ -178,6 +181,30 @@ struct Gaps
     }
 };
 
+// Runs a benchmark through once, which does one iteration's work into gaps
+// (its timing, null in the warm-up, paused for what is not the wait; false,
+// the benchmark failed, when there was nothing to run it against): once
+// untimed and discarded, then every measured iteration, and reports them.
+// results names what each iteration's window took; failure says what went
+// wrong when an iteration's work did not end as it should.
+template <typename Once>
+void MeasureGaps(benchmark::State &state, const char *results, const char *failure, Once once)
+{
+    if (!bench::WarmUp(state, 1, [&] {
+            Gaps discarded(results);
+            return once(discarded, nullptr) && !discarded.failed;
+        }))
+        return;
+    Gaps gaps(results);
+    ResetGuiThreadExchanges();
+    for (auto _ : state)
+        if (!once(gaps, &state))
+            return;
+    if (gaps.failed)
+        bench::Fail(state, failure);
+    gaps.report(state);
+}
+
 void CloseWindow(std::unique_ptr<MainWindow> &window)
 {
     if (!window)
@@ -189,8 +216,6 @@ void CloseWindow(std::unique_ptr<MainWindow> &window)
     delete g_pProject;
     g_pProject = nullptr;
 }
-
-const char kStartupConnectResults[] = "start-up connect results taken by the main window's WorkerOwner";
 
 void BM_StartupConnect_Silent(benchmark::State &state)
 {
@@ -226,19 +251,8 @@ void BM_StartupConnect_Silent(benchmark::State &state)
     };
     // A largest gap over a few windows, each waiting out the time-outs.
     bench::LeastRuns(state, 5);
-    if (!bench::WarmUp(state, 1, [&] {
-            Gaps discarded(kStartupConnectResults);
-            return once(discarded, nullptr) && !discarded.failed;
-        }))
-        return;
-    Gaps gaps(kStartupConnectResults);
-    ResetGuiThreadExchanges();
-    for (auto _ : state)
-        if (!once(gaps, &state))
-            return;
-    if (gaps.failed)
-        bench::Fail(state, "the start-up connect did not run into the silent processor's time-outs");
-    gaps.report(state);
+    MeasureGaps(state, "start-up connect results taken by the main window's WorkerOwner",
+                "the start-up connect did not run into the silent processor's time-outs", once);
 }
 
 // A window connected at start to the answering processor.
@@ -273,7 +287,6 @@ void BM_ReadAll(benchmark::State &state)
         return;
     }
     MainWindow &window = *connected.window;
-    const char *what = "read-all results taken by the main window's WorkerOwner";
     bench::WorkerResults results(window.workerOwner());
     // One read through the button, to its result shown, into gaps; timing
     // (null in the warm-up) paused for the rest.
@@ -289,23 +302,10 @@ void BM_ReadAll(benchmark::State &state)
         const Untimed untimed(timing);
         gaps.failed = gaps.failed || !done || !window.currentController()->Connected;
         gaps.add(gap, clock.elapsed(), results.operations() - before);
+        return true;
     };
-    if (!bench::WarmUp(state, 1, [&] {
-            Gaps discarded(what);
-            once(discarded, nullptr);
-            return !discarded.failed;
-        }))
-        return;
-    Gaps gaps(what);
-    ResetGuiThreadExchanges();
-    for (auto _ : state)
-        once(gaps, &state);
-    if (gaps.failed)
-        bench::Fail(state, "a read failed");
-    gaps.report(state);
+    MeasureGaps(state, "read-all results taken by the main window's WorkerOwner", "a read failed", once);
 }
-
-const char kBrightnessResults[] = "brightness send results taken by the main window's WorkerOwner";
 
 void BM_BrightnessSend_Silent(benchmark::State &state)
 {
@@ -315,7 +315,7 @@ void BM_BrightnessSend_Silent(benchmark::State &state)
     const auto once = [&state](Gaps &gaps, benchmark::State *timing) {
         // The send that finds the processor silent leaves the window not
         // connected: every send gets a window connected afresh.
-        std::unique_ptr<Untimed> untimed = std::make_unique<Untimed>(timing);
+        std::optional<Untimed> untimed(std::in_place, timing);
         ConnectedWindow connected;
         if (!connected.open()) {
             bench::Fail(state, connected.error);
@@ -340,7 +340,7 @@ void BM_BrightnessSend_Silent(benchmark::State &state)
         popup->close();
         const bool done = RunUntil([&] { return !window.workerOwner()->sending(); }, 60000);
         gap.stop();
-        untimed = std::make_unique<Untimed>(timing);
+        untimed.emplace(timing);
         gaps.failed = gaps.failed || !done;
         gaps.add(gap, clock.elapsed(), results.sends());
         SettleEvents();
@@ -349,19 +349,7 @@ void BM_BrightnessSend_Silent(benchmark::State &state)
     };
     // A largest gap over a few sends, each waiting out the time-outs.
     bench::LeastRuns(state, 5);
-    if (!bench::WarmUp(state, 1, [&] {
-            Gaps discarded(kBrightnessResults);
-            return once(discarded, nullptr) && !discarded.failed;
-        }))
-        return;
-    Gaps gaps(kBrightnessResults);
-    ResetGuiThreadExchanges();
-    for (auto _ : state)
-        if (!once(gaps, &state))
-            return;
-    if (gaps.failed)
-        bench::Fail(state, "a send did not end");
-    gaps.report(state);
+    MeasureGaps(state, "brightness send results taken by the main window's WorkerOwner", "a send did not end", once);
 }
 
 BENCHMARK(BM_StartupConnect_Silent)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -427,15 +427,11 @@ void BM_ApplyReadAll(benchmark::State &state)
     for (auto _ : state)
         if (!once(f))
             break;
-    const std::vector<double> &apply = f.apply, &settle = f.settle, &rebuild = f.rebuild,
-                              &rebuildSettle = f.rebuildSettle;
-    const long long results = f.results, settleEvents = f.settleEvents, rebuilds = f.rebuilds,
-                    rebuildSettleEvents = f.rebuildSettleEvents;
-    bench::Figure(state, "apply_ms", Median(apply) * 1000.0, results, kReadAllResults);
-    bench::Figure(state, "settle_ms", Median(settle) * 1000.0, settleEvents,
+    bench::Figure(state, "apply_ms", Median(f.apply) * 1000.0, f.results, kReadAllResults);
+    bench::Figure(state, "settle_ms", Median(f.settle) * 1000.0, f.settleEvents,
                   "events handled after the read-all results");
-    bench::Figure(state, "rebuild_ms", Median(rebuild) * 1000.0, rebuilds, "views made anew");
-    bench::Figure(state, "rebuild_settle_ms", Median(rebuildSettle) * 1000.0, rebuildSettleEvents,
+    bench::Figure(state, "rebuild_ms", Median(f.rebuild) * 1000.0, f.rebuilds, "views made anew");
+    bench::Figure(state, "rebuild_settle_ms", Median(f.rebuildSettle) * 1000.0, f.rebuildSettleEvents,
                   "events handled after the views were made anew");
 }
 BENCHMARK(BM_ApplyReadAll)->Iterations(30)->Unit(benchmark::kMillisecond);

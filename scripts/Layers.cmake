@@ -4,7 +4,6 @@
 #
 # kyr_read_layers(<file>) sets, in the caller's scope:
 #   KYR_LAYERS             the declared folders, from the bottom up
-#   KYR_LAYER_USES_<f>     the folders f names after its colon
 #   KYR_LAYER_MAY_USE_<f>  every folder f may use: f itself, those it names
 #                          and whatever those may use
 # A declaration that cannot be right (a line without a colon, a folder
@@ -39,9 +38,7 @@ function(kyr_read_layers file)
       list(APPEND may_use ${KYR_LAYER_MAY_USE_${used}})
     endforeach()
     list(REMOVE_DUPLICATES may_use)
-    set(KYR_LAYER_USES_${folder} "${uses}")
     set(KYR_LAYER_MAY_USE_${folder} "${may_use}")
-    set(KYR_LAYER_USES_${folder} "${uses}" PARENT_SCOPE)
     set(KYR_LAYER_MAY_USE_${folder} "${may_use}" PARENT_SCOPE)
     list(APPEND layers "${folder}")
   endforeach()

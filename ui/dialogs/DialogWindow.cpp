@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-void SetUpDialogWindow(QWidget *window, DialogTitleBar titleBar, bool deleteOnClose)
+void SetUpDialogWindow(QWidget *window, DialogTitleBar titleBar)
 {
     // The hints are named where the title bar is customised, so Qt adds none
     // of its own (such as a help button).
@@ -27,5 +27,5 @@ void SetUpDialogWindow(QWidget *window, DialogTitleBar titleBar, bool deleteOnCl
     window->setWindowFlags(flags);
     window->setWindowModality(Qt::ApplicationModal);
     window->setFixedSize(window->size());
-    window->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+    window->setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -2,9 +2,8 @@
 // The window the program's dialogs, prompts, forms and screen editors are:
 // a window of its own, application-modal, fixed at its form's size, deleted
 // when it closes (it owns its form and records, so nothing stays behind per
-// opening) unless deleteOnClose is false (a form kept for its next showing),
-// with a title bar that carries the title and a close button but no
-// minimise, maximise or help button.
+// opening), with a title bar that carries the title and a close button but
+// no minimise, maximise or help button.
 //
 // Two kinds of window set themselves up instead. The popups (Dig_volume,
 // volumeMenu, saveUserDate, dig_deviceslist) have no title bar at all and
@@ -35,5 +34,4 @@ enum class DialogTitleBar
     OwnFlags,
 };
 
-void SetUpDialogWindow(QWidget *window, DialogTitleBar titleBar = DialogTitleBar::DialogOverOwnFlags,
-                       bool deleteOnClose = true);
+void SetUpDialogWindow(QWidget *window, DialogTitleBar titleBar = DialogTitleBar::DialogOverOwnFlags);

@@ -42,15 +42,9 @@ void MainWindow::fullRefresh(RefreshSelection selection)
     const uint16_t listed = m_winid;
     initWinListshow();
     initUserModeList();
-    switch (selection) {
-    case RefreshSelection::PanelOnly:
-        initWinAttributes();
-        break;
-    case RefreshSelection::ListedWindow:
+    if (selection == RefreshSelection::ListedWindow)
         SelectArea(listed);
-        // Without such a window SelectArea leaves the panel as it was; it
-        // follows the controller all the same (empty when none is shown).
-        initWinAttributes();
-        break;
-    }
+    // The panel follows the controller (empty when none is shown), also
+    // where SelectArea found no such window and left it as it was.
+    initWinAttributes();
 }

@@ -223,7 +223,8 @@ private slots:
     // A processor whose windows another client has closed, every one: the
     // read keeps the first window open (no layout is without one), and the
     // window selected before the read gives way to it on the canvas, in the
-    // list and in the panel.
+    // list, in the panel and in the source tree, whose mark moves from the
+    // source of the window selected before to the first window's.
     void readAllOfNoOpenWindow()
     {
         connectedWindow();
@@ -232,7 +233,20 @@ private slots:
         QVERIFY(windows > 3);
         for (uint16_t w = 0; w < windows; ++w)
             dev().writeRegisters(0x8E0u + 0x1Au * w, {0x00, 0x00});   // the window's status word
-        m_window->SelectArea(2);
+        // The tree's row of the source a window shows (none of them a crop).
+        const auto sourceRow = [c](int window) {
+            const JxKYRWindow &w = *c->CurrentMode->m_vecWindow[std::size_t(window)];
+            const auto &sources = c->CurrentMode->m_vecSource;
+            for (std::size_t i = 0; i < sources.size(); ++i)
+                if (w.Window_CropStatus == 0 && sources[i]->Source_ID == w.Window_Source)
+                    return int(i);
+            return -1;
+        };
+        const int selectedBefore = 2;
+        QVERIFY(sourceRow(0) >= 0 && sourceRow(selectedBefore) >= 0 && sourceRow(0) != sourceRow(selectedBefore));
+        m_window->SelectArea(selectedBefore);
+        QCOMPARE(ui()->treeView->selectionModel()->selectedIndexes(),
+                 QModelIndexList{ui()->treeView->model()->index(sourceRow(selectedBefore), 0)});
         readAll();
         QCOMPARE(ui()->label_tishi->text(), Text("查询视频处理器参数成功!"));
         QCOMPARE(ui()->lbl_picarea_count->text(), Text("画面列表 ( 1 )"));
@@ -242,6 +256,8 @@ private slots:
         QVERIFY(tile && tile->isChecked());
         QVERIFY(m_window->canvas());
         QCOMPARE(m_window->canvas()->selectedIndex(), 0);
+        QCOMPARE(ui()->treeView->selectionModel()->selectedIndexes(),
+                 QModelIndexList{ui()->treeView->model()->index(sourceRow(0), 0)});
     }
 
     // A first start: the empty project gets one processor named "unknow",
