@@ -40,7 +40,7 @@ void EndProgramLikeAClose(QApplication &app, MainWindow &window);
 // Waits up to timeoutMs until an end signal's byte waits on the pair, and
 // leaves it there; false when none came (or no handler is installed: the
 // wait then lasts the whole time, and a signal meanwhile has its default
-// action). For the tests' stop points of the start (AppStartup.cpp).
+// action). For the tests' stop points of the start (StartPause.cpp).
 bool WaitForEndSignal(int timeoutMs);
 
 // What the event loop found on the read end of the signal pair when its

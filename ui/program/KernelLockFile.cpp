@@ -485,11 +485,14 @@ KernelHolder KernelHolderOf(const QString &path, LockTable &table)
     FileId id;
     if (!IdAt(path, id))
         return holder;
+    // A reading from before the lock was taken (the judgement's, in a start
+    // that raced another for the folder) cannot name its holder: once more,
+    // then. One made just now is as new as a second would be.
+    const bool earlier = table.tried();
+    const quint64 device = quint64(id.dev), inode = quint64(id.ino);
     if (table.read()) {
-        // A reading from before the lock was taken (a start that raced
-        // another for the folder) cannot name its holder: once more, then.
-        holder.shown = table.holds(quint64(id.dev), quint64(id.ino), &holder.tablePid) ||
-                       (table.readAgain() && table.holds(quint64(id.dev), quint64(id.ino), &holder.tablePid));
+        holder.shown = table.holds(device, inode, &holder.tablePid) ||
+                       (earlier && table.readAgain() && table.holds(device, inode, &holder.tablePid));
     }
     if (holder.tablePid > 0 && ProcessRuns(holder.tablePid) && LocksFile(holder.tablePid, id) != Locking::No)
         holder.pid = holder.tablePid;

@@ -95,6 +95,8 @@ public:
     bool read();
     // Reads it anew (a reading from before a lock was taken cannot name it).
     bool readAgain();
+    // Whether it was read already (or tried).
+    bool tried() const { return m_tried; }
     // Whether some process holds a lock on the file with this identity, and
     // which one (0 where the table does not show it: another namespace's, a
     // lock owned by an open file rather than a process).

@@ -159,6 +159,10 @@ QString ProgramInstance::UserLockPath(const QString &appDir)
 
 ProgramInstance::Claim ProgramInstance::claim()
 {
+    // The start's one reading of the lock table, where one is needed: a box
+    // reuses the judgement's.
+    LockTable table;
+
     // This user's starts on the folder meet first at a lock of the user's
     // own, which the user can always write: a start that finds it held
     // brings that program to the front, whether it owns the folder or runs
@@ -171,11 +175,11 @@ ProgramInstance::Claim ProgramInstance::claim()
         // One that cannot be opened is judged by the socket alone: the
         // program that holds it answers there.
         const QString socket = SocketPath(m_appDir);
-        const KernelLockFile::Take took = m_userLock->take(m_table, [socket] { return SocketAnswers(socket); });
+        const KernelLockFile::Take took = m_userLock->take(table, [socket] { return SocketAnswers(socket); });
         if (took == KernelLockFile::Take::Held) {
             const KernelLockFile::HeldBy heldBy = m_userLock->heldBy();
             m_userLock.reset();
-            return heldByAnother(userLock, heldBy);
+            return heldByAnother(userLock, heldBy, table);
         }
         // Not to be had (a runtime folder that is full): the folder's own
         // lock still guards.
@@ -184,14 +188,15 @@ ProgramInstance::Claim ProgramInstance::claim()
     }
 
     const QString folder = m_appDir + QStringLiteral("/project");
-    switch (lockFolder(m_table)) {
+    KernelLockFile::HeldBy heldBy = KernelLockFile::HeldBy::Kernel;
+    switch (lockFolder(table, &heldBy)) {
     case FolderLock::Taken:
         qCDebug(lcShell) << "program folder owned:" << m_appDir;
         listen();
         return Claim::Owner;
     case FolderLock::Held:
         m_userLock.reset();
-        return heldByAnother(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName), m_folderHeldBy);
+        return heldByAnother(m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName), heldBy, table);
     case FolderLock::StaleKept:
         // The program that left it is gone, and the folder cannot be
         // written: nothing of it stops this start, and nothing of this one
@@ -206,7 +211,7 @@ ProgramInstance::Claim ProgramInstance::claim()
     return unguarded(folder, QString());
 }
 
-ProgramInstance::FolderLock ProgramInstance::lockFolder(LockTable &table)
+ProgramInstance::FolderLock ProgramInstance::lockFolder(LockTable &table, KernelLockFile::HeldBy *heldBy)
 {
     const QString folder = m_appDir + QStringLiteral("/project");
     // Made by every first start anyway (the project lives there); a second
@@ -228,7 +233,8 @@ ProgramInstance::FolderLock ProgramInstance::lockFolder(LockTable &table)
         m_lock = std::move(lock);
         return FolderLock::Taken;
     case KernelLockFile::Take::Held:
-        m_folderHeldBy = lock->heldBy();
+        if (heldBy)
+            *heldBy = lock->heldBy();
         return FolderLock::Held;
     case KernelLockFile::Take::StaleKept:
         return FolderLock::StaleKept;
@@ -287,7 +293,8 @@ QString ProgramInstance::unguardedNotice() const
     return m_unguardedFolder.isEmpty() ? QString() : UnlockedFolderNotice(m_unguardedFolder, m_unguardedWhy);
 }
 
-ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy)
+ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy,
+                                                      LockTable &table)
 {
     const LockFileFacts says = ReadLockFileFacts(lockPath);
     const long self = long(::geteuid());
@@ -299,15 +306,16 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
     // Another user's program has its socket in that user's runtime folder,
     // out of reach; this user's answers in this one's, if anything does.
     Reach reach = Reach::NotAsked;
-    auto ask = [&] {
+    auto raised = [&] {
         reach = askOwnerToRaise();
-        return reach == Reach::Raised;
-    };
-    if (!otherMachine && (says.uid < 0 || says.uid == self) && ask()) {
+        if (reach != Reach::Raised)
+            return false;
         qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
                          << "asked it to come to the front";
+        return true;
+    };
+    if (!otherMachine && (says.uid < 0 || says.uid == self) && raised())
         return Claim::OtherRunning;
-    }
     const QString host = QSysInfo::machineHostName();
     // Who uses the folder, line by line; the program the box speaks of
     // ("it") and its user, where told.
@@ -317,7 +325,7 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
     if (heldBy == KernelLockFile::HeldBy::Kernel) {
         // The process holding it on this machine, as the kernel shows it -
         // whatever the file says (a program that is gone, another user's).
-        const KernelHolder kernel = KernelHolderOf(lockPath, m_table);
+        const KernelHolder kernel = KernelHolderOf(lockPath, table);
         if (kernel.pid > 0) {
             holder = ProgramNamed{QString::number(kernel.pid), UserName(kernel.uid), host};
             who << FolderInUseOwnerLine(holder);
@@ -333,11 +341,8 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
         }
         // A holder of this user's, or one whose user is not told, may be
         // this user's program, which this session's socket would reach.
-        if ((itsUser < 0 || itsUser == self) && reach == Reach::NotAsked && ask()) {
-            qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
-                             << "asked it to come to the front";
+        if ((itsUser < 0 || itsUser == self) && reach == Reach::NotAsked && raised())
             return Claim::OtherRunning;
-        }
     }
     // What the file records, where it differs from the holder: for a
     // process of this machine, whether it still runs, and the user it runs
@@ -367,7 +372,7 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
                       : reach == Reach::NoAnswer                   ? kFolderOwnerNoAnswer
                                                                    : kFolderOwnerNotFound;
     QStringList after;
-    if (otherPath && why == kFolderOwnerOtherPath)
+    if (why == kFolderOwnerOtherPath)
         after << Text(kFolderInUseOtherPathAdvice);
     // How to free the folder, only where the program named is on another
     // machine or gone: a lock any process here holds, or naming one that

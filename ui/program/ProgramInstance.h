@@ -115,11 +115,14 @@ signals:
 
 private:
     enum class FolderLock { Taken, Held, StaleKept, NotMade };
-    // Takes the folder's own lock into m_lock, or tells why not; the lock
-    // table, where it is needed, read through table.
-    FolderLock lockFolder(LockTable &table);
+    // Takes the folder's own lock into m_lock, or tells why not (with Held,
+    // how that was known in heldBy); the lock table, where it is needed,
+    // read through table.
+    FolderLock lockFolder(LockTable &table, KernelLockFile::HeldBy *heldBy = nullptr);
     Claim unguarded(const QString &folder, const QString &why);
-    Claim heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy);
+    // The box (or the raise) of a start whose lock was found held; table is
+    // the start's reading, which the box reuses.
+    Claim heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy, LockTable &table);
     void listen();
     void acceptConnections();
     void takeRequest(QLocalSocket *socket);
@@ -132,9 +135,6 @@ private:
     QString m_unguardedFolder;
     QString m_unguardedWhy;
     QString m_ownerNotice;
-    // The start's one reading of the lock table, where one is needed.
-    LockTable m_table;
-    KernelLockFile::HeldBy m_folderHeldBy = KernelLockFile::HeldBy::Kernel;
     std::unique_ptr<KernelLockFile> m_userLock;
     std::unique_ptr<KernelLockFile> m_lock;
     QLocalServer *m_server = nullptr;

@@ -268,12 +268,6 @@ QString FolderInUseNotice(const QString &folder, const QStringList &who, const Q
     return lines.join(QLatin1Char('\n'));
 }
 
-QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
-                          const QString &why)
-{
-    return FolderInUseNotice(folder, {FolderInUseOwnerLine(ProgramNamed{pid, user, host})}, why);
-}
-
 QString FolderInUseFreeingLine(const QString &lockPath)
 {
     return Utf8(kFolderInUseFreeing).arg(lockPath);

@@ -342,7 +342,6 @@ struct ProgramNamed
     {
         return pid == other.pid && user == other.user && host == other.host;
     }
-    bool empty() const { return pid.isEmpty() && user.isEmpty() && host.isEmpty(); }
 };
 // Whether the process a lock file records still runs, where that can be
 // told (a process of this machine).
@@ -354,11 +353,7 @@ QString FolderInUseLockSaysLine(const ProgramNamed &recorded, RecordRuns runs);
 // The box: header and folder, the lines of who uses it (as above), the end
 // line with why, then the lines after it (the advice, the freeing line).
 QString FolderInUseNotice(const QString &folder, const QStringList &who, const QString &why,
-                          const QStringList &after = QStringList());
-// The box where the kernel shows the process that holds the lock, and the
-// lock file says nothing else.
-QString FolderInUseNotice(const QString &folder, const QString &pid, const QString &user, const QString &host,
-                          const QString &why);
+                          const QStringList &after);
 // "若该程序已不再运行，请删除锁文件 <path> 后再启动。"
 QString FolderInUseFreeingLine(const QString &lockPath);
 // The box after a save renamed these files aside, each with why, then the

@@ -34,7 +34,6 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QtTest>
 
 #include <csignal>
@@ -56,10 +55,7 @@ namespace {
 // before writing it).
 bool WriteLock(const QString &path, qint64 pid, const QString &program, const QDateTime &written)
 {
-    QByteArray content;
-    if (pid != 0)
-        content = QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() +
-                  '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    const QByteArray content = pid != 0 ? ThisMachinesLock(pid, program) : QByteArray();
     QFile file(path);
     return testsupport::writeFile(path, content) && file.open(QIODevice::ReadWrite) &&
            file.setFileTime(written, QFileDevice::FileModificationTime);
@@ -703,9 +699,8 @@ private slots:
         QCOMPARE(second.ended(), 1);
         const QString owner = UserNameOf(plain.id());
         const QByteArray box =
-            BoxLine(FolderInUseNotice(appDir, QString::number(first.process.processId()), owner,
-                                      QSysInfo::machineHostName(),
-                                      QString::fromUtf8(otherUser ? kFolderOwnerOtherUser : kFolderOwnerNoSocket)));
+            BoxLine(FolderInUseBox(appDir, {HolderLine(first.process.processId(), owner)},
+                                   QString::fromUtf8(otherUser ? kFolderOwnerOtherUser : kFolderOwnerNoSocket)));
         QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
         QVERIFY2(!second.output.contains(kStarted), second.output.constData());
         QCOMPARE(Snapshot(appDir), before);

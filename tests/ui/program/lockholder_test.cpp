@@ -17,7 +17,6 @@
 
 #include <QDirIterator>
 #include <QLockFile>
-#include <QSysInfo>
 #include <QtTest>
 
 #include <csignal>
@@ -25,7 +24,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace uitest;
@@ -209,8 +207,8 @@ private slots:
         } else {
             // The lock cannot be read, but the kernel tells who holds it.
             const QByteArray box =
-                BoxLine(FolderInUseNotice(appDir, QString::number(pid), UserNameOf(otherUser ? other.id() : plain.id()),
-                                          QSysInfo::machineHostName(), why));
+                BoxLine(FolderInUseBox(appDir, {HolderLine(pid, UserNameOf(otherUser ? other.id() : plain.id()))},
+                                       why));
             QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
         }
         QCOMPARE(StateOf(lock), held);
@@ -266,9 +264,7 @@ private slots:
         std::unique_ptr<ProgramRun> first;
         LockState originalLock;
         if (lock == QLatin1String("other machine")) {
-            const QByteArray content = QByteArray::number(qint64(::getpid())) + "\nKYRVurezivPro\nelsewhere\n" +
-                                       QByteArray(32, 'e') + '\n' + QByteArray(36, 'b') + '\n';
-            QVERIFY(testsupport::writeFile(LockOf(appDir), content));
+            QVERIFY(testsupport::writeFile(LockOf(appDir), OtherMachinesLock(::getpid())));
             QVERIFY(plain.give(LockOf(appDir)));
         } else {
             first = std::make_unique<ProgramRun>(otherUser ? stranger : user, original,
@@ -381,9 +377,8 @@ private slots:
         const qint64 pid = owner->process.processId();
         QCOMPARE(LockPid(LockOf(appDir)), pid);
         QVERIFY(KernelHolds(LockOf(appDir)));
-        const QByteArray box = BoxLine(FolderInUseNotice(appDir, QString::number(pid),
-                                                         UserNameOf(::geteuid()), QSysInfo::machineHostName(),
-                                                         QString::fromUtf8(kFolderOwnerNotFound)));
+        const QByteArray box = BoxLine(FolderInUseBox(appDir, {HolderLine(pid, UserNameOf(::geteuid()))},
+                                                      QString::fromUtf8(kFolderOwnerNotFound)));
         for (auto &start : starts) {
             if (start.get() == owner)
                 continue;

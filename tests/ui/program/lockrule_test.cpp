@@ -13,18 +13,16 @@
 // start's judgement and its removal (a start without its turn) is left
 // where it is.
 
-#include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
 #include "ui/program/KernelLockFile.h"
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
-#include "ui/support/Artifacts.h"
+#include "ui/support/FuseView.h"   // kFuseType, FileSystemOf
 #include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 #include "ui/texts/OperationTexts.h"
 
 #include <QLockFile>
-#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QtTest>
@@ -35,8 +33,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace uitest;
@@ -45,7 +41,6 @@ namespace {
 
 const char kOwned[] = "program folder owned:";
 const char kTableRead[] = "lock table read";
-constexpr unsigned long kFuse = 0x65735546UL;
 
 quint64 InodeOf(const QString &path)
 {
@@ -207,12 +202,10 @@ private slots:
         // "project/" alone counts as FUSE, and only where statfs was asked
         // of it and its answer passed on.
         const QString project = appDir + QStringLiteral("/project");
-        struct statfs fs{};
-        QCOMPARE(::statfs(QFile::encodeName(project).constData(), &fs), 0);
-        const unsigned long real = static_cast<unsigned long>(fs.f_type);
-        QVERIFY(real != kFuse);
+        const unsigned long real = FileSystemOf(project);
+        QVERIFY(real != 0 && real != kFuseType);
         SetLockFolderFileSystemForTests([project, real](const QString &folder, unsigned long type) {
-            return folder == project && type == real ? kFuse : type;
+            return folder == project && type == real ? kFuseType : type;
         });
         {
             ProgramInstance instance(appDir);
@@ -289,12 +282,10 @@ private slots:
 
         ProgramRun second(user, appDir, plain.prefix());
         QCOMPARE(second.ended(), 1);
-        const QString host = QSysInfo::machineHostName();
-        const QByteArray box = BoxLine(FolderInUseNotice(
-            appDir,
-            {FolderInUseOwnerLine({QString::number(holderPid), UserNameOf(otherUser ? 0 : plain.id()), host}),
-             FolderInUseLockSaysLine({QString::number(killedPid), UserNameOf(plain.id()), host}, RecordRuns::No)},
-            Text(otherUser ? kFolderOwnerOtherUser : kFolderOwnerNotFound)));
+        const QByteArray box = BoxLine(FolderInUseBox(appDir,
+                                                      {HolderLine(holderPid, UserNameOf(otherUser ? 0 : plain.id())),
+                                                       EndedRecordLine(killedPid, UserNameOf(plain.id()))},
+                                                      Text(otherUser ? kFolderOwnerOtherUser : kFolderOwnerNotFound)));
         QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
         if (otherUser)
             SaveBox(BoxText(box), QStringLiteral("folder_in_use_holder"));
@@ -405,12 +396,10 @@ private slots:
         QCOMPARE(InodeOf(path), inode);
         QCOMPARE(testsupport::readFile(path), content);
         QCOMPARE(KernelHolders(path), QList<qint64>{holderPid});
-        const QString host = QSysInfo::machineHostName();
-        qint64 killedPid = content.left(content.indexOf('\n')).toLongLong();
-        const QByteArray box = BoxLine(FolderInUseNotice(
+        const qint64 killedPid = content.left(content.indexOf('\n')).toLongLong();
+        const QByteArray box = BoxLine(FolderInUseBox(
             appDir,
-            {FolderInUseOwnerLine({QString::number(holderPid), UserNameOf(::geteuid()), host}),
-             FolderInUseLockSaysLine({QString::number(killedPid), UserNameOf(::geteuid()), host}, RecordRuns::No)},
+            {HolderLine(holderPid, UserNameOf(::geteuid())), EndedRecordLine(killedPid, UserNameOf(::geteuid()))},
             Text(kFolderOwnerNotFound)));
         QVERIFY2(start.output.contains(box), (start.output + "\n--- expected\n" + box).constData());
         holder.kill();

@@ -2,7 +2,8 @@
 // The program folder's lock as the lock tests look at it: where it is, which
 // processes the machine's lock table shows holding it, a user's name as a
 // box names it, lock files as programs of this and another machine write
-// them, a killed program's lock, and a box saved for a look.
+// them, the box of a start refused the folder, a killed program's lock, and
+// a box saved for a look.
 
 #include "ui/common/UiServices.h"         // kNoticeTitle
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QSysInfo>
 #include <QtTest>
 
@@ -75,11 +77,41 @@ inline QByteArray OtherMachinesLock(qint64 pid)
            QByteArray(36, 'b') + '\n';
 }
 
-// A lock file as a program of this machine writes one.
-inline QByteArray ThisMachinesLock(qint64 pid)
+// A lock file as a program of this machine writes one (program: the name it
+// runs under).
+inline QByteArray ThisMachinesLock(qint64 pid, const QString &program = QStringLiteral("KYRVurezivPro"))
 {
-    return QByteArray::number(pid) + "\nKYRVurezivPro\n" + QSysInfo::machineHostName().toUtf8() + '\n' +
+    return QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' +
            QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+}
+
+// The box of a start refused a held folder, in the words the operator reads
+// - written out here, not put together by the program's own texts: the
+// folder, the lines of who uses it, and why that program cannot be asked to
+// come to the front.
+inline QString FolderInUseBox(const QString &appDir, const QStringList &who, const QString &why)
+{
+    QStringList lines{QStringLiteral("程序文件夹正被另一个程序使用：") + appDir};
+    lines << who << QStringLiteral("无法请它显示窗口（%1），本次启动将退出。").arg(why);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Its line for the process of this machine the kernel shows holding the
+// lock.
+inline QString HolderLine(qint64 pid, const QString &user)
+{
+    return QStringLiteral("使用它的程序：进程 %1，用户 %2，计算机 %3")
+        .arg(pid)
+        .arg(user, QSysInfo::machineHostName());
+}
+
+// Its line for what the lock file records: a process of this machine that
+// no longer runs.
+inline QString EndedRecordLine(qint64 pid, const QString &user)
+{
+    return QStringLiteral("锁文件记录的程序：进程 %1，用户 %2，计算机 %3（已不再运行）")
+        .arg(pid)
+        .arg(user, QSysInfo::machineHostName());
 }
 
 // Removes the sockets a killed program left in a runtime folder: nothing
