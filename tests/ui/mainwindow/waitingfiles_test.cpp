@@ -78,25 +78,13 @@ class WaitingFilesTest : public QObject
     // The scratch user's program folder with the printing program and one
     // processor, for the plain user; its controller file. Skips where no
     // plain user can be had.
-    QString install(const PlainUser &plain, const QString &appDir)
+    static QString install(const PlainUser &plain, const QString &appDir)
     {
-        QString why;
-        if (!plain.available(&why)) {
-            QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
-            return QString();
-        }
         QStringList ids;
-        if (!InstallProgram(appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES), {QStringLiteral("甲")}, &ids))
+        if (!InstallForPlainUser(plain, appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES), {QStringLiteral("甲")},
+                                 &ids))
             return QString();
         return appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() + QStringLiteral(".jxvpct");
-    }
-
-    // Gives the user's folders to the plain user, as their own.
-    static bool giveFolders(const ScratchUser &user, const PlainUser &plain)
-    {
-        return plain.give(user.root.path()) &&
-               QFile::setPermissions(user.root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                           QFile::ExeGroup | QFile::ExeOther);
     }
 
     // One start to its end, closed as the operator closes it once its
@@ -155,7 +143,7 @@ private slots:
         QVERIFY(!waiting.isEmpty());
         struct stat made{};
         QCOMPARE(::stat(QFile::encodeName(waiting).constData(), &made), 0);
-        QVERIFY(giveFolders(user, plain));
+        QVERIFY(GiveScratchFolders(user, plain));
 
         bool ended = false;
         const QStringList boxes = startAndClose(user, appDir, plain, &ended);
@@ -252,7 +240,7 @@ private slots:
             waiting = NameAsWaiting(made, path, pid);
         }
         QVERIFY(!waiting.isEmpty());
-        QVERIFY(giveFolders(user, plain));
+        QVERIFY(GiveScratchFolders(user, plain));
         const QByteArray waitingName = QFile::encodeName(waiting);
         // A file with a second name is not the plain user's by give().
         if (kind.startsWith(QLatin1String("hard link")))

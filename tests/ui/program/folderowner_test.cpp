@@ -144,30 +144,6 @@ class FolderOwnerTest : public StartedWindowTest
 {
     Q_OBJECT
 
-    // The scratch user's program folder with the printing program, for the
-    // plain user; skips when there is no plain user to run it.
-    bool install(const PlainUser &plain, const QString &appDir,
-                 const QString &program = QStringLiteral(KYR_PROGRAM_PRINTING_BOXES),
-                 const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr)
-    {
-        QString why;
-        if (!plain.available(&why)) {
-            QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
-            return false;
-        }
-        return InstallProgram(appDir, program, processors, ids);
-    }
-
-    // Gives the user's folders to the plain user; the scratch folder's
-    // owner may enter it (another user's start must, to reach the program
-    // folder).
-    static bool giveFolders(const ScratchUser &user, const PlainUser &plain)
-    {
-        return plain.give(user.root.path()) &&
-               QFile::setPermissions(user.root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                           QFile::ExeGroup | QFile::ExeOther);
-    }
-
     // A project folder made read-only for the test, writable again at its
     // end (a plain user's scratch folder must be removable).
     struct ReadOnlyFolder
@@ -372,7 +348,7 @@ private slots:
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
         QStringList ids;
-        if (!install(plain, appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES),
+        if (!InstallForPlainUser(plain, appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES),
                      {QStringLiteral("甲"), QStringLiteral("乙")}, &ids))
             return;
         // Not the processor the start connects to, whose file a failed
@@ -403,7 +379,7 @@ private slots:
         } else if (lock == QLatin1String("unwritten")) {
             QVERIFY(WriteLock(lockPath, 0, QString(), QDateTime::currentDateTime().addSecs(-3600)));
         }
-        QVERIFY(giveFolders(user, plain));
+        QVERIFY(GiveScratchFolders(user, plain));
         const QString projectFolder = appDir + QStringLiteral("/project");
         std::unique_ptr<ReadOnlyFolder> readOnlyProject;
         if (readOnly) {
@@ -471,7 +447,7 @@ private slots:
         PlainUser plain;
         const PlainUser other(65533);
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        if (!install(plain, appDir))
+        if (!InstallForPlainUser(plain, appDir))
             return;
         if (lock == QLatin1String("other user's, unreadable") && !plain.asRoot())
             QSKIP("a lock of another user needs a test that may give files to two users (root)");
@@ -515,7 +491,7 @@ private slots:
             QVERIFY(pid > 0);
             QVERIFY(WriteLock(lockPath, pid, QStringLiteral("sleep"), written));
         }
-        QVERIFY(giveFolders(user, plain));
+        QVERIFY(GiveScratchFolders(user, plain));
         if (lock.endsWith(QLatin1String("unreadable")))
             QVERIFY(QFile::setPermissions(lockPath, QFileDevice::Permissions()));
         if (lock == QLatin1String("other user's, unreadable"))
@@ -573,7 +549,7 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        if (!install(plain, appDir))
+        if (!InstallForPlainUser(plain, appDir))
             return;
         // The one processor the emulated one, over TCP.
         startProcessor();
@@ -592,7 +568,7 @@ private slots:
         const QString controller = appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() +
                                    QStringLiteral(".jxvpct");
         const QByteArray controllerBefore = testsupport::readFile(controller);
-        QVERIFY(giveFolders(user, plain));
+        QVERIFY(GiveScratchFolders(user, plain));
         const QString projectFolder = appDir + QStringLiteral("/project");
         auto readOnly = std::make_unique<ReadOnlyFolder>(projectFolder);
         QVERIFY(readOnly->ok);
@@ -640,9 +616,9 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        if (!install(plain, appDir))
+        if (!InstallForPlainUser(plain, appDir))
             return;
-        QVERIFY(giveFolders(user, plain));
+        QVERIFY(GiveScratchFolders(user, plain));
         ReadOnlyFolder project(appDir + QStringLiteral("/project"));
         QVERIFY(project.ok);
         const QStringList before = Snapshot(appDir);
@@ -676,7 +652,7 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        if (!install(plain, appDir))
+        if (!InstallForPlainUser(plain, appDir))
             return;
         if (otherUser && !plain.asRoot())
             QSKIP("a program of another user needs a test that may run programs as two users (root)");
@@ -685,7 +661,7 @@ private slots:
         runtime += QStringLiteral("/") + QString(60, QLatin1Char('e'));
         QVERIFY(QDir().mkpath(runtime));
         QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(giveFolders(user, plain));
+        QVERIFY(GiveScratchFolders(user, plain));
 
         ProgramRun first(user, appDir, plain.prefix(), otherUser ? QString() : runtime);
         QVERIFY2(first.waitForLine(kStarted), first.output.constData());
@@ -693,7 +669,7 @@ private slots:
 
         ScratchUser stranger;   // the other user's own folders
         const PlainUser other(65533);
-        QVERIFY(!otherUser || giveFolders(stranger, other));
+        QVERIFY(!otherUser || GiveScratchFolders(stranger, other));
         ProgramRun second(otherUser ? stranger : user, appDir, otherUser ? other.prefix() : plain.prefix(),
                           otherUser ? QString() : runtime);
         QCOMPARE(second.ended(), 1);
@@ -728,9 +704,9 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        if (!install(plain, appDir, QStringLiteral(KYR_PROGRAM)))
+        if (!InstallForPlainUser(plain, appDir, QStringLiteral(KYR_PROGRAM)))
             return;
-        QVERIFY(giveFolders(user, plain));
+        QVERIFY(GiveScratchFolders(user, plain));
         ProgramRun run(user, appDir, plain.prefix());
         QVERIFY2(run.waitForLine("program folder owned"), run.output.constData());
         const qint64 pid = run.process.processId();

@@ -239,6 +239,31 @@ private:
     uint m_id;
 };
 
+// The scratch user's program folder with a program (the printing one by
+// default) and the processors named, for the plain user; skips the test
+// (and answers false) where no plain user can be had.
+inline bool InstallForPlainUser(const PlainUser &plain, const QString &appDir,
+                                const QString &program = QStringLiteral(KYR_PROGRAM_PRINTING_BOXES),
+                                const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr)
+{
+    QString why;
+    if (!plain.available(&why)) {
+        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    }
+    return InstallProgram(appDir, program, processors, ids);
+}
+
+// Gives the scratch user's folders to the plain user, as their own; the
+// scratch folder's owner may enter it (another user's start must, to reach
+// the program folder).
+inline bool GiveScratchFolders(const ScratchUser &user, const PlainUser &plain)
+{
+    return plain.give(user.root.path()) &&
+           QFile::setPermissions(user.root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ExeGroup | QFile::ExeOther);
+}
+
 // One run of a program in appDir ("KYRVurezivPro") for the scratch user,
 // with the start-up's and the worker's debug lines on (the worker says
 // "result" as an operation ends), its output gathered as it comes.
