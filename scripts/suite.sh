@@ -1,19 +1,30 @@
 # Sourced by test.sh and tsan.sh: runs the tests of a build folder inside a
 # private network namespace, and checks that they left the source tree as
-# it was. Call from the source root.
+# it was and no process running. Call from the source root.
 
 # ctest in build folder $1 with the further arguments, inside a private
 # network namespace that has only a loopback, so no test sends a packet
 # beyond this machine. The route lets broadcasts to 255.255.255.255 reach the
 # emulator there instead of failing with ENETUNREACH.
+# Under the build's reaper (tools/reaper/): every process a test started
+# that lost its parent comes back to it, and one still running after ctest
+# (and a moment for what is still ending) fails the run, named with its
+# command line and test, and is ended. Each test program runs under a
+# reaper of its own as well, which fails that test; this one catches what
+# escapes those, a test killed by its time-out among them.
 suite_ctest() {
   local dir=$1
   shift
+  local reaper=$dir/tests/kyr-reaper
+  if [ ! -x "$reaper" ]; then
+    echo "$(basename "$0"): $reaper is not built: the tests do not run without it" >&2
+    return 1
+  fi
   local run='ip link set lo up && ip route add 255.255.255.255/32 dev lo && cd "$0" && ctest "$@"'
   if [ "$(id -u)" -eq 0 ]; then
-    unshare -n bash -c "$run" "$dir" "$@"
+    "$reaper" -- unshare -n bash -c "$run" "$dir" "$@"
   else
-    unshare -rn bash -c "$run" "$dir" "$@"
+    "$reaper" -- unshare -rn bash -c "$run" "$dir" "$@"
   fi
 }
 

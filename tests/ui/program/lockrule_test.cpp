@@ -18,6 +18,7 @@
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/FuseView.h"   // kFuseType, FileSystemOf
 #include "ui/support/LockFiles.h"
+#include "ui/support/ProcessGroup.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 #include "ui/texts/OperationTexts.h"
@@ -50,8 +51,10 @@ quint64 InodeOf(const QString &path)
 
 // flock(1) holding a lock on path for as long as it runs (shared, as a
 // reader would), started with prefix (another user's setpriv); its process
-// id once the lock table shows it holding, 0 when it does not.
-qint64 HoldWithFlock(QProcess &holder, const QString &path, const QStringList &prefix = {})
+// id once the lock table shows it holding, 0 when it does not. flock runs
+// sleep as its child, which holds the lock too: the holder's group ends
+// with the holder, that child with it.
+qint64 HoldWithFlock(GroupProcess &holder, const QString &path, const QStringList &prefix = {})
 {
     const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
@@ -274,7 +277,7 @@ private slots:
                                                 QFile::ReadOther));
         // Nothing of the killed program answers for it.
         RemoveSockets(user.runtime());
-        QProcess holder;
+        GroupProcess holder;
         // As root, root is the other user; otherwise the test's own user.
         const qint64 holderPid = HoldWithFlock(holder, path, otherUser ? QStringList() : plain.prefix());
         QVERIFY(holderPid > 0);
@@ -293,8 +296,7 @@ private slots:
         QVERIFY2(!second.output.contains(kOwned), second.output.constData());
         QCOMPARE(Snapshot(appDir), before);
         QCOMPARE(KernelHolders(path), QList<qint64>{holderPid});
-        holder.kill();
-        holder.waitForFinished(10000);
+        holder.endGroup();
     }
 
     // How often a start reads the machine's lock table: not at all on a
@@ -385,7 +387,7 @@ private slots:
         QVERIFY2(start.waitForLine("start paused: removal"), start.output.constData());
         QTRY_VERIFY_WITH_TIMEOUT(Stopped(start.process.processId()), 60000);
         QVERIFY(QFileInfo::exists(path));
-        QProcess holder;
+        GroupProcess holder;
         const qint64 holderPid = HoldWithFlock(holder, path);
         QVERIFY(holderPid > 0);
         QCOMPARE(::kill(pid_t(start.process.processId()), SIGCONT), 0);
@@ -402,8 +404,7 @@ private slots:
             {HolderLine(holderPid, UserNameOf(::geteuid())), EndedRecordLine(killedPid, UserNameOf(::geteuid()))},
             Text(kFolderOwnerNotFound)));
         QVERIFY2(start.output.contains(box), (start.output + "\n--- expected\n" + box).constData());
-        holder.kill();
-        holder.waitForFinished(10000);
+        holder.endGroup();
     }
 };
 

@@ -3,9 +3,14 @@
 // below a test's temporary folder and unmounted when the view goes (also
 // after a failed check). bindfs passes no locks on by default, so a lock
 // taken through the view and one taken on the folder itself do not meet -
-// as with two mounts of one network folder.
+// as with two mounts of one network folder. bindfs serves the view in the
+// foreground, as the view's own child: it ends with the view, never left
+// running as a daemon of nobody's.
+
+#include "ui/support/ProcessGroup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -48,23 +53,41 @@ public:
             return;
         }
         const unsigned long before = FileSystemOf(mountPoint);
-        QProcess mount;
-        mount.setProcessChannelMode(QProcess::MergedChannels);
-        mount.start(bindfs, {source, mountPoint});
-        if (!mount.waitForFinished(60000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
-            m_why = QStringLiteral("bindfs could not mount a view: ") + QString::fromLocal8Bit(mount.readAll());
-            mount.kill();
-            mount.waitForFinished(10000);
+        if (before == kFuseType) {
+            m_why = mountPoint + QStringLiteral(" is a FUSE mount already");
             return;
         }
-        m_mounted = FileSystemOf(mountPoint) == kFuseType && before != kFuseType;
-        if (!m_mounted)
-            m_why = QStringLiteral("bindfs said it mounted a view, but no FUSE mount is there");
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(bindfs, {QStringLiteral("-f"), source, mountPoint});
+        // Mounted once the folder is of FUSE's type (a hang guard only).
+        QElapsedTimer clock;
+        clock.start();
+        while (FileSystemOf(mountPoint) != kFuseType && m_server.state() != QProcess::NotRunning &&
+               clock.elapsed() < 60000)
+            m_server.waitForFinished(20);
+        m_mounted = FileSystemOf(mountPoint) == kFuseType;
+        if (!m_mounted) {
+            m_server.endGroup();
+            m_why = QStringLiteral("bindfs could not mount a view: ") + QString::fromLocal8Bit(m_server.readAll());
+        }
     }
     ~FuseView()
     {
-        if (!m_mounted)
-            return;
+        if (m_mounted)
+            unmount();
+        // Its server ends once the view is unmounted; killed where it does not.
+        if (!m_server.waitForFinished(10000))
+            m_server.endGroup();
+    }
+    FuseView(const FuseView &) = delete;
+    FuseView &operator=(const FuseView &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString why() const { return m_why; }
+
+private:
+    void unmount()
+    {
         // Busy for a moment after a program that used it ended.
         const QStringList tools{QStringLiteral("fusermount3"), QStringLiteral("fusermount")};
         for (int attempt = 0; attempt < 100 && FileSystemOf(m_mountPoint) == kFuseType; ++attempt) {
@@ -85,16 +108,11 @@ public:
             }
         }
     }
-    FuseView(const FuseView &) = delete;
-    FuseView &operator=(const FuseView &) = delete;
 
-    bool mounted() const { return m_mounted; }
-    QString why() const { return m_why; }
-
-private:
     QString m_mountPoint;
     QString m_why;
     bool m_mounted = false;
+    GroupProcess m_server;   // bindfs, serving the view
 };
 
 } // namespace uitest

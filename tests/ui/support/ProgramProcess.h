@@ -11,6 +11,7 @@
 #include "ui/program/AppStartup.h"
 
 #include "support/TestSupport.h"
+#include "ui/support/ProcessGroup.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -192,10 +193,21 @@ public:
     explicit PlainUser(uint id = 65534) : m_id(id) {}
 
     bool asRoot() const { return ::geteuid() == 0; }
-    // False, with why, where no plain user can be had (root without setpriv).
+    // False, with why, where no plain user can be had: root without setpriv,
+    // or the root of a user namespace that holds no such user (a plain
+    // user's suite runs under `unshare -r`, where only that user's own id
+    // is mapped, as root).
     bool available(QString *why) const
     {
-        if (!asRoot() || !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        if (!asRoot())
+            return true;
+        if (!userExists()) {
+            *why = QStringLiteral("running as the root of a user namespace in which user %1 does not exist, so "
+                                  "no program can run as a plain user")
+                       .arg(m_id);
+            return false;
+        }
+        if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             return true;
         *why = QStringLiteral("running as root, and setpriv is not installed to run the program as a plain user");
         return false;
@@ -225,6 +237,21 @@ public:
     }
 
 private:
+    // Whether the user's id is mapped into this process's user namespace
+    // (/proc/self/uid_map: first id inside, first id outside, count).
+    bool userExists() const
+    {
+        QFile map(QStringLiteral("/proc/self/uid_map"));
+        if (!map.open(QIODevice::ReadOnly))
+            return true;   // no user namespaces: every id is there
+        for (const QByteArray &line : map.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() == 3 && m_id >= fields.at(0).toULongLong() &&
+                m_id - fields.at(0).toULongLong() < fields.at(2).toULongLong())
+                return true;
+        }
+        return false;
+    }
     bool own(const QString &path) const
     {
         struct stat st{};
@@ -310,13 +337,8 @@ public:
         else
             process.start(prefix.front(), prefix.mid(1) << program);
     }
-    ~ProgramRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    // The program ends with the run, and whatever it started with it.
+    ~ProgramRun() { process.endGroup(); }
     // Waits (a hang guard only) until the program said this.
     bool waitForLine(const char *text, int guardMs = 60000)
     {
@@ -344,7 +366,7 @@ public:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    QProcess process;
+    GroupProcess process;
     QByteArray output;
 };
 
