@@ -139,6 +139,9 @@ struct KYRMovedFile
     // Why it gave way: the code it could not be read with, or
     // RC_FILE_CHANGED_ELSEWHERE for a file someone else changed.
     int why = 0;
+    // A save a kill cut short kept it as a file it could not read, and it
+    // reads now (why is then RC_OK: what failed then is not known).
+    bool readsNow = false;
 };
 
 // A file a start found under the waiting name of a save's own file and did
@@ -148,6 +151,7 @@ struct KYRUnusedWaitingFile
 {
     std::wstring path;
     UnusedWaitingFile::Why why = UnusedWaitingFile::Why::NotWhole;
+    long pid = 0;   // MayStillBeWritten: the process that may still write it
 };
 
 class JxKYRProject

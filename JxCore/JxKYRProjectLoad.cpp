@@ -20,7 +20,8 @@ using namespace KYRProjectFiles;
 namespace {
 
 // Why a damaged file that a save kept could not be read: read once more as
-// what it was (a project or a controller file).
+// what it was (a project or a controller file). RC_OK when it reads now:
+// why it did not when the save ran is not known.
 int whyUnreadable(const std::wstring &kept, bool controller)
 {
     int why = RC_OK;
@@ -32,8 +33,7 @@ int whyUnreadable(const std::wstring &kept, bool controller)
         wptree tree;
         why = ReadXmlFile(kept, tree, XmlText::ExactUtf8);
     }
-    // It reads now; all that is known is that it did not then.
-    return why == RC_OK ? RC_FILE_OPEN_FAILED : why;
+    return why;
 }
 
 // Whether a save's waiting file reads whole as what it is to replace, by
@@ -66,12 +66,22 @@ std::vector<KYRMovedFile> finishInterruptedSaves(const std::wstring &path, bool 
     std::vector<UnusedWaitingFile> left;
     const auto check = [controller](const std::string &waiting) { return whyNotWhole(waiting, controller); };
     for (const KeptFile &kept : FinishInterruptedSaves(WideToUtf8(path), check, &left)) {
-        const std::wstring keptAs = Utf8ToWide(kept.keptAs);
-        named.push_back(KYRMovedFile{
-            path, keptAs, kept.why == "changed" ? RC_FILE_CHANGED_ELSEWHERE : whyUnreadable(keptAs, controller)});
+        KYRMovedFile moved;
+        moved.from = path;
+        moved.to = Utf8ToWide(kept.keptAs);
+        moved.why = kept.why == "changed" ? RC_FILE_CHANGED_ELSEWHERE : whyUnreadable(moved.to, controller);
+        // Kept as one that did not read when the save ran, and reads now:
+        // said so, never called unreadable.
+        moved.readsNow = moved.why == RC_OK;
+        named.push_back(moved);
     }
-    for (const UnusedWaitingFile &file : left)
-        unused.push_back(KYRUnusedWaitingFile{Utf8ToWide(file.path), file.why});
+    for (const UnusedWaitingFile &file : left) {
+        KYRUnusedWaitingFile waiting;
+        waiting.path = Utf8ToWide(file.path);
+        waiting.why = file.why;
+        waiting.pid = file.pid;
+        unused.push_back(waiting);
+    }
     return named;
 }
 

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,12 +30,6 @@ std::atomic<std::uint64_t> g_synced{0};
 // own pid that is not among them belongs to a save that never finished.
 std::mutex g_inFlightMutex;
 std::set<std::string> g_inFlight;
-
-bool isInFlight(const std::string &tempPath)
-{
-    std::lock_guard<std::mutex> lock(g_inFlightMutex);
-    return g_inFlight.count(tempPath) != 0;
-}
 
 // "<digits>-<digits>" and nothing else; pid receives the first number.
 bool parseTempSuffix(const char *suffix, long &pid)
@@ -52,51 +46,6 @@ bool parseTempSuffix(const char *suffix, long &pid)
     return pid > 0;
 }
 
-std::string exeOf(const std::string &procEntry)
-{
-    char buf[4096];
-    const ssize_t n = ::readlink(procEntry.c_str(), buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
-
-// The user whose files process pid makes (its file-system uid, the last of
-// the "Uid:" line of its status); false when that cannot be read.
-bool fileUserOf(long pid, uid_t &uid)
-{
-    const std::string status = "/proc/" + std::to_string(pid) + "/status";
-    std::FILE *file = std::fopen(status.c_str(), "re");
-    if (!file)
-        return false;
-    bool found = false;
-    char line[512];
-    while (!found && std::fgets(line, sizeof line, file)) {
-        unsigned long real = 0, effective = 0, saved = 0, files = 0;
-        found = std::sscanf(line, "Uid: %lu %lu %lu %lu", &real, &effective, &saved, &files) == 4;
-        if (found)
-            uid = uid_t(files);
-    }
-    std::fclose(file);
-    return found;
-}
-
-// When the machine started, in seconds since the epoch as file times count
-// them (the "btime" line of /proc/stat); 0 when that cannot be read. Read
-// each time: setting the clock moves it.
-std::int64_t bootTime()
-{
-    std::FILE *file = std::fopen("/proc/stat", "re");
-    if (!file)
-        return 0;
-    long long booted = 0;
-    char line[512];
-    // Lines longer than the buffer come in pieces; none of them starts so.
-    while (std::fgets(line, sizeof line, file))
-        if (std::sscanf(line, "btime %lld", &booted) == 1)
-            break;
-    std::fclose(file);
-    return booted > 0 ? std::int64_t(booted) : 0;
-}
-
 } // namespace
 
 namespace FileReplaceDetail {
@@ -110,6 +59,12 @@ int syncFile(int fd)
 void countReplaced()
 {
     g_replaced.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool isInFlight(const std::string &tempPath)
+{
+    std::lock_guard<std::mutex> lock(g_inFlightMutex);
+    return g_inFlight.count(tempPath) != 0;
 }
 
 void markInFlight(const std::string &tempPath, bool inFlight)
@@ -173,31 +128,6 @@ std::string nameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool mayStillBeWritten(long pid, const std::string &path, const struct stat &st)
-{
-    if (pid == long(::getpid()))
-        return isInFlight(path);
-    const int refused = ::kill(pid_t(pid), 0) == 0 ? 0 : errno;
-    if (refused == ESRCH)
-        return false;
-    // A save makes its files as its own user: a process of another user has
-    // taken the pid since. Where its user cannot be read (a /proc that hides
-    // other users' processes), a refused signal says the same of a process
-    // that is not this user's, for a file that is.
-    uid_t writer = 0;
-    if (fileUserOf(pid, writer) ? writer != st.st_uid : refused == EPERM && st.st_uid == ::geteuid())
-        return false;
-    // Another program has taken the pid. Its program unknown (another
-    // user's process), it may be ours.
-    const std::string theirs = exeOf("/proc/" + std::to_string(pid) + "/exe");
-    if (!theirs.empty() && theirs != exeOf("/proc/self/exe"))
-        return false;
-    // No save running now wrote a file nobody touched since before the
-    // machine started (its pid is a later process's, whoever's it is).
-    const std::int64_t booted = bootTime();
-    return booted == 0 || std::int64_t(st.st_mtim.tv_sec) >= booted;
-}
-
 // Removes <target>.tmp-<pid>-<n> files beside target that no save will
 // finish any more.
 void removeLeftovers(const std::string &target)
@@ -205,9 +135,12 @@ void removeLeftovers(const std::string &target)
     const std::string prefix = nameOf(target) + kTempMark;
     // Leftovers are named as createTempBeside names them: target + suffix.
     const std::string lead = target.substr(0, target.size() - nameOf(target).size());
-    DIR *dir = ::opendir(folderOf(target).c_str());
+    const std::string folder = folderOf(target);
+    DIR *dir = ::opendir(folder.c_str());
     if (!dir)
         return;
+    // Taken once, for the first leftover: most saves find none.
+    std::optional<WriterClock> clock;
     while (const dirent *entry = ::readdir(dir)) {
         if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
             continue;
@@ -218,7 +151,11 @@ void removeLeftovers(const std::string &target)
         struct stat st{};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (!mayStillBeWritten(pid, path, st))
+        if (!clock)
+            clock = writerClock(folder);
+        // One a save may still write is left as it is, unnamed: no save
+        // waits for it, and the next save looks again.
+        if (writerOf(pid, path, st, *clock) == Writer::Gone)
             ::unlink(path.c_str());
     }
     ::closedir(dir);

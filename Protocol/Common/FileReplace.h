@@ -7,12 +7,18 @@
 //
 // The temporary file is named <file>.tmp-<pid>-<n>. A save that was killed
 // between writing it and the rename leaves it behind; the next save of the
-// same file removes every such leftover of a process that is gone (or of
-// this process, when it is not one of its saves in flight), so no copy of
-// a controller file - which holds the WiFi password - stays behind for good.
-// A leftover that may be a save in flight is left alone: one whose process
-// still runs this program as the file's owner, written since the machine
-// booted (a process id is taken again by others, after a reboot above all).
+// same file removes every such leftover whose writer has given it up, so no
+// copy of a controller file - which holds the WiFi password - stays behind
+// for good. The writer is the process with the pid in the name, and it has
+// given the file up when that process is gone or a zombie, runs as another
+// user than the file's, or started after the file last changed (a process
+// id taken again is always a later process, and after a reboot every one
+// is); for this process, when the file is none of its saves in flight.
+// Nothing else of the process decides: a copy of this program in another
+// folder, saving the same file through a symbolic link, is a writer like
+// any other. Where that cannot be told - the process started within the
+// clocks' steps of the change, the file system's times come from another
+// machine's clock - the writer may still write, and the leftover stays.
 
 #include <cstddef>
 #include <cstdint>
@@ -165,7 +171,9 @@ bool MoveFileAside(const std::string &path, std::string &movedTo, const char *wh
 // one or the save's - and the other file's bytes under a name; what the
 // kill left is finished at the next start (FinishInterruptedSaves). The
 // waiting name tells what it holds: the inode it names before the swap
-// (the save's own file), another one after it (the file that gave way).
+// (the save's own file); after it, the file that gave way, while the file
+// at the path has the inode named. A copy of the folder keeps the names and
+// not the inodes: a file under such a name that neither is tells nothing.
 
 // Writes size bytes of data to path, as ReplaceFileContents does, keeping
 // the file that stands there (a link followed: the file is replaced where
@@ -203,9 +211,12 @@ struct UnusedWaitingFile
         NotPlainFile,      // a symbolic link, a named pipe, a folder, a device
         PathsOwnFile,      // a second name of the very file at the path
         PathNotPlainFile,  // what stands at the path is no file it could replace
+        MayStillBeWritten, // the process its name carries may still be writing it (pid)
+        NamesAnotherFile,  // neither it nor the file at the path has the inode its name carries
     };
     std::string path;   // where it stays
     Why why = Why::NotWhole;
+    long pid = 0;       // MayStillBeWritten: that process
 };
 
 // Whether the file at file - the save's own file by its name, opened
@@ -216,23 +227,23 @@ struct UnusedWaitingFile
 using WaitingFileCheck = std::function<std::optional<UnusedWaitingFile::Why>(const std::string &file)>;
 
 // Finishes what a kill left of the saves of path that kept a file (path a
-// link followed): a save's own file still under its waiting name takes its
-// place, whatever stands there then being kept - only when it is the
-// user's own (owned by the effective user), can be read and check says it
-// reads whole; a file that gave way but still has the waiting name takes
-// its kept name, whoever owns it and whatever it holds: it was the file at
-// the path, a damaged one or another's, and goes on being kept. Anything
-// else under such a name stays as it is, untouched, and is listed in unused
-// (when given) with why: no plain file (never followed, nor opened), a
-// second name of the file at the path, another user's, one the user may
-// not read, or one check does not take.
-//
-// Waiting files of a save that may still run are left alone, unlisted:
-// this process's saves in flight, and those whose process still runs this
-// program as the file's owner and which were written since the machine
-// booted. A process id may have been taken by another process since: one
-// of another program, or of another user than the file's, is no save of
-// it; and no save running now wrote a file untouched since before the boot.
+// link followed), where the writer has given the waiting file up (as for a
+// temporary file, above): a save's own file still under its waiting name
+// (its inode the one the name carries) takes its place, whatever stands
+// there then being kept - only when it is the user's own (owned by the
+// effective user), can be read and check says it reads whole; a file that
+// gave way but still has the waiting name (the file at the path has the
+// inode the name carries: the save's own took its place) takes its kept
+// name, whoever owns it and whatever it holds: it was the file at the path,
+// a damaged one or another's, and goes on being kept. Anything else under
+// such a name stays as it is, untouched, and is listed in unused (when
+// given) with why: no plain file (never followed, nor opened), a file whose
+// writer may still write it (with that process), a second name of the file
+// at the path, one whose inode neither it nor the path's file has (copied
+// with its folder, say, or the path's file replaced since: which save's it
+// is cannot be told), another user's, one the user may not read, or one
+// check does not take. Only this process's own saves in flight are passed
+// over unlisted.
 // Returns the files kept; both lists are in the order of the waiting names.
 std::vector<KeptFile> FinishInterruptedSaves(const std::string &path, const WaitingFileCheck &check,
                                              std::vector<UnusedWaitingFile> *unused = nullptr);

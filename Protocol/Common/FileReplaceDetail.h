@@ -4,6 +4,7 @@
 // keeps the file standing at its path). Nothing outside them uses it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <sys/types.h>
@@ -34,11 +35,34 @@ std::string nameOf(const std::string &path);
 // link, or one that leads nowhere.
 std::string linkTarget(const std::string &path);
 
-// Whether a leftover of process pid at path (st: what lstat says of it)
-// may still be a save running: this process's saves in flight, or - written
-// since the machine booted - a live process of this program as the file's
-// owner, or one whose program or user cannot be told.
-bool mayStillBeWritten(long pid, const std::string &path, const struct stat &st);
+// Whether tempPath is one of this process's saves in flight.
+bool isInFlight(const std::string &tempPath);
+
+// ---- who may still write a leftover (FileReplaceWriter.cpp) ---------------------
+// What a look at one folder's leftovers knows once for all of them: when
+// the machine booted, as file times count it, and how much later than its
+// stamp a file of that folder's file system may have changed.
+struct WriterClock
+{
+    bool known = false;        // false: no file there is judged by when its writer started
+    std::int64_t bootNs = 0;   // the boot in ns since the epoch, never later than it was
+    std::int64_t slackNs = 0;
+};
+WriterClock writerClock(const std::string &folder);
+
+enum class Writer {
+    Gone,       // no save will write the file any more
+    Saving,     // one of this process's saves in flight
+    MayWrite,   // the process its name carries may still be writing it
+};
+
+// Who may still write the leftover at path of process pid (st: what lstat
+// says of it; clock: its folder's). Gone when the process is gone or a
+// zombie, runs as another user than the file's (a /proc that hides other
+// users' processes: refuses a signal, for a file of this user), or started
+// after the file last changed - where that can be told. Nothing else of the
+// process (its program, its path) decides.
+Writer writerOf(long pid, const std::string &path, const struct stat &st, const WriterClock &clock);
 
 // Removes the <target>.tmp-<pid>-<n> files no save will finish any more.
 void removeLeftovers(const std::string &target);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -303,10 +304,12 @@ std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, cons
         ::closedir(dir);
     }
     std::sort(names.begin(), names.end());
-    const auto leave = [unused](const std::string &waiting, UnusedWaitingFile::Why why) {
+    const auto leave = [unused](const std::string &waiting, UnusedWaitingFile::Why why, long pid = 0) {
         if (unused)
-            unused->push_back(UnusedWaitingFile{waiting, why});
+            unused->push_back(UnusedWaitingFile{waiting, why, pid});
     };
+    // Taken once, for the first waiting file: most paths have none.
+    std::optional<WriterClock> clock;
     for (const std::string &name : names) {
         std::string why;
         long pid = 0;
@@ -315,12 +318,23 @@ std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, cons
             continue;
         const std::string waiting = lead + name;
         struct stat st{};
-        if (::lstat(waiting.c_str(), &st) != 0 || mayStillBeWritten(pid, waiting, st))
+        if (::lstat(waiting.c_str(), &st) != 0)
             continue;
         // A save names nothing but a plain file so. A link is not followed,
         // nor a pipe or a device opened (either could hold the start).
         if (!S_ISREG(st.st_mode)) {
             leave(waiting, UnusedWaitingFile::Why::NotPlainFile);
+            continue;
+        }
+        // Judged before the path is looked at: a save that is still running
+        // may swap the two files in between.
+        if (!clock)
+            clock = writerClock(folderOf(path));
+        const Writer writer = writerOf(pid, waiting, st, *clock);
+        if (writer == Writer::Saving)
+            continue;
+        if (writer == Writer::MayWrite) {
+            leave(waiting, UnusedWaitingFile::Why::MayStillBeWritten, pid);
             continue;
         }
         struct stat there{};
@@ -332,6 +346,10 @@ std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, cons
             leave(waiting, UnusedWaitingFile::Why::PathsOwnFile);
             continue;
         }
+        // A file that gave way holds the waiting name only while the save's
+        // own, whose inode the name carries, stands at the path.
+        const bool gaveWay = thereIsSomething && S_ISREG(there.st_mode) && there.st_dev == st.st_dev &&
+                             std::uint64_t(there.st_ino) == inode;
         KeptFile file;
         file.why = why;
         if (std::uint64_t(st.st_ino) == inode) {
@@ -352,10 +370,17 @@ std::vector<KeptFile> FinishInterruptedSaves(const std::string &linkOrFile, cons
             const Placed placed = putInPlace(waiting, path, why.c_str(), file.keptAs);
             if (placed == Placed::Failed || file.keptAs.empty())
                 continue;
-        } else {
+        } else if (gaveWay) {
             // The file that gave way: the name the save would have given it.
             if (!nameAside(waiting, path, why.c_str(), false, file.keptAs))
                 continue;
+        } else {
+            // Neither: copied with its folder (a new inode under the old
+            // name), or the path's file replaced since the swap. Which
+            // save's file it is, or whether it ever stood at the path,
+            // cannot be told - it is named, not called kept.
+            leave(waiting, UnusedWaitingFile::Why::NamesAnotherFile);
+            continue;
         }
         kept.push_back(file);
     }

@@ -41,6 +41,32 @@ Q_DECLARE_METATYPE(std::function<void(XmlSink &)>)
 
 namespace {
 
+// A child of this process that does nothing until it is ended: by end(), or
+// with its scope, a failed check too.
+class PausedChild
+{
+public:
+    PausedChild() : pid(::fork())
+    {
+        if (pid == 0)
+            for (;;)
+                ::pause();
+    }
+    ~PausedChild() { end(); }
+    PausedChild(const PausedChild &) = delete;
+    PausedChild &operator=(const PausedChild &) = delete;
+    void end()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+
+    pid_t pid;
+};
+
 std::string bytesOf(const std::string &hexText)
 {
     const std::vector<uint8_t> b = hex(hexText);
@@ -884,22 +910,20 @@ private slots:
 
     // A save killed between writing its temporary file and the rename left
     // <file>.tmp-<pid>-<n>: the next save of that file removes it - for an
-    // ended process, for this process outside its saves in flight, and for
-    // a pid another program holds now - but not a live save of this program
-    // (a process of the same executable), not another file's, not a name of
-    // another form.
+    // ended process, and for this process outside its saves in flight - but
+    // not one whose process runs and started before it (a live save,
+    // whatever program it runs: this program, or another one), not another
+    // file's, not a name of another form. (A pid taken again since by a
+    // later process: keepingsave_test.)
     void leftoversOfKilledSavesGo()
     {
         QTemporaryDir dir;
         const QString path = dir.path() + "/c.jxvpct";
         const QString ended = path + ".tmp-" + QString::number(endedPid()) + "-3";
         const QString ours = path + ".tmp-" + QString::number(::getpid()) + "-999999";
-        const pid_t live = ::fork();
-        if (live == 0) {
-            for (;;)
-                ::pause();
-        }
-        const QString liveSave = path + ".tmp-" + QString::number(live) + "-1";
+        PausedChild live;
+        QVERIFY(live.pid > 0);
+        const QString liveSave = path + ".tmp-" + QString::number(live.pid) + "-1";
         QProcess other;
         other.start("sleep", {"30"});
         QVERIFY(other.waitForStarted());
@@ -912,15 +936,14 @@ private slots:
         wptree tree;
         tree.put(L"jxkyr.Address", L"1");
         QVERIFY(SaveXmlFile(tree, path.toStdWString(), true));
-        ::kill(live, SIGKILL);
-        ::waitpid(live, nullptr, 0);
+        live.end();
         other.kill();
         other.waitForFinished();
 
         QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         left.sort();
-        QStringList expected = {"c.jxvpct", QFileInfo(liveSave).fileName(), QFileInfo(otherForm).fileName(),
-                                QFileInfo(otherFile).fileName()};
+        QStringList expected = {"c.jxvpct", QFileInfo(liveSave).fileName(), QFileInfo(reused).fileName(),
+                                QFileInfo(otherForm).fileName(), QFileInfo(otherFile).fileName()};
         expected.sort();
         QCOMPARE(left, expected);
         QCOMPARE(modeOf(path), 0600);

@@ -4,18 +4,20 @@
 // the other bytes under some name, which the next start
 // (FinishInterruptedSaves) sorts out: the save's file in place once it was
 // whole and named, the other file under its kept name, nothing waiting -
-// whenever the process named can no longer be that save. Anything under
-// the save's waiting name that no save wrote (torn, another user's, a link,
-// a pipe, a folder, the path's own file) stays as it is, named with why,
-// and so does the file at the path.
+// whenever the process named can no longer be that save (gone, a zombie,
+// another user's, or started after the file last changed); one that may
+// still be is left and named with its pid, and so is its temporary file
+// left. Anything under the save's waiting name that no save wrote (torn,
+// another user's, a link, a pipe, a folder, the path's own file, a copy)
+// stays as it is, named with why, and so does the file at the path.
 
 #include "Protocol/Common/FileReplace.h"
 
 #include "support/TestSupport.h"
+#include "support/WriterProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,11 +25,11 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,7 @@ using testsupport::folderSnapshot;
 using testsupport::modeOf;
 using testsupport::nameAsWaiting;
 using testsupport::readFile;
+using testsupport::WriterProcess;
 using testsupport::writeFile;
 
 const QByteArray kOurs = "<jxkyr><Address>1</Address></jxkyr>\n";
@@ -85,83 +88,6 @@ quint64 inodeOf(const QString &path)
     struct stat st{};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
-
-// When the machine booted (/proc/stat), in seconds since the epoch; 0 when
-// it cannot be read.
-qint64 bootTime()
-{
-    QFile stat("/proc/stat");
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : stat.readAll().split('\n'))
-        if (line.startsWith("btime "))
-            return line.mid(6).trimmed().toLongLong();
-    return 0;
-}
-
-// A process that runs until it is killed: a child of this one (this
-// program), as the user uid where that is given (root changes the user),
-// or sleep (another program). Killed and reaped at the end of the scope.
-class LiveProcess
-{
-public:
-    enum Kind { ThisProgram, ThisProgramAsUser, OtherProgram };
-    explicit LiveProcess(Kind kind, uint uid = 0)
-    {
-        if (kind == OtherProgram) {
-            m_sleep.start("sleep", {"600"});
-            if (!m_sleep.waitForStarted(10000))
-                return;
-            // Until it runs sleep itself: started, the child may still be
-            // this program for a moment.
-            for (int i = 0; i < 3000 && !QFileInfo(QString("/proc/%1/exe").arg(m_sleep.processId()))
-                                              .symLinkTarget().endsWith("/sleep"); ++i)
-                QTest::qWait(10);
-            pid = m_sleep.processId();
-            return;
-        }
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(ready[0]);
-            // Raw system calls: the C library's would wait for threads this
-            // copy of the process does not have.
-            if (kind == ThisProgramAsUser &&
-                (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
-                 ::syscall(SYS_setresuid, uid, uid, uid) != 0))
-                ::_exit(2);
-            const char done = 1;
-            if (::write(ready[1], &done, 1) != 1)
-                ::_exit(3);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char done = 0;
-        if (m_child > 0 && ::read(ready[0], &done, 1) == 1)
-            pid = m_child;
-        ::close(ready[0]);
-    }
-    ~LiveProcess()
-    {
-        if (m_child > 0) {
-            ::kill(m_child, SIGKILL);
-            waitForChild(m_child);
-        }
-        m_sleep.kill();
-        m_sleep.waitForFinished(10000);
-    }
-    LiveProcess(const LiveProcess &) = delete;
-    LiveProcess &operator=(const LiveProcess &) = delete;
-
-    long pid = 0;   // 0: none could be started
-
-private:
-    pid_t m_child = -1;
-    QProcess m_sleep;
-};
 
 // What the save's step hook saw: the flushes done so far, by step.
 std::map<KeepStep, std::uint64_t> g_syncedAt;
@@ -364,8 +290,11 @@ private slots:
     // is gone - that no save wrote: a file that does not read whole (a torn
     // file), another user's file, a symbolic link (to a whole file), a named
     // pipe, a folder, a second name of the very file at the path (named
-    // with its inode or another), or a whole file while the path holds a
-    // folder. The start puts none in place nor renames it, follows no link,
+    // with its inode or another), a whole file while the path holds a
+    // folder, or a file whose inode is not the one its name carries while
+    // the path's file does not have it either (a save's own file copied
+    // with its folder; a file that gave way, the path's file replaced
+    // since). The start puts none in place nor renames it, follows no link,
     // opens no pipe, and leaves the path as it is; it lists each as unused,
     // with why - whatever word the name holds, and at every start.
     void waitingFileNoSaveWroteStays_data()
@@ -386,6 +315,9 @@ private slots:
         QTest::newRow("the path's file, another inode named")
             << "changed" << "hard link, another inode" << Why::PathsOwnFile;
         QTest::newRow("whole, a folder at the path") << "changed" << "folder at the path" << Why::PathNotPlainFile;
+        QTest::newRow("copied with its folder") << "changed" << "copy" << Why::NamesAnotherFile;
+        QTest::newRow("gave way, the path's file replaced since")
+            << "unreadable" << "another file's inode" << Why::NamesAnotherFile;
     }
     void waitingFileNoSaveWroteStays()
     {
@@ -426,12 +358,28 @@ private slots:
             } else if (kind == "folder") {
                 QVERIFY(QDir(dir.path()).mkdir("made"));
                 QVERIFY(writeFile(made + "/inside", kOurs));
+            } else if (kind == "another file's inode") {
+                // The save's own file, which took the path, replaced since.
+                QVERIFY(writeFile(made, kTheirs));
+                QVERIFY(writeFile(dir.path() + "/saved", kOurs));
+                waiting = QString("%1.swap-%2-%3-%4").arg(path, word).arg(pid).arg(inodeOf(dir.path() + "/saved"));
+                QCOMPARE(::rename(madeName.constData(), QFile::encodeName(waiting).constData()), 0);
+                QVERIFY(ReplaceFileContents(path.toStdString(), kOurs.constData(), size_t(kOurs.size()), false) ==
+                        FileReplaceResult::Done);
+                QVERIFY(QFile::remove(dir.path() + "/saved"));
             } else {
                 QVERIFY(writeFile(made, kind == "torn" ? kOurs.left(kOurs.size() / 2) : kOurs));
                 if (kind == "another user's")
                     QCOMPARE(::chown(madeName.constData(), 65533, 65533), 0);
             }
-            waiting = nameAsWaiting(made, path, word, pid);
+            if (waiting.isEmpty())
+                waiting = nameAsWaiting(made, path, word, pid);
+            if (kind == "copy") {
+                // As a copy of the folder has it: the name, and a new inode.
+                QVERIFY(QFile::copy(waiting, dir.path() + "/copied"));
+                QVERIFY(QFile::remove(waiting));
+                QVERIFY(QFile::rename(dir.path() + "/copied", waiting));
+            }
         }
         QVERIFY(!waiting.isEmpty());
         // The path, the waiting entry and what a link leads to.
@@ -449,34 +397,47 @@ private slots:
         }
     }
 
-    // A save's own file, whole and the user's own, whose pid is no save of
-    // this boot any more: its process is gone, runs another program, runs
-    // as another user than the file's (after a reboot pids are taken
-    // again; a save writes its files as its own user) - or it runs this
-    // program as the file's user but the file is untouched since before the
-    // machine booted. The start puts it in place and keeps the other file.
-    // One whose process runs this program as the file's user and was
-    // written since the boot may be a save still running: left alone, and
-    // not named.
-    void waitingFileOfAWriterThatCannotStillWrite_data()
+    // A save's own file, whole and the user's own, and a temporary file,
+    // both named with one pid, judged by the process that holds that pid
+    // now. Its writer has given them up when the process is gone, a zombie
+    // (ended, and its parent has not reaped it), runs as another user than
+    // the files', or started after the files last changed (the pid taken
+    // again by a later process) - whatever program it runs and whether its
+    // executable may be looked at: the start puts the waiting file in place
+    // and keeps the other file, and a save removes the temporary one. One
+    // that started before the files changed and runs as their user may still
+    // be writing them, whatever program it runs: the waiting file is left
+    // as it is and named with its pid, the temporary file left, the path's
+    // file as it was.
+    void writerOfAWaitingFile_data()
     {
         QTest::addColumn<QString>("writer");
-        QTest::addColumn<bool>("beforeBoot");
-        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("startedAfter");   // the process started after the files last changed
+        QTest::addColumn<bool>("givenUp");
         QTest::newRow("process gone") << "gone" << false << true;
-        QTest::newRow("process of another program") << "other program" << false << true;
+        QTest::newRow("zombie") << "zombie" << false << true;
         QTest::newRow("process of another user") << "other user" << false << true;
-        QTest::newRow("process of this program, written before this boot") << "this program" << true << true;
-        QTest::newRow("process of this program, written in this boot") << "this program" << false << false;
+        QTest::newRow("this program, started before") << "this program" << false << false;
+        QTest::newRow("this program, started after") << "this program" << true << true;
+        QTest::newRow("another program, started before") << "other program" << false << false;
+        QTest::newRow("another program, started after") << "other program" << true << true;
+        QTest::newRow("non-dumpable, started before") << "non-dumpable" << false << false;
+        QTest::newRow("non-dumpable, started after") << "non-dumpable" << true << true;
     }
-    void waitingFileOfAWriterThatCannotStillWrite()
+    void writerOfAWaitingFile()
     {
         QFETCH(QString, writer);
-        QFETCH(bool, beforeBoot);
-        QFETCH(bool, taken);
-        std::unique_ptr<LiveProcess> live;
+        QFETCH(bool, startedAfter);
+        QFETCH(bool, givenUp);
+        const WriterProcess::Kind kind = writer == "zombie"          ? WriterProcess::Zombie
+                                         : writer == "other program" ? WriterProcess::RunsProgram
+                                         : writer == "non-dumpable"  ? WriterProcess::NotDumpable
+                                                                     : WriterProcess::Runs;
+        const uid_t user = writer == "other user" ? 65534 : uid_t(-1);
+        std::unique_ptr<WriterProcess> live;
         long pid = 0;
-        if (writer == "gone") {
+        if (writer == "gone" || startedAfter) {
+            // A pid nobody holds: the process takes it after the files.
             pid = endedPid();
         } else if (writer == "other user" && ::geteuid() != 0) {
             // The machine's first process: root's, where the test is not.
@@ -485,11 +446,9 @@ private slots:
             if (::stat("/proc/1", &first) != 0 || first.st_uid == ::geteuid())
                 QSKIP("the first process is this user's own, and no process of another user can be started");
         } else {
-            live = std::make_unique<LiveProcess>(writer == "other program" ? LiveProcess::OtherProgram
-                                                 : writer == "other user"  ? LiveProcess::ThisProgramAsUser
-                                                                           : LiveProcess::ThisProgram,
-                                                 65534);
-            pid = live->pid;
+            live = std::make_unique<WriterProcess>(kind, 0, user);
+            QVERIFY2(live->pid() > 0, qPrintable(live->why()));
+            pid = live->pid();
         }
         QVERIFY(pid > 0);
         QTemporaryDir dir;
@@ -498,26 +457,34 @@ private slots:
         QVERIFY(writeFile(dir.path() + "/made", kOurs));
         const QString waiting = nameAsWaiting(dir.path() + "/made", path, "changed", pid);
         QVERIFY(!waiting.isEmpty());
-        if (beforeBoot) {
-            const qint64 booted = bootTime();
-            if (booted <= 3600)
-                QSKIP("the machine's boot time cannot be read");
-            const timespec times[2] = {{time_t(booted - 3600), 0}, {time_t(booted - 3600), 0}};
-            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(waiting).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        const QString temporary = path + ".tmp-" + QString::number(pid) + "-7";
+        QVERIFY(writeFile(temporary, kOurs));
+        if (startedAfter) {
+            QVERIFY(testsupport::waitPastChangeOf(waiting) && testsupport::waitPastChangeOf(temporary));
+            live = std::make_unique<WriterProcess>(kind, pid_t(pid), user);
+            if (live->cannotChoosePid())
+                QSKIP(qPrintable("a process cannot be given the pid of a file made before it here: " + live->why()));
+            QVERIFY2(live->pid() == pid, qPrintable(live->why()));
         }
         const QStringList before = folderSnapshot(dir.path());
         const quint64 inode = inodeOf(waiting);
 
         std::vector<UnusedWaitingFile> unused;
         const std::vector<KeptFile> kept = FinishInterruptedSaves(path.toStdString(), readsWhole, &unused);
-        QCOMPARE(int(unused.size()), 0);
-        if (!taken) {
+        RemoveReplaceLeftovers(path.toStdString());
+        if (!givenUp) {
             QCOMPARE(int(kept.size()), 0);
+            QCOMPARE(int(unused.size()), 1);
+            QCOMPARE(QString::fromStdString(unused.front().path), waiting);
+            QCOMPARE(unused.front().why, UnusedWaitingFile::Why::MayStillBeWritten);
+            QCOMPARE(unused.front().pid, pid);
             QCOMPARE(readFile(path), kTheirs);
             QCOMPARE(folderSnapshot(dir.path()), before);
-            QCOMPARE(filesIn(dir.path()), (QStringList{"c.jxvpct", QFileInfo(waiting).fileName()}));
+            QCOMPARE(filesIn(dir.path()),
+                     (QStringList{"c.jxvpct", QFileInfo(waiting).fileName(), QFileInfo(temporary).fileName()}));
             return;
         }
+        QCOMPARE(int(unused.size()), 0);
         QCOMPARE(int(kept.size()), 1);
         QCOMPARE(readFile(path), kOurs);
         QCOMPARE(inodeOf(path), inode);
