@@ -1,18 +1,14 @@
 #pragma once
-// The program's main window.
-//
-// The frame (form, top tool row, info bar, menus, status line and progress,
-// the worker's owner, resize, destruction) lives in MainWindow.cpp; the
-// behaviour behind its buttons, lists and menus in one file per concern
-// beside it: the connection and the read of all parameters, the device
-// operations every area runs, the views rebuilt from a controller, import
-// and export (the import's send included), source tree and crops, window
-// list, attribute panel, the canvas and its actions, user modes, processor
-// settings menus, picture, audio and LED entries, input held while the
-// records are away, and the session (the project loaded at start, the close
-// and its save, the end without the operator). Each group of declarations
-// below names the file that defines them; a declaration with its body here
-// is defined where it stands. Every slot is safe while no project is loaded.
+// The program's main window, defined in one file per concern beside this
+// header. The class is laid out as the map of those files: one section per
+// file, each headed "// == <file>: <what it holds>", and every function a
+// section declares is defined in that section's file - in MainWindow.h's
+// section where it stands, in moc's by moc. The last section holds the
+// members every file shares. The suite's test mainwindow_map checks the map
+// both ways (scripts/check-mainwindow-map.cmake). Every slot is safe while
+// no project is loaded.
+
+#include "ui/mainwindow/MainWindowOptions.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -38,8 +34,6 @@ class CustomWidget;
 class JxKYRController;
 class JxKYRSource;
 class JxKYRWindow;
-class KYRThread;
-class ProgramFolder;
 class WorkerOwner;
 class QAction;
 class QButtonGroup;
@@ -56,25 +50,6 @@ struct StoppedOperation;
 class UserModeInfoList;
 class volumeMenu;
 
-// How the main window starts. The defaults are what the program does; tests
-// pass their own application folder and leave the processor alone.
-struct MainWindowOptions
-{
-    // Folder of the default project ("<appDir>/project/default.jxvppr");
-    // empty: g_strAppDir.
-    QString appDir;
-    // Connect to the project's current processor while constructing.
-    bool connectAtStart = true;
-    // Save the project (at the close, when the connection dialog closes).
-    // Off for a program that runs unguarded on a folder it could not lock:
-    // it writes nothing into the folder, as the box at its start said.
-    bool saveProject = true;
-    // Without saveProject: the program's claim on its folder, asked once
-    // more before a save (ProgramFolder::ownFolderNow); null, the folder
-    // is not asked for again.
-    ProgramFolder *folder = nullptr;
-};
-
 // One entry of the device list: one per project item.
 struct DeviceListEntry
 {
@@ -87,29 +62,61 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
+    // == MainWindow.cpp: the frame - form, menus, tool row, info bar, status line, worker's owner, resize, show
 public:
-    // ---- frame (MainWindow.cpp) ----
     explicit MainWindow(QWidget *parent = nullptr, const MainWindowOptions &options = MainWindowOptions());
     ~MainWindow() override;
-
-    // The default project's path below the application folder.
     QString defaultProjectPath() const;
-    // True while a worker of this window exists and has not finished.
     bool workerRunning() const;
-    // True when the views show device values: the controller's processor is
-    // connected, or the controller is an imported file shown for approval.
-    // Otherwise they show none (no LED size, windows, brightness, volume,
-    // sources or user modes), since no processor reported them.
+    // True when the views show device values: the processor is connected, or
+    // the controller is an imported file shown for approval. Otherwise they
+    // show none (LED size, windows, brightness, volume, sources, user modes):
+    // no processor reported them.
     bool showsDeviceValues() const;
+public slots:
+    // true: the progress line shows text in the status label's place; false: the label does.
+    void initPrompt(bool showProgress, const QString &text);
+    void configmenu();
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+private:
+    // Title, icon, least size; the form's controls it does not offer hidden.
+    void initWindowFrame();
+    void initMenus();
+    void initTopToolButtons();
+    void initInfoBar();
+    void initToolIcons();
+    void applyScrollBarStyles();
+    // The source tree, window list and tiles made ahead, before a controller fills them.
+    void initViewWidgets();
+    void connectFormClicks();
+    void initWorker();
+    // What other windows' operations tell this one; the input this one watches.
+    void followOtherWindows();
+    // Once every window's worker has reported (WorkerActivity::becameIdle):
+    // what waited for it - a refusal's line, a connection change, an answered
+    // import, a canvas to fit, a lost processor, stopped operations.
+    void catchUpWhenIdle();
+    // Blue for a success (ok), red for a failure; the progress line gives way.
+    void showStatus(const QString &text, bool ok);
+    // A click refused while another window's sends hold the records; once they
+    // end, the line they left (their result, or the one it covered) is back.
+    void showRefusal(const QString &text);
+    void endRefusal();
+    // ok for RC_OK, notSupported (where given) for RC_NOT_SUPPORTED, failed else.
+    void showResult(int result, const char *ok, const char *failed, const char *notSupported = nullptr);
+    // A popup's send answered: its result; an empty line when it sent nothing.
+    void showPopupResult(bool sent, int result, const char *ok, const char *failed);
+    // For the window's size; pending while a worker runs (its result rebuilds the views).
+    void rebuildCanvasForSize();
 
-    // ---- read access (defined here, in this header) ----
-    // Whether this window saves the project (MainWindowOptions::saveProject).
+    // == MainWindow.h: read access, for tests and the files that extend the frame
+public:
     bool projectSaved() const { return m_options.saveProject; }
     WorkerOwner *workerOwner() const { return m_pWorker; }
     // A canvas rebuild that a resize postponed while a worker ran.
     bool canvasRebuildPending() const { return m_bCanvasRebuildPending; }
-
-    // Read access for tests and the areas that extend the frame.
     Ui::MainWindow *form() const { return ui; }
     JxKYRController *currentController() const { return m_pController; }
     QMenu *configMenu() const { return m_pConfigMenu; }
@@ -130,60 +137,122 @@ public:
     CustomWidget *canvas() const { return m_pCanvas; }
     uint16_t selectedWindow() const { return m_winid; }
     QMenu *hotBackupMenu() const { return m_pHotBackupMenu; }
+private:
+    // The selected window's record, or null when m_winid names no window.
+    JxKYRWindow *selectedWindowRecord() const { return windowRecord(m_winid); }
 
-    // ---- leaving without the operator (MainWindowSession.cpp) ----
-    // The program is told to end (SIGTERM, SIGHUP, SIGINT): every operation
-    // on the processor stops at its next exchange (a firmware upgrade runs to
-    // its end), the project is saved without a question once every worker
-    // has reported, and the event loop ends: status 0 after a good save, 1
-    // when a file could not be written (each file is then still whole, the
-    // old one or the new one).
-    void endProgram();
-    // The desktop session ends: the same stop and save, done before this
-    // returns (the session manager waits for it). The program goes on
-    // until the session ends it. True when the save wrote every file.
-    bool saveForSessionEnd();
-
-    // ---- the views rebuilt from a controller (MainWindowViews.cpp) ----
-    // Makes controller the current controller, sets the controls of its
-    // connection state and rebuilds every view in the refresh order: canvas,
-    // source tree, window list, the windows on the canvas, user modes, then
-    // the window the list selected, selected again, and the attribute panel.
-    // The connection flow hands in the project's current controller; tests
-    // hand in one of their own. Null leaves every view empty.
-    void showController(JxKYRController *controller);
-
+    // == moc: the signals
 signals:
-    // ---- made by moc ----
     void picdata(int index, bool open, bool lock, bool unused);
     void winEditSignal(bool ok);
     void stopPainter(bool stop);
 
+    // == MainWindowConnection.cpp: connect, the read of all parameters, a worker's result to its operation
 public slots:
-    // ---- frame (MainWindow.cpp) ----
-    // true: the progress line with text replaces the status label; false:
-    // the status label shows text.
-    void initPrompt(bool showProgress, const QString &text);
-    void configmenu();
-
-    // ---- connection (MainWindowConnection.cpp) ----
     void configconnect();
     void connectControl();
     void on_pushButton_query_parameters_clicked();
     // The result of this window's connect, read of all parameters or
     // import's send, handed to the step of its operation.
     void threadResults(ushort sendtype, int result);
+private:
+    void initDeviceList();
+    // The start-up connect on the worker, once the window is shown: its
+    // progress shows meanwhile, connectControl shows its result.
+    void connectAtStartup();
+    // The results of the start-up connect and of a read of all parameters
+    // (text: the worker's result line).
+    void showStartupConnect(int result);
+    void showReadAll(int result, const QString &text);
 
-    // ---- device operations (MainWindowOperations.cpp) ----
+    // == MainWindowOperations.cpp: the runner of every device operation, a lost processor, a stopped operation
+public slots:
     void slotTimeout();
+private:
+    // True (after the busy box) while this window's worker runs or another
+    // window's operation (not a send) holds the controller's or the
+    // project's records.
+    bool refuseWhileBusy();
+    // One operation of the current controller on the worker: the window
+    // disabled, the canvas not painting and the progress line (label) shown
+    // until then(result) shows its result in the GUI thread. False (after
+    // the busy box) where refuseWhileBusy refuses.
+    bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
+                            std::function<void(int)> then);
+    // After an operation the processor refused: failure in the status line,
+    // the processor's parameters read again on the worker (that read's
+    // result not shown), showViews rebuilds the views from them and failure
+    // shows again. False when the read could not start (after the busy
+    // box): the caller rebuilds the views now.
+    bool rereadAfterRefusal(const QString &label, const QString &failure, std::function<void()> showViews);
+    // The end of a worker this window started itself (a read of all
+    // parameters, an import's send): the worker forgotten, the window
+    // enabled, a processor it could not reach shown lost with text - not
+    // while the window closes.
+    void endWorkerResult(int result, const QString &text);
+    // The controller marked not connected, the not-connected window, text in
+    // the status line - once every window's running operation has reported.
+    void showProcessorLost(const QString &text);
+    // An operation of any window lost the processor (owner: its window,
+    // label: the operation's name).
+    void processorLostElsewhere(QWidget *owner, const QString &label, int result);
+    // An operation of any window (this one's too) stopped before its end:
+    // once every window's operation has reported, the status line says in
+    // red what it did and did not, and when it changed the processor without
+    // reading the values back, the views stop showing those values as the
+    // processor's (valuesUnread).
+    void noteStoppedOperation(QWidget *owner, const StoppedOperation &op);
+    void showStoppedOperations();
+    // The info bar shows such values unknown, as when not connected, until
+    // a read of all of them (a connect, 回读参数, the re-read after a
+    // refusal) ends well (valuesReadWhole).
+    bool valuesUnread() const;
+    void valuesReadWhole();
 
-    // ---- import and export (MainWindowImport.cpp) ----
+    // == MainWindowViews.cpp: every view rebuilt from a controller, in the refresh order
+public:
+    // Makes controller the current one, sets the controls of its connection
+    // state and rebuilds every view (fullRefresh, ListedWindow). The
+    // connection flow hands in the project's current controller, tests one
+    // of their own; null leaves every view empty.
+    void showController(JxKYRController *controller);
+private:
+    // What a full refresh selects once its builders have run.
+    enum class RefreshSelection
+    {
+        // Nothing anew, the tree's rows unmarked: the panel shows the window
+        // the list left selected. An imported file shown, and the
+        // processor's views again after it.
+        PanelOnly,
+        // The window the list selected (the last open one; with none open,
+        // the one selected before) selected on the canvas, in the list and
+        // in the tree, and the panel shown: a controller shown, a read of
+        // all parameters.
+        ListedWindow,
+    };
+    // The builders in the refresh order: canvas, source tree, window list,
+    // the windows on the canvas, user modes; then the selection.
+    void fullRefresh(RefreshSelection selection);
+    // Not connected: configuration, advanced, client and bottom areas
+    // disabled, the connection entries enabled.
+    void setConnectedControls(bool connected);
+
+    // == MainWindowImport.cpp: import and export of controller files, and the import's send
+public slots:
     void slot_configM_input();
     void slot_configM_export();
     void slot_SetConfig();
     void slot_configM_inputCancel();
+private:
+    void endImportSend(int result, const QString &text);
+    // Frees the imported controller once no view shows it any more.
+    void releaseImported();
+    // An import answered while a worker ran: the views leave the imported
+    // copy once every worker has reported (becameIdle).
+    void settleAwaitedImport();
 
-    // ---- source tree and crops (MainWindowSources.cpp) ----
+    // == MainWindowSources.cpp: the source tree and crops
+public slots:
     void on_treeView_clicked(const QModelIndex &index);
     void on_treeView_doubleClicked(const QModelIndex &index);
     void on_treeView_customContextMenuRequested(const QPoint &pos);
@@ -199,14 +268,44 @@ public slots:
     void cropNameEdit(bool cropOk, bool nameOk);
     void slot_renameMenuFinished(const QString &name);
     void slot_renameMenuClose();
+private:
+    void initSourceTree();
+    // The source of a tree row (a crop row: its source) becomes
+    // m_nSource_ID; false when the row is no source of the tree.
+    bool takeTreeSource(const QModelIndex &index, const JxKYRSource *&source);
+    // Binds the selected window to the tree's source or crop (a double
+    // click or a drop), and shows the result.
+    void assignTreeSource(bool crop, bool fromDrop);
+    void openCropDialog(bool isNew);
+    void showSourceAssigned(int r, bool crop, bool fromDrop, uint16_t oldSource, uint16_t oldCropStatus);
+    void showCropAdded(int r);
+    // Source tree, window list and canvas after a crop or a name changed.
+    void refreshAfterSourceEdit();
 
-    // ---- window list (MainWindowWindows.cpp) ----
+    // == MainWindowWindows.cpp: the window list and the selection
+public slots:
     void SelectArea(int index);
     void winIdValue(int id);
     void onGroupMemberClicked(int num);
     void slot_winListExpend();
+private:
+    void initWinList();
+    // Tiles the start-up connect's result will likely show, made while it runs.
+    void initSpareTiles();
+    void makeTilesAhead();
+    void makeSpareTile();
+    void dropSpareTiles();
+    // Empties a list of tiles for a new set, their button group made anew.
+    void resetTileList(QListWidget *list, QButtonGroup *&group);
+    void initWinListshow();
+    // The window list anew, the selected window selected again.
+    void rebuildWindowList();
+    // Null when the views show no window at index (m_winid may be stale after a
+    // connect to a model with fewer windows, an index kept across a worker too).
+    JxKYRWindow *windowRecord(uint16_t index) const;
 
-    // ---- attribute panel (MainWindowAttributes.cpp) ----
+    // == MainWindowAttributes.cpp: the selected window's panel
+public slots:
     void slot_parea_front();
     void slot_parea_back();
     void slot_parea_up();
@@ -219,20 +318,30 @@ public slots:
     void slot_StaticFrame();
     void on_spinBox_editingFinished();
     void on_horizontalSlider_sliderReleased();
+private:
+    void initWinAttributes();
+    // A level move of the selected window, then the levels to the processor.
+    void moveWindowLevel(void (JxKYRController::*move)(uint16_t), int layerImages);
+    void restoreWindowLevels(const std::vector<uint16_t> &levels);
+    void setLayerImages(int set);
+    void setMirrorImages(uint16_t mode);
+    void setMirror(uint16_t mode);
+    // Black screen (true) or frozen frame of the selected window, inverted.
+    void toggleWindowFlag(bool black);
 
-    // ---- the canvas and its actions (MainWindowCanvas.cpp) ----
+    // == MainWindowCanvas.cpp: the canvas with its menu, and the actions on its windows
+public slots:
     void slot_win_parea_close(int closeid);
     void winFullScreen(bool full);
     void slot_parea_edit();
     void winEdit(bool ok);
     void winNameEdit(bool paramsOk, bool nameOk);
-    // The name-list step of a window or crop edit failed although the edit
-    // itself went through: told on its own, after the edit's own result.
+    // The name-list step of a window or crop edit failed though the edit
+    // went through: told on its own, after the edit's own result.
     void slot_namelist_failed(int result);
     // The operator kept the processor's name file, so the name typed was not
-    // saved and everything shows the name the processor holds: the status
-    // line adds so, in red, to what the operation did. For windows, sources,
-    // crops and user modes alike.
+    // saved and everything shows the processor's: the status line adds so,
+    // in red. For windows, sources, crops and user modes alike.
     void slot_nameNotSaved(const QString &name);
     void updateData_addpic(bool ok);
     void slot_addpic();
@@ -244,8 +353,27 @@ public slots:
     void parea_backup_type();
     void on_pushButton_min_clicked();
     void on_pushButton_max_clicked();
+private:
+    // The canvas anew for the current controller's mode and the scroll
+    // area's size, with its menu; none without an LED size, while no
+    // processor is shown, or while the window is hidden.
+    void createselcetform();
+    // The menu's hot-backup entries, and the entries the window mode allows.
+    void buildHotBackupMenu();
+    void setCanvasMenuMode(bool editable);
+    // Sends the name typed for item kind (0 source by Source_ID, 1 user
+    // mode, 2 window, 3 crop) and index to the processor's name list on the
+    // worker; show(result) shows the outcome. Over a name file the program
+    // cannot take as its list the operator is asked first, also when the
+    // rename is what finds it. A name not taken (the file kept, or any
+    // failure) leaves the record's name; a file kept gives show 1012, then
+    // slot_nameNotSaved. False (after the busy box) while a worker runs, or
+    // when there is no such item.
+    bool renameOnProcessor(const QString &label, int16_t kind, uint16_t index, const QString &name,
+                           std::function<void(int)> show);
 
-    // ---- user modes (MainWindowUserModes.cpp) ----
+    // == MainWindowUserModes.cpp: the user-mode list, its saves and recalls
+public slots:
     void onGroupMemberUserClicked(int id);
     void on_listUserModle_customContextMenuRequested(const QPoint &pos);
     void on_pbt_usermode_left_clicked();
@@ -260,10 +388,14 @@ public slots:
     void slot_UserHide();
     void slot_UserEmity();
     void slot_userListExpend();
+private:
+    void initUserModeList();
+    void saveUserMode();
+    void showUserModeSaveFailure(uint16_t slot);
 
-    // ---- processor settings menus (MainWindowSettingsMenu.cpp) ----
-    // Builds the advanced menu and its submenus anew from the current
-    // controller: after every connection change and every toggle.
+    // == MainWindowSettingsMenu.cpp: the advanced menu's processor settings
+public slots:
+    // Anew from the current controller, after every connection change and toggle.
     void initAdvancedMenu();
     void advancedconfigmenu();
     void slot_advM_demomode();
@@ -284,8 +416,17 @@ public slots:
     void slot_factory_ResetEDID();
     void slot_factory_language();
     void slot_padvconfig_factory_Childlanguage();
+private:
+    // One operation on the worker, its text in the status line (named in
+    // the progress line by that text's action).
+    void runSettingAction(int (JxKYRController::*operation)(), const char *success, const char *failure);
+    // The record takes the new state for the call and keeps it only when
+    // the processor took it; the menu is rebuilt with the result.
+    void runSettingToggle(bool JxKYRController::*flag, int (JxKYRController::*send)(), const char *onOk,
+                          const char *onFailed, const char *offOk, const char *offFailed);
 
-    // ---- picture, audio and LED entries (MainWindowPictureAudio.cpp) ----
+    // == MainWindowPictureAudio.cpp: the picture, audio and LED entries of the info bar
+public slots:
     void slot_ledpara();
     void ledEdit(int result, bool bcancel);
     void ledwinEdit(int result, bool bcancel);
@@ -299,162 +440,45 @@ public slots:
     void slot_shebeishuchu();
     void slot_effect_static();
     void slot_effect_fade();
-
-protected:
-    // ---- frame (MainWindow.cpp) ----
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-    // ---- input held or refused while the records are away (MainWindowHeldInput.cpp) ----
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-    // ---- the close (MainWindowSession.cpp) ----
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    // ---- frame (MainWindow.cpp) ----
-    // The window's title, icon and least size; the form's controls it does
-    // not offer hidden.
-    void initWindowFrame();
-    void initMenus();
-    void initTopToolButtons();
-    void initInfoBar();
-    void initToolIcons();
-    void applyScrollBarStyles();
-    // The source tree, the window list and the tiles made ahead, before any
-    // controller fills them.
-    void initViewWidgets();
-    void connectFormClicks();
-    // The progress line and the worker's owner.
-    void initWorker();
-    // What other windows' operations tell this one, and the application's
-    // input this one watches.
-    void followOtherWindows();
-    // Once every window's worker has reported (WorkerActivity::becameIdle):
-    // what waited for it - a refusal's line, a connection change, an answered
-    // import, a canvas to fit, a lost processor, stopped operations.
-    void catchUpWhenIdle();
-    // The status line shows text, blue for a success (ok) and red for a
-    // failure; the progress line, if shown, gives way to it.
-    void showStatus(const QString &text, bool ok);
-    // The status line refuses a click while another window's sends hold the
-    // records; once they have ended, the line they left (their result, or
-    // the one the refusal covered) takes its place again.
-    void showRefusal(const QString &text);
-    void endRefusal();
-    // A device operation's result there: ok for RC_OK, notSupported (where
-    // given) for RC_NOT_SUPPORTED, failed for any other.
-    void showResult(int result, const char *ok, const char *failed, const char *notSupported = nullptr);
-    // What a popup reports once its send has been answered: the send's
-    // result, or an empty status line when it sent nothing.
-    void showPopupResult(bool sent, int result, const char *ok, const char *failed);
-    // Rebuilds the canvas for the window's size, or marks it pending while a
-    // worker runs (its result rebuilds the views).
-    void rebuildCanvasForSize();
+    // The LED dialogs' result: the text, a re-read after a failure, the views.
+    void showLedResult(int result, bool bcancel, const char *okText, const char *failText);
+    // Both switch-effect entries: record, send, the text for the result.
+    void setSwitchEffect(uint16_t effect, const char *okText, const char *failText);
 
-    // ---- connection (MainWindowConnection.cpp) ----
-    void initDeviceList();
-    // The start-up connect on the worker, once the window is shown: its
-    // progress shows meanwhile, connectControl shows its result.
-    void connectAtStartup();
-    // The results of the start-up connect and of a read of all parameters
-    // (text: the worker's result line).
-    void showStartupConnect(int result);
-    void showReadAll(int result, const QString &text);
-
-    // ---- device operations (MainWindowOperations.cpp) ----
-    // True (after the busy box) while this window's worker runs or another
-    // window's operation (not a send) holds the controller's or the
-    // project's records.
-    bool refuseWhileBusy();
-    // Runs one device operation of the current controller on the worker:
-    // the window disabled, the canvas not painting and the progress line
-    // (label) shown until the result, which then(result) shows in the GUI
-    // thread. False (after the busy box) while a worker runs, or while
-    // another window's operation holds the controller's records
-    // (refuseWhileBusy).
-    bool runDeviceOperation(const QString &label, std::function<int(JxKYRController *)> operation,
-                            std::function<void(int)> then);
-    // After an operation the processor refused: failure in the status line,
-    // then the processor's own parameters read again on the worker (that
-    // read's result is not shown) and showViews rebuilds the views from
-    // them, failure shown again. False when the read could not start (after
-    // the busy box): the caller rebuilds the views now.
-    bool rereadAfterRefusal(const QString &label, const QString &failure, std::function<void()> showViews);
-    // The end of the result of a worker this window started itself (a read
-    // of all parameters, an import's send): the worker forgotten, the window
-    // enabled, and a processor it could not reach shown lost with text -
-    // not while the window closes.
-    void endWorkerResult(int result, const QString &text);
-    // After an operation lost the processor: the controller marked not
-    // connected, the not-connected window, text in the status line. Waits
-    // for every window's running operation to report first.
-    void showProcessorLost(const QString &text);
-    // An operation of any window lost the processor (owner: its window,
-    // label: the operation's name).
-    void processorLostElsewhere(QWidget *owner, const QString &label, int result);
-    // An operation of any window (this one's too) was stopped before its
-    // end: once every window's operation has reported, the status line
-    // says in red what it did and what it did not, and when it had changed
-    // the processor but not read the values back, the views stop showing
-    // those values as the processor's (valuesUnread).
-    void noteStoppedOperation(QWidget *owner, const StoppedOperation &op);
-    void showStoppedOperations();
-    // The processor's parameter values the views show were not read back
-    // after an operation changed them: the info bar shows them unknown, as
-    // when not connected, until a read of all of them (a connect, 回读参数,
-    // the re-read after a refusal) ends well (valuesReadWhole).
-    bool valuesUnread() const;
-    void valuesReadWhole();
-
-    // ---- the views rebuilt from a controller (MainWindowViews.cpp) ----
-    // What a full refresh selects once its builders have run.
-    enum class RefreshSelection
-    {
-        // No window anew, the source tree's rows left unmarked: the attribute
-        // panel shows the window the window list left selected. An imported
-        // file shown, and the processor's views again after it.
-        PanelOnly,
-        // The window the window list selected (the last open one; with none
-        // open, the one selected before) selected on the canvas, in the list
-        // and in the source tree, and the panel shown: a controller shown
-        // (showController), a read of all parameters.
-        ListedWindow,
-    };
-    // The view builders in the refresh order: canvas, source tree, window
-    // list, the windows on the canvas, user modes; then the selection.
-    void fullRefresh(RefreshSelection selection);
-    // The controls of the not-connected state: configuration, advanced,
-    // client and bottom areas disabled; the connection entries enabled.
-    void setConnectedControls(bool connected);
-
-    // ---- import and export (MainWindowImport.cpp) ----
-    // The result of the send of an import the operator confirmed.
-    void endImportSend(int result, const QString &text);
-    // Frees the imported controller once no view shows it any more.
-    void releaseImported();
-    // An import answered while a worker ran: the views leave the imported
-    // copy for the processor's records once every worker has reported
-    // (becameIdle).
-    void settleAwaitedImport();
-
-    // ---- input held or refused while the records are away (MainWindowHeldInput.cpp) ----
-    // An arrow key while a window operation runs: the selected window moves
-    // on the canvas at once and the move waits for the operation's end.
-    // False for a key that is not such a nudge.
+    // == MainWindowHeldInput.cpp: input held or refused while the records are away
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+private:
+    // An arrow key while a window operation runs moves the selected window
+    // on the canvas at once; the move waits for the operation's end. False
+    // for a key that is no such nudge.
     bool takeNudgeKey(QObject *watched, QKeyEvent *key);
     // The keys taken meanwhile, as one edit, once no operation runs.
     void sendHeldNudge();
-    // While another window's operation or send holds the records of the
-    // processor the views show (this window's own operations disable it):
-    // a press, double click or menu on a view of those records (canvas,
-    // window list, source tree, user modes) or an arrow key for the canvas
-    // is not carried out, and the status line says why; the rest of a
-    // refused press (moves, release) goes nowhere either. True: refused.
+    // While another window's operation or send holds the records the views
+    // show (this window's own operations disable it): a press, double click
+    // or menu on a view of them (canvas, window list, source tree, user
+    // modes) or an arrow key for the canvas is not carried out, the status
+    // line says why, and the rest of the press goes nowhere. True: refused.
     bool refuseHeldInput(QObject *watched, QEvent *event);
     bool recordsWithOtherWorker() const;
 
-    // ---- the project at start and at the close (MainWindowSession.cpp) ----
+    // == MainWindowSession.cpp: the project loaded at start, the close and its save, the end without the operator
+public:
+    // The program is told to end (SIGTERM, SIGHUP, SIGINT): every operation
+    // on the processor stops at its next exchange (a firmware upgrade runs
+    // to its end), the project is saved without a question once every
+    // worker has reported, and the event loop ends: status 0 after a good
+    // save, 1 when a file could not be written (each still whole, old or new).
+    void endProgram();
+    // The desktop session ends: the same stop and save, done before this
+    // returns (the session manager waits for it); the program goes on until
+    // the session ends it. True when the save wrote every file.
+    bool saveForSessionEnd();
+protected:
+    void closeEvent(QCloseEvent *event) override;
+private:
     void loadDefaultProject(const QString &path);
     // The status line and the one box that name the files the start could
     // not read; nothing when it read them all.
@@ -462,8 +486,6 @@ private:
     // Saves the default project before the window closes; a failed save
     // asks to retry, quit without saving or cancel. False: stay open.
     bool saveProjectForClose();
-
-    // ---- leaving without the operator (MainWindowSession.cpp) ----
     // Stops every window's operations and calls then once every worker has
     // reported and gone (events keep running meanwhile).
     void stopEveryOperation(std::function<void()> then);
@@ -476,7 +498,10 @@ private:
     // session's end).
     enum class UnsavedWord { Ask, Tell, Log };
     // Whether the project may be written now, just before a save. An
-    // owner's window: yes. Unguarded: no, silently, when this run changed
+    // owner's window: yes while its lock file is still the one it holds
+    // (or it could take the lock again); where another program took the
+    // folder meanwhile, it is unguarded from here on, and says so once.
+    // Unguarded: no, silently, when this run changed
     // no project or controller record (nothing of it is lost); when it did,
     // yes once the folder can be owned after all - it is owned then, and
     // this window saves as an owner's does from here on - and otherwise
@@ -487,100 +512,11 @@ private:
     // names and their controller files, hashed.
     QByteArray recordsDigest() const;
 
-    // ---- source tree and crops (MainWindowSources.cpp) ----
-    void initSourceTree();
-    // The source of a tree row (a crop row: its source) becomes
-    // m_nSource_ID; false when the row is no source of the tree.
-    bool takeTreeSource(const QModelIndex &index, const JxKYRSource *&source);
-    // Binds the selected window to the tree's source or crop; the text and
-    // redraw of a double click or a drop.
-    void assignTreeSource(bool crop, bool fromDrop);
-    void openCropDialog(bool isNew);
-    // The results of a window's source binding and of a new crop.
-    void showSourceAssigned(int r, bool crop, bool fromDrop, uint16_t oldSource, uint16_t oldCropStatus);
-    void showCropAdded(int r);
-    // Source tree, window list and canvas after a crop or a name changed.
-    void refreshAfterSourceEdit();
-
-    // ---- window list (MainWindowWindows.cpp) ----
-    void initWinList();
-    // The tiles the start-up connect's result will likely show, made while
-    // it runs (see m_pSpareWindowTiles).
-    void initSpareTiles();
-    void makeTilesAhead();
-    void makeSpareTile();
-    void dropSpareTiles();
-    // Empties a list of tiles for a new set, their button group made anew.
-    void resetTileList(QListWidget *list, QButtonGroup *&group);
-    void initWinListshow();
-    // The window list anew, the selected window selected again.
-    void rebuildWindowList();
-    // The record of the window the views show at index, or null when there
-    // is none (m_winid may be stale after a connect to a model with fewer
-    // windows, an index kept across a worker likewise).
-    JxKYRWindow *windowRecord(uint16_t index) const;
-    // The selected window's record, or null when m_winid names no window
-    // (defined here, in this header).
-    JxKYRWindow *selectedWindowRecord() const { return windowRecord(m_winid); }
-
-    // ---- attribute panel (MainWindowAttributes.cpp) ----
-    void initWinAttributes();
-    // A level move of the selected window, then the levels to the processor.
-    void moveWindowLevel(void (JxKYRController::*move)(uint16_t), int layerImages);
-    void restoreWindowLevels(const std::vector<uint16_t> &levels);
-    void setLayerImages(int set);
-    void setMirrorImages(uint16_t mode);
-    void setMirror(uint16_t mode);
-    // Black screen (true) or frozen frame of the selected window, inverted.
-    void toggleWindowFlag(bool black);
-
-    // ---- the canvas and its actions (MainWindowCanvas.cpp) ----
-    // The canvas anew for the current controller's mode and the scroll
-    // area's size, with its menu; none without an LED size, while no
-    // processor is shown, or while the window is hidden.
-    void createselcetform();
-    // The canvas menu's hot-backup entries, and the entries the window mode
-    // allows.
-    void buildHotBackupMenu();
-    void setCanvasMenuMode(bool editable);
-    // Gives item kind (0 source by Source_ID, 1 user mode, 2 window, 3 crop)
-    // and index the name the operator typed and sends it to the processor's
-    // name list on the worker; show(result) shows the outcome. Over a name
-    // file the program cannot take as its list the operator is asked first -
-    // also when the rename is what finds such a file. A name the processor
-    // did not take (the file kept, or any failure) leaves the record with
-    // the name it had, and a file kept gives show 1012 and then the line
-    // naming the name that was not saved (slot_nameNotSaved). False (after
-    // the busy box) while a worker runs, or when there is no such item.
-    bool renameOnProcessor(const QString &label, int16_t kind, uint16_t index, const QString &name,
-                           std::function<void(int)> show);
-
-    // ---- processor settings menus (MainWindowSettingsMenu.cpp) ----
-    // An entry of the settings menus on the worker: one operation, its text
-    // in the status line (named in the progress line by that text's action).
-    void runSettingAction(int (JxKYRController::*operation)(), const char *success, const char *failure);
-    // A toggle: the record takes the new state for the call and keeps it
-    // only when the processor took it; the menu is rebuilt with the result.
-    void runSettingToggle(bool JxKYRController::*flag, int (JxKYRController::*send)(), const char *onOk,
-                          const char *onFailed, const char *offOk, const char *offFailed);
-
-    // ---- user modes (MainWindowUserModes.cpp) ----
-    void initUserModeList();
-    void saveUserMode();
-    // The box and the status line of a save into user mode slot that failed.
-    void showUserModeSaveFailure(uint16_t slot);
-
-    // ---- picture, audio and LED entries (MainWindowPictureAudio.cpp) ----
-    // The LED dialogs' result: the text, a re-read after a failure, the views.
-    void showLedResult(int result, bool bcancel, const char *okText, const char *failText);
-    // Both switch-effect entries: record, send, the text for the result.
-    void setSwitchEffect(uint16_t effect, const char *okText, const char *failText);
-
+    // == members: the window's state, which the files above share
+private:
     Ui::MainWindow *ui = nullptr;
     MainWindowOptions m_options;
-
-    // Shared by every area.
-    JxKYRController *m_pController = nullptr;   // the current controller
+    JxKYRController *m_pController = nullptr;
     CustomWidget *m_pCanvas = nullptr;
     uint16_t m_winid = 0;
     int m_nControllerCount = 0;
@@ -588,34 +524,27 @@ private:
     // What the start tells about files it could not read (empty: none).
     QString m_strUnreadableNotice;
     QString m_strUnreadableStatus;
-    // The operator has been told that the processor's name file is no name
-    // list (after the connect, or by the first edit that found it), so the
-    // edits after it do not tell again.
+    // The operator was told the processor's name file is no name list (by the
+    // connect, or the first edit that found it): later edits do not tell again.
     bool m_bNameFileTold = false;
     QStandardItemModel *m_pSourceModel = nullptr;
-    // The worker, its poll timer and the owner pattern (made by initWorker).
-    WorkerOwner *m_pWorker = nullptr;
+    WorkerOwner *m_pWorker = nullptr;   // made by initWorker
     bool m_bCanvasRebuildPending = false;
-    // The start-up connect waits for the window's first showing.
     bool m_bConnectWhenShown = false;
-    // The device box shows the processor connected.
     bool m_bShowsConnected = false;
-    // endProgram is under way.
-    bool m_bEnding = false;
-    // recordsDigest() of the project as it was loaded, in an unguarded
-    // program: a run that leaves it so has nothing to save.
+    bool m_bEnding = false;   // endProgram is under way
+    // recordsDigest() of the project as loaded, or as last saved: a close
+    // that cannot write the folder (unguarded, or another program took it
+    // while this one ran) has nothing to say where the records are so.
     QByteArray m_loadedRecords;
-    // What a lost processor's line will say once the running operations have
-    // reported (empty: nothing waits).
+    // A lost processor's line, waiting for the running operations to report.
     QString m_strLostPending;
-    // A connection change reported while operations ran: the views follow
-    // once they have reported.
+    // A connection change reported while operations ran: the views follow later.
     bool m_bConnectPending = false;
     // Stopped operations not told yet (their texts), and whether one of
     // them left values not read back.
     QStringList m_stoppedTexts;
     bool m_bStoppedBeforeReadBack = false;
-    // The controller whose values the views show as not read back.
     JxKYRController *m_pValuesUnread = nullptr;
     // The widget whose press was refused, until its release.
     QPointer<QWidget> m_pRefusedGesture;
@@ -637,11 +566,9 @@ private:
         QPoint to;
     };
     std::optional<HeldNudge> m_heldNudge;
-    // A controller read from an imported file, shown until the operator
-    // answers the import prompt; owned here.
+    // Read from an imported file, shown until the import prompt is answered.
     std::unique_ptr<JxKYRController> m_pImported;
-    // The import was answered while a worker ran: the views still show the
-    // imported copy, which goes once the workers' results have come.
+    // The import answered while a worker ran: its copy shows until the results have come.
     bool m_bImportedAwaitsWorker = false;
 
     // Selection state of the source tree and the user-mode list.
@@ -657,7 +584,6 @@ private:
     // Source_ID of tree row r, as the source tree was built.
     QVector<uint16_t> m_treeSourceIds;
 
-    // Window list.
     int m_nOpenWinCount = 0;
     QButtonGroup *m_pWinButtonGroup = nullptr;
     // The hot-backup entries of the canvas menu, rebuilt with every canvas.
@@ -672,15 +598,14 @@ private:
     std::unique_ptr<UserModeInfoList> m_vecUserModeInfo;
     QPointer<saveUserDate> m_pSaveUserPopup;
 
-    // Window and user-mode tiles made while the start-up connect runs, one
-    // per turn of the event loop, up to as many as its result can show.
+    // Tiles made while the start-up connect runs, one per turn of the event
+    // loop, up to as many as its result can show.
     std::unique_ptr<SpareTiles> m_pSpareWindowTiles;
     std::unique_ptr<SpareTiles> m_pSpareUserModeTiles;
     QTimer *m_pSpareTileTimer = nullptr;
     int m_nWindowTilesAhead = 0;
     int m_nUserModeTilesAhead = 0;
 
-    // Menus.
     QMenu *m_pConfigMenu = nullptr;
     QMenu *m_pCanvasMenu = nullptr;
     QMenu *m_pMirrorMenu = nullptr;
@@ -693,14 +618,12 @@ private:
     QAction *m_pLanguageEntry = nullptr;
     QMenu *m_pLanguageMenu = nullptr;
 
-    // Top tool row.
+    // Top tool row, then the info bar.
     QImageButton *m_pBtnConfig = nullptr;
     QImageButton *m_pBtnConnect = nullptr;
     QImageButton *m_pBtnPreset = nullptr;
     QImageButton *m_pBtnAdvanced = nullptr;
     QFrame *m_pTopSeparator = nullptr;
-
-    // Info bar.
     QImageButton *m_pBtnLed = nullptr;
     QImageButton *m_pBtnPicture = nullptr;
     QImageButton *m_pBtnBrightness = nullptr;
