@@ -5,10 +5,15 @@
 //  - CannedPeer: answers each request frame of ours with a reply prepared
 //    beforehand, doing no work of its own, so the figures show the client.
 // Each counts the exchanges it completed: the figures per exchange divide
-// by what was counted, not by what was meant to happen.
+// by what was counted, not by what was meant to happen. Each serves its far
+// end on a thread started by the thread that makes it, which takes that
+// thread's processors: a SameProcessor made before the peers holds ours and
+// the baseline on one processor, and each peer notes where it runs on
+// every exchange (NoteProcessor) for its check.
 // Header only: every .cpp of this folder becomes a program of its own.
 
 #include "Protocol/JxBackendPacket.h"
+#include "bench/SameProcessor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -124,7 +129,7 @@ public:
 
 protected:
     // Starts the far end: accepts one connection (ours or the transport's)
-    // and serves it on a thread.
+    // and serves it on a thread, which runs where the calling thread may.
     void start(std::function<void(int)> serve)
     {
         m_thread = std::thread([this, serve] {
@@ -191,9 +196,13 @@ public:
         m_in.assign(largest, 0);
         start([this](int fd) {
             std::vector<uint8_t> in(m_in.size());
-            for (size_t k = 0;; k = (k + 1) % m_sizes.size())
-                if (!readFull(fd, in.data(), m_sizes[k].first) || !writeFull(fd, m_out.data(), m_sizes[k].second))
+            for (size_t k = 0;; k = (k + 1) % m_sizes.size()) {
+                if (!readFull(fd, in.data(), m_sizes[k].first))
                     return;
+                bench::NoteProcessor();
+                if (!writeFull(fd, m_out.data(), m_sizes[k].second))
+                    return;
+            }
         });
         m_ok = connectClient();
     }
@@ -211,6 +220,8 @@ public:
     }
     // Exchanges whose answer came back whole, so far.
     long long exchanges() const { return m_exchanges; }
+    // The exchanges of one round.
+    size_t roundLength() const { return m_sizes.size(); }
     // One round over every size, data and answer buffers as large as the
     // largest size.
     bool round(const uint8_t *data, uint8_t *answer)
@@ -327,6 +338,7 @@ public:
                     replyLength += segments[k].iov_len;
                 if (m_recording)
                     m_seen.emplace_back(frameLength, replyLength);
+                bench::NoteProcessor();
                 // Counted before it goes: the client may take the reply and
                 // look at the count before this thread runs again.
                 ++m_answered;

@@ -19,22 +19,46 @@
 // cold runs of a process or of a fresh object (the first paint, the first
 // connect, caches filled, Qt's lazy set-up) are not what its figures show,
 // and a baseline measured beside it is warmed in the same runs, so a ratio
-// compares warm with warm. Each benchmark needs a least number of measured
-// iterations (LeastRuns, kLeastRuns unless it says otherwise). A row
-// measured with no warm-up, or over fewer iterations than it needs (an
-// Iterations(1), a --benchmark_min_time that gave one), fails as a count
-// of 0 does: "not measured: BM_X: ran 1 time, needs at least 10".
+// compares warm with warm. What counts is the warm-up runs done before the
+// loop began, not those asked for: a warm-up cut short (its work left by
+// an exception the benchmark went past) or done after the loop warmed
+// nothing that was measured. Each benchmark needs a least number of
+// measured iterations (LeastRuns, kLeastRuns unless it says otherwise). A
+// row measured with no warm-up, with fewer warm-up runs done than asked,
+// or over fewer iterations than it needs (an Iterations(1), a
+// --benchmark_min_time that gave one), fails as a count of 0 does:
+// "not measured: BM_X: ran 1 time, needs at least 10".
 //
 // That is judged of every run, whatever the reporter is told to show. The
 // helpers a benchmark calls after its loop (Figure, Outcome, Counted) write
-// down on the run itself how many iterations it measured and whether it
-// was warmed up; Google Benchmark hands those on with the run's row and,
+// down on the run itself how many iterations it measured and how it was
+// warmed up; Google Benchmark hands those on with the run's row and,
 // when only the aggregates of repetitions are shown (the flags
 // --benchmark_report_aggregates_only, --benchmark_display_aggregates_only,
 // their environment forms, a benchmark's own ReportAggregatesOnly or
 // DisplayAggregatesOnly), in the mean of its repetitions, which all ran the
 // same number of iterations. A run that went through none of those helpers
 // is not a measurement either.
+//
+// A benchmark the flags select that reports no row at all (none of its runs
+// done: --benchmark_repetitions=0, or BENCHMARK_REPETITIONS=0) fails too,
+// by its name: "not measured: BM_X: reported nothing". The names are the
+// library's own list of what the flags select, asked for before the run.
+//
+// A repetition that failed is not left for the library to take aggregates
+// over (Google Benchmark 1.7.1 dies computing them: a segmentation fault
+// when the first repetition failed, its own check's abort when a later one
+// ran fewer iterations than the first).
+// The program ends at once, listing what failed and "a repetition failed:
+// ended before the library takes aggregates over it", where a failed run
+// could be taken in: when a run fails and its benchmark has run before in
+// this program (an earlier repetition, or the runs in which the library
+// finds how many iterations to measure), or when a benchmark begins another
+// run while the failure of an earlier one waits for its row. A benchmark's
+// first run that fails, and nothing after it, fails as any other: the run
+// goes on and lists it at the end. The benchmark is named by the library's
+// order: it runs the selected benchmarks as it lists them, all repetitions
+// of one before the next, unless told to interleave them at random.
 // Header only: every .cpp of this folder becomes a program of its own.
 
 #include <benchmark/benchmark.h>
@@ -42,7 +66,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -56,17 +85,27 @@ constexpr long long kLeastRuns = 10;
 
 namespace detail {
 
-// The counters that carry a row's warm-up runs (shown) and the least
-// iterations its benchmark needs (taken off before the row is shown) to
-// the reporter.
+// The counters that carry a row's warm-up runs done before its loop
+// (shown) and those asked for, and the least iterations its benchmark needs
+// (both taken off before the row is shown), to the reporter.
 constexpr char kWarmUpCounter[] = "warm_ups";
+constexpr char kWarmUpAskedCounter[] = "warm_ups_asked";
 constexpr char kLeastCounter[] = "least_runs";
 // What the end of a run says of it (taken off before the row is shown):
-// the iterations it measured, and 1 when it was not warmed up (0 when it
-// was). In the mean of repetitions the first is each one's count, and the
-// second is above 0 when any of them went cold.
+// the iterations it measured, 1 when it was not warmed up (0 when it was),
+// and the warm-up runs asked for but not done before its loop. In the mean
+// of repetitions the first is each one's count, and the others are above 0
+// when any of them went cold or short.
 constexpr char kMeasuredCounter[] = "measured_iterations";
 constexpr char kColdCounter[] = "cold";
+constexpr char kWarmUpsShortCounter[] = "warm_ups_short";
+
+// Set on every run by the first of our helpers it calls (taken off before
+// the row is shown): a run that has none has not been counted yet.
+constexpr char kRunCounter[] = "guard_run";
+
+// What ends a run whose failed repetition could be aggregated.
+constexpr char kFailedRepetition[] = "a repetition failed: ended before the library takes aggregates over it";
 
 // The failures of the benchmark that runs now, until its row is reported.
 inline std::vector<std::string> &Pending()
@@ -82,6 +121,89 @@ inline std::vector<std::string> &Failures()
     return failures;
 }
 
+// The benchmarks the flags select, in the order the library lists and runs
+// them, and those that have reported a row.
+inline std::vector<std::string> &Selected()
+{
+    static std::vector<std::string> selected;
+    return selected;
+}
+
+inline std::set<std::string> &Reported()
+{
+    static std::set<std::string> reported;
+    return reported;
+}
+
+// The benchmark that runs now: the first selected one not reported yet.
+inline std::string Running()
+{
+    for (const std::string &name : Selected())
+        if (Reported().count(name) == 0)
+            return name;
+    return "a benchmark";
+}
+
+// The runs of each selected benchmark so far.
+inline std::map<std::string, int> &Runs()
+{
+    static std::map<std::string, int> runs;
+    return runs;
+}
+
+inline void PrintFailures()
+{
+    for (const std::string &failure : Failures())
+        std::fprintf(stderr, "not measured: %s\n", failure.c_str());
+}
+
+// Ends the program with the failures of the benchmark running now (and
+// those before it) listed and the status of a run that was not measured,
+// before the library takes aggregates over a failed repetition.
+[[noreturn]] inline void EndAtFailedRepetition()
+{
+    const std::string name = Running();
+    for (const std::string &pending : Pending())
+        Failures().push_back(name + ": " + pending);
+    Failures().push_back(name + ": " + kFailedRepetition);
+    std::cout.flush();
+    std::fflush(stdout);
+    PrintFailures();
+    std::fflush(stderr);
+    // Not exit(): the benchmark's own objects (peers, threads, windows) are
+    // alive on the stack below, and static destructors must not run under
+    // them.
+    std::_Exit(1);
+}
+
+// Counts a run of the benchmark running now, once.
+inline void CountRun(benchmark::State &state)
+{
+    if (state.counters.count(kRunCounter) != 0 || state.error_occurred())
+        return;
+    state.counters[kRunCounter] = 1;
+    ++Runs()[Running()];
+}
+
+// A run that has not failed, while the failure of an earlier run waits for
+// its row: that earlier run was a repetition of the benchmark running now
+// (the library reports a benchmark once all its repetitions are done), and
+// the library would take the aggregates of its repetitions, the failed one
+// among them, once this one ends.
+inline bool RepeatingAFailure(const benchmark::State &state)
+{
+    return !state.error_occurred() && !Pending().empty();
+}
+
+// Called by every helper as it begins: ends the program when the run
+// repeats a failure, counts it otherwise.
+inline void NoteRun(benchmark::State &state)
+{
+    if (RepeatingAFailure(state))
+        EndAtFailedRepetition();
+    CountRun(state);
+}
+
 inline std::string FigureText(double value)
 {
     char text[64];
@@ -89,17 +211,85 @@ inline std::string FigureText(double value)
     return text;
 }
 
+inline double CounterValue(const benchmark::State &state, const char *name)
+{
+    const auto found = state.counters.find(name);
+    return found == state.counters.end() ? 0.0 : found->second.value;
+}
+
 // Writes down on the run that has just left its loop what it measured:
-// its iterations, and whether WarmUp went before it. Called by every helper
+// its iterations, and how WarmUp went before it. Called by every helper
 // a benchmark calls after its loop; the row of this run, or the mean of its
 // repetitions, carries it to the reporter, which holds it against the
 // benchmark's LeastRuns.
 inline void Judge(benchmark::State &state)
 {
-    const auto warmUps = state.counters.find(kWarmUpCounter);
-    const bool cold = warmUps == state.counters.end() || warmUps->second.value < 1;
-    state.counters[kColdCounter] = cold ? 1 : 0;
+    NoteRun(state);
+    const double done = CounterValue(state, kWarmUpCounter);
+    const double asked = CounterValue(state, kWarmUpAskedCounter);
+    state.counters[kColdCounter] = done < 1 ? 1 : 0;
+    state.counters[kWarmUpsShortCounter] = asked > done ? asked - done : 0;
     state.counters[kMeasuredCounter] = double(state.iterations());
+}
+
+// Takes, through the library's list mode or from a run refused at its
+// start, what the flags select without running it: the names, and whether
+// the flags ask for a run at all (the library asks a reporter for its
+// context only when it runs the benchmarks).
+class Lister : public benchmark::BenchmarkReporter
+{
+public:
+    Lister()
+    {
+        SetOutputStream(&m_names);
+        SetErrorStream(&m_errors);
+    }
+
+    bool ReportContext(const Context &) override
+    {
+        m_runAsked = true;
+        return false;   // nothing is run
+    }
+    void ReportRuns(const std::vector<Run> &) override {}
+
+    bool runAsked() const { return m_runAsked; }
+    std::string names() const { return m_names.str(); }
+    std::string errors() const { return m_errors.str(); }
+
+private:
+    std::ostringstream m_names, m_errors;
+    bool m_runAsked = false;
+};
+
+// Sets one of the library's flags, as its command line would; the other
+// flags keep what the command line said. The library adds the custom
+// context it was given again at each call, and says on the error stream
+// that it has it already: that is not shown.
+inline void SetFlag(char *program, std::string flag)
+{
+    char *args[] = {program, flag.data(), nullptr};
+    int count = 2;
+    std::ostringstream said;
+    std::streambuf *const errors = std::cerr.rdbuf(said.rdbuf());
+    benchmark::Initialize(&count, args);
+    std::cerr.rdbuf(errors);
+}
+
+// The names the flags select, in the library's order. It lists them only
+// in list mode; that is switched on for the listing and off again after,
+// as a run was asked for.
+inline std::vector<std::string> SelectedNames(char *program)
+{
+    SetFlag(program, "--benchmark_list_tests=true");
+    Lister lister;
+    benchmark::RunSpecifiedBenchmarks(&lister);
+    SetFlag(program, "--benchmark_list_tests=false");
+    std::vector<std::string> names;
+    std::istringstream lines(lister.names());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            names.push_back(line);
+    return names;
 }
 
 // Shows the rows as the flags ask (console, JSON, CSV) and keeps the name
@@ -117,6 +307,8 @@ public:
         std::vector<Run *> aggregates;
         Judged mean;
         for (Run &run : runs) {
+            Reported().insert(run.run_name.str());
+            run.counters.erase(kRunCounter);
             const Judged judged = TakeJudgement(run);
             if (run.run_type == Run::RT_Aggregate) {
                 aggregates.push_back(&run);
@@ -156,6 +348,9 @@ private:
     {
         bool found = false;
         double cold = 0;
+        double warmUps = 0;
+        double warmUpsAsked = 0;
+        double warmUpsShort = 0;
         double measured = 0;
         double least = double(kLeastRuns);
     };
@@ -175,19 +370,28 @@ private:
     {
         Judged judged;
         TakeCounter(run, kLeastCounter, judged.least);
+        TakeCounter(run, kWarmUpAskedCounter, judged.warmUpsAsked);
+        const auto warmUps = run.counters.find(kWarmUpCounter);   // shown
+        if (warmUps != run.counters.end())
+            judged.warmUps = warmUps->second.value;
         const bool cold = TakeCounter(run, kColdCounter, judged.cold);
+        const bool warmUpsShort = TakeCounter(run, kWarmUpsShortCounter, judged.warmUpsShort);
         const bool measured = TakeCounter(run, kMeasuredCounter, judged.measured);
-        judged.found = cold && measured;
+        judged.found = cold && warmUpsShort && measured;
         return judged;
     }
 
     // Why a run's figures cannot be taken although it measured (over
-    // iterations): no warm-up before it, fewer iterations than its
-    // benchmark needs, or nothing that judged it. Empty when they can.
+    // iterations): fewer warm-up runs done before its loop than asked, none
+    // at all, fewer iterations than its benchmark needs, or nothing that
+    // judged it. Empty when they can.
     static std::string Shortfall(const Judged &judged, double iterations)
     {
         if (!judged.found)
             return "its run went through none of Figure, Outcome or Counted, which judge a run";
+        if (judged.warmUpsShort > 0)
+            return "warm-up cut short: " + FigureText(judged.warmUps) + " of " + FigureText(judged.warmUpsAsked) +
+                   " runs done before it measured";
         if (judged.cold > 0)
             return "measured without a warm-up: its first, cold runs were not done and discarded first";
         if (iterations < judged.least) {
@@ -213,7 +417,8 @@ private:
     // repetitions were shown, they were judged one by one, and its
     // aggregates are no figures if one of them was not measured. When they
     // were not shown (only the aggregates asked for), they are judged here:
-    // a repetition that failed left its failure behind, and the mean says
+    // a repetition that failed left its failure behind (none through Fail
+    // does: that ends the run before the aggregates), and the mean says
     // whether any went cold and how many iterations each measured.
     void JudgeAggregates(const std::vector<Run *> &aggregates, const Judged &mean)
     {
@@ -258,9 +463,16 @@ private:
 // The caller leaves its loop.
 inline void Fail(benchmark::State &state, const std::string &why)
 {
+    const bool repeating = detail::RepeatingAFailure(state);
+    detail::CountRun(state);
     detail::Pending().push_back(why);
-    if (!state.error_occurred())
-        state.SkipWithError(why.c_str());
+    if (state.error_occurred())
+        return;
+    // A run of a benchmark that has run before may be one repetition of
+    // several, and the library would take aggregates over it next.
+    if (repeating || detail::Runs()[detail::Running()] > 1)
+        detail::EndAtFailedRepetition();
+    state.SkipWithError(why.c_str());
 }
 
 // Reports the figure as counter name when it rests on count events (what
@@ -316,6 +528,7 @@ inline bool Counted(benchmark::State &state, long long count, const std::string 
 // measured over fewer fails.
 inline void LeastRuns(benchmark::State &state, long long least)
 {
+    detail::NoteRun(state);
     state.counters[detail::kLeastCounter] = double(least);
 }
 
@@ -326,10 +539,16 @@ inline void LeastRuns(benchmark::State &state, long long least)
 // benchmark's timer or its counts (they start after the warm-up), and
 // answers false, or the benchmark fails through Fail, when the work did not
 // go through. Called once per benchmark, just before its loop; false then,
-// the benchmark failed and leaves. A row without a warm-up fails.
+// the benchmark failed and leaves. Each run is counted as it is done, and
+// only before the loop has begun: a row with fewer done than asked fails.
 template <typename Work>
 bool WarmUp(benchmark::State &state, int runs, Work &&run)
 {
+    detail::NoteRun(state);
+    // The loop has not begun while the library says 0 iterations.
+    const bool beforeLoop = state.iterations() == 0;
+    // Said before the first run: what was asked stands whatever ends them.
+    state.counters[detail::kWarmUpAskedCounter] = detail::CounterValue(state, detail::kWarmUpAskedCounter) + runs;
     for (int i = 0; i < runs && !state.error_occurred(); ++i) {
         bool done = true;
         if constexpr (std::is_void_v<decltype(run())>)
@@ -338,11 +557,10 @@ bool WarmUp(benchmark::State &state, int runs, Work &&run)
             done = run();
         if (!done && !state.error_occurred())
             Fail(state, "warm-up run " + std::to_string(i + 1) + " of " + std::to_string(runs) + " failed");
+        if (done && beforeLoop)
+            state.counters[detail::kWarmUpCounter] = detail::CounterValue(state, detail::kWarmUpCounter) + 1;
     }
-    if (state.error_occurred())
-        return false;
-    state.counters[detail::kWarmUpCounter] = runs;
-    return true;
+    return !state.error_occurred();
 }
 
 inline int RunBenchmarks(int &argc, char **argv)
@@ -350,18 +568,30 @@ inline int RunBenchmarks(int &argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    detail::FailureReporter reporter(benchmark::CreateDefaultDisplayReporter());
-    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (ran == 0) {
+    // What the flags select, and whether they ask for a run or for the list
+    // of names: asked of the library without running anything.
+    detail::Lister asked;
+    const std::size_t selected = benchmark::RunSpecifiedBenchmarks(&asked);
+    if (selected == 0) {
+        std::fputs(asked.errors().c_str(), stderr);
         std::fprintf(stderr, "not measured: no benchmark matched\n");
         return 1;
     }
+    if (!asked.runAsked()) {   // the list: no measurement was asked for
+        std::fputs(asked.names().c_str(), stdout);
+        return 0;
+    }
+    detail::Selected() = detail::SelectedNames(argv[0]);
+    detail::FailureReporter reporter(benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const std::string &name : detail::Selected())
+        if (detail::Reported().count(name) == 0)
+            detail::Failures().push_back(name + ": reported nothing");
     // A failure no row took (none should be left): still a failure.
     for (const std::string &why : detail::Pending())
         detail::Failures().push_back(why);
-    for (const std::string &failure : detail::Failures())
-        std::fprintf(stderr, "not measured: %s\n", failure.c_str());
+    detail::PrintFailures();
     return detail::Failures().empty() ? 0 : 1;
 }
 

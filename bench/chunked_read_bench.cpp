@@ -6,11 +6,19 @@
 //     client's: transport, framing, unframing, reply check, copy;
 //   - Emulator: the emulated processor answers.
 // The raw round trip repeats exactly the request and reply sizes our
-// exchanges had, over a plain socket with no framing or checks.
+// exchanges had, over a plain socket with no framing or checks. Ours and
+// the raw round trips run alike: the client, its peer (the canned one or
+// the emulator's link) and the raw peer all held to the processor the
+// client runs on when the benchmark begins (SameProcessor.h), so x_raw is
+// the code's and not where the scheduler put the threads; a run in which a
+// thread was found elsewhere reports no figures.
 //
 // Run inside the private namespace, e.g.
 //   unshare -rn bash -c 'ip link set lo up; ./bench/bench_chunked_read_bench'
-// Counters: ours_us and raw_us per exchange, x_raw = ours / raw; CPU time
+// Counters: ours_us and raw_us per exchange, x_raw = ours / raw (the median
+// over the iterations of each one's read beside its raw round trips: a
+// burst of the machine's other work that falls on one side moves it
+// little); CPU time
 // per exchange of our client and the canned peer beside the raw client's
 // and peer's. The exchanges are those the peer answered (the canned peer's
 // count, the emulator's log) and those the raw client completed: a run that
@@ -23,7 +31,9 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "bench/BenchSupport.h"
+#include "bench/Median.h"
 #include "bench/RunBenchmarks.h"
+#include "bench/SameProcessor.h"
 #include "emulator/Emulator.h"
 
 #include <benchmark/benchmark.h>
@@ -65,11 +75,12 @@ std::vector<uint8_t> readReplyFrame(uint8_t seq, const uint8_t *data, uint32_t l
 }
 
 // Runs one 64 KiB chunked read per iteration against `serverPort`, then the
-// raw round trips of the same sizes; reports both. answered gives the
-// exchanges of ours the server has answered so far.
-void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const std::function<void()> &between,
-             const std::function<RawPeer::Sizes()> &sizes, LoopbackPair *ourPeer,
-             const std::function<long long()> &answered)
+// raw round trips of the same sizes; reports both, when every thread ran on
+// the processor placement holds them to. answered gives the exchanges of
+// ours the server has answered so far.
+void measure(benchmark::State &state, const bench::SameProcessor &placement, uint16_t serverPort, uint32_t chunk,
+             const std::function<void()> &between, const std::function<RawPeer::Sizes()> &sizes,
+             LoopbackPair *ourPeer, const std::function<long long()> &answered)
 {
     SetSleepScalePercent(0);
     JxTcpPeer peer;
@@ -110,7 +121,9 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
     double ours = 0, baseline = 0;
     double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
     long long exchanges = 0, rawExchanges = 0, reads = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
+        bench::NoteProcessor();
         double cpu = ownCpuSeconds(), peerCpu = ourPeer ? ourPeer->peerCpuSeconds() : 0;
         const long long answeredBefore = answered();
         auto start = Clock::now();
@@ -129,14 +142,16 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
         start = Clock::now();
         if (!rawRound())
             break;
-        baseline += secondsSince(start);
+        const double rawTime = secondsSince(start);
+        baseline += rawTime;
+        ratios.push_back(t / rawTime);
         rawClientCpu += ownCpuSeconds() - cpu;
         rawPeerCpu += raw.peerCpuSeconds() - peerCpu;
         rawExchanges += raw.exchanges() - rawBefore;
         if (between)
             between();
     }
-    if (!bench::Counted(state, reads, "64 KiB reads that succeeded"))
+    if (!bench::Counted(state, reads, "64 KiB reads that succeeded") || !placement.check(state))
         return;
     state.SetBytesProcessed(reads * kTotal);
     const char *oursWhat = "exchanges of ours the peer answered";
@@ -145,7 +160,7 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
     const double perRaw = rawExchanges > 0 ? 1e6 / double(rawExchanges) : 0.0;
     bench::Figure(state, "ours_us", ours * perOurs, exchanges, oursWhat);
     bench::Figure(state, "raw_us", baseline * perRaw, rawExchanges, rawWhat);
-    bench::Figure(state, "x_raw", baseline > 0 ? ours / baseline : 0.0, std::min(exchanges, rawExchanges),
+    bench::Figure(state, "x_raw", bench::Median(ratios), std::min(exchanges, rawExchanges),
                   "exchanges of ours answered and raw round trips completed");
     // CPU time per exchange of each side, ours and raw: where an excess
     // lies (the emulator's thread is not measured).
@@ -159,6 +174,9 @@ void measure(benchmark::State &state, uint16_t serverPort, uint32_t chunk, const
 
 void BM_ChunkedReadCanned(benchmark::State &state)
 {
+    const bench::SameProcessor placement(state);
+    if (!placement.held())
+        return;
     const auto chunk = uint32_t(state.range(0));
     // A different stretch of random data for every sequence number.
     const std::vector<uint8_t> pool = randomBytes(256 * size_t(chunk), 20240601);
@@ -175,7 +193,7 @@ void BM_ChunkedReadCanned(benchmark::State &state)
     // The sizes of the warm-up read are what the raw round trips repeat.
     canned.record(true);
     measure(
-        state, canned.port(), chunk, nullptr,
+        state, placement, canned.port(), chunk, nullptr,
         [&canned] {
             canned.record(false);
             return canned.seen();
@@ -185,6 +203,9 @@ void BM_ChunkedReadCanned(benchmark::State &state)
 
 void BM_ChunkedReadEmulator(benchmark::State &state)
 {
+    const bench::SameProcessor placement(state);
+    if (!placement.held())
+        return;
     const auto chunk = uint32_t(state.range(0));
     emu::Emulator emulator(1);
     const std::vector<uint8_t> pattern = randomBytes(kTotal, 7);
@@ -204,7 +225,7 @@ void BM_ChunkedReadEmulator(benchmark::State &state)
     // The log is cleared after each iteration: what it held is kept here.
     long long cleared = 0;
     measure(
-        state, emulator.port(link), chunk,
+        state, placement, emulator.port(link), chunk,
         [&emulator, &cleared] {
             cleared += static_cast<long long>(emulator.device().requestCount());
             emulator.device().clearLog();

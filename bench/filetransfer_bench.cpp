@@ -5,7 +5,11 @@
 //     figures are the client's; beside it, in the same loop, the raw
 //     exchanges of exactly the same request and reply sizes over a plain
 //     socket. Client and peer CPU time per MiB are reported apart, for ours
-//     and for the raw exchanges.
+//     and for the raw exchanges. Both run alike: the client and both peers
+//     held to the processor the client runs on when the benchmark begins
+//     (SameProcessor.h), so the ratios are the code's and not where the
+//     scheduler put the threads; a run in which a thread was found
+//     elsewhere reports no figures.
 //   - Emulator, packet lengths 512, 4096 and 16384: the emulated processor
 //     keeps the file and checks its MD5.
 //   - RawStream: 1 MiB through a plain loopback connection, the ceiling of
@@ -15,7 +19,15 @@
 //   unshare -rn bash -c 'ip link set lo up; ./bench/bench_filetransfer_bench'
 // "MB/s" counts 1 MB as 1048576 bytes, as the program's progress does, over
 // wall-clock time; of_raw = raw time / our time; md5_ms/MiB is the digest of
-// the file alone, measured in the same loop. Every rate rests on the
+// the file alone, measured in the same loop. of_raw_md5 = raw-with-digest
+// time / our time: the raw exchanges again, the file's digest grown by a
+// piece after each, as a transfer grows it chunk by chunk - the least any
+// transfer of the file can take, made of the same steps as ours (a wake-up
+// of the peer, then work on this thread), so a busy machine weighs on both
+// alike (a digest timed apart does not wait for wake-ups, and a transfer
+// does). Both ratios are the medians over the iterations of each one's
+// transfer beside its raw rounds: a burst of the machine's other work that
+// falls on one side moves them little. Every rate rests on the
 // transfers that succeeded and the exchanges the peer answered (the canned
 // peer's count, the emulator's log) or the raw client completed: a run that
 // counted none fails. Each first does what it measures (for the canned peer
@@ -28,7 +40,9 @@
 #include "Protocol/Common/ResultCodes.h"
 #include "Protocol/Common/Sleep.h"
 #include "bench/BenchSupport.h"
+#include "bench/Median.h"
 #include "bench/RunBenchmarks.h"
+#include "bench/SameProcessor.h"
 #include "emulator/Emulator.h"
 #include "emulator/ZFamily.h"
 
@@ -162,6 +176,9 @@ private:
 // sizes, once per iteration.
 void fileAgainstCannedPeer(benchmark::State &state, bool write)
 {
+    const bench::SameProcessor placement(state);
+    if (!placement.held())
+        return;
     SetSleepScalePercent(0);
     const uint16_t packetLength = uint16_t(state.range(0));
     const std::vector<uint8_t> data = fileBytes();
@@ -190,8 +207,29 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
     canned.record(false);
     RawPeer raw(canned.seen());
     std::vector<uint8_t> rawData(raw.largest()), rawAnswer(raw.largest());
+    // One round of raw exchanges with the digest grown between them: the
+    // file in even pieces, one after each exchange but the first (the open)
+    // and the last (the close or the check); true when the file's digest
+    // came out of it.
+    const Md5::DigestBytes fileDigest = Md5::Of(data.data(), data.size());
+    const size_t pieces = raw.roundLength() > 2 ? raw.roundLength() - 2 : 1;
+    const size_t piece = (data.size() + pieces - 1) / pieces;
+    const auto rawWithDigest = [&] {
+        Md5 md5;
+        size_t at = 0;
+        for (size_t i = 0; i < raw.roundLength(); ++i) {
+            if (!raw.exchange(rawData.data(), rawAnswer.data()))
+                return false;
+            if (i > 0 && at < data.size()) {
+                const size_t n = std::min(piece, data.size() - at);
+                md5.Update(data.data() + at, n);
+                at += n;
+            }
+        }
+        return md5.Digest() == fileDigest;
+    };
     if (!bench::WarmUp(state, 2, [&] {
-            if (!transfer() || !raw.round(rawData.data(), rawAnswer.data())) {
+            if (!transfer() || !raw.round(rawData.data(), rawAnswer.data()) || !rawWithDigest()) {
                 bench::Fail(state, "a transfer or its raw exchanges failed");
                 return false;
             }
@@ -202,9 +240,11 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
 
     double ours = 0, baseline = 0, digest = 0;
     double oursClientCpu = 0, oursPeerCpu = 0, rawClientCpu = 0, rawPeerCpu = 0;
-    long long transfers = 0, answered = 0, rawRounds = 0, rawExchanges = 0, digests = 0;
+    long long transfers = 0, answered = 0, rawRounds = 0, rawExchanges = 0, digests = 0, rawDigested = 0;
+    std::vector<double> ofRaw, ofRawWithDigest;
     const Md5::DigestBytes empty = Md5::Of(nullptr, 0);
     for (auto _ : state) {
+        bench::NoteProcessor();
         double cpu = ownCpuSeconds(), peerCpu = canned.peerCpuSeconds();
         const long long answeredBefore = canned.answered();
         auto start = Clock::now();
@@ -228,7 +268,9 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
             bench::Fail(state, "raw exchanges failed");
             break;
         }
-        baseline += secondsSince(start);
+        const double rawTime = secondsSince(start);
+        baseline += rawTime;
+        ofRaw.push_back(rawTime / t);
         rawClientCpu += ownCpuSeconds() - cpu;
         rawPeerCpu += raw.peerCpuSeconds() - peerCpu;
         rawExchanges += raw.exchanges() - rawBefore;
@@ -240,16 +282,25 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
         const Md5::DigestBytes d = Md5::Of(data.data(), data.size());
         digest += secondsSince(start);
         digests += d != empty ? 1 : 0;
+
+        start = Clock::now();
+        if (!rawWithDigest()) {
+            bench::Fail(state, "raw exchanges with the digest failed");
+            break;
+        }
+        ofRawWithDigest.push_back(secondsSince(start) / t);
+        ++rawDigested;
     }
     // Per MiB of the transfers that succeeded, when the peer answered them.
     const char *oursWhat = "exchanges of ours the canned peer answered";
     const char *rawWhat = "raw exchanges completed";
-    if (!bench::Counted(state, transfers, "transfers that succeeded") || !bench::Counted(state, rawRounds, rawWhat))
+    if (!bench::Counted(state, transfers, "transfers that succeeded") || !bench::Counted(state, rawRounds, rawWhat) ||
+        !placement.check(state))
         return;
     const double n = double(transfers), rawN = double(rawRounds);
     bench::Figure(state, "MB/s", kFileSize / kMiB * n / ours, answered, oursWhat);
     bench::Figure(state, "raw_MB/s", kFileSize / kMiB * rawN / baseline, rawExchanges, rawWhat);
-    bench::Figure(state, "of_raw", ours > 0 ? baseline / ours : 0.0, std::min(answered, rawExchanges),
+    bench::Figure(state, "of_raw", bench::Median(ofRaw), std::min(answered, rawExchanges),
                   "exchanges of ours answered and raw exchanges completed");
     bench::Figure(state, "client_ms/MiB", oursClientCpu / n * 1e3, answered, oursWhat);
     bench::Figure(state, "peer_ms/MiB", oursPeerCpu / n * 1e3, answered, oursWhat);
@@ -257,6 +308,8 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
     bench::Figure(state, "raw_peer_ms/MiB", rawPeerCpu / rawN * 1e3, rawExchanges, rawWhat);
     bench::Figure(state, "md5_ms/MiB", digests > 0 ? digest / double(digests) * 1e3 : 0.0, digests,
                   "digests of the file computed");
+    bench::Figure(state, "of_raw_md5", bench::Median(ofRawWithDigest), std::min(answered, rawDigested),
+                  "exchanges of ours answered and raw rounds that gave the file's digest");
     bench::Figure(state, "exchanges", double(answered) / n, answered, oursWhat);
 }
 

@@ -17,6 +17,15 @@
 //                             did before it compared - every controller file
 //                             and the project file serialised and replaced
 //   BM_ControllerFileBytes    the bytes of one controller file, nothing written
+//   BM_StartWithWaitingFiles  LoadKYRProject of one processor whose
+//                             controller file has 1,000 files under a save's
+//                             waiting name beside it: half named with live
+//                             processes (of this program and user, started
+//                             before the files), half with processes that
+//                             are gone (their files torn: looked at, and
+//                             left). The start judges every one's writer and
+//                             changes nothing; waiting_named counts the files
+//                             its box names per start
 //
 // Each figure rests on what was done: projects opened with all their
 // processors, controller files read, saves that succeeded, files made
@@ -44,8 +53,12 @@
 #include <memory>
 #include <string>
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <ftw.h>
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -285,6 +298,118 @@ void BM_ControllerFileBytes(benchmark::State &state)
     bench::Counted(state, made, "controller files made into bytes");
 }
 BENCHMARK(BM_ControllerFileBytes)->Unit(benchmark::kMicrosecond);
+
+// Processes of this program that wait to be ended, started before the
+// files named with them; ended and reaped at exit.
+struct Waiters
+{
+    std::vector<pid_t> pids;
+    explicit Waiters(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                for (;;)
+                    ::pause();
+            }
+            if (child < 0)
+                fail("no process to stand for a live writer");
+            pids.push_back(child);
+        }
+    }
+    ~Waiters()
+    {
+        for (const pid_t pid : pids) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Pids no process holds: children that ended and were reaped.
+std::vector<pid_t> endedPids(int count)
+{
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        if (child < 0 || ::waitpid(child, nullptr, 0) != child)
+            fail("no ended process");
+        pids.push_back(child);
+    }
+    return pids;
+}
+
+constexpr int kWaitingFiles = 1000;
+
+// A project of one processor, its controller file with kWaitingFiles torn
+// files beside it under a save's own waiting name (the inode the name
+// carries its own), half of them named with a live process.
+const std::wstring &projectWithWaitingFiles()
+{
+    static std::wstring path;
+    if (!path.empty())
+        return path;
+    static const bool catalogue = LoadCatalogue(KYR_SOURCE_DIR "/");
+    if (!catalogue)
+        fail("the shipped catalogue does not load");
+    path = Utf8ToWide(folder().path + "/project-waiting/bench.jxvppr");
+    if (!WriteProject(path, 1))
+        fail("the KYR-T32 project cannot be made");
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+    if (!project || project->GetItemCount() != 1)
+        fail("the project does not open with its processor");
+    const std::string controller =
+        WideToUtf8(KYRControllerFilePath(project->GetProjectDir(), project->GetItems().front()->id));
+    static Waiters live(16);
+    const std::vector<pid_t> gone = endedPids(16);
+    const std::string torn = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<jxkyr><Address>";
+    for (int i = 0; i < kWaitingFiles; ++i) {
+        const std::string made = controller + ".made";
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        struct stat st{};
+        const bool written =
+            fd >= 0 && ::write(fd, torn.data(), torn.size()) == ssize_t(torn.size()) && ::fstat(fd, &st) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        const pid_t pid = i % 2 == 0 ? live.pids[std::size_t(i / 2) % live.pids.size()]
+                                     : gone[std::size_t(i / 2) % gone.size()];
+        const std::string waiting =
+            controller + ".swap-changed-" + std::to_string(pid) + "-" + std::to_string(std::uint64_t(st.st_ino));
+        if (!written || ::rename(made.c_str(), waiting.c_str()) != 0)
+            fail("a waiting file cannot be made");
+    }
+    return path;
+}
+
+void BM_StartWithWaitingFiles(benchmark::State &state)
+{
+    const std::wstring path = projectWithWaitingFiles();
+    long long named = 0;
+    // Whether the start opened the project with its processor.
+    const auto start = [&] {
+        JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+        if (!project || project->GetItemCount() != 1)
+            return false;
+        named += static_cast<long long>(project->GetUnusedWaitingFiles().size());
+        return true;
+    };
+    if (!bench::WarmUp(state, 1, start))
+        return;
+    named = 0;
+    long long started = 0;
+    for (auto _ : state)
+        started += start() ? 1 : 0;
+    if (started != state.iterations())
+        bench::Fail(state, "the project did not open with its processor");
+    bench::Outcome(state, "waiting_named", started > 0 ? double(named) / double(started) : 0.0, started,
+                   "starts that opened the project");
+    delete g_pCurProject;
+}
+// A start takes tens of milliseconds, hundreds beside busy processors: a
+// fixed count, so every run has the iterations a figure needs.
+BENCHMARK(BM_StartWithWaitingFiles)->Iterations(2 * bench::kLeastRuns)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
