@@ -48,6 +48,7 @@
 #include "support/PrivateNetwork.h"
 
 #include "BenchProject.h"
+#include "ChildProcess.h"
 #include "WorkerResults.h"
 
 #include "Median.h"
@@ -69,22 +70,9 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
-
 namespace {
 
-long long MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
+using bench::MonotonicNs;
 
 // Prints the clock at the first paint of the watched window, then quits
 // (or, told so, once the window's WorkerOwner has taken the start-up
@@ -192,62 +180,20 @@ struct Scratch
 ChildRun Spawn(const char *mode, const Scratch &scratch)
 {
     ChildRun run;
-    int out[2];
-    if (::pipe(out) != 0)
-        return run;
-
-    std::vector<std::string> envStrings;
-    for (char **e = environ; *e; ++e)
-        if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0)
-            envStrings.emplace_back(*e);
-    envStrings.push_back("XDG_DATA_HOME=" + scratch.xdg());
-    std::vector<char *> envp;
-    for (std::string &s : envStrings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    std::string self = "/proc/self/exe";
-    std::string modeArg = mode;
-    std::string appDir = scratch.appDir();
-    char *argv[] = {self.data(), modeArg.data(), appDir.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    const long long start = MonotonicNs();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        return run;
-    }
-
-    std::string text;
-    char buffer[64];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    const bench::ChildOutput child = bench::SpawnSelf({mode, scratch.appDir()}, {{"XDG_DATA_HOME", scratch.xdg()}});
+    const std::string &text = child.out;
+    const long long start = child.spawnedNs;
     const long long painted = text.empty() ? 0 : std::atoll(text.c_str());
     const std::size_t second = text.find('\n');
     long long result = 0;
     if (second == std::string::npos || std::sscanf(text.c_str() + second + 1, "%lld %d", &result, &run.results) != 2)
         result = 0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && painted > start;
+    run.ok = bench::EndedWell(child) && painted > start;
     run.seconds = run.ok ? double(painted - start) / 1e9 : 0;
     run.resultSeconds = run.ok && result > start ? double(result - start) / 1e9 : 0;
-    run.peakRssKb = usage.ru_maxrss;
-    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakRssKb = child.usage.ru_maxrss;
+    run.cpuSeconds = double(child.usage.ru_utime.tv_sec + child.usage.ru_stime.tv_sec) +
+                     double(child.usage.ru_utime.tv_usec + child.usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 

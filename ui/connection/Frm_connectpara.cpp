@@ -533,6 +533,8 @@ void Frm_connectpara::saveProject()
         ShowInformation(nullptr, moved);
     if (result != RC_OK)
         ShowInformation(nullptr, SaveFailureNotice(result, QStringToWString(path), m_pProject->GetSaveFailures()));
+    else if (m_projectSaved)
+        m_projectSaved();
 }
 
 void Frm_connectpara::closeEvent(QCloseEvent *event)

@@ -72,6 +72,8 @@ public:
     // writes nothing into its folder, and the answer has said so). Unset:
     // it saves.
     void setSavesProject(std::function<bool()> saves) { m_savesProject = std::move(saves); }
+    // Told after the close's save wrote the project whole.
+    void setProjectSaved(std::function<void()> saved) { m_projectSaved = std::move(saved); }
 
     Ui::Frm_connectpara *form() const { return ui; }
     QButtonGroup *modeGroup() const { return m_pModeGroup; }
@@ -129,6 +131,7 @@ private:
     QImageLabel *m_pModeIcons[3] = {nullptr, nullptr, nullptr};
     bool m_bConnected = false;
     std::function<bool()> m_savesProject;
+    std::function<void()> m_projectSaved;
     JxKYRController *m_pController = nullptr;
     JxKYRProject *m_pProject = nullptr;
     // The worker, its poll timer and the owner pattern.

@@ -91,6 +91,13 @@ void MainWindow::configconnect()
     dialog->setSavesProject([window = QPointer<MainWindow>(this), dialog, saves = m_options.saveProject] {
         return window ? window->mayWriteProject(UnsavedWord::Tell, dialog) : saves;
     });
+    // What the folder holds of this run from here on: a close that can no
+    // longer save (another program took the folder since) leaves unsaved
+    // only what changed after it.
+    dialog->setProjectSaved([window = QPointer<MainWindow>(this)] {
+        if (window)
+            window->m_loadedRecords = window->recordsDigest();
+    });
     dialog->initPara();
     connect(dialog, &Frm_connectpara::KYRConnectedChange, this, &MainWindow::connectControl);
     connect(dialog, &Frm_connectpara::KYRDisconnected, this, &MainWindow::showProcessorLost);

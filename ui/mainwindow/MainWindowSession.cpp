@@ -93,10 +93,11 @@ void MainWindow::loadDefaultProject(const QString &path)
         MovedAsideNotice(g_pProject->TakeNewlyMovedAside(), g_pProject->GetUnusedWaitingFiles());
     if (!finished.isEmpty())
         m_strUnreadableNotice += (m_strUnreadableNotice.isEmpty() ? QString() : QStringLiteral("\n")) + finished;
-    // What a run that changes nothing would leave to save: asked only by
-    // an unguarded program's close, which saves nothing where it is so.
-    if (!projectSaved())
-        m_loadedRecords = recordsDigest();
+    // What a run that changes nothing would leave to save: asked by the
+    // close of a program that cannot write its folder (unguarded from the
+    // start, or an owner whose folder another program took while it ran),
+    // which saves nothing where it is so.
+    m_loadedRecords = recordsDigest();
 }
 
 void MainWindow::reportUnreadableFiles()
@@ -159,20 +160,40 @@ bool MainWindow::mayWriteProject(UnsavedWord word, QWidget *parent, bool *stay)
 {
     if (stay)
         *stay = false;
-    if (projectSaved())
-        return true;
-    if (!g_pProject || recordsDigest() == m_loadedRecords)
-        return false;
-    // The folder may have become writable, or its owner may have gone,
-    // since the start: then what a guarded program saves is saved.
-    if (m_options.folder && m_options.folder->ownFolderNow()) {
+    // Asked before every save. An owner's lock file may have been replaced
+    // under it (a backup put back over the folder) and another program own
+    // the folder by now; an unguarded program's folder may have become
+    // writable, or its owner gone, since the start: then what a guarded
+    // program saves is saved.
+    bool lostNow = false;
+    if (projectSaved()) {
+        if (!m_options.folder || m_options.folder->ownFolderNow())
+            return true;
+        // Judged just now: not tried again.
+        m_options.saveProject = false;
+        lostNow = true;
+    }
+    const bool changed = g_pProject && recordsDigest() != m_loadedRecords;
+    if (changed && !lostNow && m_options.folder && m_options.folder->ownFolderNow()) {
         m_options.saveProject = true;
         return true;
     }
-    const QString folder = m_options.folder && !m_options.folder->unguardedFolder().isEmpty()
-                               ? m_options.folder->unguardedFolder()
-                               : QFileInfo(defaultProjectPath()).path();
-    const QString text = UnsavedAtCloseNotice(folder, m_options.folder ? m_options.folder->unguardedWhy() : QString());
+    // That another program took the folder, where no box said so yet.
+    const QString taken = m_options.folder ? m_options.folder->takeFolderTakenNotice() : QString();
+    QString text;
+    if (changed) {
+        const QString folder = m_options.folder && !m_options.folder->unguardedFolder().isEmpty()
+                                   ? m_options.folder->unguardedFolder()
+                                   : QFileInfo(defaultProjectPath()).path();
+        text = UnsavedAtCloseNotice(folder, m_options.folder ? m_options.folder->unguardedWhy() : QString());
+    } else if (taken.isEmpty()) {
+        return false;
+    } else {
+        // Nothing left unsaved: said all the same, but asked nothing.
+        word = word == UnsavedWord::Log ? word : UnsavedWord::Tell;
+    }
+    if (!taken.isEmpty())
+        text = text.isEmpty() ? taken : taken + QStringLiteral("\n\n") + text;
     switch (word) {
     case UnsavedWord::Ask: {
         // Escape and the box's close are 取消: the program runs on, and may

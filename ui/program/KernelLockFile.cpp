@@ -1,5 +1,6 @@
 #include "ui/program/KernelLockFile.h"
 
+#include "Protocol/Common/FileSystemKind.h"
 #include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/Logging.h"
@@ -77,31 +78,14 @@ bool StillAt(int fd, const QString &path)
     return IdOf(fd, open) && IdAt(path, named) && open.dev == named.dev && open.ino == named.ino;
 }
 
-// A folder shared over the network or through a user-space file system:
-// a lock there may be held on another machine (or through another mount),
-// which this machine's kernel does not show.
+// For tests: the file system type a lock's folder counts as.
 std::function<unsigned long(const QString &, unsigned long)> g_testFileSystem;
 
-bool OtherMachinesMayReach(unsigned long type)
-{
-    switch (type) {
-    case 0x6969UL:       // NFS
-    case 0x517BUL:       // SMB
-    case 0xFF534D42UL:   // CIFS
-    case 0xFE534D42UL:   // SMB2
-    case 0x5346414FUL:   // AFS
-    case 0x00C36400UL:   // Ceph
-    case 0x01021997UL:   // 9P
-    case 0x65735546UL:   // FUSE (sshfs and the like)
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether the folder (open as fd, or named by path where it cannot be
-// opened) may be reached from another machine; true when that cannot be
-// told.
+// opened) may be reached from another machine (over the network, or
+// through a user-space file system): a lock there may be held on another
+// machine, or through another mount, which this machine's kernel does not
+// show. True when that cannot be told.
 bool FolderReachableFromElsewhere(int fd, const QString &path)
 {
     struct statfs fs{};
@@ -216,7 +200,10 @@ bool WriterStillRuns(const LockFileFacts &facts)
         return false;
     if (!facts.named)
         return qAbs(QDateTime::currentMSecsSinceEpoch() - facts.writtenMs) <= kLockWriteMs;
-    return ProcessRuns(facts.pid);
+    // This very process is no other program: a record naming it that it
+    // does not hold is its own copied back with the folder, or one of a
+    // process long gone whose number it has now.
+    return facts.pid != qint64(::getpid()) && ProcessRuns(facts.pid);
 }
 
 QByteArray ProcFile(qint64 pid, const char *name)
@@ -570,6 +557,11 @@ KernelLockFile::Take KernelLockFile::take(LockTable &table, const std::function<
                     return Take::NotMade;
                 }
                 m_fd = fd;
+                FileId id;
+                if (IdOf(fd, id)) {
+                    m_device = quint64(id.dev);
+                    m_inode = quint64(id.ino);
+                }
                 return Take::Taken;
             }
             ::close(fd);
@@ -605,4 +597,59 @@ void KernelLockFile::release()
         ::unlink(Name(m_path).constData());
     ::close(m_fd);
     m_fd = -1;
+}
+
+bool KernelLockFile::stillAtPath() const
+{
+    FileId named;
+    return m_fd >= 0 && IdAt(m_path, named) && quint64(named.dev) == m_device && quint64(named.ino) == m_inode;
+}
+
+KernelLockFile::Recheck KernelLockFile::recheck(LockTable &table, Take *lostAs)
+{
+    if (m_fd < 0) {
+        if (lostAs)
+            *lostAs = Take::NotMade;
+        return Recheck::Lost;
+    }
+    // The file held, numbered anew (a file system that numbers one file
+    // differently from one moment to the next), is still the one there.
+    FileId held;
+    if (StillAt(m_fd, m_path) && IdOf(m_fd, held)) {
+        m_device = quint64(held.dev);
+        m_inode = quint64(held.ino);
+        return Recheck::Own;
+    }
+    // What stands there now is judged as a start judges it, in its turn at
+    // the folder: nobody's is taken (a record naming this process, copied
+    // back with the folder, is nobody's). This user's programs on this
+    // folder in this session meet at the user's lock, which this program
+    // holds: a lock of the user's own that cannot be opened is no other
+    // program's of theirs.
+    KernelLockFile fresh(m_path, m_folder);
+    const Take took = fresh.take(table, [] { return false; });
+    if (took == Take::Taken) {
+        ::close(m_fd);   // a file no longer at the path: nothing to remove
+        m_fd = fresh.m_fd;
+        m_device = fresh.m_device;
+        m_inode = fresh.m_inode;
+        fresh.m_fd = -1;
+        return Recheck::Retaken;
+    }
+    if (took == Take::Held && fresh.heldBy() == HeldBy::Kernel) {
+        // Held, and the kernel names this very process: what stands there
+        // is the file this lock holds, whatever its number reads.
+        FileId there;
+        if (IdAt(m_path, there) && LocksFile(qint64(::getpid()), there) == Locking::Yes) {
+            m_device = quint64(there.dev);
+            m_inode = quint64(there.ino);
+            return Recheck::Own;
+        }
+    }
+    m_heldBy = fresh.heldBy();
+    if (lostAs)
+        *lostAs = took;
+    ::close(m_fd);
+    m_fd = -1;
+    return took == Take::Held ? Recheck::Held : Recheck::Lost;
 }

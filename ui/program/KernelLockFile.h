@@ -26,6 +26,13 @@
 // it: a live program's lock is never removed, and of starts racing for a
 // stale lock exactly one takes the folder.
 //
+// A program that holds a lock checks now and then that the file at the path
+// is still the one it holds (stillAtPath: one stat against the identity it
+// took it with). Where it is not - replaced or removed under it - what
+// stands there is judged as a start judges it (recheck), in the same turn
+// at the folder: taken where nobody holds it, given up where another
+// process does, kept where the kernel shows this very process holding it.
+//
 // How a start judges a lock, step by step: a lock attempt that does not
 // wait, on the file opened for reading, settles "held" alone (it meets any
 // holder's flock). Where the file cannot be opened, or the attempt finds it
@@ -187,6 +194,24 @@ public:
     HeldBy heldBy() const { return m_heldBy; }
     // Removes the lock file (while still holding it) and lets go.
     void release();
+
+    // Whether the file at the path is still the one this lock holds, by the
+    // identity it had when the lock was taken: one stat, for a check made
+    // every minute and before every save. False also when nothing is held.
+    bool stillAtPath() const;
+    // What a program does about a lock file replaced or removed under it
+    // (a backup put back over the folder, a sync tool, an archive unpacked
+    // there), judged as a start judges it.
+    enum class Recheck {
+        Own,        // the file there is the one this lock holds, as the kernel shows it
+        Retaken,    // nobody held what stands there: this lock holds it now, its record written again
+        Held,       // another program holds what stands there (heldBy says how that is known)
+        Lost,       // no lock can be had there now (no file can be made, one that is nobody's cannot be removed)
+    };
+    // Only for a lock that is held. The lock table, where it is needed, is
+    // read through table. With Held and Lost this lock no longer holds
+    // anything; with Lost, lostAs says how the take failed.
+    Recheck recheck(LockTable &table, Take *lostAs = nullptr);
     bool held() const { return m_fd >= 0; }
     QString path() const { return m_path; }
 
@@ -197,6 +222,9 @@ private:
     QString m_path;
     Folder m_folder;
     int m_fd = -1;
+    // The identity of the file held, as it was when it was taken.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     HeldBy m_heldBy = HeldBy::Kernel;
     std::function<void()> m_beforeRemoval;
 };

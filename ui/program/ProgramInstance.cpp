@@ -38,6 +38,10 @@ constexpr int kRequestWaitMs = 5000;
 constexpr int kConnectTries = 20;
 constexpr int kConnectPauseMs = 100;
 constexpr int kWriteWaitMs = 2000;
+// How often a running owner checks that its lock file is still the one it
+// holds; KYR_FOLDER_CHECK_MS may only shorten it.
+constexpr int kFolderCheckMs = 60000;
+constexpr int kFolderCheckLeastMs = 50;
 
 // A folder of the user's own that nobody else may enter: a real folder
 // (no link), owned by this user, with no rights for group or others.
@@ -105,6 +109,27 @@ long PeerUser(qintptr descriptor)
 bool IsSameUser(qintptr descriptor)
 {
     return PeerUser(descriptor) == long(::geteuid());
+}
+
+// Whether process pid runs this program: the same program file, or one of
+// the same name (this program updated on disk while that one runs). One
+// whose program is kept from this user (not dumpable) may be.
+bool RunsThisProgram(qint64 pid)
+{
+    const QByteArray theirs = "/proc/" + QByteArray::number(pid) + "/exe";
+    struct stat mine{}, its{};
+    if (::stat("/proc/self/exe", &mine) == 0 && ::stat(theirs.constData(), &its) == 0 &&
+        mine.st_dev == its.st_dev && mine.st_ino == its.st_ino)
+        return true;
+    char target[4096];
+    const ssize_t n = ::readlink(theirs.constData(), target, sizeof target - 1);
+    if (n <= 0)
+        return errno == EACCES || errno == EPERM;
+    QString program = QFile::decodeName(QByteArray(target, int(n)));
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (program.endsWith(deleted))
+        program.chop(deleted.size());
+    return QFileInfo(program).fileName() == QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 } // namespace
@@ -246,8 +271,9 @@ ProgramInstance::FolderLock ProgramInstance::lockFolder(LockTable &table, Kernel
 
 bool ProgramInstance::ownFolderNow()
 {
+    // Before every save: an owner's lock file may have been replaced under it.
     if (m_lock)
-        return true;
+        return checkFolder();
     if (m_unguardedFolder.isEmpty())
         return false;
     // A later try than the start's: the lock table as it is now.
@@ -261,6 +287,8 @@ bool ProgramInstance::ownFolderNow()
         // on the folder: the folder's lock is this program's now.
         if (!m_server)
             listen();
+        if (m_window)
+            watchFolder();
         return true;
     case FolderLock::Held:
         m_unguardedWhy = Text(kFolderOwnedByAnother);
@@ -293,6 +321,69 @@ QString ProgramInstance::unguardedNotice() const
     return m_unguardedFolder.isEmpty() ? QString() : UnlockedFolderNotice(m_unguardedFolder, m_unguardedWhy);
 }
 
+// Who uses a folder whose lock another program holds, as a box says it.
+struct ProgramInstance::Holder
+{
+    QStringList who;        // the box's lines
+    ProgramNamed named;     // the process the kernel shows holding the lock, where it does
+    long user = -1;         // the user of the program the box speaks of ("it"), where told
+    qint64 pid = 0;         // its process, where told
+    LockFileFacts says;     // what the lock file records
+    bool recordHere = false;   // it names a process of this machine
+    bool recordRuns = false;   // which still runs
+};
+
+ProgramInstance::Holder ProgramInstance::holderOf(const QString &lockPath, KernelLockFile::HeldBy heldBy,
+                                                  LockTable &table) const
+{
+    Holder holder;
+    holder.says = ReadLockFileFacts(lockPath);
+    const LockFileFacts &says = holder.says;
+    const QString host = QSysInfo::machineHostName();
+    if (heldBy == KernelLockFile::HeldBy::Kernel) {
+        // The process holding it on this machine, as the kernel shows it -
+        // whatever the file says (a program that is gone, another user's).
+        const KernelHolder kernel = KernelHolderOf(lockPath, table);
+        if (kernel.pid > 0) {
+            holder.named = ProgramNamed{QString::number(kernel.pid), UserName(kernel.uid), host};
+            holder.who << FolderInUseOwnerLine(holder.named);
+            holder.user = kernel.uid;
+            holder.pid = kernel.pid;
+        } else if (kernel.tablePid > 0 && !ProcessRuns(kernel.tablePid)) {
+            // The one that took it handed it on (a child inherited the
+            // open file) and ended; who has it now is kept from this user.
+            holder.who << Text(kFolderInUseOwnerEnded).arg(kernel.tablePid);
+        } else if (kernel.shown && kernel.tablePid <= 0) {
+            holder.who << Text(kFolderInUseOwnerUnnamed);
+        } else {
+            holder.who << FolderInUseOwnerLine(ProgramNamed{QString(), QString(), host});
+        }
+    }
+    // What the file records, where it differs from the holder: for a
+    // process of this machine, whether it still runs, and the user it runs
+    // as (else the file's owner).
+    holder.recordHere = says.namesProcessHere();
+    holder.recordRuns = holder.recordHere && ProcessRuns(says.pid);
+    const long recordedUser = holder.recordRuns ? ProcessUser(says.pid) : says.uid;
+    if (says.readable) {
+        const ProgramNamed recorded{says.named ? QString::number(says.pid) : QString(), UserName(recordedUser),
+                                    says.host};
+        if (!(recorded == holder.named))
+            holder.who << FolderInUseLockSaysLine(recorded, !holder.recordHere ? RecordRuns::NotTold
+                                                            : holder.recordRuns ? RecordRuns::Yes
+                                                                                : RecordRuns::No);
+    } else if (heldBy == KernelLockFile::HeldBy::WhatItSays) {
+        holder.who << Text(kFolderInUseLockUnreadable)
+                          .arg(says.uid >= 0 ? UserName(says.uid) : Text(kFolderInUseUnknown));
+    }
+    if (heldBy == KernelLockFile::HeldBy::WhatItSays) {
+        holder.user = recordedUser;
+        if (holder.recordRuns)
+            holder.pid = says.pid;
+    }
+    return holder;
+}
+
 ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, KernelLockFile::HeldBy heldBy,
                                                       LockTable &table)
 {
@@ -306,65 +397,41 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
     // Another user's program has its socket in that user's runtime folder,
     // out of reach; this user's answers in this one's, if anything does.
     Reach reach = Reach::NotAsked;
-    auto raised = [&] {
-        reach = askOwnerToRaise();
+    auto raised = [&](bool patient) {
+        reach = askOwnerToRaise(patient);
         if (reach != Reach::Raised)
             return false;
         qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir
                          << "asked it to come to the front";
         return true;
     };
-    if (!otherMachine && (says.uid < 0 || says.uid == self) && raised())
+    // A running program of this user listens already: asked at once.
+    if (!otherMachine && (says.uid < 0 || says.uid == self) && raised(false))
         return Claim::OtherRunning;
-    const QString host = QSysInfo::machineHostName();
-    // Who uses the folder, line by line; the program the box speaks of
-    // ("it") and its user, where told.
-    QStringList who;
-    ProgramNamed holder;
-    long itsUser = -1;
-    if (heldBy == KernelLockFile::HeldBy::Kernel) {
-        // The process holding it on this machine, as the kernel shows it -
-        // whatever the file says (a program that is gone, another user's).
-        const KernelHolder kernel = KernelHolderOf(lockPath, table);
-        if (kernel.pid > 0) {
-            holder = ProgramNamed{QString::number(kernel.pid), UserName(kernel.uid), host};
-            who << FolderInUseOwnerLine(holder);
-            itsUser = kernel.uid;
-        } else if (kernel.tablePid > 0 && !ProcessRuns(kernel.tablePid)) {
-            // The one that took it handed it on (a child inherited the
-            // open file) and ended; who has it now is kept from this user.
-            who << Text(kFolderInUseOwnerEnded).arg(kernel.tablePid);
-        } else if (kernel.shown && kernel.tablePid <= 0) {
-            who << Text(kFolderInUseOwnerUnnamed);
-        } else {
-            who << FolderInUseOwnerLine(ProgramNamed{QString(), QString(), host});
-        }
-        // A holder of this user's, or one whose user is not told, may be
-        // this user's program, which this session's socket would reach.
-        if ((itsUser < 0 || itsUser == self) && reach == Reach::NotAsked && raised())
-            return Claim::OtherRunning;
-    }
-    // What the file records, where it differs from the holder: for a
-    // process of this machine, whether it still runs, and the user it runs
-    // as (else the file's owner).
-    const bool here = says.namesProcessHere();
-    const bool runs = here && ProcessRuns(says.pid);
-    const long recordedUser = runs ? ProcessUser(says.pid) : says.uid;
-    if (says.readable) {
-        const ProgramNamed recorded{says.named ? QString::number(says.pid) : QString(), UserName(recordedUser),
-                                    says.host};
-        if (!(recorded == holder))
-            who << FolderInUseLockSaysLine(recorded, !here ? RecordRuns::NotTold
-                                                       : runs ? RecordRuns::Yes
-                                                              : RecordRuns::No);
-    } else if (heldBy == KernelLockFile::HeldBy::WhatItSays) {
-        who << Text(kFolderInUseLockUnreadable).arg(says.uid >= 0 ? UserName(says.uid) : Text(kFolderInUseUnknown));
-    }
-    if (heldBy == KernelLockFile::HeldBy::WhatItSays)
-        itsUser = recordedUser;
+    const Holder holder = holderOf(lockPath, heldBy, table);
+    // Only a start of this program, of this user, that has locked the
+    // folder and does not listen yet is worth waiting for: the process the
+    // kernel shows holding it (where it shows none, the live process the
+    // file records). Another user's, another program's (a script's lock)
+    // or one reached through another path never answers here: the box
+    // comes at once.
+    const qint64 candidate = holder.named.pid.isEmpty() && heldBy == KernelLockFile::HeldBy::Kernel &&
+                                     holder.recordRuns && holder.says.uid == self
+                                 ? holder.says.pid
+                                 : holder.pid;
+    const bool mayBeStarting = heldBy == KernelLockFile::HeldBy::Kernel && candidate > 0 &&
+                               ProcessUser(candidate) == self && RunsThisProgram(candidate);
+    if (mayBeStarting && raised(true))
+        return Claim::OtherRunning;
+    // A holder of this user's, or one whose user is not told, that the
+    // file did not lead to asking: this session's socket may reach it.
+    if (!mayBeStarting && reach == Reach::NotAsked && !otherMachine && (holder.user < 0 || holder.user == self) &&
+        raised(false))
+        return Claim::OtherRunning;
+    const long itsUser = holder.user;
     // Only the file says the folder is in use, and this machine runs the
     // process it names: that program reached the folder by another path.
-    const bool otherPath = heldBy == KernelLockFile::HeldBy::WhatItSays && runs;
+    const bool otherPath = heldBy == KernelLockFile::HeldBy::WhatItSays && holder.recordRuns;
     const char *why = otherMachine                                 ? kFolderOwnerOtherMachine
                       : itsUser >= 0 && itsUser != self             ? kFolderOwnerOtherUser
                       : otherPath                                  ? kFolderOwnerOtherPath
@@ -374,12 +441,16 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
     QStringList after;
     if (why == kFolderOwnerOtherPath)
         after << Text(kFolderInUseOtherPathAdvice);
+    // Another user's program only that user (or an administrator) can end.
+    if (why == kFolderOwnerOtherUser)
+        after << Text(kFolderInUseOtherUserAdvice);
     // How to free the folder, only where the program named is on another
     // machine or gone: a lock any process here holds, or naming one that
     // runs here, is never to be removed.
-    if (heldBy == KernelLockFile::HeldBy::WhatItSays && says.readable && (otherMachine || (here && !runs)))
+    if (heldBy == KernelLockFile::HeldBy::WhatItSays && says.readable &&
+        (otherMachine || (holder.recordHere && !holder.recordRuns)))
         after << FolderInUseFreeingLine(lockPath);
-    m_ownerNotice = FolderInUseNotice(m_appDir, who, Text(why), after);
+    m_ownerNotice = FolderInUseNotice(m_appDir, holder.who, Text(why), after);
     qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir << "could not reach it";
     return Claim::OwnerUnreachable;
 }
@@ -446,7 +517,7 @@ void ProgramInstance::takeRequest(QLocalSocket *socket)
     raiseWindow();
 }
 
-ProgramInstance::Reach ProgramInstance::askOwnerToRaise()
+ProgramInstance::Reach ProgramInstance::askOwnerToRaise(bool patient)
 {
     const QString path = SocketPath(m_appDir);
     if (path.isEmpty())
@@ -455,13 +526,20 @@ ProgramInstance::Reach ProgramInstance::askOwnerToRaise()
     // Not found: at no try did a program listen there (no socket, or one
     // left by a program that is gone, which refuses); else one listened but
     // the exchange failed.
-    for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+    const int tries = patient ? kConnectTries : 1;
+    int tried = 0;
+    while (tried < tries) {
+        if (tried++ > 0)
+            QThread::msleep(kConnectPauseMs);
         socket.connectToServer(path);
         if (socket.waitForConnected(kConnectPauseMs))
             break;
         socket.abort();
-        QThread::msleep(kConnectPauseMs);
     }
+    // Said in the log, so a start's tries can be counted.
+    qCDebug(lcShell).noquote() << QStringLiteral("asked the running program to come to the front: %1 %2")
+                                      .arg(tried)
+                                      .arg(tried == 1 ? QStringLiteral("try") : QStringLiteral("tries"));
     if (socket.state() != QLocalSocket::ConnectedState)
         return Reach::NotFound;
     // Whoever else put a socket there is told nothing.
@@ -475,9 +553,94 @@ ProgramInstance::Reach ProgramInstance::askOwnerToRaise()
     return sent ? Reach::Raised : Reach::NoAnswer;
 }
 
+int ProgramInstance::FolderCheckIntervalMs()
+{
+    bool number = false;
+    const int asked = qEnvironmentVariableIntValue("KYR_FOLDER_CHECK_MS", &number);
+    return number ? qBound(kFolderCheckLeastMs, asked, kFolderCheckMs) : kFolderCheckMs;
+}
+
+void ProgramInstance::watchFolder()
+{
+    if (!m_folderCheck) {
+        m_folderCheck = new QTimer(this);
+        connect(m_folderCheck, &QTimer::timeout, this, [this] {
+            if (checkFolder() || !m_window)
+                return;
+            // Said once, over the window; a close that comes first says it instead.
+            const QString text = takeFolderTakenNotice();
+            if (!text.isEmpty())
+                ShowInformation(m_window, text);
+        });
+    }
+    m_folderCheck->start(FolderCheckIntervalMs());
+}
+
+bool ProgramInstance::checkFolder()
+{
+    if (!m_lock)
+        return false;
+    // The usual answer, every minute and before every save: one stat.
+    if (m_lock->stillAtPath())
+        return true;
+    // A folder put back whole may lack "project/" for a moment: made again,
+    // as a start makes it.
+    QDir().mkpath(m_appDir + QStringLiteral("/project"));
+    LockTable table;
+    KernelLockFile::Take lostAs = KernelLockFile::Take::NotMade;
+    switch (m_lock->recheck(table, &lostAs)) {
+    case KernelLockFile::Recheck::Own:
+        qCDebug(lcShell) << "program folder lock numbered anew, still this program's:" << m_appDir;
+        return true;
+    case KernelLockFile::Recheck::Retaken:
+        // Its record is written again: a start finds this program there.
+        qCDebug(lcShell) << "program folder lock replaced or removed, taken again:" << m_appDir;
+        return true;
+    case KernelLockFile::Recheck::Held:
+        folderTaken(m_lock->heldBy(), table);
+        return false;
+    case KernelLockFile::Recheck::Lost:
+        break;
+    }
+    // No lock can be had there any more (the folder became read-only with
+    // a lock file put back in it): as a start that finds it so, unguarded.
+    m_lock.reset();
+    if (m_folderCheck)
+        m_folderCheck->stop();
+    m_unguardedFolder = m_appDir + QStringLiteral("/project");
+    m_unguardedWhy = lostAs == KernelLockFile::Take::StaleKept ? Text(kStaleLockKept) : QString();
+    m_takenNotice = unguardedNotice();
+    qCDebug(lcShell) << "program folder lock replaced or removed and cannot be taken again:" << m_appDir;
+    return false;
+}
+
+void ProgramInstance::folderTaken(KernelLockFile::HeldBy heldBy, LockTable &table)
+{
+    const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
+    const Holder holder = holderOf(lockPath, heldBy, table);
+    m_lock.reset();
+    if (m_folderCheck)
+        m_folderCheck->stop();
+    m_unguardedFolder = m_appDir + QStringLiteral("/project");
+    m_unguardedWhy = Text(kFolderOwnedByAnother);
+    m_takenNotice = FolderTakenNotice(m_appDir, holder.who);
+    qCWarning(lcShell).noquote() << "program folder taken by another program; nothing more is saved there:"
+                                 << QString(m_takenNotice).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+QString ProgramInstance::takeFolderTakenNotice()
+{
+    if (m_takenNoticeShown)
+        return QString();
+    m_takenNoticeShown = true;
+    return m_takenNotice;
+}
+
 void ProgramInstance::serve(QWidget *window)
 {
     m_window = window;
+    if (m_lock && window)
+        watchFolder();
     if (!m_unguardedFolder.isEmpty() && window) {
         const QString text = unguardedNotice();
         QTimer::singleShot(0, window, [window, text] { ShowInformation(window, text); });

@@ -32,6 +32,24 @@
 // another session, one started through another path, a runtime folder path
 // too long for a socket) it says so and ends.
 //
+// An owner stays the only owner while it runs: every minute, and before
+// every save, it checks that the lock file at its path is still the file it
+// locks (device and inode; one stat). A file put there since (a backup put
+// back over the folder, a sync tool, an archive unpacked over it) or none
+// at all is judged as a start judges it: where nobody holds it, the owner
+// takes the lock on it and writes its record again; where the kernel names
+// this very process as its holder (a file system that numbers one file
+// anew), nothing changes; where another program holds it, this one runs on
+// unguarded - nothing more saved into the folder, a box naming that
+// program, and at the close what it leaves unsaved.
+//
+// A start that finds the folder held asks the holder at once, and waits for
+// its socket (two seconds at most) only where the holder may be a start of
+// this program that has locked the folder and does not listen yet: the
+// process the kernel shows holding it is this user's and runs this program.
+// Any other holder (another user's, a script's lock, a program reached
+// through another path) gets its box at once.
+//
 // Starts of one user also meet at a second lock in the user's runtime folder
 // (always writable for them): so a folder that cannot be locked - a
 // read-only "project/" - still has one program of that user on it, which a
@@ -55,6 +73,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // The lock file below the program folder.
 constexpr const char *kInstanceLockName = "project/instance.lock";
@@ -99,7 +118,27 @@ public:
     // The window a request brings to the front (with a modal dialog over it,
     // if one is open). Unguarded, the operator is told once the window is
     // up that the folder cannot be written, so the project cannot be saved.
+    // As owner, from here on the program checks every minute that its lock
+    // file is still the one it holds (checkFolder).
     void serve(QWidget *window);
+
+    // Whether the folder is still this program's: its lock file still the
+    // one it holds (one stat). Where that file was replaced or removed
+    // under it, what stands there is judged as a start judges it: nobody's,
+    // it is taken (its record written again); another program's, this one
+    // runs on unguarded from here on - it saves nothing more into the
+    // folder, says so once in a box over the window naming that program,
+    // and at its close says what it leaves unsaved. True while it owns the
+    // folder. Called every minute while a window is served, and before
+    // every save (ownFolderNow).
+    bool checkFolder();
+    // How often checkFolder runs by itself; KYR_FOLDER_CHECK_MS may make it
+    // more often (tests), never less.
+    static int FolderCheckIntervalMs();
+    // A folder taken by another program while this one ran (or that could
+    // not be locked again): the box that says so, the first time it is
+    // asked for; empty after that, and otherwise.
+    QString takeFolderTakenNotice() override;
 
     // The socket's full path for a program folder; empty when the user has
     // no runtime folder or the path would be too long for a local socket.
@@ -128,13 +167,25 @@ private:
     void takeRequest(QLocalSocket *socket);
     // How a request to come to the front went.
     enum class Reach { NotAsked, Raised, NotFound, NoAnswer };
-    Reach askOwnerToRaise();
+    // patient: tries for a while (a start that has locked the folder may not
+    // listen yet); otherwise once.
+    Reach askOwnerToRaise(bool patient);
     void raiseWindow();
+    // Who uses the folder, line by line, as a box says it.
+    struct Holder;
+    Holder holderOf(const QString &lockPath, KernelLockFile::HeldBy heldBy, LockTable &table) const;
+    // The folder taken by another program while this one ran: unguarded
+    // from here on, with the box that says so.
+    void folderTaken(KernelLockFile::HeldBy heldBy, LockTable &table);
+    void watchFolder();
 
     QString m_appDir;
     QString m_unguardedFolder;
     QString m_unguardedWhy;
     QString m_ownerNotice;
+    QString m_takenNotice;
+    bool m_takenNoticeShown = false;
+    QTimer *m_folderCheck = nullptr;
     std::unique_ptr<KernelLockFile> m_userLock;
     std::unique_ptr<KernelLockFile> m_lock;
     QLocalServer *m_server = nullptr;

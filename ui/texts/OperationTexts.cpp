@@ -273,28 +273,45 @@ QString FolderInUseFreeingLine(const QString &lockPath)
     return Utf8(kFolderInUseFreeing).arg(lockPath);
 }
 
+QString FolderTakenNotice(const QString &folder, const QStringList &who)
+{
+    QStringList lines{Utf8(kFolderTakenHeader) + folder};
+    lines << who << Utf8(kFolderTakenWhy) << Utf8(kFolderTakenEnd);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved, const std::vector<KYRUnusedWaitingFile> &unused)
 {
-    QStringList unreadable, changed;
+    QStringList unreadable, readsNow, changed;
     for (const KYRMovedFile &file : moved) {
-        QStringList &lines = file.why == RC_FILE_CHANGED_ELSEWHERE ? changed : unreadable;
-        lines << QString::fromStdWString(file.from) + Utf8("（") + FileProblemReason(file.why) + Utf8("）")
+        QStringList &lines = file.readsNow                             ? readsNow
+                             : file.why == RC_FILE_CHANGED_ELSEWHERE ? changed
+                                                                     : unreadable;
+        const QString why = file.readsNow ? Utf8(kReadsNowAsideText) : FileProblemReason(file.why);
+        lines << QString::fromStdWString(file.from) + Utf8("（") + why + Utf8("）")
               << Utf8(kMovedAsideTo) + QString::fromStdWString(file.to);
     }
     QStringList lines;
     if (!unreadable.isEmpty())
         lines << Utf8(kMovedAsideHeader) << unreadable;
+    if (!readsNow.isEmpty())
+        lines << Utf8(kReadsNowAsideHeader) << readsNow;
     if (!changed.isEmpty())
         lines << Utf8(kChangedAsideHeader) << changed;
-    if (unused.empty())
-        return lines.join(QLatin1Char('\n'));
-    lines << Utf8(kUnusedWaitingHeader);
+    QStringList left, inUse;
     for (const KYRUnusedWaitingFile &file : unused) {
+        const QString path = QString::fromStdWString(file.path);
+        if (file.why == UnusedWaitingFile::Why::MayStillBeWritten) {
+            inUse << path + Utf8("（") + Utf8(kWaitingInUseText).arg(file.pid) + Utf8("）");
+            continue;
+        }
         const char *why = Lookup(kUnusedWaitingTexts, int(file.why));
-        lines << QString::fromStdWString(file.path) + Utf8("（") +
-                     (why ? Utf8(why) : Utf8(kFileProblemOther).arg(int(file.why))) + Utf8("）");
+        left << path + Utf8("（") + (why ? Utf8(why) : Utf8(kFileProblemOther).arg(int(file.why))) + Utf8("）");
     }
-    lines << Utf8(kUnusedWaitingEnd);
+    if (!left.isEmpty())
+        lines << Utf8(kUnusedWaitingHeader) << left << Utf8(kUnusedWaitingEnd);
+    if (!inUse.isEmpty())
+        lines << Utf8(kWaitingInUseHeader) << inUse << Utf8(kWaitingInUseEnd);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -216,6 +216,12 @@ constexpr const char *kUnreadableFilesMore = "等%1个文件";
 constexpr const char *kMovedAsideHeader = "无法读取的文件已改名保留：";
 constexpr const char *kChangedAsideHeader = "以下文件在程序运行期间被其他程序修改，其内容已改名保留，原文件名已写入本程序的内容：";
 constexpr const char *kMovedAsideTo = "改名为：";
+// A start that finished a save a kill cut short, which was to keep a file
+// it could not read, and the kept file reads now (KYRMovedFile::readsNow):
+// their own line and why, never called unreadable.
+constexpr const char *kReadsNowAsideHeader =
+    "以下文件名处的文件在一次中断的保存时无法读取，该次保存现已完成，原来的文件已改名保留：";
+constexpr const char *kReadsNowAsideText = "保存时无法读取，现在可以读取";
 // Files a start found under the name a save gives its own file while it
 // waits to take the path, and did not put there: this line, then per file
 // "<path>（<why>）", then what the operator may do with them. The file at
@@ -231,10 +237,20 @@ constexpr CodeText kUnusedWaitingTexts[] = {
     {int(UnusedWaitingFile::Why::NotPlainFile), "不是普通文件"},
     {int(UnusedWaitingFile::Why::PathsOwnFile), "是原文件本身的另一个名称"},
     {int(UnusedWaitingFile::Why::PathNotPlainFile), "原文件名处不是普通文件，无法替换"},
+    {int(UnusedWaitingFile::Why::NamesAnotherFile),
+     "文件名中的编号与文件本身不符，可能是随文件夹复制而来，无法判断是哪次保存的文件"},
 };
 constexpr const char *kUnusedWaitingEnd =
     "本程序不会使用或删除这些文件。检查之后可以将它们删除；若其中某个文件正是需要的内容，"
     "可在关闭本程序后将它改名为原文件名（去掉名称中“.swap-”及其后的部分）。";
+// Such files whose writer may still be writing them (MayStillBeWritten),
+// after the others: this line, then per file "<path>（<why>）", why naming
+// the process, then the end line. A later start takes one in once its
+// writer is gone, as it would have been.
+constexpr const char *kWaitingInUseHeader = "以下文件可能属于一次仍在进行的保存，已原样保留：";
+constexpr const char *kWaitingInUseText = "可能仍在被进程 %1 写入";
+constexpr const char *kWaitingInUseEnd =
+    "在该进程结束之前，请不要删除或改名这些文件；本程序每次启动都会再检查它们。";
 
 // What the import tells the operator for a file it cannot use, besides the
 // model mismatch: the picker's cancel and our own texts for the rest.
@@ -332,6 +348,8 @@ constexpr const char *kFolderOwnerOtherMachine = "它在另一台计算机上运
 // line after the end says what to do.
 constexpr const char *kFolderOwnerOtherPath = "它通过另一路径或挂载点使用该文件夹";
 constexpr const char *kFolderInUseOtherPathAdvice = "请按该程序启动时的路径启动本程序。";
+// Another user's program: only that user, or an administrator, can end it.
+constexpr const char *kFolderInUseOtherUserAdvice = "请该用户或管理员关闭该程序后再启动本程序。";
 // A program as the box names it; an empty field is not known.
 struct ProgramNamed
 {
@@ -356,9 +374,21 @@ QString FolderInUseNotice(const QString &folder, const QStringList &who, const Q
                           const QStringList &after);
 // "若该程序已不再运行，请删除锁文件 <path> 后再启动。"
 QString FolderInUseFreeingLine(const QString &lockPath);
+// The box of a running program whose lock file was replaced or removed under
+// it (a backup put back over the folder, a sync tool, an archive unpacked
+// there) and that another program has locked since: the header and the
+// folder, who uses it (the lines above), what happened, and what this
+// program does from here on. Shown once, over the window; a close that
+// comes first says it before what it leaves unsaved.
+constexpr const char *kFolderTakenHeader = "程序文件夹已被另一个程序使用：";
+constexpr const char *kFolderTakenWhy =
+    "本程序的锁文件在运行期间被替换或删除（例如从备份恢复了该文件夹），另一个程序随后锁定了该文件夹。";
+constexpr const char *kFolderTakenEnd = "本程序不再向该文件夹保存工程；关闭时将说明哪些修改未保存。";
+QString FolderTakenNotice(const QString &folder, const QStringList &who);
 // The box after a save renamed these files aside, each with why, then the
 // waiting files a start left as they were, each with why, and what the
-// operator may do with them; empty when there are none.
+// operator may do with them - those a process may still be writing last,
+// on their own; empty when there are none.
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved,
                          const std::vector<KYRUnusedWaitingFile> &unused = {});
 

@@ -33,6 +33,9 @@ using namespace uitest;
 namespace {
 
 const char kOwned[] = "program folder owned:";
+// How often a start asked the holder's socket, as it says in its log.
+const char kAsked[] = "asked the running program to come to the front: ";
+const char kAskedOnce[] = "asked the running program to come to the front: 1 try\n";
 const char kTableRead[] = "lock table read";
 
 // A process of the test's user holding a lock of one kind on a file until
@@ -187,9 +190,11 @@ private slots:
         const QString holderUser = UserNameOf(::geteuid());
         QString who = QStringLiteral("使用它的程序：进程 %1，用户 %2，计算机 %3").arg(held.holder).arg(holderUser, host);
         QString why = QStringLiteral("在本会话的运行目录中找不到它");
+        QString advice;
         QString name = QStringLiteral("folder_in_use_found_holder");
         if (otherUser && kind == int(HeldLock::Kind::Posix)) {
             why = QStringLiteral("它属于另一个用户");
+            advice = QStringLiteral("\n请该用户或管理员关闭该程序后再启动本程序。");
             name = QStringLiteral("folder_in_use_posix_lock");
         } else if (otherUser && kind == int(HeldLock::Kind::OpenFile)) {
             who = QStringLiteral("使用它的程序：锁表未记录持有锁的进程");
@@ -202,9 +207,13 @@ private slots:
                             QStringLiteral("\n锁文件记录的程序：进程 %1，用户 %2，计算机 %3（已不再运行）\n")
                                 .arg(killed)
                                 .arg(startUser, host) +
-                            QStringLiteral("无法请它显示窗口（%1），本次启动将退出。").arg(why);
+                            QStringLiteral("无法请它显示窗口（%1），本次启动将退出。").arg(why) + advice;
         QVERIFY2(start.output.contains(BoxLine(box)), (start.output + "\n--- expected\n" + BoxLine(box)).constData());
         QCOMPARE(int(start.output.count(kTableRead)), 1);
+        // No holder here is a start of this program yet to listen: its
+        // socket is asked once, not waited for.
+        QVERIFY2(start.output.contains(kAskedOnce), start.output.constData());
+        QCOMPARE(int(start.output.count(kAsked)), 1);
         QVERIFY2(!start.output.contains(kOwned), start.output.constData());
         QCOMPARE(Snapshot(appDir), before);
         QVERIFY(!KernelHolders(path).isEmpty());
@@ -248,6 +257,8 @@ private slots:
         QVERIFY2(second.output.contains(BoxLine(box)),
                  (second.output + "\n--- expected\n" + BoxLine(box)).constData());
         QVERIFY2(!second.output.contains(kOwned), second.output.constData());
+        QVERIFY2(second.output.contains(kAskedOnce), second.output.constData());
+        QCOMPARE(int(second.output.count(kAsked)), 1);
         SaveBox(box, QStringLiteral("folder_in_use_through_another_mount"));
         QCOMPARE(KernelHolders(lock), QList<qint64>{pid});
         QCOMPARE(Snapshot(appDir), before);

@@ -93,6 +93,9 @@ inline QString FolderInUseBox(const QString &appDir, const QStringList &who, con
 {
     QStringList lines{QStringLiteral("程序文件夹正被另一个程序使用：") + appDir};
     lines << who << QStringLiteral("无法请它显示窗口（%1），本次启动将退出。").arg(why);
+    // Another user's program: what the operator can do about it.
+    if (why == QStringLiteral("它属于另一个用户"))
+        lines << QStringLiteral("请该用户或管理员关闭该程序后再启动本程序。");
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -1,0 +1,262 @@
+// A held lock checked again while its program runs (KernelLockFile::recheck),
+// in the test's own process: the file at the path, replaced or removed under
+// the lock, is judged as a start judges it - nobody's is taken (its record
+// written again), another process's is given up, one this very process
+// holds is still its own, and one that can no longer be locked (a folder
+// turned read-only over a lock file nobody holds) is lost. The usual check,
+// nothing changed, is one stat and says so.
+
+#include "ui/program/KernelLockFile.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Name(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+quint64 InodeOf(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(Name(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// Whether some lock on the file at path keeps another open file from an
+// exclusive flock (the test's own open file: it meets this process's other
+// locks too).
+bool LockedAt(const QString &path)
+{
+    const int fd = ::open(Name(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+// The process id the lock file's first line names.
+qint64 RecordedPid(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
+}
+
+// Another process holding a shared flock on the file at path until the
+// holder goes: a child of the test that ends, and is reaped, with it.
+class OtherHolder
+{
+public:
+    explicit OtherHolder(const QString &path)
+    {
+        int ready[2], stop[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only the test's end of stop: closed, it lets the child go.
+            ::close(stop[1]);
+            ::close(ready[0]);
+            const int fd = ::open(Name(path).constData(), O_RDONLY);
+            const char said = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &said, 1);
+            char ignored;
+            (void)!::read(stop[0], &ignored, 1);   // until the test closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        m_stop = stop[1];
+        char said = 'n';
+        m_held = m_pid > 0 && ::read(ready[0], &said, 1) == 1 && said == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherHolder()
+    {
+        if (m_stop >= 0)
+            ::close(m_stop);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    bool held() const { return m_held; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    bool m_held = false;
+};
+
+// A file put at path in place of what stands there: a copy of it made
+// beside and renamed over it, as tar or a sync tool does.
+bool ReplaceWithCopy(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    return QFile::copy(path, copy) && ::rename(Name(copy).constData(), Name(path).constData()) == 0;
+}
+
+} // namespace
+
+class LockRecheckTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Nothing changed: still at the path, and the check says Own.
+    void unchangedLockIsStillOwn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/instance.lock");
+        KernelLockFile lock(path);
+        QCOMPARE(lock.take(), KernelLockFile::Take::Taken);
+        QVERIFY(lock.stillAtPath());
+        LockTable table;
+        QCOMPARE(lock.recheck(table), KernelLockFile::Recheck::Own);
+        QVERIFY(lock.held());
+        QVERIFY(!table.tried());
+    }
+
+    void fileNobodyHoldsIsTakenAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("a copy naming this process renamed over it") << "copy";
+        QTest::newRow("a file naming a live process of another program") << "other record";
+    }
+
+    // The lock file replaced or removed, and nobody holds what stands there:
+    // the lock is taken on a file at the path again, its record naming this
+    // process, and released as usual afterwards.
+    void fileNobodyHoldsIsTakenAgain()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/instance.lock");
+        KernelLockFile lock(path);
+        QCOMPARE(lock.take(), KernelLockFile::Take::Taken);
+        const quint64 first = InodeOf(path);
+        if (change == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QLatin1String("copy")) {
+            QVERIFY(ReplaceWithCopy(path));
+        } else {
+            QVERIFY(testsupport::writeFile(path + QStringLiteral(".new"),
+                                           QByteArray::number(qint64(::getppid())) + "\nsomething\nhost\n"));
+            QVERIFY(::rename(Name(path + QStringLiteral(".new")).constData(), Name(path).constData()) == 0);
+        }
+        QVERIFY(!lock.stillAtPath());
+        LockTable table;
+        QCOMPARE(lock.recheck(table), KernelLockFile::Recheck::Retaken);
+        QVERIFY(lock.held());
+        QVERIFY(lock.stillAtPath());
+        QVERIFY(InodeOf(path) != 0);
+        QVERIFY(InodeOf(path) != first || change == QLatin1String("removed"));
+        QCOMPARE(RecordedPid(path), qint64(::getpid()));
+        QVERIFY(LockedAt(path));
+        lock.release();
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // Another process holds what stands there now: the lock is given up
+    // (this program holds nothing any more), held by the kernel's word, and
+    // the file and its holder are left as they are.
+    void fileAnotherProcessHoldsIsGivenUp()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/instance.lock");
+        KernelLockFile lock(path);
+        QCOMPARE(lock.take(), KernelLockFile::Take::Taken);
+        QVERIFY(ReplaceWithCopy(path));
+        const quint64 there = InodeOf(path);
+        const QByteArray content = testsupport::readFile(path);
+        OtherHolder other(path);
+        QVERIFY(other.held());
+        LockTable table;
+        QCOMPARE(lock.recheck(table), KernelLockFile::Recheck::Held);
+        QCOMPARE(lock.heldBy(), KernelLockFile::HeldBy::Kernel);
+        QVERIFY(!lock.held());
+        QVERIFY(!lock.stillAtPath());
+        lock.release();
+        QCOMPARE(InodeOf(path), there);
+        QCOMPARE(testsupport::readFile(path), content);
+    }
+
+    // This very process holds a lock on what stands there (as where a file
+    // system numbers the held file anew): still its own, and from then on
+    // the one stat finds it at the path.
+    void fileThisProcessHoldsIsStillOwn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/instance.lock");
+        KernelLockFile lock(path);
+        QCOMPARE(lock.take(), KernelLockFile::Take::Taken);
+        QVERIFY(ReplaceWithCopy(path));
+        const int own = ::open(Name(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(own >= 0);
+        QVERIFY(::flock(own, LOCK_SH | LOCK_NB) == 0);
+        LockTable table;
+        QCOMPARE(lock.recheck(table), KernelLockFile::Recheck::Own);
+        QVERIFY(lock.held());
+        QVERIFY(lock.stillAtPath());
+        ::close(own);
+    }
+
+    // The folder turned read-only over a lock file put back in it that
+    // nobody holds: no lock can be had there, and the lock is lost as a
+    // stale lock kept. Run as a plain user, whom the folder's rights bind
+    // (as root, in a child that becomes one).
+    void lockThatCannotBeTakenAgainIsLost()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+        const QString folder = dir.path() + QStringLiteral("/project");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/instance.lock");
+        const uid_t plain = ::geteuid() == 0 ? 65534 : ::geteuid();
+        QVERIFY(::chown(Name(folder).constData(), plain, plain) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+                                     ::syscall(SYS_setresgid, plain, plain, plain) != 0 ||
+                                     ::syscall(SYS_setresuid, plain, plain, plain) != 0))
+                ::_exit(10);
+            KernelLockFile lock(path);
+            if (lock.take() != KernelLockFile::Take::Taken)
+                ::_exit(11);
+            if (!ReplaceWithCopy(path) || ::chmod(Name(folder).constData(), 0555) != 0)
+                ::_exit(12);
+            LockTable table;
+            KernelLockFile::Take lostAs = KernelLockFile::Take::Taken;
+            const KernelLockFile::Recheck recheck = lock.recheck(table, &lostAs);
+            ::chmod(Name(folder).constData(), 0755);
+            if (recheck != KernelLockFile::Recheck::Lost)
+                ::_exit(20 + int(recheck));
+            if (lostAs != KernelLockFile::Take::StaleKept)
+                ::_exit(30 + int(lostAs));
+            ::_exit(lock.held() ? 13 : 0);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+QTEST_MAIN(LockRecheckTest)
+#include "lockrecheck_test.moc"
