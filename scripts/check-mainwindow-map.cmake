@@ -18,6 +18,8 @@
 # section declares.
 cmake_minimum_required(VERSION 3.16)
 
+include("${CMAKE_CURRENT_LIST_DIR}/Findings.cmake")
+
 if(NOT KYR_MAP_HEADER)
   set(KYR_MAP_HEADER "${CMAKE_CURRENT_LIST_DIR}/../ui/mainwindow/MainWindow.h")
 endif()
@@ -39,14 +41,6 @@ function(kyr_read_lines path out)
 endfunction()
 
 set(findings)
-# A finding of file (relative to the header's folder) at line, sorted by both.
-macro(kyr_finding path number text)
-  set(_number "${number}")
-  string(LENGTH "${_number}" _digits)
-  math(EXPR _zeros "6 - ${_digits}")
-  string(REPEAT "0" ${_zeros} _padding)
-  list(APPEND findings "${path}|${_padding}${_number}|${path}:${_number}: ${text}")
-endmacro()
 
 # ---- the header: its sections and what each declares ----
 kyr_read_lines("${header}" lines)
@@ -190,13 +184,5 @@ list(LENGTH sections section_count)
 if(declared_count EQUAL 0 OR section_count EQUAL 0)
   message(FATAL_ERROR "${header}: read no sections or no declarations of ${class}: nothing was checked")
 endif()
-if(findings)
-  list(SORT findings)
-  foreach(finding IN LISTS findings)
-    string(REGEX REPLACE "^[^|]*\\|[0-9]+\\|" "" finding "${finding}")
-    message("${finding}")
-  endforeach()
-  list(LENGTH findings count)
-  message(FATAL_ERROR "The map of ${header} is not true: ${count} findings")
-endif()
+kyr_fail_on_findings("The map of ${header} is not true: " " findings")
 message(STATUS "${declared_count} functions of ${class} in ${section_count} sections: each defined where its section says")

@@ -33,23 +33,26 @@ long long Work()
     return sum;
 }
 
-void BM_Measured(benchmark::State &state)
+// The measured loop, judged through Counted.
+void MeasureWork(benchmark::State &state)
 {
-    if (!bench::WarmUp(state, 2, Work))
-        return;
     long long runs = 0;
     for (auto _ : state)
         runs += Work() > 0 ? 1 : 0;
     bench::Counted(state, runs, "runs of the work");
 }
 
+void BM_Measured(benchmark::State &state)
+{
+    if (!bench::WarmUp(state, 2, Work))
+        return;
+    MeasureWork(state);
+}
+
 // Measures from its first run on.
 void BM_NeverWarmedUp(benchmark::State &state)
 {
-    long long runs = 0;
-    for (auto _ : state)
-        runs += Work() > 0 ? 1 : 0;
-    bench::Counted(state, runs, "runs of the work");
+    MeasureWork(state);
 }
 
 // Warms up and measures, but nothing judges its run.
@@ -74,10 +77,7 @@ void BM_WarmUpCutShort(benchmark::State &state)
         });
     } catch (const std::runtime_error &) {
     }
-    long long runs = 0;
-    for (auto _ : state)
-        runs += Work() > 0 ? 1 : 0;
-    bench::Counted(state, runs, "runs of the work");
+    MeasureWork(state);
 }
 
 // Does its warm-up runs after it measured: they warmed nothing measured.
@@ -102,10 +102,7 @@ void BM_FailsInRepetition(benchmark::State &state)
     }
     if (!bench::WarmUp(state, 2, Work))
         return;
-    long long runs = 0;
-    for (auto _ : state)
-        runs += Work() > 0 ? 1 : 0;
-    bench::Counted(state, runs, "runs of the work");
+    MeasureWork(state);
 }
 
 // A comparison with a peer thread started before its threads were held to

@@ -9,6 +9,7 @@ cmake_minimum_required(VERSION 3.16)
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(tree "${source_dir}/tests/fixtures/layers")
+include("${CMAKE_CURRENT_LIST_DIR}/Findings.cmake")
 
 # What the checker must say: file:line, the include or form header as it is
 # written, and why. Right in that tree, and so never named: an include beside
@@ -53,23 +54,5 @@ if(result EQUAL 0)
 endif()
 
 # The findings it printed: each a line of its own that begins with a file
-# of the tree and a colon. Brackets and list separators taken out first, so
-# no line splits or joins; the expected ones the same.
-string(REGEX REPLACE "[][;]" "_" err "${err}")
-string(REPLACE "\n" ";" lines "${err}")
-set(found)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^[^ :]+:([0-9]+:)? ")
-    list(APPEND found "${line}")
-  endif()
-endforeach()
-
-set(missed ${expected})
-list(REMOVE_ITEM missed ${found})
-set(extra ${found})
-list(REMOVE_ITEM extra ${expected})
-if(missed OR extra)
-  list(JOIN missed "\n  " missed)
-  list(JOIN extra "\n  " extra)
-  message(FATAL_ERROR "not named:\n  ${missed}\nnamed though right, or not as expected:\n  ${extra}")
-endif()
+# of the tree and a colon.
+kyr_expect_findings("${err}" "^[^ :]+:([0-9]+:)? " ${expected})
