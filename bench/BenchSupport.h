@@ -223,13 +223,20 @@ public:
     // The exchanges of one round.
     size_t roundLength() const { return m_sizes.size(); }
     // One round over every size, data and answer buffers as large as the
-    // largest size.
-    bool round(const uint8_t *data, uint8_t *answer)
+    // largest size; after(i) runs after exchange i.
+    template <class After>
+    bool round(const uint8_t *data, uint8_t *answer, After &&after)
     {
-        for (size_t i = 0; i < m_sizes.size(); ++i)
+        for (size_t i = 0; i < m_sizes.size(); ++i) {
             if (!exchange(data, answer))
                 return false;
+            after(i);
+        }
         return true;
+    }
+    bool round(const uint8_t *data, uint8_t *answer)
+    {
+        return round(data, answer, [](size_t) {});
     }
     size_t largest() const { return m_out.size(); }
 

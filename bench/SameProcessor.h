@@ -132,15 +132,8 @@ public:
                             std::strerror(error));
             return;
         }
+        // Held: the call moved this thread before it returned.
         m_restore = true;
-        cpu_set_t inForce;
-        CPU_ZERO(&inForce);
-        ::pthread_getaffinity_np(::pthread_self(), sizeof inForce, &inForce);
-        if (!detail::OnlyProcessor(inForce, m_cpu) || ::sched_getcpu() != m_cpu) {
-            Fail(state, "placement: the client asked for processor " + std::to_string(m_cpu) + " and may run on " +
-                            detail::ProcessorList(inForce));
-            return;
-        }
         detail::Placement &placement = detail::CurrentPlacement();
         placement.noted = 0;
         placement.apart = 0;

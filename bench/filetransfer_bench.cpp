@@ -217,16 +217,15 @@ void fileAgainstCannedPeer(benchmark::State &state, bool write)
     const auto rawWithDigest = [&] {
         Md5 md5;
         size_t at = 0;
-        for (size_t i = 0; i < raw.roundLength(); ++i) {
-            if (!raw.exchange(rawData.data(), rawAnswer.data()))
-                return false;
-            if (i > 0 && at < data.size()) {
-                const size_t n = std::min(piece, data.size() - at);
-                md5.Update(data.data() + at, n);
-                at += n;
-            }
-        }
-        return md5.Digest() == fileDigest;
+        return raw.round(rawData.data(), rawAnswer.data(),
+                         [&](size_t i) {
+                             if (i > 0 && at < data.size()) {
+                                 const size_t n = std::min(piece, data.size() - at);
+                                 md5.Update(data.data() + at, n);
+                                 at += n;
+                             }
+                         }) &&
+               md5.Digest() == fileDigest;
     };
     if (!bench::WarmUp(state, 2, [&] {
             if (!transfer() || !raw.round(rawData.data(), rawAnswer.data()) || !rawWithDigest()) {

@@ -59,6 +59,7 @@
 #include "emulator/Emulator.h"
 
 #include "BenchSupport.h"
+#include "ChildProcess.h"
 #include "WorkerResults.h"
 
 #include "Median.h"
@@ -77,10 +78,6 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #if __has_include(<valgrind/callgrind.h>)
 // Under callgrind --collect-atstart=no, only what the figures time is
 // collected.
@@ -89,8 +86,6 @@
 #else
 #define KYR_COLLECT_TOGGLE()
 #endif
-
-extern char **environ;
 
 namespace {
 
@@ -499,37 +494,10 @@ struct FirstInProcess
 // The child's figures; false when it failed.
 bool SpawnFirstInProcess(FirstInProcess &figures, bool pauses)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return false;
-    std::string self = "/proc/self/exe";
-    std::string mode = kFirstChild;
-    std::string pauseArg = pauses ? "pauses" : "no-pauses";
-    char *argv[] = {self.data(), mode.data(), pauseArg.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        return false;
-    }
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, std::size_t(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const bench::ChildOutput child = bench::SpawnSelf({kFirstChild, pauses ? "pauses" : "no-pauses"}, {});
     TimedApplication::Taken &c = figures.connect, &r = figures.read;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(text.c_str(), "%lf %lf %d %d %lf %lf %d %d", &c.applied, &c.settled, &c.results,
+    return bench::EndedWell(child) &&
+           std::sscanf(child.out.c_str(), "%lf %lf %d %d %lf %lf %d %d", &c.applied, &c.settled, &c.results,
                        &c.settleEvents, &r.applied, &r.settled, &r.results, &r.settleEvents) == 8;
 }
 

@@ -58,6 +58,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,19 @@ const Folder &folder()
     return f;
 }
 
+// The project file of a project of count processors in folder name of the
+// scratch folder.
+std::wstring writeProject(const std::string &name, int count)
+{
+    static const bool catalogue = LoadCatalogue(KYR_SOURCE_DIR "/");
+    if (!catalogue)
+        fail("the shipped catalogue does not load");
+    const std::wstring file = Utf8ToWide(folder().path + "/" + name + "/bench.jxvppr");
+    if (!WriteProject(file, count))
+        fail("the KYR-T32 project cannot be made");
+    return file;
+}
+
 // The project file of a project of count processors, written once.
 const std::wstring &projectPath(int count)
 {
@@ -108,21 +122,16 @@ const std::wstring &projectPath(int count)
     auto found = paths.find(count);
     if (found != paths.end())
         return found->second;
-    static const bool catalogue = LoadCatalogue(KYR_SOURCE_DIR "/");
-    if (!catalogue)
-        fail("the shipped catalogue does not load");
-    const std::wstring file =
-        Utf8ToWide(folder().path + "/project-" + std::to_string(count) + "/bench.jxvppr");
-    if (!WriteProject(file, count))
-        fail("the KYR-T32 project cannot be made");
-    return paths.emplace(count, file).first->second;
+    return paths.emplace(count, writeProject("project-" + std::to_string(count), count)).first->second;
 }
 
-std::wstring firstControllerFile()
+// The controller file of the first processor of the project at path, which
+// has count of them.
+std::wstring firstControllerFile(const std::wstring &path, int count)
 {
-    JxKYRProject *project = JxKYRProject::LoadKYRProject(projectPath(3));
-    if (project->GetItemCount() != 3)
-        fail("the saved project does not open with its three items");
+    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
+    if (!project || project->GetItemCount() != count)
+        fail("the saved project does not open with its processors");
     return KYRControllerFilePath(project->GetProjectDir(), project->GetItems().front()->id);
 }
 
@@ -162,7 +171,7 @@ BENCHMARK(BM_OpenProject)->Arg(64)->Arg(256)->Iterations(kLargeRuns)->Unit(bench
 
 void BM_OpenControllerFile(benchmark::State &state)
 {
-    const std::wstring path = firstControllerFile();
+    const std::wstring path = firstControllerFile(projectPath(3), 3);
     // Whether the file was read with its windows.
     const auto read = [&] {
         std::unique_ptr<JxKYRController> c = JxKYRProject::LoadKYR(path);
@@ -309,6 +318,11 @@ struct Waiters
         for (int i = 0; i < count; ++i) {
             const pid_t child = ::fork();
             if (child == 0) {
+                // Ended with this program however it ends: a failed
+                // repetition ends it without running its destructors.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() == 1)
+                    ::_exit(0);
                 for (;;)
                     ::pause();
             }
@@ -351,17 +365,8 @@ const std::wstring &projectWithWaitingFiles()
     static std::wstring path;
     if (!path.empty())
         return path;
-    static const bool catalogue = LoadCatalogue(KYR_SOURCE_DIR "/");
-    if (!catalogue)
-        fail("the shipped catalogue does not load");
-    path = Utf8ToWide(folder().path + "/project-waiting/bench.jxvppr");
-    if (!WriteProject(path, 1))
-        fail("the KYR-T32 project cannot be made");
-    JxKYRProject *project = JxKYRProject::LoadKYRProject(path);
-    if (!project || project->GetItemCount() != 1)
-        fail("the project does not open with its processor");
-    const std::string controller =
-        WideToUtf8(KYRControllerFilePath(project->GetProjectDir(), project->GetItems().front()->id));
+    path = writeProject("project-waiting", 1);
+    const std::string controller = WideToUtf8(firstControllerFile(path, 1));
     static Waiters live(16);
     const std::vector<pid_t> gone = endedPids(16);
     const std::string torn = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<jxkyr><Address>";

@@ -23,7 +23,7 @@
 // and their ratio x_free.
 //
 // Run inside a private network namespace, offscreen:
-//   unshare -n bash -c 'ip link set lo up; QT_QPA_PLATFORM=offscreen build-bench/bench/bench_startup_heldfolder_bench'
+//   unshare -n bash -c 'ip link set lo up; QT_QPA_PLATFORM=offscreen build-bench/bench/bench_startup_folderlock_bench'
 
 #include "RunBenchmarks.h"
 #include "ui/program/AppStartup.h"
@@ -185,31 +185,32 @@ void BM_HeldFolder(benchmark::State &state)
                                      : "the folder could not be held with flock");
         return;
     }
-    auto iteration = [&](std::vector<double> *refused, std::vector<double> *owned) {
+    std::vector<double> refused, owned;
+    auto iteration = [&] {
         const Decision baseline = Spawn(free.appDir(), free.runtime());
         const Decision run = Spawn(held.appDir(), held.runtime());
         if (baseline.claim != kOwner || baseline.seconds <= 0 || run.claim != kRefused || run.seconds <= 0)
             return false;
-        if (refused) {
-            refused->push_back(run.seconds);
-            owned->push_back(baseline.seconds);
-        }
+        refused.push_back(run.seconds);
+        owned.push_back(baseline.seconds);
         return true;
     };
-    if (!bench::WarmUp(state, 1, [&] { return iteration(nullptr, nullptr); }))
+    if (!bench::WarmUp(state, 1, iteration))
         return;
-    std::vector<double> refused, owned;
+    refused.clear();
+    owned.clear();
     for (auto _ : state) {
-        if (!iteration(&refused, &owned)) {
+        if (!iteration()) {
             bench::Fail(state, "a start was not refused the held folder, or did not own the free one");
             return;
         }
         state.SetIterationTime(refused.back());
     }
     const long long starts = static_cast<long long>(refused.size());
-    bench::Figure(state, "median_ms", bench::Median(refused) * 1000.0, starts, "starts refused the held folder");
-    bench::Figure(state, "free_median_ms", bench::Median(owned) * 1000.0, starts, "starts that owned the free folder");
-    bench::Figure(state, "x_free", bench::Median(refused) / bench::Median(owned), starts,
+    const double refusedMedian = bench::Median(refused), ownedMedian = bench::Median(owned);
+    bench::Figure(state, "median_ms", refusedMedian * 1000.0, starts, "starts refused the held folder");
+    bench::Figure(state, "free_median_ms", ownedMedian * 1000.0, starts, "starts that owned the free folder");
+    bench::Figure(state, "x_free", refusedMedian / ownedMedian, starts,
                   "refused starts beside starts on the free folder");
 }
 
@@ -225,7 +226,8 @@ void BM_OwnerCheck(benchmark::State &state)
     }
     const QByteArray path = QFile::encodeName(scratch.lock());
     constexpr int kBatch = 2000;
-    auto batch = [&](std::vector<double> *checks, std::vector<double> *stats) {
+    std::vector<double> checks, stats;
+    auto batch = [&] {
         long long start = MonotonicNs();
         bool still = true;
         for (int i = 0; i < kBatch; ++i)
@@ -239,27 +241,26 @@ void BM_OwnerCheck(benchmark::State &state)
         const long long statted = MonotonicNs();
         if (!still || seen != kBatch)
             return false;
-        if (checks) {
-            checks->push_back(double(checked - start) / kBatch);
-            stats->push_back(double(statted - checked) / kBatch);
-        }
+        checks.push_back(double(checked - start) / kBatch);
+        stats.push_back(double(statted - checked) / kBatch);
         return true;
     };
-    if (!bench::WarmUp(state, 3, [&] { return batch(nullptr, nullptr); }))
+    if (!bench::WarmUp(state, 3, batch))
         return;
-    std::vector<double> checks, stats;
+    checks.clear();
+    stats.clear();
     for (auto _ : state) {
-        if (!batch(&checks, &stats)) {
+        if (!batch()) {
             bench::Fail(state, "the lock file was no longer the one held");
             return;
         }
         state.SetIterationTime(checks.back() * kBatch / 1e9);
     }
     const long long checked = static_cast<long long>(checks.size()) * kBatch;
-    bench::Figure(state, "check_ns", bench::Median(checks), checked, "checks of the held lock");
-    bench::Figure(state, "lstat_ns", bench::Median(stats), checked, "bare lstat calls");
-    bench::Figure(state, "x_lstat", bench::Median(checks) / bench::Median(stats), checked,
-                  "checks beside bare lstat calls");
+    const double checkMedian = bench::Median(checks), statMedian = bench::Median(stats);
+    bench::Figure(state, "check_ns", checkMedian, checked, "checks of the held lock");
+    bench::Figure(state, "lstat_ns", statMedian, checked, "bare lstat calls");
+    bench::Figure(state, "x_lstat", checkMedian / statMedian, checked, "checks beside bare lstat calls");
 }
 
 BENCHMARK(BM_OwnerCheck)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);

@@ -334,10 +334,10 @@ struct ProgramInstance::Holder
 };
 
 ProgramInstance::Holder ProgramInstance::holderOf(const QString &lockPath, KernelLockFile::HeldBy heldBy,
-                                                  LockTable &table) const
+                                                  LockTable &table, const LockFileFacts &recorded) const
 {
     Holder holder;
-    holder.says = ReadLockFileFacts(lockPath);
+    holder.says = recorded;
     const LockFileFacts &says = holder.says;
     const QString host = QSysInfo::machineHostName();
     if (heldBy == KernelLockFile::HeldBy::Kernel) {
@@ -408,7 +408,7 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
     // A running program of this user listens already: asked at once.
     if (!otherMachine && (says.uid < 0 || says.uid == self) && raised(false))
         return Claim::OtherRunning;
-    const Holder holder = holderOf(lockPath, heldBy, table);
+    const Holder holder = holderOf(lockPath, heldBy, table, says);
     // Only a start of this program, of this user, that has locked the
     // folder and does not listen yet is worth waiting for: the process the
     // kernel shows holding it (where it shows none, the live process the
@@ -596,36 +596,32 @@ bool ProgramInstance::checkFolder()
         // Its record is written again: a start finds this program there.
         qCDebug(lcShell) << "program folder lock replaced or removed, taken again:" << m_appDir;
         return true;
-    case KernelLockFile::Recheck::Held:
-        folderTaken(m_lock->heldBy(), table);
+    case KernelLockFile::Recheck::Held: {
+        const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
+        const Holder holder = holderOf(lockPath, m_lock->heldBy(), table, ReadLockFileFacts(lockPath));
+        leaveFolder(Text(kFolderOwnedByAnother), FolderTakenNotice(m_appDir, holder.who));
+        qCWarning(lcShell).noquote() << "program folder taken by another program; nothing more is saved there:"
+                                     << QString(m_takenNotice).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return false;
+    }
     case KernelLockFile::Recheck::Lost:
         break;
     }
     // No lock can be had there any more (the folder became read-only with
     // a lock file put back in it): as a start that finds it so, unguarded.
-    m_lock.reset();
-    if (m_folderCheck)
-        m_folderCheck->stop();
-    m_unguardedFolder = m_appDir + QStringLiteral("/project");
-    m_unguardedWhy = lostAs == KernelLockFile::Take::StaleKept ? Text(kStaleLockKept) : QString();
-    m_takenNotice = unguardedNotice();
+    leaveFolder(lostAs == KernelLockFile::Take::StaleKept ? Text(kStaleLockKept) : QString(), QString());
     qCDebug(lcShell) << "program folder lock replaced or removed and cannot be taken again:" << m_appDir;
     return false;
 }
 
-void ProgramInstance::folderTaken(KernelLockFile::HeldBy heldBy, LockTable &table)
+void ProgramInstance::leaveFolder(const QString &why, const QString &notice)
 {
-    const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
-    const Holder holder = holderOf(lockPath, heldBy, table);
     m_lock.reset();
     if (m_folderCheck)
         m_folderCheck->stop();
     m_unguardedFolder = m_appDir + QStringLiteral("/project");
-    m_unguardedWhy = Text(kFolderOwnedByAnother);
-    m_takenNotice = FolderTakenNotice(m_appDir, holder.who);
-    qCWarning(lcShell).noquote() << "program folder taken by another program; nothing more is saved there:"
-                                 << QString(m_takenNotice).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_unguardedWhy = why;
+    m_takenNotice = notice.isEmpty() ? unguardedNotice() : notice;
 }
 
 QString ProgramInstance::takeFolderTakenNotice()

@@ -173,10 +173,13 @@ private:
     void raiseWindow();
     // Who uses the folder, line by line, as a box says it.
     struct Holder;
-    Holder holderOf(const QString &lockPath, KernelLockFile::HeldBy heldBy, LockTable &table) const;
-    // The folder taken by another program while this one ran: unguarded
-    // from here on, with the box that says so.
-    void folderTaken(KernelLockFile::HeldBy heldBy, LockTable &table);
+    // recorded: what the lock file records, read by the caller.
+    Holder holderOf(const QString &lockPath, KernelLockFile::HeldBy heldBy, LockTable &table,
+                    const LockFileFacts &recorded) const;
+    // The folder lost while this program ran (taken by another program, or
+    // no longer to be locked): unguarded from here on, for why, with the
+    // box that says so (notice; empty: the unguarded program's own).
+    void leaveFolder(const QString &why, const QString &notice);
     void watchFolder();
 
     QString m_appDir;
