@@ -1,6 +1,18 @@
-# What the tree checkers share: their findings, each a file and a line and
-# what is wrong there, printed sorted by file and line, one to a line, and a
-# run that found any fails.
+# What the tree checkers share: a file read as its lines, and their
+# findings, each a file and a line and what is wrong there, printed sorted
+# by file and line, one to a line, and a run that found any fails.
+
+# The file at path as a list of its lines, empty ones kept, each at its
+# line's number. Backslashes read as "/" (one ending a line would escape
+# the list separator after it and join two lines), list separators and
+# brackets as "_", so no line splits or joins.
+function(kyr_read_lines path out)
+  file(READ "${path}" text)
+  string(REPLACE "\\" "/" text "${text}")
+  string(REGEX REPLACE "[][;]" "_" text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 
 # A finding of file at line (0: the file as a whole), into the caller's
 # list findings.

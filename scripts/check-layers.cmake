@@ -196,16 +196,13 @@ function(kyr_resolve path kind name out)
 endfunction()
 
 # The numbers of the lines of path that include name as kind. Read only for
-# a file with a finding: the file whole, as a list of lines (its list
-# separators and brackets taken out first, so no line splits or joins).
+# a file with a finding: the file whole, as a list of lines
+# (kyr_read_lines).
 function(kyr_lines_of path form wanted_kind wanted_name out)
-  file(READ "${KYR_SOURCE_DIR}/${path}" text)
-  string(REPLACE "\\" "/" text "${text}")
-  string(REGEX REPLACE "[][;]" "_" text "${text}")
-  string(REPLACE "\n" ";" text "${text}")
+  kyr_read_lines("${KYR_SOURCE_DIR}/${path}" lines)
   set(numbers)
   set(number 0)
-  foreach(line IN LISTS text)
+  foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
     kyr_parse_line("${line}" ${form})
     if(kind STREQUAL wanted_kind AND name STREQUAL wanted_name)

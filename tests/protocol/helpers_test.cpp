@@ -5,6 +5,7 @@
 #include "Protocol/Common/XmlFile.h"
 #include "Protocol/Common/XmlSink.h"
 #include "support/TestSupport.h"
+#include "support/WriterProcess.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -25,7 +25,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using boost::property_tree::wptree;
@@ -33,6 +32,7 @@ using testsupport::endedPid;
 using testsupport::hex;
 using testsupport::modeOf;
 using testsupport::toHex;
+using testsupport::WriterProcess;
 using testsupport::writeFile;
 
 Q_DECLARE_METATYPE(std::vector<uint8_t>)
@@ -40,32 +40,6 @@ Q_DECLARE_METATYPE(std::vector<uint16_t>)
 Q_DECLARE_METATYPE(std::function<void(XmlSink &)>)
 
 namespace {
-
-// A child of this process that does nothing until it is ended: by end(), or
-// with its scope, a failed check too.
-class PausedChild
-{
-public:
-    PausedChild() : pid(::fork())
-    {
-        if (pid == 0)
-            for (;;)
-                ::pause();
-    }
-    ~PausedChild() { end(); }
-    PausedChild(const PausedChild &) = delete;
-    PausedChild &operator=(const PausedChild &) = delete;
-    void end()
-    {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = 0;
-    }
-
-    pid_t pid;
-};
 
 std::string bytesOf(const std::string &hexText)
 {
@@ -921,28 +895,24 @@ private slots:
         const QString path = dir.path() + "/c.jxvpct";
         const QString ended = path + ".tmp-" + QString::number(endedPid()) + "-3";
         const QString ours = path + ".tmp-" + QString::number(::getpid()) + "-999999";
-        PausedChild live;
-        QVERIFY(live.pid > 0);
-        const QString liveSave = path + ".tmp-" + QString::number(live.pid) + "-1";
-        QProcess other;
-        other.start("sleep", {"30"});
-        QVERIFY(other.waitForStarted());
-        const QString reused = path + ".tmp-" + QString::number(other.processId()) + "-1";
+        const WriterProcess live(WriterProcess::Runs);
+        QVERIFY2(live.pid() > 0, qPrintable(live.why()));
+        const QString liveSave = path + ".tmp-" + QString::number(live.pid()) + "-1";
+        const WriterProcess other(WriterProcess::RunsProgram);
+        QVERIFY2(other.pid() > 0, qPrintable(other.why()));
+        const QString otherProgramsSave = path + ".tmp-" + QString::number(other.pid()) + "-1";
         const QString otherFile = dir.path() + "/d.jxvpct.tmp-" + QString::number(endedPid()) + "-1";
         const QString otherForm = path + ".tmp-x1-2";
-        for (const QString &leftover : {ended, ours, liveSave, reused, otherFile, otherForm})
+        for (const QString &leftover : {ended, ours, liveSave, otherProgramsSave, otherFile, otherForm})
             QVERIFY(writeFile(leftover, "<jxkyr><ap password=\"secret\"/></jxkyr>"));
 
         wptree tree;
         tree.put(L"jxkyr.Address", L"1");
         QVERIFY(SaveXmlFile(tree, path.toStdWString(), true));
-        live.end();
-        other.kill();
-        other.waitForFinished();
 
         QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         left.sort();
-        QStringList expected = {"c.jxvpct", QFileInfo(liveSave).fileName(), QFileInfo(reused).fileName(),
+        QStringList expected = {"c.jxvpct", QFileInfo(liveSave).fileName(), QFileInfo(otherProgramsSave).fileName(),
                                 QFileInfo(otherForm).fileName(), QFileInfo(otherFile).fileName()};
         expected.sort();
         QCOMPARE(left, expected);

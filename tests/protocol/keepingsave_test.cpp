@@ -14,6 +14,7 @@
 #include "Protocol/Common/FileReplace.h"
 
 #include "support/TestSupport.h"
+#include "support/WaitingFiles.h"
 #include "support/WriterProcess.h"
 
 #include <QDir>
@@ -22,11 +23,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,14 +39,15 @@ namespace {
 
 using testsupport::endedPid;
 using testsupport::folderSnapshot;
+using testsupport::inodeOf;
+using testsupport::kOurs;
+using testsupport::kTheirs;
 using testsupport::modeOf;
 using testsupport::nameAsWaiting;
 using testsupport::readFile;
+using testsupport::readsWhole;
 using testsupport::WriterProcess;
 using testsupport::writeFile;
-
-const QByteArray kOurs = "<jxkyr><Address>1</Address></jxkyr>\n";
-const QByteArray kTheirs = "<jxkyr><Address>2</Address><!-- edited by hand --></jxkyr>\n";
 
 QStringList filesIn(const QString &folder)
 {
@@ -64,29 +64,11 @@ void killAtStep(KeepStep step)
         ::raise(SIGKILL);
 }
 
-// Waits for child to end, at most a minute (times the build's hang
-// factor); its wait status, or -1 (the child killed) when it did not end.
+// Waits for child to end, at most a hang guard's time; its wait status, or
+// -1 (the child killed) when it did not end.
 int waitForChild(pid_t child)
 {
-    return testsupport::waitForChild(child, 60000LL * std::max(1, qEnvironmentVariableIntValue("KYR_HANG_FACTOR")));
-}
-
-// What the caller tells FinishInterruptedSaves of a waiting file: whether
-// it reads as a whole file of its kind - here, one element from start to
-// end.
-std::optional<UnusedWaitingFile::Why> readsWhole(const std::string &file)
-{
-    const QByteArray bytes = readFile(QString::fromStdString(file));
-    if (bytes.startsWith("<jxkyr>") && bytes.endsWith("</jxkyr>\n"))
-        return std::nullopt;
-    return UnusedWaitingFile::Why::NotWhole;
-}
-
-// The inode of the file at path (not followed); 0 when nothing is there.
-quint64 inodeOf(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    return testsupport::waitForChild(child, testsupport::hangGuardMs());
 }
 
 // What the save's step hook saw: the flushes done so far, by step.

@@ -7,6 +7,7 @@
 #include "Protocol/Common/FileReplace.h"
 
 #include "support/TestSupport.h"
+#include "support/WaitingFiles.h"
 #include "support/WriterProcess.h"
 
 #include <QDir>
@@ -18,11 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,7 +29,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,30 +37,14 @@ Q_DECLARE_METATYPE(UnusedWaitingFile::Why)
 namespace {
 
 using testsupport::folderSnapshot;
+using testsupport::hangGuardMs;
+using testsupport::kOurs;
+using testsupport::kTheirs;
 using testsupport::nameAsWaiting;
 using testsupport::readFile;
+using testsupport::readsWhole;
 using testsupport::WriterProcess;
 using testsupport::writeFile;
-
-const QByteArray kOurs = "<jxkyr><Address>1</Address></jxkyr>\n";
-const QByteArray kTheirs = "<jxkyr><Address>2</Address><!-- edited by hand --></jxkyr>\n";
-
-// Whether a waiting file reads as a whole file of its kind: here, one
-// element from start to end.
-std::optional<UnusedWaitingFile::Why> readsWhole(const std::string &file)
-{
-    const QByteArray bytes = readFile(QString::fromStdString(file));
-    if (bytes.startsWith("<jxkyr>") && bytes.endsWith("</jxkyr>\n"))
-        return std::nullopt;
-    return UnusedWaitingFile::Why::NotWhole;
-}
-
-// A minute (times the build's hang factor): a guard, far beyond what a
-// child here takes.
-qint64 hangGuardMs()
-{
-    return 60000LL * std::max(1, qEnvironmentVariableIntValue("KYR_HANG_FACTOR"));
-}
 
 // What a start made of the waiting files of path, in a line a test
 // compares: the files it kept, the waiting files it named (why and pid),
@@ -225,8 +207,7 @@ private slots:
             const QByteArray options = "hidepid=" + hidepid;
             if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.constData()) != 0)
                 return QByteArray("skip: no /proc with ") + options + ": " + QByteArray(std::strerror(errno));
-            if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, user, user, user) != 0 ||
-                ::syscall(SYS_setresuid, user, user, user) != 0)
+            if (!testsupport::becomeUser(user))
                 return "cannot become the plain user";
             if (QFileInfo::exists(QString("/proc/%1/stat").arg(pid)) == othersProcess)
                 return "the /proc mounted does not hide what it should";

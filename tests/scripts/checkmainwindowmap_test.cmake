@@ -1,8 +1,9 @@
 # The checker of a split class's map (scripts/check-mainwindow-map.cmake) on
 # small trees of its own, written under KYR_SCRATCH: a true map passes; a
 # map that is wrong in every way the checker knows fails, naming exactly
-# those places; a header it reads nothing in fails. A checker that passes
-# whatever it reads would pass the real header too.
+# those places, at their lines also after a line that ends in a backslash;
+# a header it reads nothing in fails. A checker that passes whatever it
+# reads would pass the real header too.
 #
 #   cmake -DKYR_SCRATCH=<folder> -P tests/scripts/checkmainwindowmap_test.cmake
 cmake_minimum_required(VERSION 3.16)
@@ -153,6 +154,40 @@ if(result EQUAL 0)
   message(FATAL_ERROR "the checker passed a map that is not true:\n${said}")
 endif()
 kyr_expect_findings("${said}" "^Frame[A-Za-z]*\\.(h|cpp):[0-9]+: " ${expected})
+
+# ---- a line ending in a backslash (a macro's continuation) joins no
+# lines: a definition after it is named at its own line.
+set(continued "${KYR_SCRATCH}/continued")
+file(WRITE "${continued}/Frame.h" [=[
+#pragma once
+
+class Frame : public Base
+{
+    // == Frame.cpp: the frame
+public:
+    void show();
+};
+]=])
+file(WRITE "${continued}/Frame.cpp" [=[
+#include "Frame.h"
+
+#define FRAME_STEP(by) \
+    (by)
+
+void Frame::show()
+{
+}
+
+void Frame::stray()
+{
+}
+]=])
+kyr_check("${continued}")
+if(result EQUAL 0)
+  message(FATAL_ERROR "the checker passed a definition no section declares:\n${said}")
+endif()
+kyr_expect_findings("${said}" "^Frame[A-Za-z]*\\.(h|cpp):[0-9]+: "
+                    "Frame.cpp:10: Frame::stray is defined here but no section of Frame.h declares it")
 
 # ---- a header without the class: nothing read is no pass.
 set(empty "${KYR_SCRATCH}/empty")

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -330,6 +331,23 @@ pid_t endedPid()
     if (child == 0)
         ::_exit(0);
     return child > 0 && waitForChild(child, 60000) == 0 ? child : 0;
+}
+
+qint64 hangGuardMs()
+{
+    return 60000LL * std::max(1, qEnvironmentVariableIntValue("KYR_HANG_FACTOR"));
+}
+
+bool becomeUser(uid_t user)
+{
+    return ::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, user, user, user) == 0 &&
+           ::syscall(SYS_setresuid, user, user, user) == 0;
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 QString nameAsWaiting(const QString &made, const QString &path, const QString &why, qint64 pid)

@@ -50,6 +50,21 @@ int waitForChild(pid_t child, qint64 timeoutMs);
 // process holds it. 0 when none could be made.
 pid_t endedPid();
 
+// A minute, times the build's hang factor (KYR_HANG_FACTOR: a sanitizer
+// build runs many times slower): a guard against a hang, far beyond what
+// a start or an end of a process a test waits for takes.
+qint64 hangGuardMs();
+
+// Makes the calling process the user's, with the group of the same number
+// and no supplementary groups (root only); false when that failed. Raw
+// system calls only, so a child may call it between fork and exec: the C
+// library's wrappers would wait for threads the child does not have.
+bool becomeUser(uid_t user);
+
+// The inode of the file at path (a link itself, not followed); 0 when
+// nothing is there.
+quint64 inodeOf(const QString &path);
+
 // Gives the file at made the name a save of path gives its own file while
 // it waits to take the path: <path>.swap-<why>-<pid>-<inode>, the inode
 // made's own. That name, or empty when made is not there or could not be

@@ -25,13 +25,6 @@ namespace testsupport {
 
 namespace {
 
-// A minute (times the build's hang factor): far beyond what a start of a
-// process takes.
-qint64 hangGuardMs()
-{
-    return 60000LL * std::max(1, qEnvironmentVariableIntValue("KYR_HANG_FACTOR"));
-}
-
 // A child as fork makes one, with the pid wanted where one is given.
 pid_t spawn(pid_t wanted)
 {
@@ -78,12 +71,7 @@ WriterProcess::WriterProcess(Kind kind, pid_t wanted, uid_t user)
     const pid_t child = spawn(wanted);
     if (child == 0) {
         ::close(ready[0]);
-        // Raw system calls: the C library's would wait for threads this
-        // copy of the process does not have.
-        bool ok = true;
-        if (user != uid_t(-1))
-            ok = ::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, user, user, user) == 0 &&
-                 ::syscall(SYS_setresuid, user, user, user) == 0;
+        bool ok = user == uid_t(-1) || becomeUser(user);
         if (ok && kind == NotDumpable)
             ok = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
         if (ok && kind == Zombie)

@@ -39,7 +39,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -73,14 +72,6 @@ QStringList ListedIds(const QString &projectPath)
     return ids;
 }
 
-// A TCP port on 127.0.0.1 where nothing listens.
-uint16_t ClosedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 } // namespace
 
 class DamagedFilesTest : public QObject
@@ -100,7 +91,7 @@ class DamagedFilesTest : public QObject
     // each with a window of its own open; their ids in list order.
     QStringList saveThreeProcessors()
     {
-        const uint16_t port = ClosedPort();
+        const uint16_t port = uitest::ClosedPort();
         const QStringList ids = testsupport::saveProcessors(m_app->projectPath(), kNames, kT32,
                                                             [port](JxKYRController &c, int i) {
             c.net->ip = L"127.0.0.1";

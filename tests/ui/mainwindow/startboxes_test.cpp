@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTcpServer>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -38,15 +37,6 @@ namespace {
 QString Text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-// A TCP port on 127.0.0.1 where nothing listens: the start-up connect fails
-// at once.
-uint16_t ClosedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
 }
 
 // Watches, while the start's event loop runs, for Qt's own message box (the
@@ -142,7 +132,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, opening);
         // Two processors at an address where nothing listens.
-        const uint16_t port = ClosedPort();
+        const uint16_t port = uitest::ClosedPort();
         const QStringList ids = testsupport::saveProcessors(
             m_app->projectPath(), {Text("左屏"), Text("右屏")}, 27730, [port](JxKYRController &c, int) {
                 c.net->ip = L"127.0.0.1";

@@ -80,6 +80,23 @@ QString OnlyFile(const QString &folder, const QString &pattern)
     return found.size() == 1 ? folder + QLatin1Char('/') + found.front() : QString();
 }
 
+// The box of a start that took in the waiting file of path, the file that
+// stood there kept under kept.
+QString TakenInBox(const QString &path, const QString &kept)
+{
+    return Text("以下文件在程序运行期间被其他程序修改，其内容已改名保留，"
+                "原文件名已写入本程序的内容：\n") +
+           path + Text("（文件已被其他程序修改）\n改名为：") + kept;
+}
+
+// The box of a start that left a waiting file process pid may still be
+// writing.
+QString StillWrittenBox(const QString &waiting, qint64 pid)
+{
+    return Text("以下文件可能属于一次仍在进行的保存，已原样保留：\n") + waiting +
+           Text("（可能仍在被进程 %1 写入）\n").arg(pid) + Text(kWhileItRuns);
+}
+
 // The boxes a run printed, as their texts.
 QStringList BoxesOf(const QByteArray &output)
 {
@@ -176,10 +193,8 @@ private slots:
         bool ended = false;
         const QStringList boxes = startAndClose(user, appDir, plain, &ended);
         QVERIFY(ended);
-        const QStringList kept =
-            QDir(folder).entryList({QFileInfo(path).fileName() + QStringLiteral(".changed-*")}, QDir::Files);
-        QCOMPARE(kept.size(), 1);
-        const QString keptPath = folder + QLatin1Char('/') + kept.front();
+        const QString keptPath = OnlyFile(folder, QFileInfo(path).fileName() + QStringLiteral(".changed-*"));
+        QVERIFY(!keptPath.isEmpty());
         QCOMPARE(testsupport::readFile(path), newer);
         struct stat atPath{};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &atPath), 0);
@@ -187,9 +202,7 @@ private slots:
         QCOMPARE(testsupport::readFile(keptPath), older);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("*.swap-*")}, QDir::AllEntries | QDir::System),
                  QStringList());
-        QCOMPARE(boxes, QStringList{Text("以下文件在程序运行期间被其他程序修改，其内容已改名保留，"
-                                         "原文件名已写入本程序的内容：\n") +
-                                    path + Text("（文件已被其他程序修改）\n改名为：") + keptPath});
+        QCOMPARE(boxes, QStringList{TakenInBox(path, keptPath)});
         SaveBoxPicture(boxes.front(), QStringLiteral("waiting_file_taken_in"));
 
         const QStringList before = Snapshot(appDir + QStringLiteral("/project"));
@@ -371,8 +384,7 @@ private slots:
         const QStringList boxes = startAndClose(user, appDir, plain, &ended);
         QVERIFY(ended);
         if (!takenIn) {
-            QCOMPARE(boxes, QStringList{Text("以下文件可能属于一次仍在进行的保存，已原样保留：\n") + waiting +
-                                        Text("（可能仍在被进程 %1 写入）\n").arg(pid) + Text(kWhileItRuns)});
+            QCOMPARE(boxes, QStringList{StillWrittenBox(waiting, pid)});
             QCOMPARE(Snapshot(appDir + QStringLiteral("/project")), before);
             return;
         }
@@ -381,9 +393,7 @@ private slots:
         QCOMPARE(testsupport::readFile(path), newer);
         QCOMPARE(testsupport::readFile(kept), older);
         QVERIFY(!QFileInfo::exists(waiting));
-        QCOMPARE(boxes, QStringList{Text("以下文件在程序运行期间被其他程序修改，其内容已改名保留，"
-                                         "原文件名已写入本程序的内容：\n") +
-                                    path + Text("（文件已被其他程序修改）\n改名为：") + kept});
+        QCOMPARE(boxes, QStringList{TakenInBox(path, kept)});
     }
 
     // The controller file of the program's folder a symbolic link into
@@ -422,8 +432,7 @@ private slots:
         bool ended = false;
         const QStringList boxes = startAndClose(user, appDir, plain, &ended);
         QVERIFY(ended);
-        QCOMPARE(boxes, QStringList{Text("以下文件可能属于一次仍在进行的保存，已原样保留：\n") + waiting +
-                                    Text("（可能仍在被进程 %1 写入）\n").arg(writer.pid()) + Text(kWhileItRuns)});
+        QCOMPARE(boxes, QStringList{StillWrittenBox(waiting, writer.pid())});
         QCOMPARE(Snapshot(other), before);
         QVERIFY(QFileInfo(path).isSymLink());
         SaveBoxPicture(boxes.front(), QStringLiteral("waiting_file_still_written"));

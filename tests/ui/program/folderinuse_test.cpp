@@ -185,16 +185,12 @@ private slots:
 
         ProgramRun start(user, appDir, prefix);
         QCOMPARE(start.ended(), 1);
-        const QString host = QSysInfo::machineHostName();
         const QString startUser = UserNameOf(otherUser ? plain.id() : ::geteuid());
-        const QString holderUser = UserNameOf(::geteuid());
-        QString who = QStringLiteral("使用它的程序：进程 %1，用户 %2，计算机 %3").arg(held.holder).arg(holderUser, host);
+        QString who = HolderLine(held.holder, UserNameOf(::geteuid()));
         QString why = QStringLiteral("在本会话的运行目录中找不到它");
-        QString advice;
         QString name = QStringLiteral("folder_in_use_found_holder");
         if (otherUser && kind == int(HeldLock::Kind::Posix)) {
             why = QStringLiteral("它属于另一个用户");
-            advice = QStringLiteral("\n请该用户或管理员关闭该程序后再启动本程序。");
             name = QStringLiteral("folder_in_use_posix_lock");
         } else if (otherUser && kind == int(HeldLock::Kind::OpenFile)) {
             who = QStringLiteral("使用它的程序：锁表未记录持有锁的进程");
@@ -203,11 +199,7 @@ private slots:
             who = QStringLiteral("使用它的程序：锁表记录的进程 %1 已结束，现持有锁的进程未能查明").arg(held.locker);
             name = QStringLiteral("folder_in_use_locker_ended");
         }
-        const QString box = QStringLiteral("程序文件夹正被另一个程序使用：") + appDir + QLatin1Char('\n') + who +
-                            QStringLiteral("\n锁文件记录的程序：进程 %1，用户 %2，计算机 %3（已不再运行）\n")
-                                .arg(killed)
-                                .arg(startUser, host) +
-                            QStringLiteral("无法请它显示窗口（%1），本次启动将退出。").arg(why) + advice;
+        const QString box = FolderInUseBox(appDir, {who, EndedRecordLine(killed, startUser)}, why);
         QVERIFY2(start.output.contains(BoxLine(box)), (start.output + "\n--- expected\n" + BoxLine(box)).constData());
         QCOMPARE(int(start.output.count(kTableRead)), 1);
         // No holder here is a start of this program yet to listen: its

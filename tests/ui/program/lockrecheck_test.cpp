@@ -9,6 +9,7 @@
 #include "ui/program/KernelLockFile.h"
 
 #include "support/TestSupport.h"
+#include "ui/support/LockFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,21 +21,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+using testsupport::inodeOf;
+using uitest::RecordedPid;
+
 QByteArray Name(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-quint64 InodeOf(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(Name(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 // Whether some lock on the file at path keeps another open file from an
@@ -48,13 +45,6 @@ bool LockedAt(const QString &path)
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return locked;
-}
-
-// The process id the lock file's first line names.
-qint64 RecordedPid(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
 }
 
 // Another process holding a shared flock on the file at path until the
@@ -149,7 +139,7 @@ private slots:
         const QString path = dir.path() + QStringLiteral("/instance.lock");
         KernelLockFile lock(path);
         QCOMPARE(lock.take(), KernelLockFile::Take::Taken);
-        const quint64 first = InodeOf(path);
+        const quint64 first = inodeOf(path);
         if (change == QLatin1String("removed")) {
             QVERIFY(QFile::remove(path));
         } else if (change == QLatin1String("copy")) {
@@ -164,8 +154,8 @@ private slots:
         QCOMPARE(lock.recheck(table), KernelLockFile::Recheck::Retaken);
         QVERIFY(lock.held());
         QVERIFY(lock.stillAtPath());
-        QVERIFY(InodeOf(path) != 0);
-        QVERIFY(InodeOf(path) != first || change == QLatin1String("removed"));
+        QVERIFY(inodeOf(path) != 0);
+        QVERIFY(inodeOf(path) != first || change == QLatin1String("removed"));
         QCOMPARE(RecordedPid(path), qint64(::getpid()));
         QVERIFY(LockedAt(path));
         lock.release();
@@ -182,7 +172,7 @@ private slots:
         KernelLockFile lock(path);
         QCOMPARE(lock.take(), KernelLockFile::Take::Taken);
         QVERIFY(ReplaceWithCopy(path));
-        const quint64 there = InodeOf(path);
+        const quint64 there = inodeOf(path);
         const QByteArray content = testsupport::readFile(path);
         OtherHolder other(path);
         QVERIFY(other.held());
@@ -192,7 +182,7 @@ private slots:
         QVERIFY(!lock.held());
         QVERIFY(!lock.stillAtPath());
         lock.release();
-        QCOMPARE(InodeOf(path), there);
+        QCOMPARE(inodeOf(path), there);
         QCOMPARE(testsupport::readFile(path), content);
     }
 
@@ -231,9 +221,7 @@ private slots:
         QVERIFY(::chown(Name(folder).constData(), plain, plain) == 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            if (::geteuid() == 0 && (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
-                                     ::syscall(SYS_setresgid, plain, plain, plain) != 0 ||
-                                     ::syscall(SYS_setresuid, plain, plain, plain) != 0))
+            if (::geteuid() == 0 && !testsupport::becomeUser(plain))
                 ::_exit(10);
             KernelLockFile lock(path);
             if (lock.take() != KernelLockFile::Take::Taken)

@@ -33,21 +33,16 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace uitest;
 
 namespace {
 
+using testsupport::inodeOf;
+
 const char kOwned[] = "program folder owned:";
 const char kTableRead[] = "lock table read";
-
-quint64 InodeOf(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
-}
 
 // flock(1) holding a lock on path for as long as it runs (shared, as a
 // reader would), started with prefix (another user's setpriv); its process
@@ -200,7 +195,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadWrite) &&
                 file.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
         file.close();
-        const quint64 inode = InodeOf(path);
+        const quint64 inode = inodeOf(path);
 
         // "project/" alone counts as FUSE, and only where statfs was asked
         // of it and its answer passed on.
@@ -234,7 +229,7 @@ private slots:
                 QCOMPARE(instance.ownerNotice(), expected);
                 SaveBox(expected, lock == QLatin1String("live") ? QStringLiteral("folder_in_use_other_path")
                                                                 : QStringLiteral("folder_in_use_elsewhere"));
-                QCOMPARE(InodeOf(path), inode);
+                QCOMPARE(inodeOf(path), inode);
                 QCOMPARE(testsupport::readFile(path), content);
             }
         }
@@ -296,7 +291,6 @@ private slots:
         QVERIFY2(!second.output.contains(kOwned), second.output.constData());
         QCOMPARE(Snapshot(appDir), before);
         QCOMPARE(KernelHolders(path), QList<qint64>{holderPid});
-        holder.endGroup();
     }
 
     // How often a start reads the machine's lock table: not at all on a
@@ -374,7 +368,7 @@ private slots:
         QVERIFY(InstallProgram(appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES)));
         QVERIFY(LeaveKilledProgramsLock(user, appDir));
         const QString path = LockOf(appDir);
-        const quint64 inode = InodeOf(path);
+        const quint64 inode = inodeOf(path);
         const QByteArray content = testsupport::readFile(path);
         RemoveSockets(user.runtime());
         // The folder's turn, held for the whole start.
@@ -395,7 +389,7 @@ private slots:
         QCOMPARE(start.ended(), 1);
         ::close(turn);
         QVERIFY2(!start.output.contains(kOwned), start.output.constData());
-        QCOMPARE(InodeOf(path), inode);
+        QCOMPARE(inodeOf(path), inode);
         QCOMPARE(testsupport::readFile(path), content);
         QCOMPARE(KernelHolders(path), QList<qint64>{holderPid});
         const qint64 killedPid = content.left(content.indexOf('\n')).toLongLong();
@@ -404,7 +398,6 @@ private slots:
             {HolderLine(holderPid, UserNameOf(::geteuid())), EndedRecordLine(killedPid, UserNameOf(::geteuid()))},
             Text(kFolderOwnerNotFound)));
         QVERIFY2(start.output.contains(box), (start.output + "\n--- expected\n" + box).constData());
-        holder.endGroup();
     }
 };
 

@@ -14,24 +14,26 @@
 #include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
 
-#include <sys/stat.h>
-#include <sys/statfs.h>
+#include <linux/magic.h>   // TMPFS_MAGIC
 #include <unistd.h>
 
 using namespace uitest;
 
 namespace {
+
+using testsupport::inodeOf;
 
 const char kOwned[] = "program folder owned:";
 const char kTakenAgain[] = "program folder lock replaced or removed, taken again:";
@@ -44,13 +46,6 @@ constexpr int kCheckMs = 50;
 QMap<QString, QString> Checking(int everyMs)
 {
     return {{QStringLiteral("KYR_FOLDER_CHECK_MS"), QString::number(everyMs)}};
-}
-
-// The inode of the file at path; 0 when there is none.
-quint64 InodeOf(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 bool Shell(const QString &script)
@@ -90,13 +85,6 @@ QString OtherSession(const ScratchUser &user)
                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
                ? folder
                : QString();
-}
-
-// The lock file's first line: the process its record names.
-qint64 RecordedPid(const QString &lock)
-{
-    QFile file(lock);
-    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
 }
 
 // The project's files but the lock: what a save writes.
@@ -142,9 +130,9 @@ private slots:
         QVERIFY2(first.waitForLine(kWorkerResult), first.output.constData());
         const qint64 pid = first.process.processId();
         QVERIFY(Shell(QStringLiteral("cp -a '%1' '%2'").arg(appDir, backup)));
-        const quint64 heldInode = InodeOf(lock);
+        const quint64 heldInode = inodeOf(lock);
         QVERIFY(PutBackOver(PutBack(how), appDir, backup));
-        QVERIFY(InodeOf(lock) != heldInode);
+        QVERIFY(inodeOf(lock) != heldInode);
 
         QVERIFY2(first.waitForLine(kTakenAgain), first.output.constData());
         QCOMPARE(KernelHolders(lock), QList<qint64>{pid});
@@ -154,26 +142,23 @@ private slots:
         QVERIFY(!otherSession.isEmpty());
         ProgramRun second(user, appDir, {}, otherSession);
         QCOMPARE(second.ended(), 1);
-        const QString box =
-            QStringLiteral("程序文件夹正被另一个程序使用：%1\n"
-                           "使用它的程序：进程 %2，用户 %3，计算机 %4\n"
-                           "无法请它显示窗口（在本会话的运行目录中找不到它），本次启动将退出。")
-                .arg(appDir, QString::number(pid), UserNameOf(::geteuid()), QSysInfo::machineHostName());
+        const QString box = FolderInUseBox(appDir, {HolderLine(pid, UserNameOf(::geteuid()))},
+                                           QStringLiteral("在本会话的运行目录中找不到它"));
         QVERIFY2(second.output.contains(BoxLine(box)),
                  (second.output + "\n--- expected\n" + BoxLine(box)).constData());
         QVERIFY2(!second.output.contains(kOwned), second.output.constData());
         QCOMPARE(KernelHolders(lock), QList<qint64>{pid});
 
-        const quint64 putBackProject = InodeOf(projectFile);
+        const quint64 putBackProject = inodeOf(projectFile);
         QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
         QCOMPARE(first.ended(), 0);
         QVERIFY2(!first.output.contains("box: "), first.output.constData());
         QVERIFY2(!first.output.contains(kTakenByAnother), first.output.constData());
         QVERIFY2(!first.output.contains("nothing saved"), first.output.constData());
         // Saved as an owner saves: a project file put back is replaced.
-        QVERIFY(InodeOf(projectFile) != 0);
+        QVERIFY(inodeOf(projectFile) != 0);
         if (PutBack(how) == PutBack::Tar)
-            QVERIFY(InodeOf(projectFile) != putBackProject);
+            QVERIFY(inodeOf(projectFile) != putBackProject);
         QVERIFY(!QFileInfo::exists(lock));
     }
 
@@ -221,13 +206,11 @@ private slots:
         const QStringList files = ProjectFiles(appDir);
         QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
 
-        const QString box = QStringLiteral("程序文件夹已被另一个程序使用：%1\n"
-                                           "使用它的程序：进程 %2，用户 %3，计算机 %4\n"
-                                           "本程序的锁文件在运行期间被替换或删除（例如从备份恢复了该文件夹），"
+        const QString box = QStringLiteral("程序文件夹已被另一个程序使用：") + appDir + QLatin1Char('\n') +
+                            HolderLine(secondPid, UserNameOf(::geteuid())) +
+                            QStringLiteral("\n本程序的锁文件在运行期间被替换或删除（例如从备份恢复了该文件夹），"
                                            "另一个程序随后锁定了该文件夹。\n"
-                                           "本程序不再向该文件夹保存工程；关闭时将说明哪些修改未保存。")
-                                .arg(appDir, QString::number(secondPid), UserNameOf(::geteuid()),
-                                     QSysInfo::machineHostName());
+                                           "本程序不再向该文件夹保存工程；关闭时将说明哪些修改未保存。");
         if (byCheck) {
             QVERIFY2(first.waitForLine("box: "), first.output.constData());
             QVERIFY2(first.output.contains(BoxLine(box)),
@@ -276,8 +259,7 @@ private slots:
         std::unique_ptr<QTemporaryDir> shm;
         std::unique_ptr<FuseView> view;
         if (where == QLatin1String("tmpfs")) {
-            struct statfs fs{};
-            if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != 0x01021994)
+            if (FileSystemOf(QStringLiteral("/dev/shm")) != TMPFS_MAGIC)
                 QSKIP("/dev/shm is not a tmpfs here");
             shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kyr-owner-XXXXXX"));
             QVERIFY(shm->isValid());
@@ -296,9 +278,9 @@ private slots:
         ProgramRun run(user, appDir, {}, QString(), Checking(kCheckMs));
         QVERIFY2(run.waitForLine(kOwned), run.output.constData());
         QVERIFY2(run.waitForLine(kWorkerResult), run.output.constData());
-        const quint64 inode = InodeOf(lock);
+        const quint64 inode = inodeOf(lock);
         QTest::qWait(40 * kCheckMs);
-        QCOMPARE(InodeOf(lock), inode);
+        QCOMPARE(inodeOf(lock), inode);
         QCOMPARE(RecordedPid(lock), run.process.processId());
         QVERIFY(::kill(pid_t(run.process.processId()), SIGTERM) == 0);
         QCOMPARE(run.ended(), 0);

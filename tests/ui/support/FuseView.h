@@ -75,9 +75,9 @@ public:
     {
         if (m_mounted)
             unmount();
-        // Its server ends once the view is unmounted; killed where it does not.
-        if (!m_server.waitForFinished(10000))
-            m_server.endGroup();
+        // Its server ends once the view is unmounted; given the time for
+        // that, and killed with m_server where it does not.
+        m_server.waitForFinished(10000);
     }
     FuseView(const FuseView &) = delete;
     FuseView &operator=(const FuseView &) = delete;

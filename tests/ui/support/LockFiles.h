@@ -1,7 +1,7 @@
 #pragma once
 // The program folder's lock as the lock tests look at it: where it is, which
 // processes the machine's lock table shows holding it, a user's name as a
-// box names it, lock files as programs of this and another machine write
+// box names it, the process a lock file records, lock files as programs of this and another machine write
 // them, the box of a start refused the folder, a killed program's lock, and
 // a box saved for a look.
 
@@ -68,6 +68,14 @@ inline QString UserNameOf(uint uid)
     id.waitForFinished(10000);
     const QString name = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
     return name.isEmpty() ? QString::number(uid) : name;
+}
+
+// The process a lock file's record names (its first line); 0 when the file
+// cannot be read.
+inline qint64 RecordedPid(const QString &lock)
+{
+    QFile file(lock);
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
 }
 
 // A lock file as another machine's program writes one.

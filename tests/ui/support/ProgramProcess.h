@@ -2,8 +2,8 @@
 // The program started as a process, as an operator starts it: a scratch
 // user (data, home, runtime and working folders of its own), a program
 // folder installed as an operator would have it, one run of the program
-// with its debug lines gathered as they come, and a snapshot of a folder to
-// tell that nothing was written there. A plain user (PlainUser) runs it
+// with its debug lines gathered as they come, a port where nothing listens,
+// and a snapshot of a folder to tell that nothing was written there. A plain user (PlainUser) runs it
 // where a folder's rights must bind: root writes into a read-only folder.
 
 #include "JxCore/JxKYRProject.h"
@@ -65,12 +65,19 @@ inline QStringList EntriesOf(const QString &dir)
 // to reap).
 inline bool ProcessEnded(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z' || line.at(close + 2) == 'X';
+    qint64 group = 0;
+    quint64 start = 0;
+    bool ended = false;
+    return !GroupAndStartOf(pid, &group, &start, &ended) || ended;
+}
+
+// A TCP port on 127.0.0.1 where nothing listens: a connect there fails at
+// once.
+inline uint16_t ClosedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
 }
 
 // Hides update-mime-database (and every other program) from a start-up that
@@ -166,10 +173,7 @@ inline bool InstallProgram(const QString &appDir, const QString &program = QStri
         if (!QFile::copy(QStringLiteral(KYR_CONFIGURATION_DIR "/") + xml,
                          appDir + QStringLiteral("/Configuration/") + xml))
             return false;
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const uint16_t port = closed.serverPort();
-    closed.close();
+    const uint16_t port = ClosedPort();
     InitDeviceCatalog(QStringToWString(appDir + QLatin1Char('/')));
     const QStringList saved = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
                                                           processors, 27730, [port](JxKYRController &c, int) {
@@ -337,7 +341,9 @@ public:
         else
             process.start(prefix.front(), prefix.mid(1) << program);
     }
-    // The program ends with the run, and whatever it started with it.
+    // The program ends with the run, and whatever it started with it: here,
+    // while output still stands (process's own end comes after output is
+    // gone, and the last of the program's output still lands in it).
     ~ProgramRun() { process.endGroup(); }
     // Waits (a hang guard only) until the program said this.
     bool waitForLine(const char *text, int guardMs = 60000)
