@@ -45,6 +45,13 @@
 // by its name: "not measured: BM_X: reported nothing". The names are the
 // library's own list of what the flags select, asked for before the run.
 //
+// A count of repetitions below 0 (--benchmark_repetitions=-1, or the same
+// in BENCHMARK_REPETITIONS) runs nothing either, and the library would end
+// in its own abort as it makes room for that many runs: judged on the
+// count the library took from the flags, before anything runs, it fails
+// every benchmark selected by its name: "not measured: BM_X: asked for -1
+// repetitions, which runs nothing".
+//
 // A repetition that failed is not left for the library to take aggregates
 // over (Google Benchmark 1.7.1 dies computing them: a segmentation fault
 // when the first repetition failed, its own check's abort when a later one
@@ -76,6 +83,12 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+// The count of repetitions the library took from its flags and their
+// environment forms. Not in its header, but one of its exported symbols.
+namespace benchmark {
+extern int32_t FLAGS_benchmark_repetitions;
+}
 
 namespace bench {
 
@@ -582,6 +595,14 @@ inline int RunBenchmarks(int &argc, char **argv)
         return 0;
     }
     detail::Selected() = detail::SelectedNames(argv[0]);
+    if (benchmark::FLAGS_benchmark_repetitions < 0) {
+        for (const std::string &name : detail::Selected())
+            detail::Failures().push_back(name + ": asked for " +
+                                         std::to_string(benchmark::FLAGS_benchmark_repetitions) +
+                                         " repetitions, which runs nothing");
+        detail::PrintFailures();
+        return 1;
+    }
     detail::FailureReporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
