@@ -1,6 +1,7 @@
 #include "ui/program/KernelLockFile.h"
 
 #include "Protocol/Common/FileSystemKind.h"
+#include "Protocol/Common/ProcessStart.h"
 #include "Protocol/Common/RegularFile.h"
 #include "Protocol/Common/ResultCodes.h"
 #include "ui/common/Logging.h"
@@ -444,13 +445,14 @@ bool LockTable::read()
         const qulonglong inode = parts.at(2).toULongLong(&inodeOk, 10);
         const qint64 pid = fields.at(4).toLongLong(&pidOk, 10);
         if (majorOk && minorOk && inodeOk)
-            m_entries.push_back({quint64(makedev(major, minor)), quint64(inode), pidOk && pid > 0 ? pid : 0});
+            m_entries.push_back(
+                {quint64(makedev(major, minor)), quint64(inode), pidOk && pid > 0 ? pid : 0, pidOk && pid == -1});
     }
     m_ok = true;
     return true;
 }
 
-bool LockTable::holds(quint64 device, quint64 inode, qint64 *pid) const
+bool LockTable::holds(quint64 device, quint64 inode, qint64 *pid, bool *openFile) const
 {
     bool found = false;
     for (const Entry &entry : m_entries) {
@@ -459,6 +461,8 @@ bool LockTable::holds(quint64 device, quint64 inode, qint64 *pid) const
         found = true;
         if (pid)
             *pid = entry.pid;
+        if (openFile)
+            *openFile = entry.openFile;
         // A line that names its process is the one to tell of.
         if (entry.pid > 0)
             break;
@@ -478,8 +482,9 @@ KernelHolder KernelHolderOf(const QString &path, LockTable &table)
     const bool earlier = table.tried();
     const quint64 device = quint64(id.dev), inode = quint64(id.ino);
     if (table.read()) {
-        holder.shown = table.holds(device, inode, &holder.tablePid) ||
-                       (earlier && table.readAgain() && table.holds(device, inode, &holder.tablePid));
+        holder.shown = table.holds(device, inode, &holder.tablePid, &holder.openFileLock) ||
+                       (earlier && table.readAgain() &&
+                        table.holds(device, inode, &holder.tablePid, &holder.openFileLock));
     }
     if (holder.tablePid > 0 && ProcessRuns(holder.tablePid) && LocksFile(holder.tablePid, id) != Locking::No)
         holder.pid = holder.tablePid;
@@ -496,13 +501,10 @@ bool ProcessRuns(qint64 pid)
 {
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return false;
-    // "<pid> (<name>) <state> ...": a zombie has ended, whatever its entry.
-    QFile stat(QString::fromLatin1(ProcFile(pid, "stat")));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const int close = line.lastIndexOf(')');
-        return !(close > 0 && close + 2 < line.size() && (line.at(close + 2) == 'Z' || line.at(close + 2) == 'X'));
-    }
+    // A zombie has ended, whatever its entry.
+    ProcessStart process;
+    if (ReadProcessStart(long(pid), process, 0))
+        return process.state != 'Z' && process.state != 'X';
     // Hidden from this user (/proc mounted with hidepid): the kernel still
     // tells whether there is such a process.
     return !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH);

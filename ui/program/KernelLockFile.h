@@ -106,8 +106,9 @@ public:
     bool tried() const { return m_tried; }
     // Whether some process holds a lock on the file with this identity, and
     // which one (0 where the table does not show it: another namespace's, a
-    // lock owned by an open file rather than a process).
-    bool holds(quint64 device, quint64 inode, qint64 *pid = nullptr) const;
+    // lock owned by an open file rather than a process); openFile: whether
+    // the line told of is an open-file lock's (its process -1).
+    bool holds(quint64 device, quint64 inode, qint64 *pid = nullptr, bool *openFile = nullptr) const;
 
 private:
     struct Entry
@@ -115,6 +116,7 @@ private:
         quint64 device;
         quint64 inode;
         qint64 pid;
+        bool openFile;
     };
     bool m_tried = false;
     bool m_ok = false;
@@ -137,6 +139,9 @@ struct KernelHolder
     // 0 where it names none: a lock owned by an open file rather than a
     // process, a process out of this namespace's sight.
     qint64 tablePid = 0;
+    // The table's line is an open-file lock's (F_OFD_SETLK): it names no
+    // process, whatever process has that open file.
+    bool openFileLock = false;
 };
 
 // Who holds a kernel lock on the file at path. The table names the process

@@ -3,6 +3,7 @@
 #include "ui/common/Logging.h"
 #include "ui/common/UiServices.h"
 #include "ui/common/UiText.h"
+#include "ui/program/HolderProcess.h"
 #include "ui/program/KernelLockFile.h"
 #include "ui/program/StartPause.h"
 #include "ui/texts/OperationTexts.h"
@@ -37,6 +38,16 @@ constexpr int kRequestWaitMs = 5000;
 // opening its socket tries again for this long before it gives up.
 constexpr int kConnectTries = 20;
 constexpr int kConnectPauseMs = 100;
+// Only a holder that started at most this long before this start did is
+// waited for: one still between its start and its socket. That takes a
+// start a fraction of a second (its libraries loaded, the application made,
+// the folder's turn and lock taken, the socket opened); on a loaded machine
+// a few times that, and it slows this start as much, so counting from this
+// start's own beginning keeps starts that race each other waiting for one
+// another however slow the machine. A holder that started longer before
+// listens already or never will (another session's, whose socket this
+// start cannot reach): asked once.
+constexpr qint64 kStartingMs = 5000;
 constexpr int kWriteWaitMs = 2000;
 // How often a running owner checks that its lock file is still the one it
 // holds; KYR_FOLDER_CHECK_MS may only shorten it.
@@ -109,27 +120,6 @@ long PeerUser(qintptr descriptor)
 bool IsSameUser(qintptr descriptor)
 {
     return PeerUser(descriptor) == long(::geteuid());
-}
-
-// Whether process pid runs this program: the same program file, or one of
-// the same name (this program updated on disk while that one runs). One
-// whose program is kept from this user (not dumpable) may be.
-bool RunsThisProgram(qint64 pid)
-{
-    const QByteArray theirs = "/proc/" + QByteArray::number(pid) + "/exe";
-    struct stat mine{}, its{};
-    if (::stat("/proc/self/exe", &mine) == 0 && ::stat(theirs.constData(), &its) == 0 &&
-        mine.st_dev == its.st_dev && mine.st_ino == its.st_ino)
-        return true;
-    char target[4096];
-    const ssize_t n = ::readlink(theirs.constData(), target, sizeof target - 1);
-    if (n <= 0)
-        return errno == EACCES || errno == EPERM;
-    QString program = QFile::decodeName(QByteArray(target, int(n)));
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (program.endsWith(deleted))
-        program.chop(deleted.size());
-    return QFileInfo(program).fileName() == QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 } // namespace
@@ -331,6 +321,15 @@ struct ProgramInstance::Holder
     LockFileFacts says;     // what the lock file records
     bool recordHere = false;   // it names a process of this machine
     bool recordRuns = false;   // which still runs
+    // What the system shows holding the lock, where it shows that is not
+    // this program: a process running another program (by its program
+    // file, or its command's name where that file is kept from this user);
+    // a lock whose taker ended, handed on to a process not found (this
+    // program hands its lock to no other: no program it starts inherits the
+    // descriptor); an open-file lock, whose process is not found (this
+    // program takes none). None where the holder may be this program.
+    enum class Stranger { None, Process, HandedOn, OpenFile };
+    Stranger stranger = Stranger::None;
 };
 
 ProgramInstance::Holder ProgramInstance::holderOf(const QString &lockPath, KernelLockFile::HeldBy heldBy,
@@ -349,12 +348,17 @@ ProgramInstance::Holder ProgramInstance::holderOf(const QString &lockPath, Kerne
             holder.who << FolderInUseOwnerLine(holder.named);
             holder.user = kernel.uid;
             holder.pid = kernel.pid;
+            if (ProgramOfProcess(kernel.pid) == HolderProgram::Other)
+                holder.stranger = Holder::Stranger::Process;
         } else if (kernel.tablePid > 0 && !ProcessRuns(kernel.tablePid)) {
             // The one that took it handed it on (a child inherited the
             // open file) and ended; who has it now is kept from this user.
             holder.who << Text(kFolderInUseOwnerEnded).arg(kernel.tablePid);
+            holder.stranger = Holder::Stranger::HandedOn;
         } else if (kernel.shown && kernel.tablePid <= 0) {
             holder.who << Text(kFolderInUseOwnerUnnamed);
+            if (kernel.openFileLock)
+                holder.stranger = Holder::Stranger::OpenFile;
         } else {
             holder.who << FolderInUseOwnerLine(ProgramNamed{QString(), QString(), host});
         }
@@ -409,18 +413,28 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
     if (!otherMachine && (says.uid < 0 || says.uid == self) && raised(false))
         return Claim::OtherRunning;
     const Holder holder = holderOf(lockPath, heldBy, table, says);
+    // Not this program: nothing of it answers anywhere, and its box says
+    // what holds the folder instead.
+    if (holder.stranger != Holder::Stranger::None) {
+        m_ownerNotice = notThisProgramNotice(lockPath, holder);
+        qCDebug(lcShell) << "program folder held by another program:" << m_appDir;
+        return Claim::OwnerUnreachable;
+    }
     // Only a start of this program, of this user, that has locked the
     // folder and does not listen yet is worth waiting for: the process the
     // kernel shows holding it (where it shows none, the live process the
-    // file records). Another user's, another program's (a script's lock)
-    // or one reached through another path never answers here: the box
-    // comes at once.
+    // file records), started moments before this start (kStartingMs).
+    // Another user's, one that has run a while (another session's), or one
+    // reached through another path never answers here: the box comes after
+    // the one try above.
     const qint64 candidate = holder.named.pid.isEmpty() && heldBy == KernelLockFile::HeldBy::Kernel &&
                                      holder.recordRuns && holder.says.uid == self
                                  ? holder.says.pid
                                  : holder.pid;
     const bool mayBeStarting = heldBy == KernelLockFile::HeldBy::Kernel && candidate > 0 &&
-                               ProcessUser(candidate) == self && RunsThisProgram(candidate);
+                               ProcessUser(candidate) == self &&
+                               ProgramOfProcess(candidate) != HolderProgram::Other &&
+                               StartedAroundThisStart(candidate, kStartingMs);
     if (mayBeStarting && raised(true))
         return Claim::OtherRunning;
     // A holder of this user's, or one whose user is not told, that the
@@ -450,9 +464,41 @@ ProgramInstance::Claim ProgramInstance::heldByAnother(const QString &lockPath, K
     if (heldBy == KernelLockFile::HeldBy::WhatItSays && says.readable &&
         (otherMachine || (holder.recordHere && !holder.recordRuns)))
         after << FolderInUseFreeingLine(lockPath);
-    m_ownerNotice = FolderInUseNotice(m_appDir, holder.who, Text(why), after);
+    m_ownerNotice = FolderInUseNotice(m_appDir, holder.who, Text(kFolderInUseEnd).arg(Text(why)), after);
     qCDebug(lcShell) << "program folder in use by a running program:" << m_appDir << "could not reach it";
     return Claim::OwnerUnreachable;
+}
+
+QString ProgramInstance::notThisProgramNotice(const QString &lockPath, const Holder &holder) const
+{
+    QStringList who = holder.who;
+    const char *end = kFolderInUseNotThisProgram;
+    // Where the system does not name the process holding it, only an
+    // administrator can find it: another user's open files show to nobody
+    // else, fuser's and lslocks' views as much as this program's.
+    QString advice = Text(kFolderInUseFindItAdvice).arg(lockPath);
+    switch (holder.stranger) {
+    case Holder::Stranger::Process: {
+        // Right after the line naming it (the first: the kernel's holder).
+        const QString command = CommandOfProcess(holder.pid);
+        if (!command.isEmpty())
+            who.insert(1, Text(kFolderInUseCommand).arg(command));
+        if (holder.user == long(::geteuid()))
+            advice = Text(kFolderInUseEndItAdvice).arg(holder.pid);
+        else if (holder.user >= 0)
+            advice = Text(kFolderInUseOtherUserAdvice);
+        break;
+    }
+    case Holder::Stranger::HandedOn:
+        end = kFolderInUseNotThisProgramHandedOn;
+        break;
+    case Holder::Stranger::OpenFile:
+        end = kFolderInUseNotThisProgramOpenFile;
+        break;
+    case Holder::Stranger::None:
+        break;
+    }
+    return FolderInUseNotice(m_appDir, who, Text(end), {advice});
 }
 
 void ProgramInstance::listen()

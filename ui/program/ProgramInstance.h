@@ -46,9 +46,13 @@
 // A start that finds the folder held asks the holder at once, and waits for
 // its socket (two seconds at most) only where the holder may be a start of
 // this program that has locked the folder and does not listen yet: the
-// process the kernel shows holding it is this user's and runs this program.
-// Any other holder (another user's, a script's lock, a program reached
-// through another path) gets its box at once.
+// process the kernel shows holding it is this user's, runs this program and
+// started moments before this start. Any other holder (one that has run a
+// while, another user's, a program reached through another path) gets its
+// box after that one try. A holder the system shows is not this program (a
+// script's or a tool's lock, a lock handed on to another process, an
+// open-file lock) gets a box that says what holds the folder and how to
+// free it, and nothing of this program's session.
 //
 // Starts of one user also meet at a second lock in the user's runtime folder
 // (always writable for them): so a folder that cannot be locked - a
@@ -176,6 +180,9 @@ private:
     // recorded: what the lock file records, read by the caller.
     Holder holderOf(const QString &lockPath, KernelLockFile::HeldBy heldBy, LockTable &table,
                     const LockFileFacts &recorded) const;
+    // The box of a start whose folder a holder that is not this program
+    // holds (Holder::stranger): what it is and how to free the folder.
+    QString notThisProgramNotice(const QString &lockPath, const Holder &holder) const;
     // The folder lost while this program ran (taken by another program, or
     // no longer to be locked): unguarded from here on, for why, with the
     // box that says so (notice; empty: the unguarded program's own).

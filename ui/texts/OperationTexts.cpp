@@ -260,11 +260,11 @@ QString FolderInUseLockSaysLine(const ProgramNamed &recorded, RecordRuns runs)
     return line;
 }
 
-QString FolderInUseNotice(const QString &folder, const QStringList &who, const QString &why,
+QString FolderInUseNotice(const QString &folder, const QStringList &who, const QString &end,
                           const QStringList &after)
 {
     QStringList lines{Utf8(kFolderInUseHeader) + folder};
-    lines << who << Utf8(kFolderInUseEnd).arg(why) << after;
+    lines << who << end << after;
     return lines.join(QLatin1Char('\n'));
 }
 

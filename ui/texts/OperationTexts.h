@@ -350,6 +350,27 @@ constexpr const char *kFolderOwnerOtherPath = "它通过另一路径或挂载点
 constexpr const char *kFolderInUseOtherPathAdvice = "请按该程序启动时的路径启动本程序。";
 // Another user's program: only that user, or an administrator, can end it.
 constexpr const char *kFolderInUseOtherUserAdvice = "请该用户或管理员关闭该程序后再启动本程序。";
+// Where the system shows that what holds the lock is not this program, the
+// box says nothing of this program's session (it has no window to show):
+// after the line of the process holding it, that process's command (as
+// `ps -o args` shows it), then in place of the end line that it is not
+// this program - for a lock handed on or an open-file lock, with how that
+// is known - and how to free the folder: the user's own process ended by
+// its pid, another user's by that user or an administrator, and one the
+// system does not name found by an administrator with fuser (as root:
+// another user's open files show to nobody else).
+constexpr const char *kFolderInUseCommand = "该进程的命令：%1";
+constexpr const char *kFolderInUseNotThisProgram = "持有锁的不是本程序，本次启动将退出。";
+// The process that took the lock ended and another holds it now: this
+// program hands its lock to no other process.
+constexpr const char *kFolderInUseNotThisProgramHandedOn =
+    "持有锁的不是本程序（本程序不会把锁交给其他进程），本次启动将退出。";
+// An open-file lock (F_OFD_SETLK), which names no process: this program
+// takes none.
+constexpr const char *kFolderInUseNotThisProgramOpenFile =
+    "持有锁的不是本程序（这是打开的文件持有的锁，本程序不使用这种锁），本次启动将退出。";
+constexpr const char *kFolderInUseEndItAdvice = "请结束该进程（kill %1）后再启动本程序。";
+constexpr const char *kFolderInUseFindItAdvice = "请管理员以 root 身份运行 fuser -v %1 找出持有锁的进程，结束它后再启动本程序。";
 // A program as the box names it; an empty field is not known.
 struct ProgramNamed
 {
@@ -369,8 +390,9 @@ QString FolderInUseOwnerLine(const ProgramNamed &holder);
 // "锁文件记录的程序：进程 …", with whether it still runs.
 QString FolderInUseLockSaysLine(const ProgramNamed &recorded, RecordRuns runs);
 // The box: header and folder, the lines of who uses it (as above), the end
-// line with why, then the lines after it (the advice, the freeing line).
-QString FolderInUseNotice(const QString &folder, const QStringList &who, const QString &why,
+// line (kFolderInUseEnd with why, or what says the holder is not this
+// program), then the lines after it (the advice, the freeing line).
+QString FolderInUseNotice(const QString &folder, const QStringList &who, const QString &end,
                           const QStringList &after);
 // "若该程序已不再运行，请删除锁文件 <path> 后再启动。"
 QString FolderInUseFreeingLine(const QString &lockPath);

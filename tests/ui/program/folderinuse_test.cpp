@@ -1,31 +1,34 @@
 // What the box of a start refused a held folder says, each line of it read
 // as the operator reads it, from the real program (PrintedBoxesProgram.cpp):
 // "使用它的程序" only for the process the kernel shows holding the lock -
-// one holding a POSIX or open-file lock (a file server's kind) on a killed
-// program's lock, the heir of a locker that handed its open file on and
-// ended - and, where that process cannot be found, that the table names
-// none or that the one it names has ended; "锁文件记录的程序" for what the
-// file records, with whether a process of this machine still runs. On a
+// a script's POSIX or open-file lock (a file server's kind) on a killed
+// program's lock, a tool's flock, the heir of a locker that handed its open
+// file on and ended - and, where that process cannot be found, that the
+// table names none or that the one it names has ended; where that is not
+// this program, what it is and how to free the folder, and nothing of this
+// program's session. "锁文件记录的程序" for what the file records, with
+// whether a process of this machine still runs. A start waits for a
+// holder's socket only where it may be this program just starting. On a
 // real FUSE mount (bindfs): a start through a view of a running program's
 // folder is told that program runs and was started through another path,
 // never to remove its lock; another machine's lock on a FUSE "project/" is
 // that machine's program's record, with how to free the folder, and freed
 // so, the next start owns it.
 
+#include "ui/program/HolderProcess.h"    // kCommandShownChars
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/FuseView.h"
 #include "ui/support/LockFiles.h"
+#include "ui/support/ProcessGroup.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
 
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QtTest>
 
-#include <csignal>
+#include <memory>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace uitest;
@@ -38,86 +41,86 @@ const char kAsked[] = "asked the running program to come to the front: ";
 const char kAskedOnce[] = "asked the running program to come to the front: 1 try\n";
 const char kTableRead[] = "lock table read";
 
-// A process of the test's user holding a lock of one kind on a file until
-// the holder goes: a POSIX record lock (fcntl F_SETLK) or an open-file lock
-// (F_OFD_SETLK), whose table line names no process; or a lock (flock) whose
-// locker handed its open file on to a child and ended, as
-// `flock FILE sh -c 'sleep 600 &'` does. Made by fork, the child making
-// only system calls.
-class HeldLock
+// A holder of a lock on a killed program's lock file, as an operator meets
+// one: a script's POSIX record lock (perl's fcntl F_SETLK, in every Debian)
+// or its open-file lock (F_OFD_SETLK), whose table line names no process; a
+// tool's flock (flock(1)); a flock whose locker handed its open file on to
+// a child and ended, as `flock FILE sh -c 'sleep 600 &'` does.
+enum class Holding { Script, OpenFile, Tool, HandedOn };
+
+// The script: F_OFD_SETLK is 37 on every Linux (Fcntl does not name it);
+// struct flock fits in 32 bytes, type and whence first, the range 0 to the
+// end (all zero). Its first line, a comment, carries what a command line
+// may carry to disguise a box's line: an escape sequence, a tab, a change
+// of writing direction, a line break.
+const char kLockScript[] = "# \x1b[31m\t\u202e\n"
+                           "use Fcntl; open(my $f, '<', $ARGV[0]) or exit 2; "
+                           "fcntl($f, $ARGV[1] eq 'ofd' ? 37 : F_SETLK, pack('s s x28', F_RDLCK, SEEK_SET)) "
+                           "or exit 3; sleep 600";
+
+// A command line as `ps -o args` shows it (written out here): its words
+// with spaces between them, each control, format or separator character
+// as "?", cut after the characters a box shows of it with "…".
+QString AsPsShows(const QStringList &words)
 {
-public:
-    enum class Kind { Posix, OpenFile, HandedOn };
-
-    HeldLock(const QString &path, Kind kind)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0)
-            return;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(ready[0]);
-            const int fd = ::open(name.constData(), O_RDONLY);
-            struct flock range{};
-            range.l_type = F_RDLCK;
-            range.l_whence = SEEK_SET;
-            const int locked = fd < 0                  ? -1
-                               : kind == Kind::Posix    ? ::fcntl(fd, F_SETLK, &range)
-                               : kind == Kind::OpenFile ? ::fcntl(fd, F_OFD_SETLK, &range)
-                                                        : ::flock(fd, LOCK_SH);
-            if (locked != 0)
-                ::_exit(2);
-            pid_t pids[2] = {::getpid(), ::getpid()};
-            if (kind == Kind::HandedOn) {
-                const pid_t heir = ::fork();
-                if (heir < 0)
-                    ::_exit(3);
-                if (heir > 0) {
-                    pids[1] = heir;
-                    ::_exit(::write(ready[1], pids, sizeof pids) == ssize_t(sizeof pids) ? 0 : 4);
-                }
-            } else if (::write(ready[1], pids, sizeof pids) != ssize_t(sizeof pids)) {
-                ::_exit(4);
-            }
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        pid_t pids[2] = {0, 0};
-        const bool told = child > 0 && ::read(ready[0], pids, sizeof pids) == ssize_t(sizeof pids);
-        ::close(ready[0]);
-        m_child = child;
-        if (!told)
-            return;
-        locker = pids[0];
-        holder = pids[1];
-        if (kind == Kind::HandedOn) {
-            // The locker ends once it handed the lock on; gone, not a zombie.
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            m_child = 0;
-        }
+    QVector<uint> characters = words.join(QLatin1Char(' ')).toUcs4();
+    const bool cut = characters.size() > kCommandShownChars;
+    characters.resize(qMin(characters.size(), kCommandShownChars));
+    for (uint &c : characters) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            c = '?';
     }
-    ~HeldLock()
-    {
-        if (holder > 0)
-            ::kill(pid_t(holder), SIGKILL);
-        if (m_child > 0) {
-            ::kill(m_child, SIGKILL);
-            int status = 0;
-            ::waitpid(m_child, &status, 0);
-        }
-    }
-    HeldLock(const HeldLock &) = delete;
-    HeldLock &operator=(const HeldLock &) = delete;
+    return QString::fromUcs4(characters.constData(), characters.size()) + (cut ? QStringLiteral("…") : QString());
+}
 
-    qint64 locker = 0;   // the process that took the lock
-    qint64 holder = 0;   // the process that holds it now
-
-private:
-    pid_t m_child = 0;
+// What holds the lock: the process holding it now (the heir, for a lock
+// handed on), the one that took it, and the command the holder runs.
+struct Held
+{
+    qint64 holder = 0;
+    qint64 locker = 0;
+    QString command;
 };
+
+// Starts how as a holder of a lock on path, in its own process group (ended
+// with it); false when the table does not show the lock.
+bool Hold(GroupProcess &process, Holding how, const QString &path, Held &held)
+{
+    const QString perl = QStandardPaths::findExecutable(QStringLiteral("perl"));
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    QStringList command;
+    switch (how) {
+    case Holding::Script:
+    case Holding::OpenFile:
+        command = QStringList{perl, QStringLiteral("-e"), QString::fromUtf8(kLockScript), path,
+                              how == Holding::OpenFile ? QStringLiteral("ofd") : QStringLiteral("posix")};
+        break;
+    case Holding::Tool:
+        command = QStringList{flock, QStringLiteral("-s"), path, sleep, QStringLiteral("600")};
+        break;
+    case Holding::HandedOn:
+        // The heir says its pid; the shell and flock end.
+        command = QStringList{flock, QStringLiteral("-s"), path, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                              QStringLiteral("sleep 600 & echo $!")};
+        break;
+    }
+    if (perl.isEmpty() || flock.isEmpty() || sleep.isEmpty() || !StartHolding(process, command, path))
+        return false;
+    held.locker = process.processId();
+    held.holder = held.locker;
+    held.command = AsPsShows(command);
+    if (how == Holding::HandedOn) {
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            return false;
+        held.holder = process.readAllStandardOutput().trimmed().toLongLong();
+        held.command = QStringLiteral("sleep 600");
+        return held.holder > 0 && !KernelHolders(path).isEmpty();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -133,32 +136,38 @@ private slots:
             QSKIP(("needs a network namespace of its own: " + m_why).c_str());
     }
 
-    // A killed program's lock, held now by a lock the start's attempt does
-    // not meet (POSIX, open-file) or by the heir of a locker that ended:
-    // the start is refused, its box says who holds the lock as far as this
-    // user can see - the process holding it now, found among the processes
-    // this user may look into; else that the table names no process, or
-    // that the process it names has ended - then the killed program's
-    // record, no longer running. It reads the lock table once (the
-    // judgement's reading serves the box), writes nothing and leaves the
+    // A killed program's lock, held now by what is not this program - a
+    // script's POSIX or open-file lock (which the start's attempt does not
+    // meet), a tool's flock, a lock handed on to a child whose locker ended:
+    // the start is refused, and its box says what holds the folder as far
+    // as this user can see - the process holding it now, found among the
+    // processes this user may look into, its user and its command as `ps`
+    // shows it (control characters harmless, cut to length); else that the
+    // table names no process, or that the process it names has ended - then
+    // the killed program's record, that the holder is not this program, and
+    // how to free the folder: `kill PID` for the user's own process, that
+    // user or an administrator for another's, fuser as root where no
+    // process is named. Nothing of this program's session. It reads the
+    // lock table once, asks the socket once, writes nothing and leaves the
     // lock held. Another user's holder is seen by a plain user's start (as
     // root, through setpriv).
-    void boxSaysWhoHoldsTheLockNow_data()
+    void boxSaysWhatHoldsTheLock_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("how");
         QTest::addColumn<bool>("otherUser");   // the start a plain user's, the holder root's
-        QTest::newRow("POSIX lock, the user's own process") << int(HeldLock::Kind::Posix) << false;
-        QTest::newRow("POSIX lock, another user's process") << int(HeldLock::Kind::Posix) << true;
-        QTest::newRow("open-file lock, the user's own process: found") << int(HeldLock::Kind::OpenFile) << false;
-        QTest::newRow("open-file lock, another user's: the table names none")
-            << int(HeldLock::Kind::OpenFile) << true;
-        QTest::newRow("handed on, the heir the user's own: found") << int(HeldLock::Kind::HandedOn) << false;
-        QTest::newRow("handed on, the heir another user's: the locker ended")
-            << int(HeldLock::Kind::HandedOn) << true;
+        QTest::newRow("a script's POSIX lock, the user's own") << int(Holding::Script) << false;
+        QTest::newRow("a script's POSIX lock, another user's") << int(Holding::Script) << true;
+        QTest::newRow("a tool's flock, the user's own") << int(Holding::Tool) << false;
+        QTest::newRow("a tool's flock, another user's") << int(Holding::Tool) << true;
+        QTest::newRow("an open-file lock, the user's own: found") << int(Holding::OpenFile) << false;
+        QTest::newRow("an open-file lock, another user's: the table names none")
+            << int(Holding::OpenFile) << true;
+        QTest::newRow("handed on, the heir the user's own: found") << int(Holding::HandedOn) << false;
+        QTest::newRow("handed on, the heir another user's: the locker ended") << int(Holding::HandedOn) << true;
     }
-    void boxSaysWhoHoldsTheLockNow()
+    void boxSaysWhatHoldsTheLock()
     {
-        QFETCH(int, kind);
+        QFETCH(int, how);
         QFETCH(bool, otherUser);
         ScratchUser user;
         PlainUser plain;
@@ -174,43 +183,127 @@ private slots:
             QVERIFY(plain.give(user.root.path()));
         QVERIFY(LeaveKilledProgramsLock(user, appDir, prefix));
         const QString path = LockOf(appDir);
-        const QByteArray content = testsupport::readFile(path);
-        const qint64 killed = content.left(content.indexOf('\n')).toLongLong();
+        const qint64 killed = RecordedPid(path);
         QVERIFY(killed > 0);
         RemoveSockets(user.runtime());
-        const HeldLock held(path, HeldLock::Kind(kind));
-        QVERIFY(held.holder > 0);
-        QVERIFY(!KernelHolders(path).isEmpty());
+        GroupProcess process;
+        Held held;
+        QVERIFY(Hold(process, Holding(how), path, held));
         const QStringList before = Snapshot(appDir);
 
         ProgramRun start(user, appDir, prefix);
         QCOMPARE(start.ended(), 1);
-        const QString startUser = UserNameOf(otherUser ? plain.id() : ::geteuid());
-        QString who = HolderLine(held.holder, UserNameOf(::geteuid()));
-        QString why = QStringLiteral("在本会话的运行目录中找不到它");
-        QString name = QStringLiteral("folder_in_use_found_holder");
-        if (otherUser && kind == int(HeldLock::Kind::Posix)) {
-            why = QStringLiteral("它属于另一个用户");
-            name = QStringLiteral("folder_in_use_posix_lock");
-        } else if (otherUser && kind == int(HeldLock::Kind::OpenFile)) {
-            who = QStringLiteral("使用它的程序：锁表未记录持有锁的进程");
-            name = QStringLiteral("folder_in_use_unnamed_holder");
-        } else if (otherUser) {
-            who = QStringLiteral("使用它的程序：锁表记录的进程 %1 已结束，现持有锁的进程未能查明").arg(held.locker);
-            name = QStringLiteral("folder_in_use_locker_ended");
+        const QString record = EndedRecordLine(killed, UserNameOf(otherUser ? plain.id() : ::geteuid()));
+        const bool named = !otherUser || how == int(Holding::Script) || how == int(Holding::Tool);
+        QString box;
+        QString name;
+        if (named) {
+            box = NotThisProgramBox(appDir,
+                                    {HolderLine(held.holder, UserNameOf(::geteuid())), CommandLine(held.command),
+                                     record},
+                                    NotThisProgram::Process, otherUser ? OtherUserAdvice() : EndItAdvice(held.holder));
+            name = QStringLiteral("folder_in_use_not_this_program");
+        } else if (how == int(Holding::OpenFile)) {
+            box = NotThisProgramBox(appDir, {QStringLiteral("使用它的程序：锁表未记录持有锁的进程"), record},
+                                    NotThisProgram::OpenFile, FindItAdvice(path));
+            name = QStringLiteral("folder_in_use_open_file_lock");
+        } else {
+            box = NotThisProgramBox(
+                appDir,
+                {QStringLiteral("使用它的程序：锁表记录的进程 %1 已结束，现持有锁的进程未能查明").arg(held.locker),
+                 record},
+                NotThisProgram::HandedOn, FindItAdvice(path));
+            name = QStringLiteral("folder_in_use_handed_on");
         }
-        const QString box = FolderInUseBox(appDir, {who, EndedRecordLine(killed, startUser)}, why);
         QVERIFY2(start.output.contains(BoxLine(box)), (start.output + "\n--- expected\n" + BoxLine(box)).constData());
+        // Nothing of this program's session, nor what a command line could
+        // do to the box: one box line, no control character in it.
+        const QByteArray line = start.output.mid(start.output.indexOf("box: ")).split('\n').front();
+        QVERIFY2(!line.contains("无法请它显示窗口") && !line.contains("会话"), line.constData());
+        QVERIFY2(!line.contains('\x1b') && !line.contains('\t') && !line.contains("\u202e"), line.constData());
+        QCOMPARE(int(start.output.count("box: ")), 1);
         QCOMPARE(int(start.output.count(kTableRead)), 1);
-        // No holder here is a start of this program yet to listen: its
-        // socket is asked once, not waited for.
+        // Its socket is asked once, not waited for.
         QVERIFY2(start.output.contains(kAskedOnce), start.output.constData());
         QCOMPARE(int(start.output.count(kAsked)), 1);
         QVERIFY2(!start.output.contains(kOwned), start.output.constData());
         QCOMPARE(Snapshot(appDir), before);
         QVERIFY(!KernelHolders(path).isEmpty());
-        if (otherUser || kind == int(HeldLock::Kind::HandedOn))
-            SaveBox(box, name);
+        if (otherUser || how == int(Holding::Script))
+            SaveBox(box, name + (otherUser ? QStringLiteral("_other_user") : QString()));
+    }
+
+    // A holder that may be this program (this user's, its program file or
+    // one of its name) is asked to come to the front; a start waits for its
+    // socket (tries again, 20 times) only where it started moments before
+    // this start, and may not listen yet. One that has run longer than a
+    // start takes to listen - this program in another session, whose
+    // socket this start cannot reach - is asked once, and the box comes at
+    // once. Counted by the start's log, never timed.
+    void startWaitsOnlyForAProgramJustStarting_data()
+    {
+        QTest::addColumn<bool>("program");   // the real program; else flock under this program's name
+        QTest::addColumn<bool>("aged");      // it has run longer than a start takes to listen
+        QTest::addColumn<QByteArray>("tries");
+        QTest::newRow("this program in another session, running a while: asked once") << true << true << QByteArray("1 try");
+        QTest::newRow("a process of this program's name, started just now: waited for")
+            << false << false << QByteArray("20 tries");
+        QTest::newRow("a process of this program's name, running a while: asked once")
+            << false << true << QByteArray("1 try");
+    }
+    void startWaitsOnlyForAProgramJustStarting()
+    {
+        QFETCH(bool, program);
+        QFETCH(bool, aged);
+        QFETCH(QByteArray, tries);
+        ScratchUser user;
+        const QString appDir = user.root.path() + QStringLiteral("/app");
+        QVERIFY(InstallProgram(appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES)));
+        const QString path = LockOf(appDir);
+        const QString me = UserNameOf(::geteuid());
+        QStringList who;
+        std::unique_ptr<ProgramRun> first;
+        GroupProcess holder;
+        QString runtime;
+        if (program) {
+            first = std::make_unique<ProgramRun>(user, appDir);
+            QVERIFY2(first->waitForLine(kOwned), first->output.constData());
+            who << HolderLine(first->process.processId(), me);
+            runtime = OtherSession(user);
+            QVERIFY(!runtime.isEmpty());
+        } else {
+            // flock, named as this program is: a process of this program's
+            // name holding the folder, which never listens.
+            QVERIFY(LeaveKilledProgramsLock(user, appDir));
+            const qint64 killed = RecordedPid(path);
+            RemoveSockets(user.runtime());
+            const QString named = user.root.path() + QStringLiteral("/bin/KYRVurezivPro");
+            QVERIFY(QDir().mkpath(user.root.path() + QStringLiteral("/bin")));
+            QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("flock")), named));
+            QVERIFY(StartHolding(holder, {named, QStringLiteral("-s"), path, QStringLiteral("sleep"),
+                                          QStringLiteral("600")},
+                                 path));
+            who << HolderLine(holder.processId(), me) << EndedRecordLine(killed, me);
+        }
+        // Longer than a start takes to listen, counted from the holder's
+        // start (which came before this).
+        if (aged)
+            QTest::qWait(5500);
+
+        ProgramRun start(user, appDir, {}, runtime);
+        QCOMPARE(start.ended(), 1);
+        const QString box = FolderInUseBox(appDir, who, QStringLiteral("在本会话的运行目录中找不到它"));
+        QVERIFY2(start.output.contains(BoxLine(box)), (start.output + "\n--- expected\n" + BoxLine(box)).constData());
+        // Asked once at once (what the lock file records may listen
+        // already); once more, patiently, only for one just starting.
+        QVERIFY2(start.output.contains(QByteArray(kAsked) + tries + '\n'), start.output.constData());
+        QCOMPARE(int(start.output.count(kAsked)), aged ? 1 : 2);
+        QVERIFY2(!start.output.contains(kOwned), start.output.constData());
+        if (first) {
+            QVERIFY2(first->waitForLine(kWorkerResult), first->output.constData());
+            first->process.write("close\n");
+            QCOMPARE(first->ended(), 0);
+        }
     }
 
     // A program runs through its folder; a start of the same user, in the

@@ -13,7 +13,6 @@
 // start's judgement and its removal (a start without its turn) is left
 // where it is.
 
-#include "ui/common/UiText.h"
 #include "ui/program/KernelLockFile.h"
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/FuseView.h"   // kFuseType, FileSystemOf
@@ -21,7 +20,6 @@
 #include "ui/support/ProcessGroup.h"
 #include "ui/support/ProgramProcess.h"
 #include "ui/support/StartedWindowTest.h"
-#include "ui/texts/OperationTexts.h"
 
 #include <QLockFile>
 #include <QRandomGenerator>
@@ -43,29 +41,6 @@ using testsupport::inodeOf;
 
 const char kOwned[] = "program folder owned:";
 const char kTableRead[] = "lock table read";
-
-// flock(1) holding a lock on path for as long as it runs (shared, as a
-// reader would), started with prefix (another user's setpriv); its process
-// id once the lock table shows it holding, 0 when it does not. flock runs
-// sleep as its child, which holds the lock too: the holder's group ends
-// with the holder, that child with it.
-qint64 HoldWithFlock(GroupProcess &holder, const QString &path, const QStringList &prefix = {})
-{
-    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
-    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-    if (flock.isEmpty() || sleep.isEmpty())
-        return 0;
-    const QStringList command = QStringList(prefix) << flock << QStringLiteral("-s") << path << sleep
-                                                    << QStringLiteral("600");
-    holder.start(command.front(), command.mid(1));
-    if (!holder.waitForStarted(60000))
-        return 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (!KernelHolders(path).contains(holder.processId()) && clock.elapsed() < 60000)
-        QTest::qWait(20);
-    return KernelHolders(path).contains(holder.processId()) ? holder.processId() : 0;
-}
 
 // Whether the process is stopped (by a signal).
 bool Stopped(qint64 pid)
@@ -240,8 +215,9 @@ private slots:
     // A killed program's lock (mode 644), held now by another process - a
     // reader's shared lock, another user's or the user's own: the start is
     // refused, and its box names the process and user that hold the lock
-    // as the kernel says, then what the file says; it ends with 1, leaves
-    // the lock as it is and reads the lock table once, for the box.
+    // as the kernel says, its command, then what the file says, and how to
+    // free the folder; it ends with 1, leaves the lock as it is and reads
+    // the lock table once, for the box.
     void boxNamesTheProcessHoldingTheLock_data()
     {
         QTest::addColumn<bool>("otherUser");
@@ -274,16 +250,20 @@ private slots:
         RemoveSockets(user.runtime());
         GroupProcess holder;
         // As root, root is the other user; otherwise the test's own user.
-        const qint64 holderPid = HoldWithFlock(holder, path, otherUser ? QStringList() : plain.prefix());
+        QString command;
+        const qint64 holderPid = HoldWithFlock(holder, path, otherUser ? QStringList() : plain.prefix(), &command);
         QVERIFY(holderPid > 0);
         const QStringList before = Snapshot(appDir);
 
         ProgramRun second(user, appDir, plain.prefix());
         QCOMPARE(second.ended(), 1);
-        const QByteArray box = BoxLine(FolderInUseBox(appDir,
-                                                      {HolderLine(holderPid, UserNameOf(otherUser ? 0 : plain.id())),
-                                                       EndedRecordLine(killedPid, UserNameOf(plain.id()))},
-                                                      Text(otherUser ? kFolderOwnerOtherUser : kFolderOwnerNotFound)));
+        // flock is no program to ask to the front: the box says what it is
+        // and how to free the folder.
+        const QByteArray box = BoxLine(NotThisProgramBox(
+            appDir,
+            {HolderLine(holderPid, UserNameOf(otherUser ? 0 : plain.id())), CommandLine(command),
+             EndedRecordLine(killedPid, UserNameOf(plain.id()))},
+            NotThisProgram::Process, otherUser ? OtherUserAdvice() : EndItAdvice(holderPid)));
         QVERIFY2(second.output.contains(box), (second.output + "\n--- expected\n" + box).constData());
         if (otherUser)
             SaveBox(BoxText(box), QStringLiteral("folder_in_use_holder"));
@@ -333,9 +313,8 @@ private slots:
         }
         QString runtime;
         if (folder.endsWith(QLatin1String("other runtime"))) {
-            runtime = user.root.path() + QStringLiteral("/runtime-2");
-            QVERIFY(QDir().mkpath(runtime));
-            QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            runtime = OtherSession(user);
+            QVERIFY(!runtime.isEmpty());
         }
 
         ProgramRun start(user, appDir, QStringList(), runtime);
@@ -382,7 +361,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Stopped(start.process.processId()), 60000);
         QVERIFY(QFileInfo::exists(path));
         GroupProcess holder;
-        const qint64 holderPid = HoldWithFlock(holder, path);
+        QString command;
+        const qint64 holderPid = HoldWithFlock(holder, path, {}, &command);
         QVERIFY(holderPid > 0);
         QCOMPARE(::kill(pid_t(start.process.processId()), SIGCONT), 0);
 
@@ -393,10 +373,11 @@ private slots:
         QCOMPARE(testsupport::readFile(path), content);
         QCOMPARE(KernelHolders(path), QList<qint64>{holderPid});
         const qint64 killedPid = content.left(content.indexOf('\n')).toLongLong();
-        const QByteArray box = BoxLine(FolderInUseBox(
-            appDir,
-            {HolderLine(holderPid, UserNameOf(::geteuid())), EndedRecordLine(killedPid, UserNameOf(::geteuid()))},
-            Text(kFolderOwnerNotFound)));
+        const QByteArray box = BoxLine(NotThisProgramBox(appDir,
+                                                         {HolderLine(holderPid, UserNameOf(::geteuid())),
+                                                          CommandLine(command),
+                                                          EndedRecordLine(killedPid, UserNameOf(::geteuid()))},
+                                                         NotThisProgram::Process, EndItAdvice(holderPid)));
         QVERIFY2(start.output.contains(box), (start.output + "\n--- expected\n" + box).constData());
     }
 };

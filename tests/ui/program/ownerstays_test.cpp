@@ -76,17 +76,6 @@ bool PutBackOver(PutBack how, const QString &appDir, const QString &backup)
     return false;
 }
 
-// The runtime folder of another session of the scratch user: a start there
-// meets no program of this session at the user's own lock, nor its socket.
-QString OtherSession(const ScratchUser &user)
-{
-    const QString folder = user.root.path() + QStringLiteral("/runtime2");
-    return QDir().mkpath(folder) &&
-                   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-               ? folder
-               : QString();
-}
-
 // The project's files but the lock: what a save writes.
 QStringList ProjectFiles(const QString &appDir)
 {

@@ -2,21 +2,25 @@
 // The program folder's lock as the lock tests look at it: where it is, which
 // processes the machine's lock table shows holding it, a user's name as a
 // box names it, the process a lock file records, lock files as programs of this and another machine write
-// them, the box of a start refused the folder, a killed program's lock, and
-// a box saved for a look.
+// them, the box of a start refused the folder (by this program or by
+// another that holds it), a process holding a lock, a killed program's
+// lock, and a box saved for a look.
 
 #include "ui/common/UiServices.h"         // kNoticeTitle
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
 #include "ui/support/Artifacts.h"
+#include "ui/support/ProcessGroup.h"
 #include "ui/support/ProgramProcess.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QSysInfo>
@@ -105,6 +109,98 @@ inline QString FolderInUseBox(const QString &appDir, const QStringList &who, con
     if (why == QStringLiteral("它属于另一个用户"))
         lines << QStringLiteral("请该用户或管理员关闭该程序后再启动本程序。");
     return lines.join(QLatin1Char('\n'));
+}
+
+// How the box of a start says that what holds the folder is not this
+// program: a process running another program, a lock whose taker handed it
+// on and ended, an open-file lock.
+enum class NotThisProgram { Process, HandedOn, OpenFile };
+
+// How it says the folder is freed: the user's own process ended by its pid,
+// another user's by that user or an administrator, one the system does not
+// name found by an administrator with fuser.
+inline QString EndItAdvice(qint64 pid)
+{
+    return QStringLiteral("请结束该进程（kill %1）后再启动本程序。").arg(pid);
+}
+inline QString OtherUserAdvice()
+{
+    return QStringLiteral("请该用户或管理员关闭该程序后再启动本程序。");
+}
+inline QString FindItAdvice(const QString &lock)
+{
+    return QStringLiteral("请管理员以 root 身份运行 fuser -v %1 找出持有锁的进程，结束它后再启动本程序。").arg(lock);
+}
+
+// The box of a start refused a held folder whose holder is not this
+// program, in the words the operator reads: the folder, the lines of who
+// uses it, that it is not this program (with how that is known for a lock
+// handed on or an open-file lock), and how to free the folder.
+inline QString NotThisProgramBox(const QString &appDir, const QStringList &who, NotThisProgram what,
+                                 const QString &advice)
+{
+    QStringList lines{QStringLiteral("程序文件夹正被另一个程序使用：") + appDir};
+    lines << who;
+    switch (what) {
+    case NotThisProgram::Process:
+        lines << QStringLiteral("持有锁的不是本程序，本次启动将退出。");
+        break;
+    case NotThisProgram::HandedOn:
+        lines << QStringLiteral("持有锁的不是本程序（本程序不会把锁交给其他进程），本次启动将退出。");
+        break;
+    case NotThisProgram::OpenFile:
+        lines << QStringLiteral(
+            "持有锁的不是本程序（这是打开的文件持有的锁，本程序不使用这种锁），本次启动将退出。");
+        break;
+    }
+    lines << advice;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Its line for the command a holder runs, as `ps -o args` shows it.
+inline QString CommandLine(const QString &command)
+{
+    return QStringLiteral("该进程的命令：") + command;
+}
+
+// A command run in a process group of its own (GroupProcess: ended whole
+// with it), holding a lock on path: true once the lock table shows a lock
+// on it (a hang guard only on the wait).
+inline bool StartHolding(GroupProcess &holder, const QStringList &command, const QString &path)
+{
+    holder.start(command.front(), command.mid(1));
+    if (!holder.waitForStarted(60000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (KernelHolders(path).isEmpty() && clock.elapsed() < 60000)
+        QTest::qWait(20);
+    return !KernelHolders(path).isEmpty();
+}
+
+// flock(1) holding a lock on path for as long as it runs (shared, as a
+// reader would), started with prefix (another user's setpriv); its process
+// id once the lock table shows it holding, 0 when it does not. flock runs
+// sleep as its child, which holds the lock too: the holder's group ends
+// with the holder, that child with it. command: what it runs, as `ps`
+// shows it.
+inline qint64 HoldWithFlock(GroupProcess &holder, const QString &path, const QStringList &prefix = {},
+                            QString *command = nullptr)
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    if (flock.isEmpty() || sleep.isEmpty())
+        return 0;
+    const QStringList args{flock, QStringLiteral("-s"), path, sleep, QStringLiteral("600")};
+    if (command)
+        *command = args.join(QLatin1Char(' '));
+    if (!StartHolding(holder, QStringList(prefix) << args, path))
+        return 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!KernelHolders(path).contains(holder.processId()) && clock.elapsed() < 60000)
+        QTest::qWait(20);
+    return KernelHolders(path).contains(holder.processId()) ? holder.processId() : 0;
 }
 
 // Its line for the process of this machine the kernel shows holding the

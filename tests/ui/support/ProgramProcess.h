@@ -142,6 +142,17 @@ private:
     bool m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
 };
 
+// The runtime folder of another session of the scratch user: a start there
+// meets no program of this session at the user's own lock, nor its socket.
+inline QString OtherSession(const ScratchUser &user)
+{
+    const QString folder = user.root.path() + QStringLiteral("/runtime2");
+    return QDir().mkpath(folder) &&
+                   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+               ? folder
+               : QString();
+}
+
 // Everything below a folder, one line per entry (testsupport::folderSnapshot):
 // two equal snapshots, nothing there changed in between.
 inline QStringList Snapshot(const QString &dir)
