@@ -198,9 +198,11 @@ bool FittedMessageBox::event(QEvent *event)
 {
     if (event->type() != QEvent::LayoutRequest || !isVisible() || m_bFitting)
         return QMessageBox::event(event);
-    // Qt sizes the box to its text again.
     const QRect before = ExpectedFrame(this, placementMargins());
-    const bool result = QMessageBox::event(event);
+    // Qt would size the box to its text again, and the window manager would
+    // see that size (and move the box to keep it on the screen) before the
+    // parts' own: a box that scrolls takes the parts' size alone.
+    const bool result = scrolls() ? QDialog::event(event) : QMessageBox::event(event);
     fitAgain(before);
     return result;
 }

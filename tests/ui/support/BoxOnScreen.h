@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -145,21 +146,21 @@ private:
         }
     }
 
-    // Under a window manager: framed, and where it stood a moment ago.
+    // Under a window manager: framed, and where it stood for a while (the
+    // manager answers the program's moves and sizes when it gets to them).
     bool settled(QMessageBox *shown)
     {
         if (WindowManager().isEmpty())
             return true;
         const QRect frame = shown->frameGeometry();
         const bool framed = !shown->windowHandle()->frameMargins().isNull();
-        const bool still = shown == m_settling && frame == m_lastFrame;
-        m_settling = shown;
-        m_lastFrame = frame;
-        if (!framed || !still) {
-            m_stillPolls = 0;
+        if (!framed || shown != m_settling || frame != m_lastFrame) {
+            m_settling = shown;
+            m_lastFrame = frame;
+            m_still.start();
             return false;
         }
-        return ++m_stillPolls >= 5;
+        return m_still.elapsed() >= 300;
     }
 
     void record(QMessageBox *shown)
@@ -216,7 +217,7 @@ private:
     int m_pollsSinceClick = 0;
     QPointer<QMessageBox> m_settling;
     QRect m_lastFrame;
-    int m_stillPolls = 0;
+    QElapsedTimer m_still;
 };
 
 // Where a seen box does not stand wholly on the screen with what must be in
