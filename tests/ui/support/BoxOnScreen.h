@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -62,17 +63,21 @@ inline bool ClickThroughX(const QPoint &global, QString *why)
         *why = QStringLiteral("xdotool is not installed (scripts/install-deps.sh installs it)");
         return false;
     }
-    QProcess click;
-    click.start(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                          QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
-    // A hang guard: it takes milliseconds.
-    if (!click.waitForFinished(60000) || click.exitStatus() != QProcess::NormalExit || click.exitCode() != 0) {
+    // A busy X server may turn a new client away: asked again, a few times.
+    for (int attempt = 1;; ++attempt) {
+        QProcess click;
+        click.start(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                              QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+        // A hang guard: it takes milliseconds.
+        if (click.waitForFinished(60000) && click.exitStatus() == QProcess::NormalExit && click.exitCode() == 0)
+            return true;
         *why = QStringLiteral("xdotool failed: ") + QString::fromLocal8Bit(click.readAllStandardError());
         click.kill();
         click.waitForFinished();
-        return false;
+        if (attempt == 5)
+            return false;
+        QThread::msleep(200);
     }
-    return true;
 }
 
 // What a test saw of a box.
@@ -165,6 +170,8 @@ private:
 
     void record(QMessageBox *shown)
     {
+        // The parts where the box's last size puts them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         box.text = shown->text();
         box.frame = shown->frameGeometry();
         box.area = shown->screen()->availableGeometry();
