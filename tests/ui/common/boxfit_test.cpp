@@ -175,7 +175,11 @@ private slots:
             QCOMPARE(box.head, lines.front());
         QCOMPARE(box.end, endStands ? lines.back() : QString());
         // The head above the view, the end below it, all in the box.
-        QVERIFY(box.frame.contains(box.middleRect));
+        const auto rect = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QVERIFY2(box.frame.contains(box.middleRect),
+                 qPrintable(QStringLiteral("view %1 in box %2").arg(rect(box.middleRect), rect(box.frame))));
         if (!box.head.isEmpty())
             QVERIFY(box.headRect.bottom() <= box.middleRect.top() && box.frame.contains(box.headRect));
         if (!box.end.isEmpty())
