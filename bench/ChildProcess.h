@@ -92,6 +92,13 @@ inline ChildOutput SpawnSelf(const std::vector<std::string> &args,
     return child;
 }
 
+// The processor time (user and system) a child's resource use names.
+inline double CpuSeconds(const rusage &usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Whether the child ended by itself with status 0.
 inline bool EndedWell(const ChildOutput &child)
 {

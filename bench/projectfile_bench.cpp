@@ -44,6 +44,7 @@
 #include "Protocol/Common/XmlSink.h"
 
 #include "RunBenchmarks.h"
+#include "WaitingFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -308,38 +309,6 @@ void BM_ControllerFileBytes(benchmark::State &state)
 }
 BENCHMARK(BM_ControllerFileBytes)->Unit(benchmark::kMicrosecond);
 
-// Processes of this program that wait to be ended, started before the
-// files named with them; ended and reaped at exit.
-struct Waiters
-{
-    std::vector<pid_t> pids;
-    explicit Waiters(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const pid_t child = ::fork();
-            if (child == 0) {
-                // Ended with this program however it ends: a failed
-                // repetition ends it without running its destructors.
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::getppid() == 1)
-                    ::_exit(0);
-                for (;;)
-                    ::pause();
-            }
-            if (child < 0)
-                fail("no process to stand for a live writer");
-            pids.push_back(child);
-        }
-    }
-    ~Waiters()
-    {
-        for (const pid_t pid : pids) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 // Pids no process holds: children that ended and were reaped.
 std::vector<pid_t> endedPids(int count)
 {
@@ -367,24 +336,14 @@ const std::wstring &projectWithWaitingFiles()
         return path;
     path = writeProject("project-waiting", 1);
     const std::string controller = WideToUtf8(firstControllerFile(path, 1));
-    static Waiters live(16);
+    static bench::Waiters live(16);
+    if (live.pids.size() != 16)
+        fail("no process to stand for a live writer");
     const std::vector<pid_t> gone = endedPids(16);
-    const std::string torn = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<jxkyr><Address>";
-    for (int i = 0; i < kWaitingFiles; ++i) {
-        const std::string made = controller + ".made";
-        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        struct stat st{};
-        const bool written =
-            fd >= 0 && ::write(fd, torn.data(), torn.size()) == ssize_t(torn.size()) && ::fstat(fd, &st) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        const pid_t pid = i % 2 == 0 ? live.pids[std::size_t(i / 2) % live.pids.size()]
-                                     : gone[std::size_t(i / 2) % gone.size()];
-        const std::string waiting =
-            controller + ".swap-changed-" + std::to_string(pid) + "-" + std::to_string(std::uint64_t(st.st_ino));
-        if (!written || ::rename(made.c_str(), waiting.c_str()) != 0)
-            fail("a waiting file cannot be made");
-    }
+    if (!bench::MakeWaitingFiles(controller, kWaitingFiles, [&](int i) {
+            return i % 2 == 0 ? live.pids[std::size_t(i / 2) % live.pids.size()] : gone[std::size_t(i / 2) % gone.size()];
+        }))
+        fail("a waiting file cannot be made");
     return path;
 }
 

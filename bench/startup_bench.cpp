@@ -192,8 +192,7 @@ ChildRun Spawn(const char *mode, const Scratch &scratch)
     run.seconds = run.ok ? double(painted - start) / 1e9 : 0;
     run.resultSeconds = run.ok && result > start ? double(result - start) / 1e9 : 0;
     run.peakRssKb = child.usage.ru_maxrss;
-    run.cpuSeconds = double(child.usage.ru_utime.tv_sec + child.usage.ru_stime.tv_sec) +
-                     double(child.usage.ru_utime.tv_usec + child.usage.ru_stime.tv_usec) / 1e6;
+    run.cpuSeconds = bench::CpuSeconds(child.usage);
     return run;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/common/ScreenFit.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -13,7 +14,7 @@ QRect UsableArea(const QWidget *near)
     if (near && near->window()->windowHandle())
         screen = near->window()->windowHandle()->screen();
     if (!screen)
-        screen = QGuiApplication::primaryScreen();
+        screen = QApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 
@@ -33,4 +34,67 @@ QPoint CentredInside(const QSize &frameSize, const QRect &over, const QRect &are
     topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - frameSize.width())));
     topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - frameSize.height())));
     return topLeft;
+}
+
+const QWidget *PlacementAnchor(const QWidget *window)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && qobject_cast<QMainWindow *>(top))
+            return top;
+    const QWidget *active = QApplication::activeWindow();
+    return active != window ? active : nullptr;
+}
+
+namespace {
+
+// Whether the window manager has told window's frame yet.
+bool FrameKnown(const QWidget *window)
+{
+    return window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
+}
+
+// Qt places window's client area where it is moved to (see MoveFrameTo).
+bool PlacedByClientArea(const QWidget *window)
+{
+    return window->testAttribute(Qt::WA_WState_Created) && !FrameKnown(window);
+}
+
+} // namespace
+
+QMargins FrameAllowance(const QWidget *window, const QWidget *like)
+{
+    if (FrameKnown(window))
+        return window->windowHandle()->frameMargins();
+    const bool decorated = !(window->windowFlags() & Qt::FramelessWindowHint) && window->windowType() != Qt::Popup;
+    if (!decorated)
+        return QMargins();
+    if (like && FrameKnown(like) && like->windowHandle()->frameMargins().top() > 0)
+        return like->windowHandle()->frameMargins();
+    return QMargins(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBorderAllowance);
+}
+
+QRect ExpectedFrame(const QWidget *window, const QMargins &margins)
+{
+    if (FrameKnown(window))
+        return window->frameGeometry();
+    const QPoint topLeft = PlacedByClientArea(window) ? window->pos() - QPoint(margins.left(), margins.top())
+                                                      : window->pos();
+    return QRect(topLeft, window->size().grownBy(margins));
+}
+
+void MoveFrameTo(QWidget *window, const QPoint &topLeft, const QMargins &margins)
+{
+    window->move(PlacedByClientArea(window) ? topLeft + QPoint(margins.left(), margins.top()) : topLeft);
+}
+
+QRect StandingFrame(const QWidget *window)
+{
+    if (window->isWindow() && (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const QScreen *screen = window->windowHandle() ? window->windowHandle()->screen() : nullptr;
+        if (!screen)
+            screen = QApplication::primaryScreen();
+        if (screen)
+            return window->windowState() & Qt::WindowFullScreen ? screen->geometry() : screen->availableGeometry();
+    }
+    return window->frameGeometry();
 }

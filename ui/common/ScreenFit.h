@@ -4,6 +4,7 @@
 // client size that fits it, and a position centred over another window yet
 // inside that room.
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,3 +28,29 @@ QSize FitClientSize(const QSize &wanted, const QRect &area);
 // Top-left corner of a window frame of frameSize centred over over and moved
 // inside area as far as it fits (the top-left corner wins when it is larger).
 QPoint CentredInside(const QSize &frameSize, const QRect &over, const QRect &area);
+
+// The window a dialog opens over: the main window where it is shown, else
+// the active window (never the dialog itself); null when there is none.
+const QWidget *PlacementAnchor(const QWidget *window);
+
+// The frame the window manager adds around window: what it has told
+// already; else, for a decorated window (one not mapped yet has told
+// nothing), the frame of like (a window the same manager framed, such as
+// the main window), or the common title bar above.
+QMargins FrameAllowance(const QWidget *window, const QWidget *like = nullptr);
+
+// Where window's frame stands, or will once the window manager frames it
+// with margins (FrameAllowance).
+QRect ExpectedFrame(const QWidget *window, const QMargins &margins);
+
+// Moves window so that its frame - of margins, where the window manager has
+// not told its own - has its top-left corner at topLeft. (Qt takes the
+// position of a window whose frame it does not know yet as the position of
+// its client area, which the manager then frames around it.)
+void MoveFrameTo(QWidget *window, const QPoint &topLeft, const QMargins &margins);
+
+// Where window stands on the screen, frame included. A maximised window
+// fills its screen's usable area (a full-screen one its screen) from the
+// moment it is told to: the window manager applies that later, and until
+// then the window still has the geometry it had before.
+QRect StandingFrame(const QWidget *window);

@@ -1,6 +1,6 @@
 #include "ui/common/UiServices.h"
 
-#include "ui/common/ScreenFit.h"
+#include "ui/common/FittedMessageBox.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,10 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTreeView>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -22,43 +20,12 @@ const char kNoticeTitle[] = "提示";
 
 namespace {
 
-// Qt's message box, placed where it stands at its final size. A box takes
-// its size only in its own showEvent, where it measures its text (a long
-// line wraps, the box grows taller), while the program places every dialog
-// as it is shown (centred over the main window): that placement went by the
-// size the box had before it measured itself, which put a box of long lines
-// off centre. A box placed so is placed again around the same centre, inside
-// the screen's room; one nobody placed is left to Qt, which centres it over
-// its parent at its final size.
-class MessageBox final : public QMessageBox
-{
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        const bool placed = !event->spontaneous() && testAttribute(Qt::WA_Moved);
-        const QRect before(pos(), size());
-        QMessageBox::showEvent(event);
-        if (!placed || size() == before.size())
-            return;
-        // The frame the window manager adds, where it has told already; else
-        // the common title bar that the placement reckoned with.
-        QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        if (margins.isNull() && !(windowFlags() & Qt::FramelessWindowHint))
-            margins = QMargins(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBorderAllowance);
-        const QRect placedFrame(before.topLeft(), before.size().grownBy(margins));
-        move(CentredInside(size().grownBy(margins), placedFrame, UsableArea(this)));
-    }
-};
-
 class QtInformation final : public InformationService
 {
 public:
     void information(QWidget *parent, const QString &title, const QString &text) override
     {
-        MessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+        FittedMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
         box.exec();
     }
 };
@@ -73,7 +40,7 @@ public:
     bool confirmWithdrawable(QWidget *parent, const QString &title, const QString &text,
                              QuestionWithdrawal *withdrawal) override
     {
-        MessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        FittedMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
         QPushButton *yes = box.addButton(QString::fromUtf8("确定"), QMessageBox::AcceptRole);
         box.addButton(QString::fromUtf8("取消"), QMessageBox::RejectRole);
         if (withdrawal) {
@@ -92,7 +59,7 @@ public:
     int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
                int cancel) override
     {
-        MessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        FittedMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
         QList<QAbstractButton *> added;
         for (const QString &label : buttons)
             added << box.addButton(label, QMessageBox::ActionRole);

@@ -13,7 +13,6 @@
 #include <QMetaProperty>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -93,16 +92,6 @@ bool PlacedByUs(const QWidget *window)
     if (DialogKeysOf(window))
         return true;
     return window->windowType() == Qt::Dialog;
-}
-
-// The window a dialog opens over: the main window when it is shown.
-const QWidget *AnchorFor(const QWidget *window)
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top != window && top->isVisible() && qobject_cast<QMainWindow *>(top))
-            return top;
-    const QWidget *active = QApplication::activeWindow();
-    return active != window ? active : nullptr;
 }
 
 bool WorkerBusy(const QWidget *window)
@@ -187,17 +176,13 @@ void DialogBehaviour::placeOnShow(QWidget *window)
     // A window that placed itself (a popup below its button) stays there.
     if (window->testAttribute(Qt::WA_Moved))
         return;
-    const QWidget *anchor = AnchorFor(window);
+    const QWidget *anchor = PlacementAnchor(window);
     const QRect area = UsableArea(anchor ? anchor : window);
-    // The frame the window manager adds, where it has told already; else a
-    // common title bar for a window that has one.
-    QMargins margins = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    const bool decorated = !(window->windowFlags() & Qt::FramelessWindowHint) && window->windowType() != Qt::Popup;
-    if (margins.isNull() && decorated)
-        margins = QMargins(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBorderAllowance);
-    const QSize frame = window->size().grownBy(margins);
-    const QRect over = anchor ? anchor->frameGeometry() : area;
-    window->move(CentredInside(frame, over, area));
+    const QMargins margins = FrameAllowance(window, anchor);
+    // Over the window as it stands: a start's maximised window is
+    // maximised, though the window manager may not have made it so yet.
+    const QRect over = anchor ? StandingFrame(anchor) : area;
+    MoveFrameTo(window, CentredInside(window->size().grownBy(margins), over, area), margins);
 }
 
 bool DialogBehaviour::handleKey(QWidget *window, const DialogKeys &keys, int key)

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,56 @@ const char *Lookup(const CodeText (&table)[N], int code)
         if (entry.code == code)
             return entry.text;
     return nullptr;
+}
+
+// Digit runs compare by their value, the rest character by character, so
+// "-2" comes before "-10" (a file's pid, inode or number); texts equal so
+// keep their plain order.
+bool NaturalLess(const QString &a, const QString &b)
+{
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            int endA = i, endB = j;
+            while (endA < a.size() && a.at(endA).isDigit())
+                ++endA;
+            while (endB < b.size() && b.at(endB).isDigit())
+                ++endB;
+            // Leading zeros left out, the longer number is the larger.
+            int startA = i, startB = j;
+            while (startA + 1 < endA && a.at(startA) == QLatin1Char('0'))
+                ++startA;
+            while (startB + 1 < endB && b.at(startB) == QLatin1Char('0'))
+                ++startB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB;
+            const int digits = QStringRef(&a, startA, endA - startA).compare(QStringRef(&b, startB, endB - startB));
+            if (digits != 0)
+                return digits < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a.at(i) != b.at(j))
+            return a.at(i) < b.at(j);
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+// Entries of a box's list in the natural order of their keys (a file's
+// path), each entry's lines kept together.
+QStringList InNaturalOrder(std::vector<std::pair<QString, QStringList>> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &x, const auto &y) { return NaturalLess(x.first, y.first); });
+    QStringList lines;
+    for (const auto &entry : entries)
+        lines << entry.second;
+    return lines;
 }
 
 } // namespace
@@ -190,10 +243,12 @@ QString UnreadableFilesNotice(const std::vector<KYRFileProblem> &problems)
         return QString();
     QStringList lines{Utf8(kUnreadableFilesHeader)};
     bool project = false;
+    std::vector<std::pair<QString, QStringList>> files;
     for (const KYRFileProblem &problem : problems) {
-        lines << FileProblemLine(problem);
+        files.push_back({QString::fromStdWString(problem.path), {FileProblemLine(problem)}});
         project = project || problem.kind == KYRFileProblem::Project;
     }
+    lines << InNaturalOrder(std::move(files));
     if (project)
         lines << Utf8(kUnreadableProjectNote);
     return lines.join(QLatin1Char('\n'));
@@ -282,36 +337,38 @@ QString FolderTakenNotice(const QString &folder, const QStringList &who)
 
 QString MovedAsideNotice(const std::vector<KYRMovedFile> &moved, const std::vector<KYRUnusedWaitingFile> &unused)
 {
-    QStringList unreadable, readsNow, changed;
+    std::vector<std::pair<QString, QStringList>> unreadable, readsNow, changed;
     for (const KYRMovedFile &file : moved) {
-        QStringList &lines = file.readsNow                             ? readsNow
-                             : file.why == RC_FILE_CHANGED_ELSEWHERE ? changed
-                                                                     : unreadable;
+        auto &entries = file.readsNow                             ? readsNow
+                        : file.why == RC_FILE_CHANGED_ELSEWHERE ? changed
+                                                                : unreadable;
+        const QString from = QString::fromStdWString(file.from);
         const QString why = file.readsNow ? Utf8(kReadsNowAsideText) : FileProblemReason(file.why);
-        lines << QString::fromStdWString(file.from) + Utf8("（") + why + Utf8("）")
-              << Utf8(kMovedAsideTo) + QString::fromStdWString(file.to);
+        entries.push_back({from, {from + Utf8("（") + why + Utf8("）"),
+                                  Utf8(kMovedAsideTo) + QString::fromStdWString(file.to)}});
     }
     QStringList lines;
-    if (!unreadable.isEmpty())
-        lines << Utf8(kMovedAsideHeader) << unreadable;
-    if (!readsNow.isEmpty())
-        lines << Utf8(kReadsNowAsideHeader) << readsNow;
-    if (!changed.isEmpty())
-        lines << Utf8(kChangedAsideHeader) << changed;
-    QStringList left, inUse;
+    if (!unreadable.empty())
+        lines << Utf8(kMovedAsideHeader) << InNaturalOrder(std::move(unreadable));
+    if (!readsNow.empty())
+        lines << Utf8(kReadsNowAsideHeader) << InNaturalOrder(std::move(readsNow));
+    if (!changed.empty())
+        lines << Utf8(kChangedAsideHeader) << InNaturalOrder(std::move(changed));
+    std::vector<std::pair<QString, QStringList>> left, inUse;
     for (const KYRUnusedWaitingFile &file : unused) {
         const QString path = QString::fromStdWString(file.path);
         if (file.why == UnusedWaitingFile::Why::MayStillBeWritten) {
-            inUse << path + Utf8("（") + Utf8(kWaitingInUseText).arg(file.pid) + Utf8("）");
+            inUse.push_back({path, {path + Utf8("（") + Utf8(kWaitingInUseText).arg(file.pid) + Utf8("）")}});
             continue;
         }
         const char *why = Lookup(kUnusedWaitingTexts, int(file.why));
-        left << path + Utf8("（") + (why ? Utf8(why) : Utf8(kFileProblemOther).arg(int(file.why))) + Utf8("）");
+        left.push_back(
+            {path, {path + Utf8("（") + (why ? Utf8(why) : Utf8(kFileProblemOther).arg(int(file.why))) + Utf8("）")}});
     }
-    if (!left.isEmpty())
-        lines << Utf8(kUnusedWaitingHeader) << left << Utf8(kUnusedWaitingEnd);
-    if (!inUse.isEmpty())
-        lines << Utf8(kWaitingInUseHeader) << inUse << Utf8(kWaitingInUseEnd);
+    if (!left.empty())
+        lines << Utf8(kUnusedWaitingHeader) << InNaturalOrder(std::move(left)) << Utf8(kUnusedWaitingEnd);
+    if (!inUse.empty())
+        lines << Utf8(kWaitingInUseHeader) << InNaturalOrder(std::move(inUse)) << Utf8(kWaitingInUseEnd);
     return lines.join(QLatin1Char('\n'));
 }
 

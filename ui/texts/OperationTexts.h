@@ -173,7 +173,9 @@ QString StoppedOperationText(const StoppedOperation &op);
 // ---- files that cannot be read ------------------------------------------------
 // The start (one box, and the status line), the import, the connection
 // dialog and the close name the file and say why; the file itself stays as
-// it is, or is renamed aside before a new one takes its name.
+// it is, or is renamed aside before a new one takes its name. A box that
+// lists files lists them in the natural order of their paths (a number in
+// a name by its value: "-2" before "-10"), each file's lines together.
 
 // What the file is (KYRFileProblem::Kind).
 constexpr CodeText kFileKindTexts[] = {

@@ -1,6 +1,6 @@
 // Stage texts of the progress line, the names of the worker's operations and
-// the lines their results leave, and what an import says of a file it cannot
-// use.
+// the lines their results leave, what an import says of a file it cannot
+// use, and the order in which the boxes that list files list them.
 #include "ui/texts/OperationTexts.h"
 
 #include <QtTest>
@@ -20,6 +20,8 @@ private slots:
     void workerResultLine();
     void importFailure_data();
     void importFailure();
+    void filesInNaturalOrder_data();
+    void filesInNaturalOrder();
 };
 
 void TextsTest::sendTypeLabels_data()
@@ -170,6 +172,65 @@ void TextsTest::importFailure()
     QFETCH(bool, readFailure);
     QCOMPARE(ImportFailureText(code), text);
     QCOMPARE(IsFileReadFailure(code), readFailure);
+}
+
+// Each box that lists files lists them by their paths in natural order -
+// a number in a name by its value, so "-2" before "-10" and "-010" beside
+// "-10" - each file's lines together, every group under its own header.
+void TextsTest::filesInNaturalOrder_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("expected");
+    const std::wstring dir = L"/p/kyrcontroller/a.jxvpct.swap-changed-";
+    std::vector<KYRUnusedWaitingFile> waiting;
+    for (const wchar_t *tail : {L"4242-10", L"4242-2", L"999-7", L"4242-010", L"4242-1"})
+        waiting.push_back({dir + tail, UnusedWaitingFile::Why::MayStillBeWritten, 42});
+    waiting.push_back({dir + L"5-3", UnusedWaitingFile::Why::NotWhole, 0});
+    waiting.push_back({dir + L"40-3", UnusedWaitingFile::Why::NotWhole, 0});
+    const QString d = QStringLiteral("/p/kyrcontroller/a.jxvpct.swap-changed-");
+    const QString inUse = QStringLiteral("（可能仍在被进程 42 写入）");
+    QTest::newRow("waiting files") << MovedAsideNotice({}, waiting)
+                                   << QStringLiteral("以下文件像是一次中断的保存留下的，但未被采用，已原样保留：\n") + d +
+                                          QStringLiteral("5-3（文件不完整或已损坏）\n") + d +
+                                          QStringLiteral("40-3（文件不完整或已损坏）\n") +
+                                          QString::fromUtf8(kUnusedWaitingEnd) +
+                                          QStringLiteral("\n以下文件可能属于一次仍在进行的保存，已原样保留：\n") + d +
+                                          QStringLiteral("999-7") + inUse + QLatin1Char('\n') + d +
+                                          QStringLiteral("4242-1") + inUse + QLatin1Char('\n') + d +
+                                          QStringLiteral("4242-2") + inUse + QLatin1Char('\n') + d +
+                                          QStringLiteral("4242-010") + inUse + QLatin1Char('\n') + d +
+                                          QStringLiteral("4242-10") + inUse + QLatin1Char('\n') +
+                                          QString::fromUtf8(kWaitingInUseEnd);
+    std::vector<KYRMovedFile> moved;
+    for (const wchar_t *name : {L"/p/10.jxvpct", L"/p/9.jxvpct", L"/p/100.jxvpct"})
+        moved.push_back({name, std::wstring(name) + L".changed-1", RC_FILE_CHANGED_ELSEWHERE, false});
+    moved.push_back({L"/p/20.jxvpct", L"/p/20.jxvpct.unreadable-1", RC_FILE_NOT_XML, false});
+    moved.push_back({L"/p/3.jxvpct", L"/p/3.jxvpct.unreadable-1", RC_FILE_EMPTY, false});
+    QTest::newRow("kept aside") << MovedAsideNotice(moved)
+                                << QStringLiteral("无法读取的文件已改名保留：\n"
+                                                  "/p/3.jxvpct（文件为空）\n改名为：/p/3.jxvpct.unreadable-1\n"
+                                                  "/p/20.jxvpct（文件内容不完整或已损坏）\n改名为：/p/20.jxvpct.unreadable-1\n") +
+                                       QString::fromUtf8(kChangedAsideHeader) +
+                                       QStringLiteral("\n/p/9.jxvpct（文件已被其他程序修改）\n改名为：/p/9.jxvpct.changed-1\n"
+                                                      "/p/10.jxvpct（文件已被其他程序修改）\n改名为：/p/10.jxvpct.changed-1\n"
+                                                      "/p/100.jxvpct（文件已被其他程序修改）\n改名为：/p/100.jxvpct.changed-1");
+    const std::vector<KYRFileProblem> damaged = {
+        {KYRFileProblem::Controller, L"/p/kyrcontroller/12.jxvpct", RC_FILE_EMPTY},
+        {KYRFileProblem::Catalogue, L"/p/Configuration/DeviceList.xml", RC_FILE_NOT_XML},
+        {KYRFileProblem::Controller, L"/p/kyrcontroller/2.jxvpct", RC_FILE_EMPTY},
+    };
+    QTest::newRow("damaged files") << UnreadableFilesNotice(damaged)
+                                   << QStringLiteral("以下文件无法读取，已原样保留，未作任何修改：\n"
+                                                     "设备列表文件：/p/Configuration/DeviceList.xml（文件内容不完整或已损坏）\n"
+                                                     "视频处理器配置文件：/p/kyrcontroller/2.jxvpct（文件为空）\n"
+                                                     "视频处理器配置文件：/p/kyrcontroller/12.jxvpct（文件为空）");
+}
+
+void TextsTest::filesInNaturalOrder()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, expected);
+    QCOMPARE(box, expected);
 }
 
 QTEST_APPLESS_MAIN(TextsTest)
