@@ -13,6 +13,7 @@
 #include "ui/support/FuseView.h"
 #include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
+#include "ui/support/PutBack.h"
 
 #include "support/TestSupport.h"
 
@@ -42,57 +43,6 @@ const char kTakenByAnother[] = "program folder taken by another program";
 const char *const kRecheckLines[] = {"numbered anew", "taken again", "taken by another", "cannot be taken again"};
 
 constexpr int kCheckMs = 50;
-
-QMap<QString, QString> Checking(int everyMs)
-{
-    return {{QStringLiteral("KYR_FOLDER_CHECK_MS"), QString::number(everyMs)}};
-}
-
-bool Shell(const QString &script)
-{
-    return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}) == 0;
-}
-
-// What an operator does to put a backup of the folder back while the
-// program runs, each leaving a lock file at the path that nobody locks.
-enum class PutBack {
-    Tar,        // (cd bak && tar cf - .) | tar xf - -C app: every file unlinked and made anew
-    Removed,    // the lock file removed (a sync tool that mirrors a folder without it)
-    RenamedOver // a copy renamed over it (an editor's or a sync client's save)
-};
-
-bool PutBackOver(PutBack how, const QString &appDir, const QString &backup)
-{
-    const QString lock = LockOf(appDir);
-    switch (how) {
-    case PutBack::Tar:
-        return Shell(QStringLiteral("cd '%1' && tar cf - . | tar xf - -C '%2'").arg(backup, appDir));
-    case PutBack::Removed:
-        return QFile::remove(lock);
-    case PutBack::RenamedOver:
-        return QFile::copy(backup + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName), lock + ".new") &&
-               ::rename(QFile::encodeName(lock + ".new").constData(), QFile::encodeName(lock).constData()) == 0;
-    }
-    return false;
-}
-
-// The runtime folder of another session of the scratch user: a start there
-// meets no program of this session at the user's own lock, nor its socket.
-QString OtherSession(const ScratchUser &user)
-{
-    const QString folder = user.root.path() + QStringLiteral("/runtime2");
-    return QDir().mkpath(folder) &&
-                   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-               ? folder
-               : QString();
-}
-
-// The project's files but the lock: what a save writes.
-QStringList ProjectFiles(const QString &appDir)
-{
-    return Snapshot(appDir + QStringLiteral("/project"))
-        .filter(QRegularExpression(QStringLiteral("^(?!instance\\.lock )")));
-}
 
 } // namespace
 
@@ -192,9 +142,7 @@ private slots:
         QVERIFY2(first.waitForLine(kOwned), first.output.constData());
         QVERIFY2(first.waitForLine(kWorkerResult), first.output.constData());
         const qint64 pid = first.process.processId();
-        QVERIFY(Shell(QStringLiteral("cp -a '%1' '%2'").arg(appDir, backup)));
-        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
-        QVERIFY(PutBackOver(PutBack::Tar, appDir, backup));
+        QVERIFY(PutBackWhileHeldStill(pid, appDir, backup));
 
         const QString otherSession = OtherSession(user);
         QVERIFY(!otherSession.isEmpty());
@@ -206,11 +154,7 @@ private slots:
         const QStringList files = ProjectFiles(appDir);
         QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
 
-        const QString box = QStringLiteral("程序文件夹已被另一个程序使用：") + appDir + QLatin1Char('\n') +
-                            HolderLine(secondPid, UserNameOf(::geteuid())) +
-                            QStringLiteral("\n本程序的锁文件在运行期间被替换或删除（例如从备份恢复了该文件夹），"
-                                           "另一个程序随后锁定了该文件夹。\n"
-                                           "本程序不再向该文件夹保存工程；关闭时将说明哪些修改未保存。");
+        const QString box = FolderTakenBox(appDir, HolderLine(secondPid, UserNameOf(::geteuid())));
         if (byCheck) {
             QVERIFY2(first.waitForLine("box: "), first.output.constData());
             QVERIFY2(first.output.contains(BoxLine(box)),
