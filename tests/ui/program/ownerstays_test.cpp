@@ -6,7 +6,8 @@
 // and takes the lock again where nobody holds it, so a start from another
 // session later is refused and the program saves at its end; where a start
 // of another session took the folder first, the running one saves nothing
-// more into it and its box names that program. On a FUSE view and on tmpfs,
+// into it while that one holds it, and its box names that program. On a
+// FUSE view and on tmpfs,
 // checks every 50 ms never make a program step back from a folder only it
 // holds.
 
@@ -125,7 +126,7 @@ private slots:
     // where none came, before its save at the end), finds the folder held by
     // that start: it says so, naming it as the kernel shows it - in a box
     // over its window, or in the log at an end nobody answers - and saves
-    // nothing more into the folder. The second keeps it.
+    // nothing into the folder the second holds. The second keeps it.
     void startAtOnceOwnsTheFolder()
     {
         QFETCH(bool, byCheck);
