@@ -560,10 +560,7 @@ private slots:
         if (!bySignal) {
             run.process.write("close\n");
             if (!writableAgain) {
-                QVERIFY2(run.waitForLine(("choice: " + QString(notice).replace(QLatin1Char('\n'), QLatin1String("\\n")))
-                                             .toUtf8()
-                                             .constData()),
-                         run.output.constData());
+                QVERIFY2(run.waitForLine(ChoiceLine(notice).constData()), run.output.constData());
                 // Answered 取消: still running, nothing written.
                 QCOMPARE(run.process.state(), QProcess::Running);
                 QCOMPARE(Snapshot(appDir), before);
@@ -572,7 +569,7 @@ private slots:
         if (bySignal || !writableAgain)
             ::kill(pid_t(run.process.processId()), SIGTERM);
         QCOMPARE(run.ended(), 0);
-        const QByteArray logged = "nothing saved: " + QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+        const QByteArray logged = NothingSavedLine(notice);
         if (writableAgain) {
             QVERIFY2(run.output.contains("program folder owned at last"), run.output.constData());
             QVERIFY2(!run.output.contains("nothing saved") && !run.output.contains("choice: "), run.output.constData());

@@ -170,9 +170,7 @@ private slots:
             QVERIFY2(!first.output.contains("nothing saved:"), first.output.constData());
         } else {
             QVERIFY2(!first.output.contains("box: "), first.output.constData());
-            QString logged = box;
-            logged.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            QVERIFY2(first.output.contains(("nothing saved: " + logged).toUtf8()), first.output.constData());
+            QVERIFY2(first.output.contains(NothingSavedLine(box)), first.output.constData());
         }
         QVERIFY2(first.output.contains(kTakenByAnother), first.output.constData());
         // Nothing written into the folder the second program owns.

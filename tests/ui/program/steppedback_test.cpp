@@ -56,16 +56,6 @@ QStringList KeptAside(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.changed-*")}, QDir::Files);
 }
 
-QByteArray Logged(const QString &text)
-{
-    return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
-}
-
-QByteArray Asked(const QString &text)
-{
-    return "choice: " + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")).toUtf8();
-}
-
 } // namespace
 
 class SteppedBackTest : public StartedWindowTest
@@ -243,12 +233,12 @@ private slots:
             const QString notice = UnsavedBox(project, QStringLiteral("锁文件无人持有，但无法删除"),
                                               {UnsavedLine(QStringLiteral("甲"))});
             first.process.write("close\n");
-            QVERIFY2(first.waitForLine(Asked(notice).constData()), first.output.constData());
+            QVERIFY2(first.waitForLine(ChoiceLine(notice).constData()), first.output.constData());
             // Answered 取消: still running, nothing written.
             QCOMPARE(first.process.state(), QProcess::Running);
             QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
             QCOMPARE(first.ended(), 0);
-            QVERIFY2(first.output.contains("nothing saved: " + Logged(notice)), first.output.constData());
+            QVERIFY2(first.output.contains(NothingSavedLine(notice)), first.output.constData());
             QVERIFY2(first.output.contains("ended: operations stopped, the project not saved"),
                      first.output.constData());
             QCOMPARE(Snapshot(appDir), before);

@@ -45,6 +45,20 @@ inline QByteArray BoxLine(QString text)
     return "box: " + text.toUtf8() + "\n";
 }
 
+// A question with a choice as the printing program writes it (answered as
+// Escape would), without its line's end.
+inline QByteArray ChoiceLine(const QString &text)
+{
+    return "choice: " + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")).toUtf8();
+}
+
+// What the program left unsaved as its log says it at an end nobody
+// answers: the close's text on one line.
+inline QByteArray NothingSavedLine(const QString &text)
+{
+    return "nothing saved: " + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+}
+
 // The project files' description as the association writes it.
 inline const QString kDescription = QStringLiteral("xx 工程文件");
 
