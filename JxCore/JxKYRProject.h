@@ -93,6 +93,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Most characters an item's id or custom name keeps; longer texts are cut.
@@ -154,6 +155,25 @@ struct KYRUnusedWaitingFile
     long pid = 0;   // MayStillBeWritten: the process that may still write it
 };
 
+// The records as a save writes them, in short: the items' ids and custom
+// names in list order (what the project file holds) and a hash
+// (ContentHash) of the controller file each item's state gives (none for an
+// item whose state cannot be written out).
+struct KYRRecordsState
+{
+    std::vector<std::pair<std::wstring, std::wstring>> items;
+    std::vector<std::optional<std::uint64_t>> files;   // in the items' order
+};
+
+// What a save would write that differs from what it was compared with
+// (JxKYRProject::GetUnsaved).
+struct KYRUnsaved
+{
+    bool projectFile = false;             // the list of items or a name
+    std::vector<const KYRItem *> items;   // controller files, in list order
+    bool any() const { return projectFile || !items.empty(); }
+};
+
 class JxKYRProject
 {
 public:
@@ -200,6 +220,23 @@ public:
     // write (as this project last read or wrote it, and untouched since) is
     // not written again: no temporary file, no flush.
     int SaveKYRProject(const std::wstring &path);
+
+    // ---- what a save would write ----------------------------------------------------
+    // The records as a save writes them, in short (KYRRecordsState).
+    // Serialises every controller.
+    KYRRecordsState GetRecordsState() const;
+    // What a save would write that differs from what it is compared with:
+    // the project file (the list of items or a name) and each item's
+    // controller file. Compared with since where given (an item since does
+    // not hold is compared as below); else with what this project last
+    // read or wrote at each path (its fingerprint's hash), where a path of
+    // which it holds no bytes (nothing stood there, a file it could not
+    // read) counts as differing. An item that still gives the state its
+    // file must not be written from (keptState) differs in nothing, and an
+    // empty project writes nothing. No file is looked at: what another
+    // program put at a path since counts for nothing here. Serialises every
+    // controller.
+    KYRUnsaved GetUnsaved(const KYRRecordsState *since = nullptr) const;
 
     // One controller from a controller file, of the family class the file's
     // Protocol names (2, 3 or 4; -1, a controller never identified, gives a
@@ -318,6 +355,9 @@ private:
                                                                FileFingerprint *read = nullptr);
     // Adds a problem, each file once.
     void NoteProblem(KYRFileProblem::Kind kind, const std::wstring &path, int code);
+    // The project file's bytes as a save writes them (the items with a
+    // UUID id, in list order).
+    std::string projectFileBytes() const;
     // Writes the controller file of one item (see SaveKYRProject); 0 or 1004.
     int SaveItem(KYRItem &item, const std::wstring &dir);
     // Moves the file at path aside for why (its read problem, or

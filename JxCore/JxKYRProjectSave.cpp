@@ -62,10 +62,6 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         if (!makeFolder(dir + kControllerFolder))
             keepFirst(RC_FILE_OPEN_FAILED);
 
-        std::string bytes;
-        XmlSink file(bytes);
-        file.BeginElement(L"project");
-        file.BeginElement(L"kyritems");
         for (const auto &item : m_listItems) {
             if (!IsKYRItemId(item->id)) {
                 keepFirst(RC_FILE_OPEN_FAILED);
@@ -74,13 +70,8 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
             const int saved = SaveItem(*item, dir);
             if (saved != RC_OK)
                 failed(KYRFileProblem::Controller, KYRControllerFilePath(dir, item->id), saved);
-            file.BeginElement(kItemElement);
-            file.Attribute(L"custname", item->custname);
-            file.Attribute(L"id", item->id);
-            file.EndElement();
         }
-        file.EndElement();
-        file.EndElement();
+        const std::string bytes = projectFileBytes();
         // The project file that could not be read is kept under another
         // name before this one takes its place, and so is a file someone
         // else put there since.
@@ -110,6 +101,83 @@ int JxKYRProject::SaveKYRProject(const std::wstring &path)
         failed(KYRFileProblem::Project, path, RC_FILE_OPEN_FAILED);
     }
     return result;
+}
+
+std::string JxKYRProject::projectFileBytes() const
+{
+    std::string bytes;
+    {
+        XmlSink file(bytes);
+        file.BeginElement(L"project");
+        file.BeginElement(L"kyritems");
+        for (const auto &item : m_listItems) {
+            if (!IsKYRItemId(item->id))
+                continue;
+            file.BeginElement(kItemElement);
+            file.Attribute(L"custname", item->custname);
+            file.Attribute(L"id", item->id);
+            file.EndElement();
+        }
+        file.EndElement();
+        file.EndElement();
+    }
+    return bytes;
+}
+
+KYRRecordsState JxKYRProject::GetRecordsState() const
+{
+    KYRRecordsState state;
+    for (const auto &item : m_listItems) {
+        state.items.emplace_back(item->id, item->custname);
+        const std::optional<std::string> bytes = fileState(*item->controller);
+        state.files.push_back(bytes ? std::optional<std::uint64_t>(ContentHash(bytes->data(), bytes->size()))
+                                    : std::nullopt);
+    }
+    return state;
+}
+
+KYRUnsaved JxKYRProject::GetUnsaved(const KYRRecordsState *since) const
+{
+    KYRUnsaved unsaved;
+    if (m_listItems.empty())
+        return unsaved;
+    // What is known of a path: its bytes' hash, where they were read or
+    // written whole.
+    auto known = [](const FileFingerprint &file) {
+        return file.stood == FileFingerprint::Stood::Bytes && !file.path.empty()
+                   ? std::optional<std::uint64_t>(file.hash)
+                   : std::nullopt;
+    };
+    for (const auto &item : m_listItems) {
+        const std::optional<std::string> bytes = fileState(*item->controller);
+        if (bytes && item->keptState && *bytes == *item->keptState)
+            continue;
+        std::optional<std::uint64_t> was = known(item->savedFile);
+        if (since) {
+            for (std::size_t i = 0; i < since->items.size(); ++i)
+                if (since->items[i].first == item->id) {
+                    was = since->files[i];
+                    break;
+                }
+        }
+        if (!bytes || !was || ContentHash(bytes->data(), bytes->size()) != *was)
+            unsaved.items.push_back(item.get());
+    }
+    if (since) {
+        unsaved.projectFile = since->items.size() != m_listItems.size();
+        auto item = m_listItems.begin();
+        for (std::size_t i = 0; !unsaved.projectFile && i < since->items.size(); ++i, ++item)
+            unsaved.projectFile = since->items[i].first != (*item)->id || since->items[i].second != (*item)->custname;
+    } else {
+        const std::optional<std::uint64_t> was = known(m_projectFile);
+        try {
+            const std::string bytes = projectFileBytes();
+            unsaved.projectFile = !was || ContentHash(bytes.data(), bytes.size()) != *was;
+        } catch (const std::exception &) {
+            unsaved.projectFile = true;
+        }
+    }
+    return unsaved;
 }
 
 int JxKYRProject::SaveItem(KYRItem &item, const std::wstring &dir)

@@ -498,6 +498,8 @@ private slots:
         QCOMPARE(q(project->GetFileProblems().front().path), fileOf(1));
         QCOMPARE(project->GetFileProblems().front().code, code);
 
+        // A stand-in left as it stood is nothing a save would write.
+        QVERIFY(!project->GetUnsaved().any());
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         QVERIFY(readFile(fileOf(1)) == damaged);
         QCOMPARE(inodeOf(fileOf(1)), inode);
@@ -510,6 +512,7 @@ private slots:
 
         // The operator sets the stand-in up.
         standIn.controller->SetCommMode(KYR_COMM_NETWORK, KYR_NET_TCP);
+        QCOMPARE(project->GetUnsaved().items, std::vector<const KYRItem *>{&standIn});
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         QCOMPARE(project->GetMovedAside().size(), size_t(1));
         QCOMPARE(q(project->GetMovedAside().front().from), fileOf(1));
@@ -604,6 +607,8 @@ private slots:
             QCOMPARE(DeviceCatalogProblem(), code);
         }
 
+        // Nothing a save would write, and it writes nothing.
+        QVERIFY(!project->GetUnsaved().any());
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(readFile(fileOf(i)), before[i]);
@@ -612,6 +617,9 @@ private slots:
         // A change of the operator's is written, from everything the file held.
         JxKYRController &changed = *project->GetItems().front()->controller;
         changed.LCDBrightness = 77;
+        const KYRUnsaved unsaved = project->GetUnsaved();
+        QVERIFY(!unsaved.projectFile);
+        QCOMPARE(unsaved.items, std::vector<const KYRItem *>{project->GetItems().front().get()});
         QCOMPARE(project->SaveKYRProject(w(path)), RC_OK);
         QVERIFY(inodeOf(fileOf(0)) != inodes[0]);
         QCOMPARE(inodeOf(fileOf(1)), inodes[1]);

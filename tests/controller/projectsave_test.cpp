@@ -230,6 +230,7 @@ private slots:
         JxKYRProject *project = openThreeProcessors();
         QVERIFY(project);
         const QList<FileState> before = allFiles();
+        QVERIFY(!project->GetUnsaved().any());
         for (int save = 0; save < 2; ++save) {
             const FileReplaceCounts counts = FileReplaceTotals();
             QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
@@ -261,6 +262,7 @@ private slots:
         std::vector<KYRItem *> items;
         for (const auto &item : project->GetItems())
             items.push_back(item.get());
+        const KYRRecordsState loaded = project->GetRecordsState();
         if (change == "window")
             items[0]->controller->CurrentMode->m_vecWindow[0]->Window_CustName = L"副画面";
         else if (change == "brightness")
@@ -269,6 +271,18 @@ private slots:
             items[1]->controller->UserModes[1]->SetEmptySlot();
         else
             items[1]->custname = L"新中屏";
+        // What a save would write, told before it writes: against what the
+        // files held as read, and against the records as loaded alike.
+        auto named = [&items](const KYRUnsaved &unsaved) {
+            QList<int> files;
+            if (unsaved.projectFile)
+                files << 0;
+            for (const KYRItem *item : unsaved.items)
+                files << 1 + int(std::find(items.begin(), items.end(), item) - items.begin());
+            return files;
+        };
+        QCOMPARE(named(project->GetUnsaved()), written);
+        QCOMPARE(named(project->GetUnsaved(&loaded)), written);
         const QList<FileState> before = allFiles();
         const FileReplaceCounts counts = FileReplaceTotals();
 
@@ -282,6 +296,7 @@ private slots:
                 QCOMPARE(after[f].bytes, QByteArray::fromStdString(items[std::size_t(f - 1)]->controller->FileBytes()));
         }
         // Written once: the next save has nothing to write.
+        QCOMPARE(named(project->GetUnsaved()), QList<int>());
         QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
         QVERIFY(allFiles() == after);
     }
@@ -336,6 +351,9 @@ private slots:
             }
         }
         const FileState untouched = stateOf(controllerFile(0));
+        // The records changed nothing: what another hand did to the files
+        // is no change of this run's.
+        QVERIFY(!project->GetUnsaved().any());
 
         QCOMPARE(project->SaveKYRProject(w(projectFile())), RC_OK);
         QCOMPARE(readFile(controllerFile(1)), ours);

@@ -33,6 +33,8 @@ class MainWindow;
 class CustomWidget;
 class JxKYRController;
 class JxKYRSource;
+struct KYRRecordsState;
+struct KYRUnsaved;
 class JxKYRWindow;
 class WorkerOwner;
 class QAction;
@@ -489,28 +491,43 @@ private:
     // Stops every window's operations and calls then once every worker has
     // reported and gone (events keep running meanwhile).
     void stopEveryOperation(std::function<void()> then);
-    // The save of the close without its boxes; true when it wrote every file
-    // (or, unguarded, was not to write any).
-    bool saveQuietly();
+    // What the save of an end without the operator did.
+    enum class EndSave {
+        Saved,           // the project written into its files
+        HeldAlready,     // saved, and its files held it already: nothing written
+        Failed,          // a file could not be written (each still whole, old or new)
+        LeftUnsaved,     // the folder may not be written, and the run changed records (logged)
+        NothingToSave,   // the folder may not be written, and nothing of the run is lost
+    };
+    // The save of the close without its boxes; what it left unsaved, and
+    // the files it kept aside, in the log.
+    EndSave saveQuietly();
+    // Says in the log what an end without the operator did, once done.
+    void logEnd(EndSave saved, const char *what) const;
     // What a program that runs unguarded says before a save that it may not
     // make: asked with 关闭 / 取消 (the window's close), told in a box (the
     // connection dialog's close), written in the log (a signal, the
     // session's end).
     enum class UnsavedWord { Ask, Tell, Log };
+    enum class MayWrite { Yes, NothingToWrite, LeftUnsaved };
     // Whether the project may be written now, just before a save. An
     // owner's window: yes while its lock file is still the one it holds
     // (or it could take the lock again); where another program took the
     // folder meanwhile, it is unguarded from here on, and says so once.
-    // Unguarded: no, silently, when this run changed
-    // no project or controller record (nothing of it is lost); when it did,
-    // yes once the folder can be owned after all - it is owned then, and
-    // this window saves as an owner's does from here on - and otherwise
-    // no, after saying so as word tells (parent: the box's); with Ask,
-    // *stay is set when the operator chose to keep the program running.
-    bool mayWriteProject(UnsavedWord word, QWidget *parent = nullptr, bool *stay = nullptr);
-    // The project's records as a save would write them: the items' ids and
-    // names and their controller files, hashed.
-    QByteArray recordsDigest() const;
+    // Unguarded: no, silently, when a save would write nothing this run
+    // changed (unsavedRecords; nothing of it is lost); when it would, yes
+    // once the folder can be owned after all - it is owned then, and this
+    // window saves as an owner's does from here on - and otherwise no,
+    // after saying so, naming each record, as word tells (parent: the
+    // box's); with Ask, *stay is set when the operator chose to keep the
+    // program running.
+    MayWrite mayWriteProject(UnsavedWord word, QWidget *parent = nullptr, bool *stay = nullptr);
+    // What a save would write that this run changed: against the records
+    // as loaded where the program took them (m_recordsBaseline), else
+    // against what the project last read or wrote at each path.
+    // Serialises every controller: asked only where the folder may not be
+    // written.
+    KYRUnsaved unsavedRecords() const;
 
     // == members: the window's state, which the files above share
 private:
@@ -533,10 +550,14 @@ private:
     bool m_bConnectWhenShown = false;
     bool m_bShowsConnected = false;
     bool m_bEnding = false;   // endProgram is under way
-    // recordsDigest() of the project as loaded, or as last saved: a close
-    // that cannot write the folder (unguarded, or another program took it
-    // while this one ran) has nothing to say where the records are so.
-    QByteArray m_loadedRecords;
+    // The records as loaded, where what the project read is not what it
+    // compares with: an unguarded start (what it read may not be what a
+    // save writes, and it writes nothing) and a first start (nothing is on
+    // disk yet); dropped once this program has saved. Otherwise none is
+    // taken: an owner's project knows what it last read or wrote at each
+    // path, and a start serialises no controller for a close that may
+    // never ask.
+    std::shared_ptr<const KYRRecordsState> m_recordsBaseline;
     // A lost processor's line, waiting for the running operations to report.
     QString m_strLostPending;
     // A connection change reported while operations ran: the views follow later.

@@ -89,14 +89,14 @@ void MainWindow::configconnect()
     // otherwise says so; a dialog that outlives the window keeps to what
     // the window did when it opened it.
     dialog->setSavesProject([window = QPointer<MainWindow>(this), dialog, saves = m_options.saveProject] {
-        return window ? window->mayWriteProject(UnsavedWord::Tell, dialog) : saves;
+        return window ? window->mayWriteProject(UnsavedWord::Tell, dialog) == MayWrite::Yes : saves;
     });
-    // What the folder holds of this run from here on: a close that can no
-    // longer save (another program took the folder since) leaves unsaved
-    // only what changed after it.
+    // Saved: the project knows from here on what its files hold, and a
+    // close that can no longer save (another program took the folder
+    // since) leaves unsaved only what changed after it.
     dialog->setProjectSaved([window = QPointer<MainWindow>(this)] {
         if (window)
-            window->m_loadedRecords = window->recordsDigest();
+            window->m_recordsBaseline.reset();
     });
     dialog->initPara();
     connect(dialog, &Frm_connectpara::KYRConnectedChange, this, &MainWindow::connectControl);

@@ -4,9 +4,11 @@
 // saving or cancel). And the end without the operator: a signal asks the
 // program to end, or the desktop session ends. Either runs what the window's
 // close runs (any operation stopped at its next exchange, the project saved),
-// without a question, since nobody may be there to answer it. And what a
-// program that runs unguarded does where the others save: it tells what it
-// leaves unsaved, or saves after all once it can own its folder.
+// without a question, since nobody may be there to answer it, and says in
+// the log what it did once done. And what a program that may not write its
+// folder (unguarded, or an owner another program took the folder from) does
+// where the others save: it names what it leaves unsaved, or saves after
+// all once it can own its folder.
 
 #include "ui/mainwindow/MainWindow.h"
 
@@ -24,13 +26,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <exception>
 
 namespace {
 
@@ -73,7 +72,8 @@ void MainWindow::loadDefaultProject(const QString &path)
         return;
     }
     m_nControllerCount = int(g_pProject->GetItemCount());
-    if (m_nControllerCount == 0 || IsStandInProject(*g_pProject, fresh)) {
+    const bool firstStart = m_nControllerCount == 0 || IsStandInProject(*g_pProject, fresh);
+    if (firstStart) {
         // A first start: one processor reached by UDP broadcast.
         if (m_nControllerCount != 0)
             g_pProject->RemoveKYR(g_pProject->GetItems().front()->id);
@@ -93,11 +93,14 @@ void MainWindow::loadDefaultProject(const QString &path)
         MovedAsideNotice(g_pProject->TakeNewlyMovedAside(), g_pProject->GetUnusedWaitingFiles());
     if (!finished.isEmpty())
         m_strUnreadableNotice += (m_strUnreadableNotice.isEmpty() ? QString() : QStringLiteral("\n")) + finished;
-    // What a run that changes nothing would leave to save: asked by the
-    // close of a program that cannot write its folder (unguarded from the
-    // start, or an owner whose folder another program took while it ran),
-    // which saves nothing where it is so.
-    m_loadedRecords = recordsDigest();
+    // What the close of a program that cannot write its folder (unguarded
+    // from the start, or an owner whose folder another program took while
+    // it ran) compares the records with, where the project's own knowledge
+    // of its files is not that (m_recordsBaseline). A run that changes
+    // nothing leaves nothing unsaved.
+    m_recordsBaseline.reset();
+    if (!projectSaved() || firstStart)
+        m_recordsBaseline = std::make_shared<const KYRRecordsState>(g_pProject->GetRecordsState());
 }
 
 void MainWindow::reportUnreadableFiles()
@@ -132,31 +135,12 @@ void MainWindow::stopEveryOperation(std::function<void()> then)
     poll->start(kWorkerPollMs);
 }
 
-QByteArray MainWindow::recordsDigest() const
+KYRUnsaved MainWindow::unsavedRecords() const
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!g_pProject)
-        return hash.result();
-    auto add = [&hash](const QByteArray &bytes) {
-        const qint64 size = bytes.size();
-        hash.addData(reinterpret_cast<const char *>(&size), sizeof size);
-        hash.addData(bytes);
-    };
-    // What a save writes of each item, in the list's order: its id and
-    // name (the project file) and its controller file.
-    for (const auto &item : g_pProject->GetItems()) {
-        add(WStringToQString(item->id).toUtf8());
-        add(WStringToQString(item->custname).toUtf8());
-        try {
-            add(QByteArray::fromStdString(item->controller->FileBytes()));
-        } catch (const std::exception &) {
-            add(QByteArrayLiteral("\0no file"));
-        }
-    }
-    return hash.result();
+    return g_pProject ? g_pProject->GetUnsaved(m_recordsBaseline.get()) : KYRUnsaved();
 }
 
-bool MainWindow::mayWriteProject(UnsavedWord word, QWidget *parent, bool *stay)
+MainWindow::MayWrite MainWindow::mayWriteProject(UnsavedWord word, QWidget *parent, bool *stay)
 {
     if (stay)
         *stay = false;
@@ -168,26 +152,29 @@ bool MainWindow::mayWriteProject(UnsavedWord word, QWidget *parent, bool *stay)
     bool lostNow = false;
     if (projectSaved()) {
         if (!m_options.folder || m_options.folder->ownFolderNow())
-            return true;
+            return MayWrite::Yes;
         // Judged just now: not tried again.
         m_options.saveProject = false;
         lostNow = true;
     }
-    const bool changed = g_pProject && recordsDigest() != m_loadedRecords;
-    if (changed && !lostNow && m_options.folder && m_options.folder->ownFolderNow()) {
+    const KYRUnsaved unsaved = unsavedRecords();
+    if (unsaved.any() && !lostNow && m_options.folder && m_options.folder->ownFolderNow()) {
+        // An owner from here on: its project knows what it writes.
         m_options.saveProject = true;
-        return true;
+        m_recordsBaseline.reset();
+        return MayWrite::Yes;
     }
     // That another program took the folder, where no box said so yet.
     const QString taken = m_options.folder ? m_options.folder->takeFolderTakenNotice() : QString();
     QString text;
-    if (changed) {
+    if (unsaved.any()) {
         const QString folder = m_options.folder && !m_options.folder->unguardedFolder().isEmpty()
                                    ? m_options.folder->unguardedFolder()
                                    : QFileInfo(defaultProjectPath()).path();
-        text = UnsavedAtCloseNotice(folder, m_options.folder ? m_options.folder->unguardedWhy() : QString());
+        text = UnsavedAtCloseNotice(folder, m_options.folder ? m_options.folder->unguardedWhy() : QString(),
+                                    UnsavedRecordLines(unsaved));
     } else if (taken.isEmpty()) {
-        return false;
+        return MayWrite::NothingToWrite;
     } else {
         // Nothing left unsaved: said all the same, but asked nothing.
         word = word == UnsavedWord::Log ? word : UnsavedWord::Tell;
@@ -210,7 +197,7 @@ bool MainWindow::mayWriteProject(UnsavedWord word, QWidget *parent, bool *stay)
         qCWarning(lcShell).noquote() << "nothing saved:" << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
         break;
     }
-    return false;
+    return unsaved.any() ? MayWrite::LeftUnsaved : MayWrite::NothingToWrite;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -233,7 +220,7 @@ bool MainWindow::saveProjectForClose()
     if (!g_pProject)
         return true;
     bool stay = false;
-    if (!mayWriteProject(UnsavedWord::Ask, this, &stay))
+    if (mayWriteProject(UnsavedWord::Ask, this, &stay) != MayWrite::Yes)
         return !stay;
     const QString path = defaultProjectPath();
     for (;;) {
@@ -255,10 +242,19 @@ bool MainWindow::saveProjectForClose()
     }
 }
 
-bool MainWindow::saveQuietly()
+MainWindow::EndSave MainWindow::saveQuietly()
 {
-    if (!g_pProject || !mayWriteProject(UnsavedWord::Log))
-        return true;
+    if (!g_pProject)
+        return EndSave::NothingToSave;
+    switch (mayWriteProject(UnsavedWord::Log)) {
+    case MayWrite::Yes:
+        break;
+    case MayWrite::NothingToWrite:
+        return EndSave::NothingToSave;
+    case MayWrite::LeftUnsaved:
+        return EndSave::LeftUnsaved;
+    }
+    const std::uint64_t replacedBefore = FileReplaceTotals().replaced;
     const int result = g_pProject->SaveKYRProject(QStringToWString(defaultProjectPath()));
     // Nobody may be there to read a box: the files that had to give way
     // are named in the log.
@@ -267,7 +263,34 @@ bool MainWindow::saveQuietly()
                            << QString::fromStdWString(moved.to) << "reason" << moved.why;
     if (result != RC_OK)
         qCWarning(lcShell) << "the project could not be saved at the end:" << result;
-    return result == RC_OK;
+    if (result != RC_OK)
+        return EndSave::Failed;
+    return FileReplaceTotals().replaced != replacedBefore ? EndSave::Saved : EndSave::HeldAlready;
+}
+
+void MainWindow::logEnd(EndSave saved, const char *what) const
+{
+    const char *said = "";
+    switch (saved) {
+    case EndSave::Saved:
+        said = "the project saved";
+        break;
+    case EndSave::HeldAlready:
+        said = "the project saved: its files held it already, nothing written";
+        break;
+    case EndSave::Failed:
+        said = "the project not saved whole: a file could not be written";
+        break;
+    case EndSave::LeftUnsaved:
+        said = "the project not saved: this program may not write its folder now (what it leaves unsaved is "
+               "logged above)";
+        break;
+    case EndSave::NothingToSave:
+        said = "nothing to save: this program may not write its folder now, and the run changed nothing a save "
+               "would write";
+        break;
+    }
+    qCDebug(lcShell).nospace() << what << ": operations stopped, " << said;
 }
 
 void MainWindow::endProgram()
@@ -275,12 +298,13 @@ void MainWindow::endProgram()
     if (m_bEnding)
         return;
     m_bEnding = true;
-    qCDebug(lcShell) << "ending: operations stopped, then the project saved";
+    qCDebug(lcShell) << "ending: stopping every operation";
     stopEveryOperation([this] {
-        const int status = saveQuietly() ? 0 : 1;
+        const EndSave saved = saveQuietly();
+        logEnd(saved, "ended");
         // Ends every event loop, a modal box's too; no close (and no second
         // save) follows.
-        QCoreApplication::exit(status);
+        QCoreApplication::exit(saved == EndSave::Failed ? 1 : 0);
     });
 }
 
@@ -291,7 +315,8 @@ bool MainWindow::saveForSessionEnd()
     QEventLoop wait;
     stopEveryOperation([&wait] { wait.quit(); });
     wait.exec();
-    const bool saved = saveQuietly();
+    const EndSave saved = saveQuietly();
+    logEnd(saved, "session ends");
     KYRThread::AllowAll();
-    return saved;
+    return saved != EndSave::Failed;
 }

@@ -645,8 +645,10 @@ bool ProgramInstance::checkFolder()
     case KernelLockFile::Recheck::Held: {
         const QString lockPath = m_appDir + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName);
         const Holder holder = holderOf(lockPath, m_lock->heldBy(), table, ReadLockFileFacts(lockPath));
-        leaveFolder(Text(kFolderOwnedByAnother), FolderTakenNotice(m_appDir, holder.who));
-        qCWarning(lcShell).noquote() << "program folder taken by another program; nothing more is saved there:"
+        // The close names the folder as this box does: the program folder
+        // another program holds.
+        leaveFolder(m_appDir, Text(kFolderOwnedByAnother), FolderTakenNotice(m_appDir, holder.who));
+        qCWarning(lcShell).noquote() << "program folder taken by another program; nothing is saved there while it holds it:"
                                      << QString(m_takenNotice).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return false;
     }
@@ -655,17 +657,18 @@ bool ProgramInstance::checkFolder()
     }
     // No lock can be had there any more (the folder became read-only with
     // a lock file put back in it): as a start that finds it so, unguarded.
-    leaveFolder(lostAs == KernelLockFile::Take::StaleKept ? Text(kStaleLockKept) : QString(), QString());
+    leaveFolder(m_appDir + QStringLiteral("/project"),
+                lostAs == KernelLockFile::Take::StaleKept ? Text(kStaleLockKept) : QString(), QString());
     qCDebug(lcShell) << "program folder lock replaced or removed and cannot be taken again:" << m_appDir;
     return false;
 }
 
-void ProgramInstance::leaveFolder(const QString &why, const QString &notice)
+void ProgramInstance::leaveFolder(const QString &folder, const QString &why, const QString &notice)
 {
     m_lock.reset();
     if (m_folderCheck)
         m_folderCheck->stop();
-    m_unguardedFolder = m_appDir + QStringLiteral("/project");
+    m_unguardedFolder = folder;
     m_unguardedWhy = why;
     m_takenNotice = notice.isEmpty() ? unguardedNotice() : notice;
 }

@@ -40,8 +40,11 @@
 // takes the lock on it and writes its record again; where the kernel names
 // this very process as its holder (a file system that numbers one file
 // anew), nothing changes; where another program holds it, this one runs on
-// unguarded - nothing more saved into the folder, a box naming that
-// program, and at the close what it leaves unsaved.
+// unguarded - nothing saved into the folder while that program holds it,
+// a box naming that program - and its close, like an unguarded program's,
+// tries once more: a folder free by then is taken and saved into (the
+// other program's files kept aside and named), one still held gets what it
+// leaves unsaved named.
 //
 // A start that finds the folder held asks the holder at once, and waits for
 // its socket (two seconds at most) only where the holder may be a start of
@@ -130,11 +133,11 @@ public:
     // one it holds (one stat). Where that file was replaced or removed
     // under it, what stands there is judged as a start judges it: nobody's,
     // it is taken (its record written again); another program's, this one
-    // runs on unguarded from here on - it saves nothing more into the
-    // folder, says so once in a box over the window naming that program,
-    // and at its close says what it leaves unsaved. True while it owns the
-    // folder. Called every minute while a window is served, and before
-    // every save (ownFolderNow).
+    // runs on unguarded from here on - it saves nothing into the folder
+    // while that program holds it, says so once in a box over the window
+    // naming that program and what its close will do (ownFolderNow). True
+    // while it owns the folder. Called every minute while a window is
+    // served, and before every save (ownFolderNow).
     bool checkFolder();
     // How often checkFolder runs by itself; KYR_FOLDER_CHECK_MS may make it
     // more often (tests), never less.
@@ -185,8 +188,9 @@ private:
     QString notThisProgramNotice(const QString &lockPath, const Holder &holder) const;
     // The folder lost while this program ran (taken by another program, or
     // no longer to be locked): unguarded from here on, for why, with the
-    // box that says so (notice; empty: the unguarded program's own).
-    void leaveFolder(const QString &why, const QString &notice);
+    // box that says so (notice; empty: the unguarded program's own); folder
+    // is how the close names it, as that box does.
+    void leaveFolder(const QString &folder, const QString &why, const QString &notice);
     void watchFolder();
 
     QString m_appDir;

@@ -281,9 +281,30 @@ QString UnlockedFolderNotice(const QString &folder, const QString &why)
     return UnlockableFolderLine(kUnlockedFolderHeader, folder, why);
 }
 
-QString UnsavedAtCloseNotice(const QString &folder, const QString &why)
+QStringList UnsavedRecordLines(const KYRUnsaved &unsaved)
 {
-    return UnlockableFolderLine(kUnsavedAtCloseHeader, folder, why) + QLatin1Char('\n') + Utf8(kUnsavedAtCloseEnd);
+    QStringList lines;
+    if (unsaved.projectFile)
+        lines << Utf8(kUnsavedProjectLine);
+    for (const KYRItem *item : unsaved.items) {
+        if (!item->custname.empty()) {
+            lines << Utf8(kUnsavedProcessorLine).arg(QString::fromStdWString(item->custname));
+            continue;
+        }
+        const QString file = QString::fromStdWString(KYRControllerFilePath(std::wstring(), item->id));
+        lines << Utf8(kUnsavedUnnamedProcessorLine)
+                     .arg(QString::fromStdWString(item->controller->Controller_Name), QFileInfo(file).fileName());
+    }
+    return lines;
+}
+
+QString UnsavedAtCloseNotice(const QString &folder, const QString &why, const QStringList &unsaved)
+{
+    QStringList lines{UnlockableFolderLine(kUnsavedAtCloseHeader, folder, why)};
+    if (!unsaved.isEmpty())
+        lines << Utf8(kUnsavedListHeader) << unsaved;
+    lines << Utf8(kUnsavedAtCloseEnd);
+    return lines.join(QLatin1Char('\n'));
 }
 
 namespace {
@@ -331,7 +352,8 @@ QString FolderInUseFreeingLine(const QString &lockPath)
 QString FolderTakenNotice(const QString &folder, const QStringList &who)
 {
     QStringList lines{Utf8(kFolderTakenHeader) + folder};
-    lines << who << Utf8(kFolderTakenWhy) << Utf8(kFolderTakenEnd);
+    lines << who << Utf8(kFolderTakenWhy) << Utf8(kFolderTakenWhile) << Utf8(kFolderTakenAtClose)
+          << Utf8(kFolderTakenAdvice);
     return lines.join(QLatin1Char('\n'));
 }
 

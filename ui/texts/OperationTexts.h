@@ -301,13 +301,26 @@ constexpr const char *kStaleLockKept = "锁文件无人持有，但无法删除"
 // Why, when another program took the folder while this one ran unguarded.
 constexpr const char *kFolderOwnedByAnother = "它正被另一个程序使用";
 QString UnlockedFolderNotice(const QString &folder, const QString &why = QString());
-// The close of an unguarded program whose records this run changed:
-// "<header><folder>（<why>）", why as above, then the last line. Asked
-// with 关闭 (nothing saved) and 取消 (the program runs on); written in the
-// log at a signal or the session's end.
+// The close of a program that may not write its folder (unguarded, or an
+// owner another program took the folder from) and whose records this run
+// changed: "<header><folder>（<why>）", why as above; the list's head, then
+// one line per record a save would write (UnsavedRecordLines); then the
+// last line. Asked with 关闭 (nothing saved) and 取消 (the program runs on);
+// written in the log at a signal or the session's end.
 constexpr const char *kUnsavedAtCloseHeader = "本次运行对工程的修改尚未保存，程序文件夹无法锁定：";
+constexpr const char *kUnsavedListHeader = "未保存的修改：";
+// The project file: which processors the project has, and their names.
+constexpr const char *kUnsavedProjectLine = "工程文件（视频处理器列表及名称）";
+// A processor's file, by the name the operator gave it.
+constexpr const char *kUnsavedProcessorLine = "视频处理器“%1”的参数";
+// One the operator gave no name: its model and its file's name, as the
+// main window and the folder show them.
+constexpr const char *kUnsavedUnnamedProcessorLine = "未命名的视频处理器（型号 %1，文件 %2）的参数";
 constexpr const char *kUnsavedAtCloseEnd = "关闭程序将放弃这些修改。";
-QString UnsavedAtCloseNotice(const QString &folder, const QString &why = QString());
+// The lines of the list: the project file first, then each processor in
+// the project's order.
+QStringList UnsavedRecordLines(const KYRUnsaved &unsaved);
+QString UnsavedAtCloseNotice(const QString &folder, const QString &why, const QStringList &unsaved);
 // The box of a start that finds the folder owned by a program it cannot
 // reach, before it ends: the header and the folder; then who uses it - the
 // process the kernel shows holding the lock and its user, where the kernel
@@ -401,13 +414,18 @@ QString FolderInUseFreeingLine(const QString &lockPath);
 // The box of a running program whose lock file was replaced or removed under
 // it (a backup put back over the folder, a sync tool, an archive unpacked
 // there) and that another program has locked since: the header and the
-// folder, who uses it (the lines above), what happened, and what this
-// program does from here on. Shown once, over the window; a close that
-// comes first says it before what it leaves unsaved.
+// folder, who uses it (the lines above), what happened, what this program
+// does while that one holds the folder and at its own close, and what the
+// operator does about it. Shown once, over the window; a close that comes
+// first says it before what it leaves unsaved.
 constexpr const char *kFolderTakenHeader = "程序文件夹已被另一个程序使用：";
 constexpr const char *kFolderTakenWhy =
     "本程序的锁文件在运行期间被替换或删除（例如从备份恢复了该文件夹），另一个程序随后锁定了该文件夹。";
-constexpr const char *kFolderTakenEnd = "本程序不再向该文件夹保存工程；关闭时将说明哪些修改未保存。";
+constexpr const char *kFolderTakenWhile = "在另一个程序使用该文件夹期间，本程序不向其中保存工程。";
+constexpr const char *kFolderTakenAtClose =
+    "本程序关闭时：若该文件夹已无程序使用，将把工程保存到其中，另一个程序保存的文件改名保留"
+    "（名称后加“.changed-”及时间）并逐一列出；若该文件夹仍被使用，将列出未保存的修改并询问是否放弃。";
+constexpr const char *kFolderTakenAdvice = "请关闭两个程序中的一个：后关闭的程序保存的工程将留在该文件夹中。";
 QString FolderTakenNotice(const QString &folder, const QStringList &who);
 // The box after a save renamed these files aside, each with why, then the
 // waiting files a start left as they were, each with why, and what the

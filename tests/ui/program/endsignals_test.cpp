@@ -44,7 +44,9 @@ namespace {
 
 // The program's diagnostic line as it takes an end signal, written just
 // before it asks every operation to stop.
-const char kEnding[] = "kyr.shell: ending: operations stopped";
+const char kEnding[] = "kyr.shell: ending: stopping every operation";
+// Its line once every operation has stopped and the project was saved.
+const char kEndedSaved[] = "kyr.shell: ended: operations stopped, the project saved\n";
 // Its line as it has taken its folder's lock, before it makes its window.
 const char kOwned[] = "kyr.shell: program folder owned";
 
@@ -339,7 +341,7 @@ private slots:
             if (said)
                 said->append(text);
         });
-        auto ending = [&lines] { return !lines.filter(QStringLiteral("ending: operations stopped")).isEmpty(); };
+        auto ending = [&lines] { return !lines.filter(QStringLiteral("ending: stopping every operation")).isEmpty(); };
         QTemporaryDir folder;
         MainWindowOptions options;
         options.appDir = folder.path();
@@ -497,6 +499,9 @@ private slots:
         QVERIFY(windowOne(m_controllerFile) != QString::fromUtf8("会议室 120,90"));
         start(true);
         QCOMPARE(endWith(signal), 0);
+        // Said as it began, and what it did once done.
+        const int began = m_output.indexOf(kEnding);
+        QVERIFY2(began >= 0 && m_output.indexOf(kEndedSaved) > began, m_output.constData());
         QCOMPARE(windowOne(m_controllerFile), QString::fromUtf8("会议室 120,90"));
         QVERIFY(FileBytes(projectFile()).contains("演示处理器"));
     }
@@ -521,6 +526,9 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(m_output.contains(kEnding), m_output.constData(), 60000);
         }
         QCOMPARE(ended(), 0);
+        // The read stopped changed no record: nothing to write.
+        QVERIFY2(m_output.contains("ended: operations stopped, the project saved: its files held it already"),
+                 m_output.constData());
         QVERIFY2(m_emu->device().requestCount() <= atTheSignal + 1,
                  qPrintable(QStringLiteral("%1 requests at the signal, %2 in all")
                                 .arg(atTheSignal)

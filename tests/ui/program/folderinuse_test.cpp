@@ -131,9 +131,7 @@ class FolderInUseTest : public StartedWindowTest
 private slots:
     void initTestCase()
     {
-        enterTestNetwork();
-        if (!m_private)
-            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        enterTestNetworkOrSkip();
     }
 
     // A killed program's lock, held now by what is not this program - a

@@ -22,6 +22,7 @@
 #include "ui/support/Artifacts.h"
 #include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
+#include "ui/support/PutBack.h"
 #include "ui/support/StartedWindowTest.h"
 #include "ui/texts/OperationTexts.h"
 
@@ -144,27 +145,11 @@ class FolderOwnerTest : public StartedWindowTest
 {
     Q_OBJECT
 
-    // A project folder made read-only for the test, writable again at its
-    // end (a plain user's scratch folder must be removable).
-    struct ReadOnlyFolder
-    {
-        explicit ReadOnlyFolder(const QString &path) : path(path)
-        {
-            ok = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        }
-        ~ReadOnlyFolder() { QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner); }
-        QString path;
-        bool ok = false;
-    };
-
 private slots:
     void initTestCase()
     {
         // The start-up connect of the programs stays in this namespace.
-        enterTestNetwork();
-        if (!m_private)
-            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        enterTestNetworkOrSkip();
     }
     void cleanup() { closeEverything(); }
 
@@ -214,7 +199,8 @@ private slots:
         ProgramInstance instance(m_app->path());
         QCOMPARE(instance.claim(), ProgramInstance::Claim::Unguarded);
         const QString project = m_app->path() + QStringLiteral("/project");
-        const QString notice = UnsavedAtCloseNotice(project, Text(taken ? kFolderOwnedByAnother : kStaleLockKept));
+        const QString notice = UnsavedBox(project, taken ? QStringLiteral("它正被另一个程序使用") : QStringLiteral("锁文件无人持有，但无法删除"),
+                                          {UnsavedLine(QStringLiteral("大厅"))});
         QStringList before = FilesBelow(m_app->path());
 
         MainWindowOptions options;
@@ -231,8 +217,6 @@ private slots:
             QVERIFY(QDir(lockPath).removeRecursively());
             QCOMPARE(other.take(), KernelLockFile::Take::Taken);
             before = FilesBelow(m_app->path());
-            QCOMPARE(notice, QStringLiteral("本次运行对工程的修改尚未保存，程序文件夹无法锁定：") + project +
-                                 QStringLiteral("（它正被另一个程序使用）\n关闭程序将放弃这些修改。"));
         }
 
         RecordingChoice choice({1});
@@ -549,21 +533,14 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        if (!InstallForPlainUser(plain, appDir))
-            return;
         // The one processor the emulated one, over TCP.
         startProcessor();
         const int tcp = m_emu->openTcp();
         QVERIFY(tcp >= 0);
-        const uint16_t port = m_emu->port(tcp);
-        QVERIFY(InitDeviceCatalog(QStringToWString(appDir + QLatin1Char('/'))));
-        const QStringList ids = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
-                                                            {QStringLiteral("甲")}, 27730,
-                                                            [port](JxKYRController &c, int) {
-                                                                c.net->ip = L"127.0.0.1";
-                                                                c.net->port = port;
-                                                            });
-        delete g_pProject;
+        QStringList ids;
+        if (!InstallForPlainUser(plain, appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES), {QStringLiteral("甲")},
+                                 &ids, m_emu->port(tcp)))
+            return;
         QCOMPARE(ids.size(), 1);
         const QString controller = appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() +
                                    QStringLiteral(".jxvpct");
@@ -579,14 +556,11 @@ private slots:
         QVERIFY2(run.waitForLine("kyr.worker: result 0"), run.output.constData());
         if (writableAgain)
             readOnly.reset();
-        const QString notice = UnsavedAtCloseNotice(projectFolder);
+        const QString notice = UnsavedBox(projectFolder, QStringLiteral("文件夹无法写入"), {UnsavedLine(QStringLiteral("甲"))});
         if (!bySignal) {
             run.process.write("close\n");
             if (!writableAgain) {
-                QVERIFY2(run.waitForLine(("choice: " + QString(notice).replace(QLatin1Char('\n'), QLatin1String("\\n")))
-                                             .toUtf8()
-                                             .constData()),
-                         run.output.constData());
+                QVERIFY2(run.waitForLine(ChoiceLine(notice).constData()), run.output.constData());
                 // Answered 取消: still running, nothing written.
                 QCOMPARE(run.process.state(), QProcess::Running);
                 QCOMPARE(Snapshot(appDir), before);
@@ -595,7 +569,7 @@ private slots:
         if (bySignal || !writableAgain)
             ::kill(pid_t(run.process.processId()), SIGTERM);
         QCOMPARE(run.ended(), 0);
-        const QByteArray logged = "nothing saved: " + QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+        const QByteArray logged = NothingSavedLine(notice);
         if (writableAgain) {
             QVERIFY2(run.output.contains("program folder owned at last"), run.output.constData());
             QVERIFY2(!run.output.contains("nothing saved") && !run.output.contains("choice: "), run.output.constData());
@@ -733,7 +707,7 @@ private slots:
 
         ::kill(pid_t(pid), SIGTERM);
         QCOMPARE(run.ended(), 0);
-        QVERIFY2(run.output.contains("ending: operations stopped"), run.output.constData());
+        QVERIFY2(run.output.contains("ended: operations stopped, the project saved"), run.output.constData());
     }
 };
 

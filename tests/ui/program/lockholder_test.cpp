@@ -129,9 +129,7 @@ class LockHolderTest : public StartedWindowTest
 private slots:
     void initTestCase()
     {
-        enterTestNetwork();
-        if (!m_private)
-            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        enterTestNetworkOrSkip();
     }
 
     // A program owns its folder and runs; something happens to it; a second

@@ -62,9 +62,7 @@ class LockRuleTest : public StartedWindowTest
 private slots:
     void initTestCase()
     {
-        enterTestNetwork();
-        if (!m_private)
-            QSKIP(("needs a network namespace of its own: " + m_why).c_str());
+        enterTestNetworkOrSkip();
     }
     void cleanup() { SetLockFolderFileSystemForTests(nullptr); }
 

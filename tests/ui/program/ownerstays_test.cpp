@@ -6,13 +6,15 @@
 // and takes the lock again where nobody holds it, so a start from another
 // session later is refused and the program saves at its end; where a start
 // of another session took the folder first, the running one saves nothing
-// more into it and its box names that program. On a FUSE view and on tmpfs,
+// into it while that one holds it, and its box names that program. On a
+// FUSE view and on tmpfs,
 // checks every 50 ms never make a program step back from a folder only it
 // holds.
 
 #include "ui/support/FuseView.h"
 #include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
+#include "ui/support/PutBack.h"
 
 #include "support/TestSupport.h"
 
@@ -42,46 +44,6 @@ const char kTakenByAnother[] = "program folder taken by another program";
 const char *const kRecheckLines[] = {"numbered anew", "taken again", "taken by another", "cannot be taken again"};
 
 constexpr int kCheckMs = 50;
-
-QMap<QString, QString> Checking(int everyMs)
-{
-    return {{QStringLiteral("KYR_FOLDER_CHECK_MS"), QString::number(everyMs)}};
-}
-
-bool Shell(const QString &script)
-{
-    return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}) == 0;
-}
-
-// What an operator does to put a backup of the folder back while the
-// program runs, each leaving a lock file at the path that nobody locks.
-enum class PutBack {
-    Tar,        // (cd bak && tar cf - .) | tar xf - -C app: every file unlinked and made anew
-    Removed,    // the lock file removed (a sync tool that mirrors a folder without it)
-    RenamedOver // a copy renamed over it (an editor's or a sync client's save)
-};
-
-bool PutBackOver(PutBack how, const QString &appDir, const QString &backup)
-{
-    const QString lock = LockOf(appDir);
-    switch (how) {
-    case PutBack::Tar:
-        return Shell(QStringLiteral("cd '%1' && tar cf - . | tar xf - -C '%2'").arg(backup, appDir));
-    case PutBack::Removed:
-        return QFile::remove(lock);
-    case PutBack::RenamedOver:
-        return QFile::copy(backup + QLatin1Char('/') + QString::fromLatin1(kInstanceLockName), lock + ".new") &&
-               ::rename(QFile::encodeName(lock + ".new").constData(), QFile::encodeName(lock).constData()) == 0;
-    }
-    return false;
-}
-
-// The project's files but the lock: what a save writes.
-QStringList ProjectFiles(const QString &appDir)
-{
-    return Snapshot(appDir + QStringLiteral("/project"))
-        .filter(QRegularExpression(QStringLiteral("^(?!instance\\.lock )")));
-}
 
 } // namespace
 
@@ -164,7 +126,7 @@ private slots:
     // where none came, before its save at the end), finds the folder held by
     // that start: it says so, naming it as the kernel shows it - in a box
     // over its window, or in the log at an end nobody answers - and saves
-    // nothing more into the folder. The second keeps it.
+    // nothing into the folder the second holds. The second keeps it.
     void startAtOnceOwnsTheFolder()
     {
         QFETCH(bool, byCheck);
@@ -181,9 +143,7 @@ private slots:
         QVERIFY2(first.waitForLine(kOwned), first.output.constData());
         QVERIFY2(first.waitForLine(kWorkerResult), first.output.constData());
         const qint64 pid = first.process.processId();
-        QVERIFY(Shell(QStringLiteral("cp -a '%1' '%2'").arg(appDir, backup)));
-        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
-        QVERIFY(PutBackOver(PutBack::Tar, appDir, backup));
+        QVERIFY(PutBackWhileHeldStill(pid, appDir, backup));
 
         const QString otherSession = OtherSession(user);
         QVERIFY(!otherSession.isEmpty());
@@ -195,11 +155,7 @@ private slots:
         const QStringList files = ProjectFiles(appDir);
         QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
 
-        const QString box = QStringLiteral("程序文件夹已被另一个程序使用：") + appDir + QLatin1Char('\n') +
-                            HolderLine(secondPid, UserNameOf(::geteuid())) +
-                            QStringLiteral("\n本程序的锁文件在运行期间被替换或删除（例如从备份恢复了该文件夹），"
-                                           "另一个程序随后锁定了该文件夹。\n"
-                                           "本程序不再向该文件夹保存工程；关闭时将说明哪些修改未保存。");
+        const QString box = FolderTakenBox(appDir, HolderLine(secondPid, UserNameOf(::geteuid())));
         if (byCheck) {
             QVERIFY2(first.waitForLine("box: "), first.output.constData());
             QVERIFY2(first.output.contains(BoxLine(box)),
@@ -214,9 +170,7 @@ private slots:
             QVERIFY2(!first.output.contains("nothing saved:"), first.output.constData());
         } else {
             QVERIFY2(!first.output.contains("box: "), first.output.constData());
-            QString logged = box;
-            logged.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            QVERIFY2(first.output.contains(("nothing saved: " + logged).toUtf8()), first.output.constData());
+            QVERIFY2(first.output.contains(NothingSavedLine(box)), first.output.constData());
         }
         QVERIFY2(first.output.contains(kTakenByAnother), first.output.constData());
         // Nothing written into the folder the second program owns.

@@ -3,8 +3,8 @@
 // processes the machine's lock table shows holding it, a user's name as a
 // box names it, the process a lock file records, lock files as programs of this and another machine write
 // them, the box of a start refused the folder (by this program or by
-// another that holds it), a process holding a lock, a killed program's
-// lock, and a box saved for a look.
+// another that holds it), a killed program's lock, another process holding
+// a lock, and a box saved for a look.
 
 #include "ui/common/UiServices.h"         // kNoticeTitle
 #include "ui/program/ProgramInstance.h"   // kInstanceLockName
@@ -26,8 +26,12 @@
 #include <QSysInfo>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace uitest {
 
@@ -232,6 +236,51 @@ inline void RemoveSockets(const QString &runtime)
             QFile::remove(path);
     }
 }
+
+// Another process holding a shared flock on the file at path until the
+// holder goes: a child of the test that ends, and is reaped, with it.
+class OtherHolder
+{
+public:
+    explicit OtherHolder(const QString &path)
+    {
+        int ready[2], stop[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only the test's end of stop: closed, it lets the child go.
+            ::close(stop[1]);
+            ::close(ready[0]);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            const char said = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &said, 1);
+            char ignored;
+            (void)!::read(stop[0], &ignored, 1);   // until the test closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        m_stop = stop[1];
+        char said = 'n';
+        m_held = m_pid > 0 && ::read(ready[0], &said, 1) == 1 && said == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherHolder()
+    {
+        if (m_stop >= 0)
+            ::close(m_stop);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    bool held() const { return m_held; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    bool m_held = false;
+};
 
 // A box as the operator sees it, saved for a look.
 inline void SaveBox(const QString &text, const QString &name)

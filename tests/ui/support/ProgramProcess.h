@@ -45,6 +45,20 @@ inline QByteArray BoxLine(QString text)
     return "box: " + text.toUtf8() + "\n";
 }
 
+// A question with a choice as the printing program writes it (answered as
+// Escape would), without its line's end.
+inline QByteArray ChoiceLine(const QString &text)
+{
+    return "choice: " + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")).toUtf8();
+}
+
+// What the program left unsaved as its log says it at an end nobody
+// answers: the close's text on one line.
+inline QByteArray NothingSavedLine(const QString &text)
+{
+    return "nothing saved: " + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+}
+
 // The project files' description as the association writes it.
 inline const QString kDescription = QStringLiteral("xx 工程文件");
 
@@ -171,9 +185,11 @@ inline qint64 EndedPid()
 // system allows one, else a copy) and the model files, and a project of the
 // processors named (KYR-T32s; ids receives their ids), each at an address
 // where nothing listens, so the start-up connect fails at once and nothing
-// is sent beyond this machine.
+// is sent beyond this machine - or, given a port, over TCP at that port of
+// 127.0.0.1 (an emulated processor's).
 inline bool InstallProgram(const QString &appDir, const QString &program = QStringLiteral(KYR_PROGRAM),
-                           const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr)
+                           const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr,
+                           uint16_t processorPort = 0)
 {
     const QString installed = appDir + QStringLiteral("/KYRVurezivPro");
     if (!QDir().mkpath(appDir + QStringLiteral("/Configuration")) ||
@@ -184,7 +200,7 @@ inline bool InstallProgram(const QString &appDir, const QString &program = QStri
         if (!QFile::copy(QStringLiteral(KYR_CONFIGURATION_DIR "/") + xml,
                          appDir + QStringLiteral("/Configuration/") + xml))
             return false;
-    const uint16_t port = ClosedPort();
+    const uint16_t port = processorPort != 0 ? processorPort : ClosedPort();
     InitDeviceCatalog(QStringToWString(appDir + QLatin1Char('/')));
     const QStringList saved = testsupport::saveProcessors(appDir + QStringLiteral("/project/default.jxvppr"),
                                                           processors, 27730, [port](JxKYRController &c, int) {
@@ -286,14 +302,15 @@ private:
 // (and answers false) where no plain user can be had.
 inline bool InstallForPlainUser(const PlainUser &plain, const QString &appDir,
                                 const QString &program = QStringLiteral(KYR_PROGRAM_PRINTING_BOXES),
-                                const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr)
+                                const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr,
+                                uint16_t processorPort = 0)
 {
     QString why;
     if (!plain.available(&why)) {
         QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
         return false;
     }
-    return InstallProgram(appDir, program, processors, ids);
+    return InstallProgram(appDir, program, processors, ids, processorPort);
 }
 
 // Gives the scratch user's folders to the plain user, as their own; the
@@ -305,6 +322,22 @@ inline bool GiveScratchFolders(const ScratchUser &user, const PlainUser &plain)
            QFile::setPermissions(user.root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                        QFile::ExeGroup | QFile::ExeOther);
 }
+
+// A folder made read-only for a test, writable again at its end (a plain
+// user's scratch folder must be removable).
+struct ReadOnlyFolder
+{
+    explicit ReadOnlyFolder(const QString &path) : path(path)
+    {
+        ok = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::ExeOther);
+    }
+    ~ReadOnlyFolder() { QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner); }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    QString path;
+    bool ok = false;
+};
 
 // One run of a program in appDir ("KYRVurezivPro") for the scratch user,
 // with the start-up's and the worker's debug lines on (the worker says

@@ -56,6 +56,16 @@ protected:
         SetSleepScalePercent(0);
     }
 
+    // For initTestCase of a test that cannot run without a network of its
+    // own (its programs' start-up connects, its processor): the test is
+    // skipped, saying why, where none can be had.
+    void enterTestNetworkOrSkip()
+    {
+        enterTestNetwork();
+        if (!m_private)
+            QTest::qSkip(("needs a network namespace of its own: " + m_why).c_str(), __FILE__, __LINE__);
+    }
+
     // For init: a fresh application folder, and the notices from now on.
     void openAppFolder()
     {
