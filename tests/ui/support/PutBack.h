@@ -1,10 +1,9 @@
 #pragma once
 // A backup put back over a running program's folder, as an operator does it
 // (the lock file at the path replaced by one nobody locks), and what the
-// tests of an owner that stays its folder's only owner share around it: a
-// runtime folder of another session of the scratch user, checks of the
-// folder more often than once a minute, and the project's files but the
-// lock.
+// tests of an owner that stays its folder's only owner share around it:
+// checks of the folder more often than once a minute, and the project's
+// files but the lock.
 
 #include "ui/support/LockFiles.h"
 #include "ui/support/ProgramProcess.h"
@@ -64,17 +63,6 @@ inline bool PutBackWhileHeldStill(qint64 pid, const QString &appDir, const QStri
 {
     return Shell(QStringLiteral("cp -a '%1' '%2'").arg(appDir, backup)) && ::kill(pid_t(pid), SIGSTOP) == 0 &&
            PutBackOver(PutBack::Tar, appDir, backup);
-}
-
-// The runtime folder of another session of the scratch user: a start there
-// meets no program of this session at the user's own lock, nor its socket.
-inline QString OtherSession(const ScratchUser &user)
-{
-    const QString folder = user.root.path() + QStringLiteral("/runtime2");
-    return QDir().mkpath(folder) &&
-                   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-               ? folder
-               : QString();
 }
 
 // The project's files but the lock: what a save writes.
