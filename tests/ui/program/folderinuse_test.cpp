@@ -109,11 +109,15 @@ bool Hold(GroupProcess &process, Holding how, const QString &path, Held &held)
     }
     if (perl.isEmpty() || flock.isEmpty() || sleep.isEmpty() || !StartHolding(process, command, path))
         return false;
-    held.locker = process.processId();
+    held.locker = process.leader();
     held.holder = held.locker;
     held.command = AsPsShows(command);
     if (how == Holding::HandedOn) {
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        // It may have ended while the table was read (waitForFinished
+        // answers false for a process already ended).
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(60000))
+            return false;
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             return false;
         held.holder = process.readAllStandardOutput().trimmed().toLongLong();
         held.command = QStringLiteral("sleep 600");

@@ -59,6 +59,9 @@ public:
             m_leader = 0;
     }
 
+    // The process started, also once it has ended (processId() is 0 then).
+    qint64 leader() const { return m_leader; }
+
     // Kills the process and every process of its group, and waits (a hang
     // guard only) for the process to end; true when it has.
     bool endGroup(int guardMs = 10000)
