@@ -125,18 +125,6 @@ class WaitingFilesTest : public QObject
     bool m_private = false;
     std::string m_why;
 
-    // The scratch user's program folder with the printing program and one
-    // processor, for the plain user; its controller file. Skips where no
-    // plain user can be had.
-    static QString install(const PlainUser &plain, const QString &appDir)
-    {
-        QStringList ids;
-        if (!InstallForPlainUser(plain, appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES), {QStringLiteral("甲")},
-                                 &ids))
-            return QString();
-        return appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() + QStringLiteral(".jxvpct");
-    }
-
     // One start to its end, closed as the operator closes it once its
     // start-up connect is over (nothing answers: it changes nothing); the
     // boxes it showed.
@@ -172,7 +160,7 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        const QString path = install(plain, appDir);
+        const QString path = InstallOneProcessorForPlainUser(plain, appDir);
         if (QTest::currentTestFailed() || path.isEmpty())
             return;
         struct stat first{};
@@ -243,7 +231,7 @@ private slots:
         PlainUser plain;
         const PlainUser other(65533);
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        const QString path = install(plain, appDir);
+        const QString path = InstallOneProcessorForPlainUser(plain, appDir);
         if (QTest::currentTestFailed() || path.isEmpty())
             return;
         if (kind == QLatin1String("another user's") && !plain.asRoot())
@@ -348,7 +336,7 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        const QString path = install(plain, appDir);
+        const QString path = InstallOneProcessorForPlainUser(plain, appDir);
         if (QTest::currentTestFailed() || path.isEmpty())
             return;
         using testsupport::WriterProcess;
@@ -408,7 +396,7 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        const QString path = install(plain, appDir);
+        const QString path = InstallOneProcessorForPlainUser(plain, appDir);
         if (QTest::currentTestFailed() || path.isEmpty())
             return;
         using testsupport::WriterProcess;
@@ -448,7 +436,7 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        const QString path = install(plain, appDir);
+        const QString path = InstallOneProcessorForPlainUser(plain, appDir);
         if (QTest::currentTestFailed() || path.isEmpty())
             return;
         const QByteArray ours = testsupport::readFile(path);
@@ -489,7 +477,7 @@ private slots:
         ScratchUser user;
         PlainUser plain;
         const QString appDir = user.root.path() + QStringLiteral("/app");
-        const QString path = install(plain, appDir);
+        const QString path = InstallOneProcessorForPlainUser(plain, appDir);
         if (QTest::currentTestFailed() || path.isEmpty())
             return;
         const QByteArray installed = testsupport::readFile(path);

@@ -282,8 +282,7 @@ private slots:
         QStringList ids;
         QVERIFY(InstallProgram(appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES),
                                {QStringLiteral("甲"), QStringLiteral("乙")}, &ids));
-        const QString controller = appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() +
-                                   QStringLiteral(".jxvpct");
+        const QString controller = ControllerFile(appDir, ids.front());
         QByteArray bytes = testsupport::readFile(controller);
         QVERIFY(bytes.contains("Dycontrast=\"1\""));
         QVERIFY(testsupport::writeFile(controller, bytes.replace("Dycontrast=\"1\"", "Dycontrast=\"9\"")));
@@ -337,8 +336,7 @@ private slots:
             return;
         // Not the processor the start connects to, whose file a failed
         // connect keeps as it is.
-        const QString controller = appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() +
-                                   QStringLiteral(".jxvpct");
+        const QString controller = ControllerFile(appDir, ids.front());
         QByteArray bytes = testsupport::readFile(controller);
         QVERIFY(bytes.contains("Dycontrast=\"1\""));
         QVERIFY(testsupport::writeFile(controller, bytes.replace("Dycontrast=\"1\"", "Dycontrast=\"9\"")));
@@ -537,13 +535,9 @@ private slots:
         startProcessor();
         const int tcp = m_emu->openTcp();
         QVERIFY(tcp >= 0);
-        QStringList ids;
-        if (!InstallForPlainUser(plain, appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES), {QStringLiteral("甲")},
-                                 &ids, m_emu->port(tcp)))
+        const QString controller = InstallOneProcessorForPlainUser(plain, appDir, m_emu->port(tcp));
+        if (controller.isEmpty())
             return;
-        QCOMPARE(ids.size(), 1);
-        const QString controller = appDir + QStringLiteral("/project/kyrcontroller/") + ids.front() +
-                                   QStringLiteral(".jxvpct");
         const QByteArray controllerBefore = testsupport::readFile(controller);
         QVERIFY(GiveScratchFolders(user, plain));
         const QString projectFolder = appDir + QStringLiteral("/project");

@@ -206,14 +206,12 @@ private slots:
         startProcessor();
         const int tcp = m_emu->openTcp();
         QVERIFY(tcp >= 0);
-        QStringList ids;
-        if (!InstallForPlainUser(plain, appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES), {QStringLiteral("甲")},
-                                 &ids, m_emu->port(tcp)))
+        const QString controller = InstallOneProcessorForPlainUser(plain, appDir, m_emu->port(tcp));
+        if (controller.isEmpty())
             return;
         QVERIFY(GiveScratchFolders(user, plain));
         const QString project = appDir + QStringLiteral("/project");
         const QString controllers = project + QStringLiteral("/kyrcontroller");
-        const QString controller = controllers + QLatin1Char('/') + ids.front() + QStringLiteral(".jxvpct");
 
         ProgramRun first(user, appDir, plain.prefix(), QString(), Checking(kCheckMs));
         QVERIFY2(first.waitForLine(kOwned), first.output.constData());
@@ -274,7 +272,7 @@ private slots:
         const QStringList kept = KeptAside(controllers);
         QCOMPARE(kept.size(), 1);
         const QString keptPath = controllers + QLatin1Char('/') + kept.front();
-        QVERIFY(kept.front().startsWith(ids.front() + QStringLiteral(".jxvpct.changed-")));
+        QVERIFY(kept.front().startsWith(QFileInfo(controller).fileName() + QStringLiteral(".changed-")));
         QCOMPARE(testsupport::readFile(keptPath), others);
         QVERIFY(!testsupport::readFile(controller).isEmpty());
         if (bySignal) {

@@ -299,7 +299,8 @@ private:
 
 // The scratch user's program folder with a program (the printing one by
 // default) and the processors named, for the plain user; skips the test
-// (and answers false) where no plain user can be had.
+// (and answers false) where no plain user can be had, fails it (and
+// answers false) where the folder cannot be installed.
 inline bool InstallForPlainUser(const PlainUser &plain, const QString &appDir,
                                 const QString &program = QStringLiteral(KYR_PROGRAM_PRINTING_BOXES),
                                 const QStringList &processors = {QStringLiteral("甲")}, QStringList *ids = nullptr,
@@ -310,7 +311,30 @@ inline bool InstallForPlainUser(const PlainUser &plain, const QString &appDir,
         QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
         return false;
     }
-    return InstallProgram(appDir, program, processors, ids, processorPort);
+    if (InstallProgram(appDir, program, processors, ids, processorPort))
+        return true;
+    QTest::qFail(qPrintable(QStringLiteral("no program folder could be installed at ") + appDir), __FILE__, __LINE__);
+    return false;
+}
+
+// The controller file of processor `id` in the program folder's project.
+inline QString ControllerFile(const QString &appDir, const QString &id)
+{
+    return appDir + QStringLiteral("/project/kyrcontroller/") + id + QStringLiteral(".jxvpct");
+}
+
+// InstallForPlainUser with the printing program and one processor, 甲,
+// reached over TCP on this machine at `processorPort` (a closed port where
+// 0); its controller file, or an empty string where the test was skipped
+// or failed.
+inline QString InstallOneProcessorForPlainUser(const PlainUser &plain, const QString &appDir,
+                                               uint16_t processorPort = 0)
+{
+    QStringList ids;
+    if (!InstallForPlainUser(plain, appDir, QStringLiteral(KYR_PROGRAM_PRINTING_BOXES), {QStringLiteral("甲")}, &ids,
+                             processorPort))
+        return QString();
+    return ControllerFile(appDir, ids.front());
 }
 
 // Gives the scratch user's folders to the plain user, as their own; the
