@@ -12,7 +12,7 @@ packages=(
   iproute2 util-linux
   bindfs fuse3
   fonts-wqy-microhei qttranslations5-l10n
-  xvfb xauth openbox xdotool
+  xvfb xauth openbox xdotool x11-utils
 )
 
 missing=()

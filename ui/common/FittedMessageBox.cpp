@@ -136,7 +136,7 @@ QRect FittedMessageBox::area() const
 QMargins FittedMessageBox::frameAllowance() const
 {
     QMargins margins = placementMargins();
-    if (!windowHandle() || windowHandle()->frameMargins().isNull()) {
+    if (!FrameKnown(this)) {
         margins.setLeft(std::max(margins.left(), kBoxBorderAllowance));
         margins.setRight(std::max(margins.right(), kBoxBorderAllowance));
         margins.setBottom(std::max(margins.bottom(), kBoxBorderAllowance));

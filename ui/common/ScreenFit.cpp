@@ -45,13 +45,16 @@ const QWidget *PlacementAnchor(const QWidget *window)
     return active != window ? active : nullptr;
 }
 
-namespace {
-
-// Whether the window manager has told window's frame yet.
 bool FrameKnown(const QWidget *window)
 {
-    return window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
+    if (!window->windowHandle())
+        return false;
+    const QMargins margins = window->windowHandle()->frameMargins();
+    return !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 &&
+           margins.bottom() >= 0;
 }
+
+namespace {
 
 // Qt places window's client area where it is moved to (see MoveFrameTo).
 bool PlacedByClientArea(const QWidget *window)
@@ -96,5 +99,5 @@ QRect StandingFrame(const QWidget *window)
         if (screen)
             return window->windowState() & Qt::WindowFullScreen ? screen->geometry() : screen->availableGeometry();
     }
-    return window->frameGeometry();
+    return FrameKnown(window) ? window->frameGeometry() : window->geometry();
 }

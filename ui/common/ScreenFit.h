@@ -33,6 +33,12 @@ QPoint CentredInside(const QSize &frameSize, const QRect &over, const QRect &are
 // the active window (never the dialog itself); null when there is none.
 const QWidget *PlacementAnchor(const QWidget *window);
 
+// Whether the window manager has told window's frame. Qt reads a frame
+// once, as the manager takes the window in; read while the manager was
+// still sizing the frame, a margin comes out negative (a frame smaller than
+// its window) and stays so: such a frame is not known.
+bool FrameKnown(const QWidget *window);
+
 // The frame the window manager adds around window: what it has told
 // already; else, for a decorated window (one not mapped yet has told
 // nothing), the frame of like (a window the same manager framed, such as

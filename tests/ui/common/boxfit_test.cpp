@@ -242,8 +242,8 @@ private slots:
                 area = UsableArea(&box);
                 // A window manager moves and sizes it when it can: looked
                 // at once it stands inside the screen, or after a hang guard.
-                WaitUntil([&] { return area.contains(box.frameGeometry()); }, 20000);
-                frame = box.frameGeometry();
+                WaitUntil([&] { return area.contains(FrameOnScreen(&box)); }, 20000);
+                frame = FrameOnScreen(&box);
                 scrolled = box.scrolls();
                 viewFont = QFontInfo(box.middle()->font()).pixelSize();
                 for (QWidget *part : {static_cast<QWidget *>(box.head()), static_cast<QWidget *>(box.middle()),

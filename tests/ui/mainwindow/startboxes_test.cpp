@@ -66,8 +66,8 @@ QRect MaximisedWindow(const QWidget *window)
     if (OnXServer() && WindowManager().isEmpty())
         return UsableArea(window);
     if (!WindowManager().isEmpty())
-        WaitUntil([window] { return window->frameGeometry().size() == UsableArea(window).size(); }, 20000);
-    return window->frameGeometry();
+        WaitUntil([window] { return FrameOnScreen(window).size() == UsableArea(window).size(); }, 20000);
+    return FrameOnScreen(window);
 }
 
 // Where box stands from over's centre, and whether within what the screen

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMargins>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -78,6 +79,49 @@ inline bool ClickThroughX(const QPoint &global, QString *why)
             return false;
         QThread::msleep(200);
     }
+}
+
+// The margins of window's frame as the window manager states them on it
+// (_NET_FRAME_EXTENTS, read through xprop); null where it states none.
+inline QMargins StatedFrameExtents(const QWidget *window)
+{
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty())
+        return QMargins();
+    QProcess read;
+    read.start(xprop, {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_FRAME_EXTENTS")});
+    // A hang guard: it takes milliseconds.
+    if (!read.waitForFinished(60000)) {
+        read.kill();
+        read.waitForFinished();
+        return QMargins();
+    }
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1": left, right, top, bottom.
+    const QByteArray out = read.readAllStandardOutput();
+    const int equals = out.indexOf('=');
+    const QList<QByteArray> sides = out.mid(equals + 1).split(',');
+    if (equals < 0 || sides.size() != 4)
+        return QMargins();
+    return QMargins(sides[0].trimmed().toInt(), sides[2].trimmed().toInt(), sides[1].trimmed().toInt(),
+                    sides[3].trimmed().toInt());
+}
+
+// Where a top-level window's frame stands, global. Qt reads a frame's
+// margins once, when the window manager takes the window in; read while
+// the manager is still sizing its frame they come out negative, and stay
+// so (a frame smaller than its window): then the manager's own statement.
+inline QRect FrameOnScreen(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    if (!OnXServer() || frame.contains(window->geometry()))
+        return frame;
+    const QMargins stated = StatedFrameExtents(window);
+    const QRect standing = stated.isNull() ? frame : window->geometry().marginsAdded(stated);
+    qInfo("Qt's frame %d,%d %dx%d of a window at %d,%d %dx%d; the window manager states %d,%d %dx%d", frame.x(),
+          frame.y(), frame.width(), frame.height(), window->geometry().x(), window->geometry().y(),
+          window->geometry().width(), window->geometry().height(), standing.x(), standing.y(), standing.width(),
+          standing.height());
+    return standing;
 }
 
 // What a test saw of a box.
@@ -157,7 +201,7 @@ private:
     {
         if (WindowManager().isEmpty())
             return true;
-        const QRect frame = shown->frameGeometry();
+        const QRect frame = FrameOnScreen(shown);
         const bool framed = !shown->windowHandle()->frameMargins().isNull();
         if (!framed || shown != m_settling || frame != m_lastFrame) {
             m_settling = shown;
@@ -173,7 +217,7 @@ private:
         // The parts where the box's last size puts them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         box.text = shown->text();
-        box.frame = shown->frameGeometry();
+        box.frame = FrameOnScreen(shown);
         box.area = shown->screen()->availableGeometry();
         if (auto *fitted = dynamic_cast<FittedMessageBox *>(shown); fitted && fitted->scrolls()) {
             box.scrolls = true;
