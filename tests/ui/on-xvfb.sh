@@ -3,7 +3,8 @@
 # size, so the test sees a real screen of that size (the offscreen platform
 # has one of 800 x 600):
 #   on-xvfb.sh [--wm] WIDTHxHEIGHT PROGRAM [ARGUMENTS]
-# The X server picks a free display number itself and goes with the test.
+# The X server (xvfb.sh) takes a display number no other one of the machine
+# has, and goes with the test.
 # With --wm a window manager (openbox) runs on that display too, as on an
 # operator's desktop: it frames, places and maximises the windows - later
 # than the program asks, as real ones do. The test starts once it manages
@@ -39,7 +40,7 @@ await() {   # await PID LOG TEST...
   echo "on-xvfb: never came: $*" >&2
   exit 1
 }
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+"$(dirname "$0")/xvfb.sh" "$size" >"$folder/display" 2>"$folder/xvfb.log" &
 xvfb=$!
 await "$xvfb" "$folder/xvfb.log" test -s "$folder/display"
 display=$(head -n 1 "$folder/display")

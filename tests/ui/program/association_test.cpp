@@ -378,18 +378,16 @@ void AssociationTest::secondStartWithNothingChangedWritesNoAssociation()
 
 namespace {
 
-// An X server of the test's own (Xvfb), on a display number it picks
-// itself; ended with the object.
+// An X server of the test's own (Xvfb), on a display number no other X
+// server of the machine has; ended with the object.
 class XServer
 {
 public:
     XServer()
     {
-        // -displayfd writes the display number to descriptor 3, here the
-        // process's output.
-        m_process.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                               QStringLiteral("exec Xvfb -displayfd 3 -screen 0 1280x800x24 "
-                                                              "-nolisten tcp 3>&1 1>/dev/null 2>&1")});
+        // It writes the display number to its output once it takes
+        // connections.
+        m_process.start(QStringLiteral(KYR_SOURCE_DIR "/tests/ui/xvfb.sh"), {QStringLiteral("1280x800")});
         QElapsedTimer clock;
         clock.start();
         while (!m_output.contains('\n') && clock.elapsed() < 60000 && m_process.state() != QProcess::NotRunning) {
