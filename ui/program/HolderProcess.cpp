@@ -1,6 +1,7 @@
 #include "ui/program/HolderProcess.h"
 
 #include "Protocol/Common/ProcessStart.h"
+#include "ui/program/KernelLockFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ProcFile(qint64 pid, const char *name)
-{
-    return "/proc/" + QByteArray::number(pid) + '/' + name;
-}
 
 // Enough of a command line for what a box shows of it: more characters
 // than it shows, at up to four bytes each.

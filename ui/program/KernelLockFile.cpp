@@ -207,11 +207,6 @@ bool WriterStillRuns(const LockFileFacts &facts)
     return facts.pid != qint64(::getpid()) && ProcessRuns(facts.pid);
 }
 
-QByteArray ProcFile(qint64 pid, const char *name)
-{
-    return "/proc/" + QByteArray::number(pid) + '/' + name;
-}
-
 enum class Locking { Yes, No, Unknown };
 
 // Whether the process pid has the file with identity id open with a lock on
@@ -359,6 +354,11 @@ bool WriteAll(int fd, const QByteArray &bytes)
 }
 
 } // namespace
+
+QByteArray ProcFile(qint64 pid, const char *name)
+{
+    return "/proc/" + QByteArray::number(pid) + '/' + name;
+}
 
 bool LockFileFacts::namesProcessHere() const
 {

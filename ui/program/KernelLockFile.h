@@ -155,6 +155,8 @@ struct KernelHolder
 // machine; only a box asks for it.
 KernelHolder KernelHolderOf(const QString &path, LockTable &table);
 
+// The path of a process's file or folder under /proc ("" for its folder).
+QByteArray ProcFile(qint64 pid, const char *name);
 // Whether the process with this id runs (not ended, not a zombie).
 bool ProcessRuns(qint64 pid);
 // The user a process runs as; -1 when it cannot be told (gone, hidden).

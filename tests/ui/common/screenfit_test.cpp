@@ -48,11 +48,6 @@ QString T(const char *utf8)
 
 constexpr int kPanel = 40;
 
-bool OnXServer()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
 // Where w does not show in full inside its window: empty when it does.
 QString CutOff(const QWidget *w)
 {

@@ -174,7 +174,7 @@ private slots:
         // come, the next test goes on as it did before. (The offscreen
         // platform never moves the focus off a closed window: nothing to
         // wait for there.)
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (OnXServer()) {
             const bool settled = QTest::qWaitFor(
                 [] {
                     const QWindow *focus = QGuiApplication::focusWindow();
@@ -322,7 +322,7 @@ private slots:
             const int last = header->count() - 1;
             if (header->sectionViewportPosition(last) + header->sectionSize(last) > view->viewport()->width())
                 problems << QStringLiteral("the last column ends outside the view");
-            const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+            const bool onX = OnXServer();
             const QSize screen = QGuiApplication::primaryScreen()->size();
             SaveArtifact(dialog, onX ? QStringLiteral("file_dialog_%1x%2").arg(screen.width()).arg(screen.height())
                                      : QStringLiteral("file_dialog"));
@@ -355,7 +355,7 @@ private slots:
             QCOMPARE(tile->textLabel()->text(), name);
             QVERIFY2(tile->toolTip().isEmpty(), qPrintable(name));
         }
-        const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+        const bool onX = OnXServer();
         const QSize screen = QGuiApplication::primaryScreen()->size();
         SaveArtifact(popup, onX ? QStringLiteral("save_popup_%1x%2").arg(screen.width()).arg(screen.height())
                                 : QStringLiteral("save_popup"));
@@ -377,7 +377,7 @@ private slots:
 
         // Its window, title bar included, fits a 1366 x 768 laptop (on an X
         // server: its screen's room).
-        const QSize room = QGuiApplication::platformName() == QLatin1String("xcb")
+        const QSize room = OnXServer()
                                ? QGuiApplication::primaryScreen()->availableGeometry().size()
                                : kLaptopRoom;
         QVERIFY2(dialog->width() <= room.width() && dialog->height() + kTitleBarAllowance <= room.height(),

@@ -5,12 +5,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include <algorithm>
+
+// Whether the test runs on an X server (tests/ui/on-xvfb.sh) rather than
+// offscreen: there the window system places and sizes the windows, and a
+// picture of the screen shows them as they stand.
+inline bool OnXServer()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 // The widget as the operator sees it: a label whose text a test has just set
 // is laid out once its layout's request is handled, so the picture is taken

@@ -32,11 +32,6 @@
 
 namespace uitest {
 
-inline bool OnXServer()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
 // The window manager on-xvfb.sh started on this display; empty: none.
 inline QString WindowManager()
 {
