@@ -48,6 +48,7 @@
 #include "support/PrivateNetwork.h"
 
 #include "BenchProject.h"
+#include "StartScratch.h"
 #include "ChildProcess.h"
 #include "WorkerResults.h"
 
@@ -155,26 +156,14 @@ struct ChildRun
 };
 
 // A scratch application folder (with the device catalogue) and data folder.
-struct Scratch
+struct Scratch : bench::StartScratch
 {
-    Scratch()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("app/Configuration"));
-        QDir(dir.path()).mkpath(QStringLiteral("xdg"));
-        const QString source = QStringLiteral(KYR_CONFIGURATION_DIR);
-        for (const QString &xml : QDir(source).entryList({QStringLiteral("*.xml")}))
-            QFile::copy(source + QLatin1Char('/') + xml, dir.path() + QStringLiteral("/app/Configuration/") + xml);
-    }
-    std::string appDir() const { return (dir.path() + QStringLiteral("/app")).toStdString(); }
+    Scratch() { made = makeProgramFolder("app"); }
+    std::string appDir() const { return StartScratch::appDir("app"); }
     // The default project of count processors, written by the program's
     // own project code. False when it cannot be.
-    bool writeProject(int count) const
-    {
-        return benchproject::LoadCatalogue(appDir() + "/") &&
-               benchproject::WriteProject(Utf8ToWide(appDir() + "/project/default.jxvppr"), count);
-    }
-    std::string xdg() const { return (dir.path() + QStringLiteral("/xdg")).toStdString(); }
-    QTemporaryDir dir;
+    bool writeProject(int count) const { return made && StartScratch::writeProject("app", count); }
+    bool made = false;
 };
 
 ChildRun Spawn(const char *mode, const Scratch &scratch)

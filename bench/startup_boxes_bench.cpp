@@ -29,6 +29,7 @@
 #include "ui/program/AppStartup.h"
 
 #include "BenchProject.h"
+#include "StartScratch.h"
 #include "ChildProcess.h"
 #include "Median.h"
 #include "WaitingFiles.h"
@@ -128,29 +129,16 @@ int RunChild(const std::string &appDir, int boxes, int argc, char **argv)
 // Two program folders with the same project (the device catalogue, one
 // processor), the second with the waiting files beside its controller
 // file; a data folder for the association.
-struct Scratch
+struct Scratch : bench::StartScratch
 {
     bool ok = false;
     explicit Scratch(const bench::Waiters &writer)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("xdg"));
         ok = writer.pids.size() == 1 && make("none") && make("waiting") && nameWaiting(writer.pids.front());
     }
-    std::string appDir(const char *name) const { return (dir.path() + QLatin1Char('/') + name).toStdString(); }
-    std::string xdg() const { return (dir.path() + QStringLiteral("/xdg")).toStdString(); }
-    QTemporaryDir dir;
 
 private:
-    bool make(const char *name)
-    {
-        const QString app = QString::fromStdString(appDir(name));
-        QDir().mkpath(app + QStringLiteral("/Configuration"));
-        const QString source = QStringLiteral(KYR_CONFIGURATION_DIR);
-        for (const QString &xml : QDir(source).entryList({QStringLiteral("*.xml")}))
-            QFile::copy(source + QLatin1Char('/') + xml, app + QStringLiteral("/Configuration/") + xml);
-        return benchproject::LoadCatalogue(appDir(name) + "/") &&
-               benchproject::WriteProject(Utf8ToWide(appDir(name) + "/project/default.jxvppr"), 1);
-    }
+    bool make(const char *name) const { return makeProgramFolder(name) && writeProject(name, 1); }
     // kWaitingFiles torn files under the waiting name of the controller
     // file, each at its own inode, all named with the writer.
     bool nameWaiting(pid_t pid)
